@@ -1,0 +1,103 @@
+#include "ledger/database_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include "ledger/schema.h"
+#include "platform/text/money.h"
+
+namespace quilbo::dbfile {
+
+using db::DbError;
+
+void CreateSchema(db::Connection& c) {
+  for (const auto& t : schema::Tables())
+    for (const QString& sql : schema::CreateStatements(t)) c.exec(sql);
+}
+
+int LoadContentFile(db::Connection& c, const QString& tableName, const QString& tsvPath) {
+  const schema::Table& t = schema::Require(tableName);
+  QFile f(tsvPath);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) throw DbError(-1, QStringLiteral("cannot read ") + tsvPath);
+  QTextStream in(&f);
+  in.setEncoding(QStringConverter::Utf8);
+  QStringList header = in.readLine().split(QLatin1Char('\t'));
+  std::vector<int> index;
+  QStringList quoted;
+  for (const QString& h : header) {
+    int i = t.indexOf(h.trimmed());
+    if (i < 0) throw DbError(-1, QStringLiteral("%1: no column %2 in %3").arg(tsvPath, h, t.name));
+    index.push_back(i);
+    quoted << QStringLiteral("\"%1\"").arg(t.columns[i].name);
+  }
+  QStringList marks;
+  for (int k = 0; k < header.size(); ++k) marks << QStringLiteral("?");
+  const QString sql =
+      QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(t.name, quoted.join(u", "), marks.join(u", "));
+  int rows = 0, line = 1;
+  while (!in.atEnd()) {
+    QString text = in.readLine();
+    ++line;
+    if (text.isEmpty() || text.startsWith(QLatin1Char('#'))) continue;
+    QStringList fields = text.split(QLatin1Char('\t'));
+    if (fields.size() != header.size())
+      throw DbError(-1, QStringLiteral("%1:%2: %3 fields, expected %4").arg(tsvPath).arg(line).arg(fields.size()).arg(header.size()));
+    QVariantList params;
+    for (int k = 0; k < fields.size(); ++k) {
+      const schema::Column& col = t.columns[index[k]];
+      const QString& v = fields[k];
+      switch (col.kind) {
+        case schema::Kind::Amount:
+        case schema::Kind::Rate: {
+          auto m = v.isEmpty() ? Money() : Money::parse(v);
+          if (!m) throw DbError(-1, QStringLiteral("%1:%2: bad amount %3").arg(tsvPath).arg(line).arg(v));
+          params << QVariant::fromValue<qlonglong>(m->raw());
+          break;
+        }
+        case schema::Kind::Integer: {
+          bool ok = true;
+          qlonglong n = v.isEmpty() ? 0 : v.toLongLong(&ok);
+          if (!ok) throw DbError(-1, QStringLiteral("%1:%2: bad integer %3").arg(tsvPath).arg(line).arg(v));
+          params << QVariant::fromValue<qlonglong>(n);
+          break;
+        }
+        default:
+          params << QVariant(v.isNull() ? QStringLiteral("") : v);
+      }
+    }
+    c.exec(sql, params);
+    ++rows;
+  }
+  return rows;
+}
+
+void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
+  QFileInfo out(outputPath);
+  QDir().mkpath(out.absolutePath());
+  const QString temp = out.absoluteFilePath() + QStringLiteral(".building");
+  QFile::remove(temp);
+  {
+    db::Connection c;
+    c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(temp));
+    c.begin();
+    CreateSchema(c);
+    QDir data(dataFolder);
+    // Content files are named after their table; a table without a file
+    // ships empty.
+    const QStringList files = data.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+      QString table = QFileInfo(file).completeBaseName();
+      LoadContentFile(c, table, data.filePath(file));
+    }
+    c.commit();
+    c.exec(QStringLiteral("VACUUM"));
+    c.close();
+  }
+  QFile::remove(out.absoluteFilePath());
+  if (!QFile::rename(temp, out.absoluteFilePath()))
+    throw DbError(-1, QStringLiteral("cannot write ") + out.absoluteFilePath());
+}
+
+}  // namespace quilbo::dbfile

@@ -1,0 +1,274 @@
+#include "platform/db/connection.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include "platform/db/datasource.h"
+
+namespace quilbo::db {
+
+namespace {
+StandardErrorHandler& Handler() {
+  static StandardErrorHandler h;
+  return h;
+}
+
+int NumberOf(const QSqlError& e) {
+  bool ok = false;
+  int n = e.nativeErrorCode().toInt(&ok);
+  if (ok) return n;
+  return e.type() == QSqlError::NoError ? 0 : -1;
+}
+
+bool IsDuplicateKey(const QSqlError& e) {
+  // SQLite reports every constraint as 19; only a unique or primary key
+  // refusal means "the row is already there".
+  const QString t = e.databaseText();
+  return e.nativeErrorCode() == QStringLiteral("19") &&
+         (t.contains(QStringLiteral("UNIQUE constraint")) || t.contains(QStringLiteral("PRIMARY KEY")));
+}
+
+QString TextOf(const QSqlError& e) {
+  QString t = e.databaseText();
+  if (t.isEmpty()) t = e.driverText();
+  return t;
+}
+}  // namespace
+
+void SetStandardErrorHandler(StandardErrorHandler handler) { Handler() = std::move(handler); }
+
+QString StandardErrorText(int number, const QString& text, const QString& procedure) {
+  return QString::number(number) + QLatin1Char('\n') + text + QStringLiteral("(") + procedure + QStringLiteral(")");
+}
+
+void ReportStandardError(int number, const QString& text, const QString& procedure) {
+  if (Handler()) {
+    Handler()(number, text, procedure);
+  } else {
+    qWarning("%s", qPrintable(StandardErrorText(number, text, procedure)));
+  }
+}
+
+ConnectionString ParseConnectionString(const QString& text) {
+  ConnectionString cs;
+  const auto parts = text.split(QLatin1Char(';'));
+  for (const QString& part : parts) {
+    int eq = part.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    QString key = part.left(eq).trimmed().toLower();
+    QString value = part.mid(eq + 1).trimmed();
+    if (key == QStringLiteral("data source") || key == QStringLiteral("dsn"))
+      cs.dataSource = value;
+    else if (key == QStringLiteral("user id") || key == QStringLiteral("uid"))
+      cs.userId = value;
+    else if (key == QStringLiteral("password") || key == QStringLiteral("pwd"))
+      cs.password = value;
+  }
+  return cs;
+}
+
+QString MakeConnectionString(const QString& dataSource, const QString& user, const QString& password) {
+  return QStringLiteral("Data Source=%1; User ID=%2; Password=%3;").arg(dataSource, user, password);
+}
+
+int Reader::columnCount() const { return q_.record().count(); }
+QString Reader::columnName(int i) const { return q_.record().fieldName(i); }
+
+Connection::Connection() : name_(QStringLiteral("quilbo-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+Connection::~Connection() { close(); }
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+
+void Connection::fail(const QSqlError& e) const { throw DbError(NumberOf(e), TextOf(e), IsDuplicateKey(e)); }
+
+void Connection::open(const QString& connectionString) {
+  close();
+  ConnectionString cs = ParseConnectionString(connectionString);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+    if (!db.isValid()) throw DbError(-1, QStringLiteral("QODBC driver not available"));
+    // QtSql's ODBC driver opens a bare data-source name, not "DSN=...".
+    db.setDatabaseName(cs.dataSource);
+    db.setUserName(cs.userId);
+    db.setPassword(cs.password);
+    if (!db.open()) {
+      QSqlError e = db.lastError();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name_);
+      // unixODBC's driver manager keeps what it read of odbc.ini for 20
+      // seconds, so a data source registered just after a failed open stays
+      // "not found" for it. The installer API reads the file afresh: when it
+      // shows the data source registered, connect by its registered
+      // attributes instead.
+      const QString driver = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Driver"));
+      const QString file = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Database"));
+      if (!driver.isEmpty() && !file.isEmpty()) {
+        QString bigInt = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("BigInt"));
+        openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;")
+                             .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt));
+        return;
+      }
+      throw DbError(NumberOf(e) == 0 ? -1 : NumberOf(e), TextOf(e).isEmpty() ? QStringLiteral("cannot open data source") : TextOf(e));
+    }
+  }
+  finishOpen();
+}
+
+void Connection::openDriverString(const QString& odbcString) {
+  close();
+  QString s = odbcString;
+  if (!s.contains(QStringLiteral("BigInt="), Qt::CaseInsensitive)) {
+    if (!s.endsWith(QLatin1Char(';'))) s += QLatin1Char(';');
+    s += QStringLiteral("BigInt=1;");
+  }
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+    db.setDatabaseName(s);
+    if (!db.open()) {
+      QSqlError e = db.lastError();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name_);
+      throw DbError(-1, TextOf(e));
+    }
+  }
+  finishOpen();
+}
+
+void Connection::finishOpen() {
+  // Without BigInt=1 the SQLite driver reports integers as 32-bit and every
+  // amount above 214,748.3647 would be cut silently: refuse such a connection.
+  try {
+    QVariant v = scalar(QStringLiteral("SELECT 5000000000"));
+    if (v.toLongLong() != 5000000000LL) {
+      close();
+      throw DbError(-1, QStringLiteral("数据源未设置 BigInt=1，金额会被截断。"));
+    }
+    Reader r = read(QStringLiteral("PRAGMA database_list"));
+    path_.clear();
+    while (r.next()) {
+      if (r.text(1) == QStringLiteral("main")) path_ = r.text(2);
+    }
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void Connection::close() {
+  if (QSqlDatabase::contains(name_)) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(name_, false);
+      if (db.isOpen()) {
+        if (inTransaction_) db.rollback();
+        db.close();
+      }
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+  inTransaction_ = false;
+  path_.clear();
+}
+
+bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && database().isOpen(); }
+
+QSqlQuery Connection::prepare(const QString& sql, const QVariantList& params) {
+  QSqlDatabase db = database();
+  if (!db.isOpen()) throw DbError(-1, QStringLiteral("数据库没有连接。"));
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) fail(q.lastError());
+  for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+  return q;
+}
+
+int Connection::exec(const QString& sql, const QVariantList& params) {
+  QSqlQuery q = prepare(sql, params);
+  if (!q.exec()) fail(q.lastError());
+  return q.numRowsAffected();
+}
+
+Reader Connection::read(const QString& sql, const QVariantList& params) {
+  QSqlQuery q = prepare(sql, params);
+  if (!q.exec()) fail(q.lastError());
+  return Reader(std::move(q));
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+  Reader r = read(sql, params);
+  if (!r.next()) return {};
+  return r.value(0);
+}
+
+void Connection::begin() {
+  if (inTransaction_) throw DbError(-1, QStringLiteral("事务不能嵌套。"));
+  QSqlDatabase db = database();
+  if (!db.isOpen()) throw DbError(-1, QStringLiteral("数据库没有连接。"));
+  if (!db.transaction()) fail(db.lastError());
+  inTransaction_ = true;
+}
+
+void Connection::commit() {
+  QSqlDatabase db = database();
+  if (!db.commit()) fail(db.lastError());
+  inTransaction_ = false;
+}
+
+void Connection::rollback() {
+  QSqlDatabase db = database();
+  inTransaction_ = false;
+  if (!db.rollback()) fail(db.lastError());
+}
+
+Connection& DbConnection() {
+  static Connection c;
+  return c;
+}
+
+Transaction::Transaction(Connection& c) : c_(c) {
+  c_.begin();
+  open_ = true;
+}
+
+Transaction::~Transaction() {
+  if (open_) {
+    try {
+      c_.rollback();
+    } catch (...) {
+    }
+  }
+}
+
+void Transaction::commit() {
+  c_.commit();
+  open_ = false;
+}
+
+void Transaction::rollback() {
+  open_ = false;
+  c_.rollback();
+}
+
+Savepoint::Savepoint(Connection& c, QString name) : c_(c), name_(std::move(name)) {
+  c_.exec(QStringLiteral("SAVEPOINT ") + name_);
+  open_ = true;
+}
+
+Savepoint::~Savepoint() {
+  if (open_) {
+    try {
+      c_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_);
+      c_.exec(QStringLiteral("RELEASE SAVEPOINT ") + name_);
+    } catch (...) {
+    }
+  }
+}
+
+void Savepoint::release() {
+  c_.exec(QStringLiteral("RELEASE SAVEPOINT ") + name_);
+  open_ = false;
+}
+
+}  // namespace quilbo::db

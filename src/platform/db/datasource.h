@@ -1,0 +1,37 @@
+#pragma once
+// Registration of the ODBC user data source the program connects through.
+#include <QString>
+#include <functional>
+
+namespace quilbo::db {
+
+struct DataSourceInfo {
+  QString name;          // "Vesk Ruzuzi"
+  QString driver;        // "SQLite3"
+  QString databasePath;  // the database file
+  QString user;          // "Vesk"
+};
+
+// The installation's data source: "Vesk Ruzuzi", driver "SQLite3", user
+// "Vesk", database file "Ruzuzi.mdb" in the given program folder.
+DataSourceInfo DefaultDataSource(const QString& appFolder);
+
+// Asks the user to confirm a registration (the driver's set-up dialog);
+// returns false when the user cancels.
+using DataSourceConfirm = std::function<bool(DataSourceInfo&)>;
+
+// Writes (or rewrites) the user data source with unixODBC's installer API:
+// driver, the database file, the user and BigInt=1. The database password is
+// never written; it only travels in the connection text. When silent is
+// false, confirm is asked first and a refusal returns false. Shows nothing.
+bool RegisterDataSource(bool silent, const DataSourceInfo& info, const DataSourceConfirm& confirm = {});
+
+// Reads one attribute of a registered user data source; empty when absent.
+QString ReadDataSourceAttribute(const QString& dsn, const QString& key);
+
+// The installation settings that are not in the data source: the database
+// password (never shown, logged or written by the program) and the home page.
+QString InstalledDatabasePassword();
+QString InstalledHomePage();
+
+}  // namespace quilbo::db

@@ -1,0 +1,38 @@
+#pragma once
+// Failures of the database layer carry the driver's error number and text,
+// the two things the standard error box shows.
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace quilbo::db {
+
+class DbError : public std::runtime_error {
+ public:
+  DbError(int number, QString text, bool duplicateKey = false)
+      : std::runtime_error(text.toStdString()), number_(number), text_(std::move(text)), duplicateKey_(duplicateKey) {}
+  int number() const { return number_; }
+  const QString& text() const { return text_; }
+  // True when the database refused a row because an enforced key already
+  // holds it; insert-then-update writers rely on telling this apart.
+  bool isDuplicateKey() const { return duplicateKey_; }
+
+ private:
+  int number_;
+  QString text_;
+  bool duplicateKey_;
+};
+
+// The standard error box: error number, line break, error text and the
+// procedure's name in brackets. Code without widgets reports through this
+// hook; the screen layer installs the real box, tests install a recorder.
+using StandardErrorHandler = std::function<void(int number, const QString& text, const QString& procedure)>;
+void SetStandardErrorHandler(StandardErrorHandler handler);
+void ReportStandardError(int number, const QString& text, const QString& procedure);
+inline void ReportStandardError(const DbError& e, const QString& procedure) {
+  ReportStandardError(e.number(), e.text(), procedure);
+}
+// "number\ntext(procedure)" — the body of the standard error box.
+QString StandardErrorText(int number, const QString& text, const QString& procedure);
+
+}  // namespace quilbo::db
