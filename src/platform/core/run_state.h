@@ -1,0 +1,21 @@
+#pragma once
+// The run-wide state every screen shares: one object for the whole run.
+#include <QString>
+
+namespace quilbo {
+
+struct RunState {
+  QString AppFolder;        // the program folder, ending in a separator
+  QString CallerForm;       // the screen that opened the current one, or the working report screen
+  QString CurrentCID;       // id of the current set; "没有" while none is chosen
+  QString PeriodLabel;      // "第 n 期" or "yyyy年度"; the middle of every caption
+  QString MinDenCode;       // voucher range the day sheet may show
+  QString MaxDenCode;
+  bool NowYearLoaded = false;  // false while the previous year is switched in
+  QString DataMenuTitle;       // the data-processing menu's designed title
+  int StartupStatus = 0;       // 0 complete, 1 no connection, 2 loading the sets failed
+};
+
+RunState& Run();
+
+}  // namespace quilbo
