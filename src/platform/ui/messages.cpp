@@ -1,0 +1,102 @@
+#include "platform/ui/messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/db/db_error.h"
+
+namespace quilbo::ui {
+
+namespace {
+Presenter& Current() {
+  static Presenter p;
+  return p;
+}
+
+QMessageBox::StandardButton ToButton(Answer a) {
+  switch (a) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+  }
+  return QMessageBox::Ok;
+}
+
+Answer RealBox(const MessageRequest& r) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(r.title);
+  box.setText(r.text);
+  switch (r.icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+  }
+  QMessageBox::StandardButtons buttons;
+  switch (r.buttons) {
+    case Buttons::Ok: buttons = QMessageBox::Ok; break;
+    case Buttons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case Buttons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
+  }
+  box.setStandardButtons(buttons);
+  box.setDefaultButton(ToButton(r.defaultButton));
+  switch (box.exec()) {
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Retry: return Answer::Retry;
+    default: break;
+  }
+  // Closing the box with its close button counts as its escape answer.
+  if (r.buttons == Buttons::YesNo) return Answer::No;
+  if (r.buttons == Buttons::OkCancel || r.buttons == Buttons::RetryCancel || r.buttons == Buttons::YesNoCancel)
+    return box.clickedButton() == box.button(QMessageBox::Ok) ? Answer::Ok : Answer::Cancel;
+  return Answer::Ok;
+}
+
+Answer Present(const MessageRequest& r) { return Current() ? Current()(r) : RealBox(r); }
+}  // namespace
+
+Presenter SetPresenter(Presenter p) {
+  Presenter old = std::move(Current());
+  Current() = std::move(p);
+  return old;
+}
+
+Answer ShowMessage(const QString& text, Icon icon, Buttons buttons, Answer defaultButton) {
+  return Present(MessageRequest{text, QStringLiteral("Quilbo"), icon, buttons, defaultButton});
+}
+
+void ShowStandardError(int number, const QString& text, const QString& procedure) {
+  Present(MessageRequest{db::StandardErrorText(number, text, procedure), QString(), Icon::None, Buttons::Ok, Answer::Ok});
+}
+
+void InstallStandardErrorBox() { db::SetStandardErrorHandler(&ShowStandardError); }
+
+MessageRecorder::MessageRecorder() {
+  previous_ = SetPresenter([this](const MessageRequest& r) {
+    seen_.push_back(r);
+    if (!answers_.empty()) {
+      Answer a = answers_.front();
+      answers_.erase(answers_.begin());
+      return a;
+    }
+    return r.defaultButton;
+  });
+}
+
+MessageRecorder::~MessageRecorder() { SetPresenter(std::move(previous_)); }
+
+QStringList MessageRecorder::texts() const {
+  QStringList out;
+  for (const auto& r : seen_) out << r.text;
+  return out;
+}
+
+}  // namespace quilbo::ui

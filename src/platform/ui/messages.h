@@ -1,0 +1,59 @@
+#pragma once
+// Every message box of the program goes through here: title "Quilbo", the
+// icon, buttons and default button each caller names. Tests replace the
+// presenter to read the boxes and answer them.
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace quilbo::ui {
+
+enum class Icon { None, Information, Exclamation, Question, Critical };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+struct MessageRequest {
+  QString text;
+  QString title;  // "Quilbo", or empty for the standard error box
+  Icon icon = Icon::Exclamation;
+  Buttons buttons = Buttons::Ok;
+  Answer defaultButton = Answer::Ok;
+};
+
+using Presenter = std::function<Answer(const MessageRequest&)>;
+
+// Replaces the presenter (an empty one restores the real message box);
+// returns the previous one.
+Presenter SetPresenter(Presenter p);
+
+// A notice, refusal or question with the title "Quilbo".
+Answer ShowMessage(const QString& text, Icon icon = Icon::Exclamation, Buttons buttons = Buttons::Ok,
+                   Answer defaultButton = Answer::Ok);
+
+// The standard error box: number, line break, text and "(procedure)"; OK only,
+// no title of its own.
+void ShowStandardError(int number, const QString& text, const QString& procedure);
+
+// Routes the database layer's standard-error reports into the real box.
+void InstallStandardErrorBox();
+
+// For tests: records every box and answers from a queue (default: the
+// request's default button). Installs itself on construction and restores
+// the previous presenter on destruction.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  void answerNext(Answer a) { answers_.push_back(a); }
+  const std::vector<MessageRequest>& seen() const { return seen_; }
+  void clear() { seen_.clear(); }
+  // The texts of every box seen, for simple assertions.
+  QStringList texts() const;
+
+ private:
+  std::vector<MessageRequest> seen_;
+  std::vector<Answer> answers_;
+  Presenter previous_;
+};
+
+}  // namespace quilbo::ui
