@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QTextStream>
 
 #include "ledger/schema.h"
@@ -73,6 +75,26 @@ int LoadContentFile(db::Connection& c, const QString& tableName, const QString& 
   return rows;
 }
 
+namespace {
+// Report definitions: data/reports/<report name>.json, stored whole in
+// R_REPORTDEF. Only the JSON is checked here; the report layer checks the
+// tables and columns a definition names when it reads it.
+void LoadReportDefinitions(db::Connection& c, const QString& folder) {
+  QDir dir(folder);
+  const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  for (const QString& file : files) {
+    QFile f(dir.filePath(file));
+    if (!f.open(QIODevice::ReadOnly)) throw DbError(-1, QStringLiteral("cannot read ") + f.fileName());
+    const QByteArray bytes = f.readAll();
+    QJsonParseError error;
+    if (!QJsonDocument::fromJson(bytes, &error).isObject())
+      throw DbError(-1, QStringLiteral("%1: not a JSON object (%2)").arg(f.fileName(), error.errorString()));
+    c.exec(QStringLiteral("INSERT INTO \"R_REPORTDEF\" (\"RNAME\", \"RDEF\") VALUES (?, ?)"),
+           {QFileInfo(file).completeBaseName(), QString::fromUtf8(bytes)});
+  }
+}
+}  // namespace
+
 void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
   QFileInfo out(outputPath);
   QDir().mkpath(out.absolutePath());
@@ -91,6 +113,7 @@ void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
       QString table = QFileInfo(file).completeBaseName();
       LoadContentFile(c, table, data.filePath(file));
     }
+    LoadReportDefinitions(c, data.filePath(QStringLiteral("reports")));
     c.commit();
     c.exec(QStringLiteral("VACUUM"));
     c.close();

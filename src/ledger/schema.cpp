@@ -265,6 +265,9 @@ std::vector<Table> Build() {
                      C("AINAME", K::Text), C("DAIBUN", K::Text), C("TYUBUN", K::Text), C("JUN", K::Integer),
                      C("KISYUMKBN", K::Text)},
                     {}});
+
+  // Report definitions: one declarative layout per report name.
+  v.push_back(Table{QStringLiteral("R_REPORTDEF"), {C("RNAME", K::Text), C("RDEF", K::Text)}, Keys({"RNAME"}), true});
   return v;
 }
 

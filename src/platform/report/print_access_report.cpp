@@ -1,0 +1,145 @@
+#include "platform/report/print_access_report.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <exception>
+#include <memory>
+
+#include "platform/db/connection.h"
+#include "platform/report/printers.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::report {
+
+using db::DbError;
+
+namespace {
+
+// The database file opened for reading beside the run's connection: never
+// created, never written.
+class ReportFile {
+ public:
+  explicit ReportFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+      throw DbError(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(path));
+    try {
+      c_.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;").arg(path));
+      c_.exec(QStringLiteral("PRAGMA query_only = 1"));
+      // A file that is not a database shows only when it is read.
+      c_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    } catch (const DbError& e) {
+      throw DbError(kCannotOpenFile, e.text());
+    }
+  }
+  db::Connection& connection() { return c_; }
+
+ private:
+  db::Connection c_;
+};
+
+ReportDocument Build(ReportFile& file, const QString& reportName) {
+  return BuildDocument(LoadDefinition(file.connection(), reportName), file.connection());
+}
+
+}  // namespace
+
+ReportDocument LoadReport(const QString& databasePath, const QString& reportName) {
+  ReportFile file(databasePath);
+  return Build(file, reportName);
+}
+
+void WritePdf(const ReportDocument& doc, const QString& pdfPath) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdfPath);
+  ConfigurePrinter(printer, doc);
+  if (!PaintDocument(printer, doc)) throw DbError(kPrintFailed, QStringLiteral("不能写入文件“%1”。").arg(pdfPath));
+}
+
+void RenderReportToPdf(const QString& databasePath, const QString& reportName, const QString& pdfPath) {
+  WritePdf(LoadReport(databasePath, reportName), pdfPath);
+}
+
+void PrintDocument(const ReportDocument& doc) {
+  if (!PrintFileForTests().isEmpty()) {
+    WritePdf(doc, PrintFileForTests());
+    return;
+  }
+  const QString name = CurrentPrinterName();
+  const QPrinterInfo info = name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name);
+  if (info.isNull()) throw DbError(kNoPrinter, QStringLiteral("没有安装打印机。"));
+  QPrinter printer(info, QPrinter::HighResolution);
+  ConfigurePrinter(printer, doc);
+  if (!PaintDocument(printer, doc)) throw DbError(kPrintFailed, QStringLiteral("打印机“%1”不能打印。").arg(name));
+}
+
+void ShowReportError(const DbError& e) {
+  const QChar cr(13);
+  switch (e.number()) {
+    case kNoPrinter:
+      ui::ShowMessage(QStringLiteral("没有安装打印机。") + cr + QStringLiteral("请安装打印机。"), ui::Icon::None);
+      break;
+    case kSilentError:
+      break;
+    case kCannotOpenFile:
+      ui::ShowMessage(QStringLiteral("找不到文件。") + cr + QStringLiteral("请确认可能使用的文件名。"), ui::Icon::None);
+      break;
+    default:
+      ui::ShowMessage(QStringLiteral("No:") + QString::number(e.number()) + cr + e.text(), ui::Icon::None);
+      break;
+  }
+}
+
+bool PrintAccessReport(const QString& databasePath, const QString& reportName, int mode) {
+  if (databasePath.trimmed().isEmpty()) ui::ShowMessage(QStringLiteral("请指定数据记录名称。"), ui::Icon::None);
+  if (reportName.trimmed().isEmpty()) ui::ShowMessage(QStringLiteral("请指定报表名称"), ui::Icon::None);
+
+  // Always the file of the run's connection.
+  const QString path = db::DbConnection().isOpen() ? db::DbConnection().databasePath() : QString();
+  std::unique_ptr<ReportFile> file;
+  try {
+    file = std::make_unique<ReportFile>(path);
+  } catch (const DbError& e) {
+    if (e.number() == kFileNotFound) {
+      ui::ShowStandardError(e.number(), e.text(), QStringLiteral("PrintAccessReport"));
+    } else {
+      ShowReportError(e);
+    }
+    return false;
+  }
+
+  try {
+    switch (mode) {
+      case 0: {
+        ReportDocument doc = Build(*file, reportName);
+        file.reset();
+        auto* preview = new ReportPreview(std::move(doc));
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->showMaximized();
+        preview->raise();
+        preview->activateWindow();
+        break;
+      }
+      case 1: {
+        ReportDocument doc = Build(*file, reportName);
+        file.reset();
+        PrintDocument(doc);
+        break;
+      }
+      default:
+        ui::ShowMessage(QStringLiteral("方法错误。"), ui::Icon::None);
+        break;
+    }
+  } catch (const DbError& e) {
+    ShowReportError(e);
+    return false;
+  } catch (const std::exception& e) {
+    ShowReportError(DbError(-1, QString::fromLocal8Bit(e.what())));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quilbo::report

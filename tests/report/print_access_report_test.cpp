@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPrintPreviewWidget>
+
+#include "platform/report/print_access_report.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/messages.h"
+#include "report_fixture.h"
+
+using namespace quilbo;
+using namespace quilbo::report;
+using quilbo::testing::ReportDatabase;
+
+namespace {
+const QChar CR(13);
+
+std::vector<ReportPreview*> Previews() {
+  std::vector<ReportPreview*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<ReportPreview*>(w)) out.push_back(p);
+  return out;
+}
+
+void CloseAllPreviews() {
+  for (ReportPreview* p : Previews()) delete p;
+}
+}  // namespace
+
+TEST(ReportOutput, PdfHoldsTheLedger) {
+  ReportDatabase t;
+  const QString pdf = t.file("ledger.pdf");
+  RenderReportToPdf(t.databasePath(), "R_TEST", pdf);
+  const QString text = quilbo::testing::PdfText(pdf);
+  for (const char* expected : {"测试总账", "某某商店", "2024年1月 — 2024年3月", "《税法》", "科目：100 现金",
+                               "科目：102 银行存款", "日期", "凭证号", "对方科目", "借方金额", "结转余额", "1,000.00",
+                               "购买文具", "601 办公费", "1,234.50", "-234.50", "5,000.00", "第1页 共1页"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+  // One page per account.
+  EXPECT_EQ(quilbo::testing::PdfPages(pdf), 2);
+  // Zero amounts print blank where the definition says so.
+  EXPECT_FALSE(text.contains(QRegularExpression("(^|\\s)0\\.00(\\s|$)"))) << text.toStdString();
+}
+
+TEST(ReportOutput, LongGroupsRunOverPagesWithTheirHeaderAndNumbers) {
+  struct Case {
+    int lines;  // ledger lines of one account
+    int pages;
+  };
+  for (const Case& k : {Case{0, 1}, Case{1, 1}, Case{60, 2}, Case{150, 4}}) {
+    ReportDatabase t;
+    auto& c = t.connection();
+    c.exec("DELETE FROM T_SKANMT_OUT");
+    for (int i = 0; i < k.lines; ++i)
+      quilbo::testing::AddLedgerLine(c, "004", "100", "现金", "24.01.05", QString::number(i + 1),
+                                     QStringLiteral("行%1").arg(i + 1), "601", "办公费", 10000, 0, 10000 * (i + 1));
+    ReportDocument doc = LoadReport(t.databasePath(), "R_TEST");
+    ASSERT_EQ(static_cast<int>(doc.pages.size()), k.pages) << k.lines;
+    int printed = 0;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+      QStringList texts;
+      for (const auto& item : doc.pages[p].items) texts << item.text;
+      EXPECT_TRUE(texts.contains("测试总账"));
+      EXPECT_TRUE(texts.contains("摘要"));
+      EXPECT_EQ(texts.contains("科目：100 现金"), k.lines > 0) << p;
+      EXPECT_TRUE(texts.contains(QStringLiteral("第%1页 共%2页").arg(p + 1).arg(k.pages))) << p;
+      printed += static_cast<int>(texts.filter(QRegularExpression("^行\\d+$")).size());
+      // Nothing below the bottom margin but the page number.
+      for (const auto& item : doc.pages[p].items) EXPECT_LE(item.rect.bottom(), 297 - 12 + 0.01);
+    }
+    EXPECT_EQ(printed, k.lines);
+  }
+}
+
+TEST(ReportOutput, SectionsFiltersAndOrder) {
+  ReportDatabase t;
+  auto& c = t.connection();
+  for (auto [page, code, name, zan] : {std::tuple{"1", "174", "资产合计", 3}, std::tuple{"2", "348", "本期利润", 2},
+                                       std::tuple{"1", "004", "现金", 1}})
+    c.exec("INSERT INTO T_TOTAL_MEISAI (CID, KOCODE, KMNAME, KAIPAGE, ZAN) VALUES ('51', ?, ?, ?, ?)",
+           {code, name, page, QVariant::fromValue<qlonglong>(zan * 10000)});
+  c.exec("INSERT INTO T_TOTAL1 (CID, KOCODE, KMNAME, KAIPAGE, ZAN) VALUES ('51', '175', '【负债合计】', '1', 0)");
+  StoreDefinition(c, "R_SECTIONS", R"({
+    "title": "借贷对照表",
+    "sections": [
+      {"source": "T_TOTAL_MEISAI", "where": {"KAIPAGE": "1"}, "orderBy": ["KOCODE DESC"], "heading": "明细",
+       "columns": [{"column": "KMNAME", "caption": "科目", "width": 40}, {"column": "ZAN", "caption": "余额", "width": 30}]},
+      {"source": "T_TOTAL1", "newPage": false, "heading": "合计",
+       "columns": [{"column": "KMNAME", "caption": "科目", "width": 40},
+                   {"column": "ZAN", "caption": "余额", "width": 30, "decimals": 0, "blankZero": false}]}
+    ]})");
+  ReportDocument doc = LoadReport(t.databasePath(), "R_SECTIONS");
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const QStringList texts = doc.texts();
+  EXPECT_FALSE(texts.contains("本期利润"));
+  EXPECT_LT(texts.indexOf("资产合计"), texts.indexOf("现金"));
+  EXPECT_LT(texts.indexOf("现金"), texts.indexOf("合计"));
+  EXPECT_TRUE(texts.contains("3.00"));
+  EXPECT_LT(texts.indexOf("合计"), texts.indexOf("【负债合计】"));
+  EXPECT_EQ(texts.at(texts.indexOf("【负债合计】") + 1), "0");
+}
+
+TEST(PrintAccessReport, PreviewReturnsAtOnceAndLeavesTheWindowOpen) {
+  ReportDatabase t;
+  ui::MessageRecorder boxes;
+  CloseAllPreviews();
+  // Returns without an event loop: the window is open when the call is back.
+  EXPECT_TRUE(PrintAccessReport(t.databasePath(), "R_TEST", 0));
+  EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+  auto previews = Previews();
+  ASSERT_EQ(previews.size(), 1u);
+  ReportPreview* preview = previews.front();
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_FALSE(preview->isModal());
+  EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(preview->windowTitle(), "测试总账");
+  QApplication::processEvents();
+  EXPECT_EQ(preview->view()->pageCount(), 2);
+
+  // The preview is a snapshot: later changes to the work table do not reach it.
+  t.connection().exec("DELETE FROM T_SKANMT_OUT");
+  preview->view()->updatePreview();
+  const QString pdf = t.file("from-preview.pdf");
+  SetPrintFileForTests(pdf);
+  preview->printToCurrentPrinter();
+  EXPECT_TRUE(quilbo::testing::PdfText(pdf).contains("购买文具"));
+
+  // A second call opens a second window; closing one leaves the other.
+  EXPECT_TRUE(PrintAccessReport(t.databasePath(), "R_TEST", 0));
+  EXPECT_EQ(Previews().size(), 2u);
+  preview->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Previews().size(), 1u);
+  CloseAllPreviews();
+}
+
+TEST(PrintAccessReport, PrintGoesToTheCurrentPrinterAndShowsNothing) {
+  ReportDatabase t;
+  ui::MessageRecorder boxes;
+  CloseAllPreviews();
+  const QString pdf = t.file("printed.pdf");
+  SetPrintFileForTests(pdf);
+  EXPECT_TRUE(PrintAccessReport(t.databasePath(), "R_TEST", 1));
+  EXPECT_TRUE(boxes.texts().isEmpty());
+  EXPECT_TRUE(Previews().empty());
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+  EXPECT_TRUE(quilbo::testing::PdfText(pdf).contains("科目：102 银行存款"));
+}
+
+TEST(PrintAccessReport, MessagesAndResults) {
+  struct Case {
+    const char* what;
+    QString path;
+    QString report;
+    int mode;
+    bool noPrinter;
+    bool result;
+    QStringList messages;
+  };
+  const QString notFound = "No:2103" + QString(CR) + "找不到报表“R_NONE”。";
+  const Case cases[] = {
+      {"mode 2", "x", "R_TEST", 2, false, true, {"方法错误。"}},
+      {"mode -1", "x", "R_NONE", -1, false, true, {"方法错误。"}},
+      {"unknown report, preview", "x", "R_NONE", 0, false, false, {notFound}},
+      {"unknown report, print", "x", "R_NONE", 1, true, false, {notFound}},
+      {"no printer", "x", "R_TEST", 1, true, false, {"没有安装打印机。" + QString(CR) + "请安装打印机。"}},
+      {"blank path goes on", " ", "R_TEST", 2, false, true, {"请指定数据记录名称。", "方法错误。"}},
+      {"blank name goes on", "x", "", 0, false, false, {"请指定报表名称", "No:2103" + QString(CR) + "找不到报表“”。"}},
+  };
+  for (const Case& k : cases) {
+    ReportDatabase t;
+    CloseAllPreviews();
+    if (k.noPrinter) SetPrinterListForTests(QStringList{});
+    ui::MessageRecorder boxes;
+    EXPECT_EQ(PrintAccessReport(k.path, k.report, k.mode), k.result) << k.what;
+    EXPECT_EQ(boxes.texts(), k.messages) << k.what;
+    for (const auto& r : boxes.seen()) {
+      EXPECT_EQ(r.title, "Quilbo") << k.what;
+      EXPECT_EQ(r.icon, ui::Icon::None) << k.what;
+      EXPECT_EQ(r.buttons, ui::Buttons::Ok) << k.what;
+    }
+    EXPECT_TRUE(Previews().empty()) << k.what;
+  }
+}
+
+TEST(PrintAccessReport, ADefinitionOutsideTheRegistryIsRefusedAtPrintTime) {
+  ReportDatabase t;
+  ui::MessageRecorder boxes;
+  // Written past StoreDefinition, as a damaged file could hold it.
+  t.connection().exec("INSERT INTO R_REPORTDEF (RNAME, RDEF) VALUES ('R_BAD', ?)",
+                      {R"({"source": "T_SKANMT_OUT", "columns": [{"column": "NOPE", "width": 9}]})"});
+  EXPECT_FALSE(PrintAccessReport(t.databasePath(), "R_BAD", 0));
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].startsWith("No:2465" + QString(CR))) << boxes.texts()[0].toStdString();
+  EXPECT_TRUE(Previews().empty());
+}
+
+TEST(PrintAccessReport, WithoutTheRunsDatabaseFile) {
+  ReportDatabase t;
+  t.connection().close();
+  ui::MessageRecorder boxes;
+  EXPECT_FALSE(PrintAccessReport(t.databasePath(), "R_TEST", 0));
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.seen()[0].title.isEmpty());
+  EXPECT_TRUE(boxes.seen()[0].text.startsWith("53\n"));
+  EXPECT_TRUE(boxes.seen()[0].text.endsWith("(PrintAccessReport)"));
+}
+
+TEST(PrintAccessReport, ErrorReactionsByNumber) {
+  struct Case {
+    int number;
+    QStringList messages;
+  };
+  const Case cases[] = {
+      {kNoPrinter, {"没有安装打印机。" + QString(CR) + "请安装打印机。"}},
+      {kSilentError, {}},
+      {kCannotOpenFile, {"找不到文件。" + QString(CR) + "请确认可能使用的文件名。"}},
+      {1, {"No:1" + QString(CR) + "某个错误"}},
+  };
+  for (const Case& k : cases) {
+    ui::MessageRecorder boxes;
+    ShowReportError(db::DbError(k.number, "某个错误"));
+    EXPECT_EQ(boxes.texts(), k.messages) << k.number;
+  }
+}
+
+TEST(ReportOutput, TheFileIsReadOnlyAndNeverCreated) {
+  ReportDatabase t;
+  struct Case {
+    QString path;
+    int error;
+  };
+  QFile junk(t.file("junk.mdb"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  for (const Case& k : {Case{t.file("missing.mdb"), kFileNotFound}, Case{t.file("junk.mdb"), kCannotOpenFile}}) {
+    try {
+      LoadReport(k.path, "R_TEST");
+      ADD_FAILURE() << k.path.toStdString();
+    } catch (const db::DbError& e) {
+      EXPECT_EQ(e.number(), k.error) << k.path.toStdString();
+    }
+  }
+  EXPECT_FALSE(QFile::exists(t.file("missing.mdb")));
+}
