@@ -10,15 +10,28 @@ namespace quilbo::ledger {
 // Sets SYORIFLG (kind "Kanjo") or SYORIFLGH (any other kind) to flag, and
 // SYORIDAY to today, on the current set's months fromYM..toYM.
 bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM);
-// Rebuilds the current set's month-closing rows and its check month.
+// Rebuilds the current set's month-closing rows (the opening month and every
+// fiscal month) and its check month (back to the opening month). False when
+// any row could not be written, so the caller rolls back a partial list.
 bool SetTukisimeData(const QString& startYM, const QString& endYM);
 // The months msum_main must rebuild up to toYM: 1 with months[1..], 0 when
 // none (months[1] = "没有处理" when only the sub-ledger's totals need
-// completing), -1 after a failure. months is resized to 14 entries.
+// completing), -1 after a failure. months is resized to 14 entries, or more
+// when a 13-month year needs them; the entry after the last month is empty.
 int msum_check_tukisime(const QString& fromYM, const QString& toYM, QStringList& months);
-// Makes the current set's fiscal month list match startYM..endYM.
+// Makes the current set's fiscal month list match startYM..endYM; the list
+// is rebuilt when its first month, its last month or its length differs.
+// False when any row could not be written.
 bool SetDayInputData(const QString& startYM, const QString& endYM);
 // WK_COMPANY, PeriodLabel and both month lists follow the current set.
 bool ResetCompanyData();
+
+// The fiscal months from startYM through endYM in order: at least startYM,
+// at most 13 (a year that starts mid-month touches 13 month keys). Empty
+// when startYM is not a month 'yyyy/mm'.
+QStringList FiscalMonths(const QString& startYM, const QString& endYM);
+// A set id is two digits; the pseudo rows "P1" and "P2" of T_TUKISIMECHECK,
+// which hold the password, never are.
+bool IsSetId(const QString& cid);
 
 }  // namespace quilbo::ledger

@@ -73,6 +73,10 @@ Answer ShowMessage(const QString& text, Icon icon, Buttons buttons, Answer defau
   return Present(MessageRequest{text, QStringLiteral("Quilbo"), icon, buttons, defaultButton});
 }
 
+Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon, Buttons buttons, Answer defaultButton) {
+  return Present(MessageRequest{text, title, icon, buttons, defaultButton});
+}
+
 void ShowStandardError(int number, const QString& text, const QString& procedure) {
   Present(MessageRequest{db::StandardErrorText(number, text, procedure), QString(), Icon::None, Buttons::Ok, Answer::Ok});
 }

@@ -30,6 +30,10 @@ Presenter SetPresenter(Presenter p);
 Answer ShowMessage(const QString& text, Icon icon = Icon::Exclamation, Buttons buttons = Buttons::Ok,
                    Answer defaultButton = Answer::Ok);
 
+// The same with a title of the caller's own (a few confirmations carry one).
+Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon = Icon::Exclamation,
+                         Buttons buttons = Buttons::Ok, Answer defaultButton = Answer::Ok);
+
 // The standard error box: number, line break, text and "(procedure)"; OK only,
 // no title of its own.
 void ShowStandardError(int number, const QString& text, const QString& procedure);

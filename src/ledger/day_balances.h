@@ -1,0 +1,23 @@
+#pragma once
+// The running cash balances of the day vouchers and the range of vouchers
+// the day sheet may show. Neither opens a transaction; failures show the
+// standard error box naming the procedure and return false, leaving the
+// rollback to the caller.
+#include <QString>
+
+#include "platform/text/money.h"
+
+namespace quilbo::ledger {
+
+// Shifts YDAYZAN and DAYZAN of every voucher of the current set dated day
+// ('yyyy/mm/dd') or later. With CallerForm "InpKisyuZandaka" (the opening
+// balances screen) amount is the new balance brought forward into day and
+// the shift is amount minus that day's first voucher's YDAYZAN; otherwise
+// amount is the shift itself. A day without a voucher changes nothing.
+bool UpdateSiwakeZandaka(const QString& day, Money amount);
+
+// Sets MinDenCode and MaxDenCode to the lowest and highest DENCODE of the
+// current set, both empty when it has no voucher.
+bool GetMinMaxSiwakeDenCode();
+
+}  // namespace quilbo::ledger

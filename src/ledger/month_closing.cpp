@@ -1,0 +1,182 @@
+#include "ledger/month_closing.h"
+
+#include "ledger/row_writers.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+#include "platform/text/text_routines.h"
+
+namespace quilbo::ledger {
+
+using db::DbError;
+
+namespace {
+
+// The most month keys a fiscal year can touch: twelve months that start on
+// a day other than the first spread over thirteen calendar months.
+constexpr int kMaxFiscalMonths = 13;
+
+const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
+const QString kNothingToDo = QStringLiteral("没有处理");
+
+QString Today() { return dates::ToText(Clock::today()); }
+
+// The current set's id; refuses anything that is not a set id, so that no
+// statement of month closing can reach the password rows.
+QString CurrentSet() {
+  const QString cid = Run().CurrentCID;
+  if (!IsSetId(cid)) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(cid));
+  return cid;
+}
+
+bool IsMonth(const QString& ym) { return dates::MonthSpan(ym, ym) == 1; }
+
+}  // namespace
+
+bool IsSetId(const QString& cid) {
+  return cid.size() == 2 && cid[0] >= u'0' && cid[0] <= u'9' && cid[1] >= u'0' && cid[1] <= u'9';
+}
+
+QStringList FiscalMonths(const QString& startYM, const QString& endYM) {
+  QStringList months;
+  if (!IsMonth(startYM)) return months;
+  QString ym = startYM;
+  do {
+    months << ym;
+    ym = dates::AddMonthsToMonth(ym, 1);
+  } while (months.size() < kMaxFiscalMonths && ym <= endYM);
+  return months;
+}
+
+bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
+  try {
+    const QString column = kind == u"Kanjo" ? QStringLiteral("SYORIFLG") : QStringLiteral("SYORIFLGH");
+    db::DbConnection().exec(
+        QStringLiteral("UPDATE T_TUKISIME SET %1 = ?, SYORIDAY = ? WHERE CID = ? AND DATEYM BETWEEN ? AND ?")
+            .arg(column),
+        {flag, Today(), Run().CurrentCID, fromYM, toYM});
+    return true;
+  } catch (const DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("UpdateTukiSimebi"));
+    return false;
+  }
+}
+
+bool SetTukisimeData(const QString& startYM, const QString& endYM) {
+  try {
+    const QString cid = CurrentSet();
+    const QStringList months = FiscalMonths(startYM, endYM);
+    if (months.isEmpty()) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
+    const QString openYM = dates::OpeningMonth(startYM);
+    db::Connection& c = db::DbConnection();
+    c.exec(QStringLiteral("DELETE FROM T_TUKISIME WHERE CID = ?"), {cid});
+    c.exec(QStringLiteral("DELETE FROM T_TUKISIMECHECK WHERE CID = ?"), {cid});
+    c.exec(QStringLiteral("INSERT INTO T_TUKISIMECHECK (CID, DATEYM) VALUES (?, ?)"), {cid, openYM});
+    const QString today = Today();
+    // A month that could not be written leaves the list incomplete: report
+    // it, so the caller rolls back instead of committing a year with holes.
+    if (!WriteTukisimeTable(RowValues({cid, openYM, "0", "0", today}), QStringLiteral("T_TUKISIME"))) return false;
+    for (const QString& ym : months)
+      if (!WriteTukisimeTable(RowValues({cid, ym, "0", "0", today}), QStringLiteral("T_TUKISIME"))) return false;
+    return true;
+  } catch (const DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("SetTukisimeData"));
+    return false;
+  }
+}
+
+int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringList& months) {
+  auto fill = [&months](const QStringList& list) {
+    months = QStringList();
+    const int size = std::max(14, static_cast<int>(list.size()) + 2);
+    for (int i = 0; i < size; ++i) months << QString();
+    for (int i = 0; i < list.size(); ++i) months[i + 1] = list[i];
+  };
+  try {
+    const QString cid = Run().CurrentCID;
+    db::Connection& c = db::DbConnection();
+    auto monthsWhere = [&](const QString& condition) {
+      QStringList list;
+      db::Reader r = c.read(
+          QStringLiteral("SELECT DATEYM FROM T_TUKISIME WHERE CID = ? AND DATEYM <= ?%1 ORDER BY DATEYM").arg(condition),
+          {cid, toYM});
+      while (r.next()) list << r.text(0);
+      return list;
+    };
+    const QStringList stale = monthsWhere(QStringLiteral(" AND SYORIFLG = '0'"));
+    if (!stale.isEmpty()) {
+      fill(stale);
+      return 1;
+    }
+    const bool sameMonth =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIMECHECK WHERE CID = ? AND DATEYM = ?"), {cid, toYM})
+            .toLongLong() > 0;
+    if (!sameMonth) {
+      fill(monthsWhere(QString()));
+      return 1;
+    }
+    fill({});
+    if (Run().CallerForm == kSubLedger &&
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = ? AND DATEYM <= ? AND SYORIFLGH = '0'"),
+                 {cid, toYM})
+                .toLongLong() > 0)
+      months[1] = kNothingToDo;
+    return 0;
+  } catch (const DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("msum_check_tukisime"));
+    return -1;
+  }
+}
+
+bool SetDayInputData(const QString& startYM, const QString& endYM) {
+  try {
+    const QString cid = CurrentSet();
+    const QStringList months = FiscalMonths(startYM, endYM);
+    if (months.isEmpty()) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
+    db::Connection& c = db::DbConnection();
+    QStringList stored;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT INYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {cid});
+      while (r.next()) stored << text::TrimBlanks(r.text(0));
+    }
+    // The list already belongs to this fiscal year when it starts and ends
+    // where the year does and has a row for every month.
+    if (!stored.isEmpty() && stored.front() == months.front() && stored.back() == months.back() &&
+        stored.size() == months.size())
+      return true;
+    c.exec(QStringLiteral("DELETE FROM T_DAY_INPUT WHERE CID = ?"), {cid});
+    for (const QString& ym : months)
+      if (!WriteDayInputTable(RowValues({cid, ym, dates::MonthLabel(ym)}), QStringLiteral("T_DAY_INPUT")))
+        return false;
+    return true;
+  } catch (const DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("SetDayInputData"));
+    return false;
+  }
+}
+
+bool ResetCompanyData() {
+  QString kisyu, kimatu, nendosu, gkbn;
+  try {
+    db::Connection& c = db::DbConnection();
+    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
+    db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, NENDOSU, GKBN FROM WK_COMPANY"));
+    if (!r.next()) return true;
+    kisyu = r.text(0);
+    kimatu = r.text(1);
+    nendosu = r.text(2);
+    gkbn = r.text(3);
+  } catch (const DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("ResetCompanyData"));
+    return false;
+  }
+  Run().PeriodLabel = gkbn == u"1" ? QStringLiteral("第 ") + nendosu + QStringLiteral(" 期")
+                                   : kisyu.left(4) + QStringLiteral("年度");
+  if (!SetDayInputData(kisyu.left(7), kimatu.left(7))) return false;
+  if (!SetTukisimeData(kisyu.left(7), kimatu.left(7))) return false;
+  return true;
+}
+
+}  // namespace quilbo::ledger

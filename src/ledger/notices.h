@@ -1,0 +1,15 @@
+#pragma once
+// The ledger engine has no widgets. The one plain notice it shows itself
+// (OK only, no icon, the program's title "Quilbo") goes through this hook:
+// the screen layer installs the real box, tests install a recorder.
+// Failures of named procedures use db::ReportStandardError instead.
+#include <QString>
+#include <functional>
+
+namespace quilbo::ledger {
+
+using NoticeHandler = std::function<void(const QString& text)>;
+void SetPlainNoticeHandler(NoticeHandler handler);
+void ShowPlainNotice(const QString& text);
+
+}  // namespace quilbo::ledger

@@ -1,0 +1,268 @@
+#include "maintenance/DataBackUp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QWidget>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/gbk.h"
+#include "platform/text/money.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kProcedure = QStringLiteral("DataBackUp");
+const QString kRecordProcedure = QStringLiteral("write_data_to_text");
+// Our own failures (folders, files, the catalogue) carry this number in the
+// standard error box; the database's own carry the driver's.
+constexpr int kOwnError = -1;
+
+struct CatalogueRow {
+  int seqNo = 0;
+  QString textName;
+  int fieldCount = 0;
+  QString tableName;
+};
+
+// A record that cannot be written; reported under write_data_to_text.
+struct RecordError {
+  QString text;
+};
+
+std::vector<CatalogueRow> ReadCatalogue(db::Connection& c) {
+  std::vector<CatalogueRow> rows;
+  db::Reader r = c.read(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+  while (r.next()) {
+    CatalogueRow row;
+    row.seqNo = int(r.integer(0));
+    row.textName = r.text(1).trimmed();
+    row.fieldCount = int(r.integer(2));
+    row.tableName = r.text(3).trimmed();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The catalogue is data: its file names and table names are checked before
+// they reach the file system or the statement text.
+const schema::Table& CheckCatalogueRow(const CatalogueRow& row) {
+  static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
+  if (!plainName.match(row.textName).hasMatch())
+    throw db::DbError(kOwnError, QStringLiteral("备份目录中的文件名“%1”无效。").arg(row.textName));
+  const schema::Table& t = schema::Require(row.tableName);
+  if (row.fieldCount < 1 || row.fieldCount > t.columnCount())
+    throw db::DbError(kOwnError, QStringLiteral("备份目录中表“%1”的字段数 %2 无效。").arg(row.tableName).arg(row.fieldCount));
+  if (row.seqNo > 1 && t.indexOf(QStringLiteral("CID")) < 0)
+    throw db::DbError(kOwnError, QStringLiteral("表“%1”没有 CID 列。").arg(row.tableName));
+  return t;
+}
+
+QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly) {
+  QStringList cols;
+  for (int i = 0; i < fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
+  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
+  if (currentSetOnly) sql += QStringLiteral(" WHERE CID = ?");
+  return sql;
+}
+
+// The temporary name a file is written under until the whole backup is
+// complete.
+QString PartName(const QString& finalPath) {
+  QFileInfo fi(finalPath);
+  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
+}
+
+// Replaces target by source in one step (POSIX rename).
+bool ReplaceFile(const QString& source, const QString& target) {
+  return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+void Repaint(QWidget* w) {
+  if (w) w->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Writes one table's rows to an open file, streaming row by row.
+void WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
+                text::GbkEncoder& encoder) {
+  const bool perSet = row.seqNo > 1;
+  QVariantList params;
+  if (perSet) params << Run().CurrentCID;
+  db::Reader r = c.read(SelectStatement(t, row.fieldCount, perSet), params);
+  QStringList fields;
+  QString unmappable;
+  auto refuse = [&t](int column, const QString& value, const QString& problem) {
+    return RecordError{QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入备份文件。")
+                           .arg(t.name, t.columns[column].name, value, problem)};
+  };
+  while (r.next()) {
+    // write_data_to_text: the row's first n fields as one line.
+    fields.clear();
+    for (int i = 0; i < row.fieldCount; ++i) {
+      QString v = FieldText(r.value(i), t.columns[i].kind);
+      if (v.contains(u'"')) throw refuse(i, v, QStringLiteral("含有双引号（备份文件的格式无法表示）"));
+      fields << v;
+    }
+    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
+    if (!unmappable.isEmpty()) {
+      // Name the field that holds the character.
+      for (int i = 0; i < fields.size(); ++i) {
+        QString inField;
+        (void)encoder.encode(fields[i], &inField);
+        if (!inField.isEmpty()) throw refuse(i, fields[i], QStringLiteral("含有 GBK 无法表示的字符“%1”").arg(inField));
+      }
+      throw RecordError{QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入备份文件。").arg(t.name, unmappable)};
+    }
+    if (file.write(bytes) != bytes.size())
+      throw RecordError{QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString())};
+  }
+}
+
+}  // namespace
+
+QString SafeFolderName(const QString& setName) {
+  QString s;
+  s.reserve(setName.size());
+  for (QChar ch : setName) {
+    if (ch == u'/' || ch == u'\\' || ch.unicode() < 0x20 || ch.unicode() == 0x7f) s += u'_';
+    else s += ch;
+  }
+  bool onlyDots = true;
+  for (QChar ch : s)
+    if (ch != u'.') onlyDots = false;
+  if (s.trimmed().isEmpty()) return QStringLiteral("_");
+  if (onlyDots) return QString(s.size(), u'_');
+  return s;
+}
+
+QString AutomaticBackupFolder(const QString& appFolder, BackupFolder kind, const QString& setName) {
+  const QString base = QDir(appFolder).filePath(kind == BackupFolder::Temp ? QStringLiteral("Temp") : QStringLiteral("Data"));
+  return QDir(base).filePath(SafeFolderName(setName)) + QLatin1Char('/');
+}
+
+QString FieldText(const QVariant& value, schema::Kind kind) {
+  if (value.isNull()) return QString();
+  switch (kind) {
+    case schema::Kind::Amount:
+    case schema::Kind::Rate:
+      return Money::fromRaw(value.toLongLong()).toPlainString();
+    case schema::Kind::Integer:
+      return QString::number(value.toLongLong());
+    default:
+      return value.toString();
+  }
+}
+
+QString RecordLine(const QStringList& fields) {
+  QString line;
+  for (int i = 0; i < fields.size(); ++i) {
+    if (i) line += u',';
+    line += u'"';
+    line += fields[i];
+    line += u'"';
+  }
+  line += QStringLiteral("\r\n");
+  return line;
+}
+
+QString FieldProblem(const QString& field) {
+  if (field.contains(u'"')) return QStringLiteral("含有双引号（备份文件的格式无法表示）");
+  QString unmappable;
+  (void)text::ToGbk(field, &unmappable);
+  if (!unmappable.isEmpty()) return QStringLiteral("含有 GBK 无法表示的字符“%1”").arg(unmappable);
+  return {};
+}
+
+bool DataBackUp(const BackupRequest& request) {
+  std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
+  auto discardParts = [&parts] {
+    for (const auto& p : parts) QFile::remove(p.first);
+    parts.clear();
+  };
+  QLabel* label = request.messageLabel;
+  std::optional<ui::BusyCursor> busy;
+  auto finish = [&] {
+    busy.reset();
+    if (label) label->setVisible(false);
+    Repaint(request.caller);
+  };
+
+  try {
+    // 1. The folder.
+    QString folder;
+    if (request.folder == BackupFolder::Chosen) {
+      folder = request.chosenFolder;
+    } else {
+      const QString app = request.appFolder.isEmpty() ? Run().AppFolder : request.appFolder;
+      const QString name = request.setName.isEmpty() ? ui::CurrentSetName() : request.setName;
+      folder = AutomaticBackupFolder(app, request.folder, name);
+    }
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+      throw db::DbError(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
+    QDir dir(folder);
+
+    // 2. Hourglass and the caller's message label.
+    busy.emplace();
+    if (label) label->setVisible(true);
+    Repaint(request.caller);
+
+    // 3. and 4. The catalogue walk.
+    db::Connection& c = db::DbConnection();
+    text::GbkEncoder encoder;
+    if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    for (const CatalogueRow& row : ReadCatalogue(c)) {
+      if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
+      const schema::Table& t = CheckCatalogueRow(row);
+      const QString finalPath = dir.filePath(row.textName + QStringLiteral(".txt"));
+      const QString partPath = PartName(finalPath);
+      QFile file(partPath);
+      parts.emplace_back(partPath, finalPath);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(finalPath), file.errorString()));
+      try {
+        WriteTable(c, row, t, file, encoder);
+      } catch (const RecordError& e) {
+        file.close();
+        discardParts();
+        finish();
+        ui::ShowStandardError(kOwnError, e.text, kRecordProcedure);
+        return false;
+      }
+      if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
+      file.close();
+      if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
+    }
+
+    // Every file is complete: give them their real names.
+    for (const auto& p : parts) {
+      if (!ReplaceFile(p.first, p.second))
+        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(p.second)));
+    }
+    parts.clear();
+
+    // 5. The end of the walk.
+    busy.reset();
+    if (request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
+    finish();
+    return true;
+  } catch (const db::DbError& e) {
+    discardParts();
+    finish();
+    ui::ShowStandardError(e.number(), e.text(), kProcedure);
+    return false;
+  }
+}
+
+}  // namespace quilbo::maintenance

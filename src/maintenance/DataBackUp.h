@@ -1,0 +1,78 @@
+#pragma once
+// The backup writer: the current set's rows of every table in the backup
+// catalogue T_BACKUP, one GBK text file per catalogue row, in the
+// record-line format (every value in double quotes, commas between, CR LF
+// after the last; no header).
+//
+// Callers and their modes:
+//   exit of the main window   Data folder, all 23 rows, notice shown
+//   backup screen             the folder the user picked, all 23, notice
+//                             (the screen shows its file picker first; a
+//                             cancelled picker writes nothing and counts as
+//                             success without calling this)
+//   previous-year switch      Temp folder, rows 1-11, no notice
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "ledger/schema.h"
+
+class QLabel;
+class QWidget;
+
+namespace quilbo::maintenance {
+
+// Where the files go.
+enum class BackupFolder {
+  Data,    // AppFolder/Data/<set name>/ (the automatic backup at exit)
+  Temp,    // AppFolder/Temp/<set name>/ (the copy of the current year while the previous one is loaded)
+  Chosen,  // a folder the user picked (chosenFolder)
+};
+
+// Which catalogue rows are written.
+enum class BackupRows {
+  CurrentYear,  // rows 1 to 11: the current fiscal year only
+  All,          // all 23 rows: the current year and the archived previous year
+};
+
+struct BackupRequest {
+  BackupFolder folder = BackupFolder::Data;
+  QString chosenFolder;  // BackupFolder::Chosen only
+  QString appFolder;     // Data/Temp: the program folder; empty = Run().AppFolder
+  QString setName;       // Data/Temp: the set list's text; empty = ui::CurrentSetName()
+  BackupRows rows = BackupRows::All;
+  bool showNotice = true;            // "数据备份成功！" at the end
+  QWidget* caller = nullptr;         // repainted while the backup runs
+  QLabel* messageLabel = nullptr;    // the caller's lblMessage, shown while it runs (text set by the caller)
+};
+
+// DataBackUp: writes the files and returns true; on failure shows the
+// standard error box naming "(DataBackUp)" (or "(write_data_to_text)" for a
+// record that cannot be written) and returns false. The files are written
+// under temporary names and take their real names only when every file is
+// complete, so a failed backup leaves an earlier backup in the folder as it
+// was. Files of other names in the folder are left alone.
+bool DataBackUp(const BackupRequest& request);
+
+// The set's name made usable as one folder name: path separators and control
+// characters become '_', and a name of dots only (".", "..") or an empty name
+// becomes underscores, so the folder always lies inside its base folder.
+QString SafeFolderName(const QString& setName);
+
+// AppFolder/Data/<safe set name>/ or AppFolder/Temp/<safe set name>/, ending
+// in '/'.
+QString AutomaticBackupFolder(const QString& appFolder, BackupFolder kind, const QString& setName);
+
+// The text of one stored value in a record line: Null as the empty text,
+// amounts and rates in plain form ("0", "1500", "1234.5", "-12.25"), whole
+// numbers as digits, texts (dates included) unchanged.
+QString FieldText(const QVariant& value, schema::Kind kind);
+
+// One record line: each field in double quotes, commas between, CR LF.
+QString RecordLine(const QStringList& fields);
+
+// Why a field cannot go into a record line (a double quote, which the format
+// cannot represent, or a character GBK cannot hold); empty when it can.
+QString FieldProblem(const QString& field);
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,190 @@
+#pragma once
+// The input boxes of the screens: text boxes limited in bytes (a character
+// outside ASCII counts two, as the stored text columns count it), digits-only
+// code boxes, number boxes holding an exact Money value, and date boxes that
+// may hold no date. The validators are shared with the grid's cell editors.
+#include <QDate>
+#include <QLineEdit>
+#include <QValidator>
+#include <optional>
+
+#include "platform/text/money.h"
+
+namespace quilbo::ui {
+
+// Length of a text in bytes: one per ASCII character, two per other character.
+int TextByteLength(QStringView text);
+// The longest start of text that fits into maxBytes (whole characters only).
+QString TruncateToBytes(const QString& text, int maxBytes);
+
+// Which characters a text box accepts.
+enum class CharFilter {
+  Any,
+  Digits,            // 0-9: code and order-number boxes
+  DigitsAndSymbols,  // 0-9, blank and + - , . ( ) /: telephone and fax numbers
+};
+
+// Drops characters the filter refuses and cuts the text to maxBytes (0: no
+// limit), removing what was just inserted before the cursor first, so typing
+// and pasting beyond the limit keep the text that was already there.
+class ByteLimitValidator : public QValidator {
+ public:
+  explicit ByteLimitValidator(int maxBytes, CharFilter filter = CharFilter::Any, QObject* parent = nullptr);
+  State validate(QString& input, int& pos) const override;
+  void setMaxBytes(int maxBytes) { maxBytes_ = maxBytes; }
+  int maxBytes() const { return maxBytes_; }
+  void setFilter(CharFilter filter) { filter_ = filter; }
+  CharFilter filter() const { return filter_; }
+
+ private:
+  int maxBytes_;
+  CharFilter filter_;
+};
+
+// Number texts as typed: an optional sign (minus only when the range goes
+// below zero), digits, at most `decimals` decimals. A text beyond the range
+// is refused while typing; an unfinished one ("", "-", "12.") is accepted as
+// intermediate.
+class NumberTextValidator : public QValidator {
+ public:
+  NumberTextValidator(int decimals, Money min, Money max, QObject* parent = nullptr);
+  State validate(QString& input, int& pos) const override;
+  void setFormat(int decimals, Money min, Money max);
+
+ private:
+  int decimals_;
+  Money min_, max_;
+};
+
+// Text box with a byte limit and an optional character filter.
+class ByteLimitedEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit ByteLimitedEdit(QWidget* parent = nullptr);
+  ByteLimitedEdit(int maxBytes, CharFilter filter = CharFilter::Any, QWidget* parent = nullptr);
+
+  // 0: no limit. A program setText() is cut to the limit as well.
+  void setMaxBytes(int maxBytes);
+  int maxBytes() const { return validator_->maxBytes(); }
+  void setCharFilter(CharFilter filter);
+  CharFilter charFilter() const { return validator_->filter(); }
+  // Shorthand for the code and order-number boxes.
+  void setDigitsOnly(bool on) { setCharFilter(on ? CharFilter::Digits : CharFilter::Any); }
+
+ signals:
+  // The focus came into the box, or left it (not counting a popup or a
+  // switch to another window and back).
+  void gotFocus();
+  void lostFocus();
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  ByteLimitValidator* validator_;
+};
+
+// Number box: holds an exact Money value (never a floating-point number).
+// Unfocused it shows the display format (fixed decimals, thousands
+// separators when asked); focused the edit format (fixed decimals, no
+// separators), all selected. The value follows every accepted keystroke, so
+// it is current even when the focus has not left the box; an emptied box
+// holds 0.
+class NumberBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit NumberBox(QWidget* parent = nullptr);
+
+  Money value() const { return value_; }
+  // The value as a whole number (rounded half to even, as amounts are).
+  std::int64_t intValue() const;
+  // Sets the value as given (the range binds what the user types).
+  void setValue(Money v);
+  void setIntValue(std::int64_t v) { setValue(Money::fromUnits(v)); }
+
+  // Range of typed values; negative values are accepted only when min < 0.
+  void setRange(Money min, Money max);
+  Money minimum() const { return min_; }
+  Money maximum() const { return max_; }
+  bool negativeAllowed() const { return min_.isNegative(); }
+  // Decimals shown and accepted (0..4).
+  void setDecimals(int decimals);
+  int decimals() const { return decimals_; }
+  void setThousandsSeparators(bool on);
+  bool thousandsSeparators() const { return thousands_; }
+
+  // The text shown when the box does not have the focus.
+  QString formattedText() const { return value_.format(decimals_, thousands_); }
+
+ signals:
+  // The value changed (typed or set by the program).
+  void valueChanged(quilbo::Money value);
+  // The focus came in, or left (after the shown text was reformatted).
+  void gotFocus();
+  void lostFocus();
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void showValue();
+  void takeText(const QString& text);
+
+  Money value_;
+  Money min_ = Money::fromUnits(-999999999999);
+  Money max_ = Money::fromUnits(999999999999);
+  int decimals_ = 0;
+  bool thousands_ = false;
+  bool updating_ = false;
+  bool editing_ = false;
+  NumberTextValidator* validator_;
+};
+
+// Date box: a date or no date, shown as 'yyyy/mm/dd'. While focused it is
+// typed through the mask "____/__/__"; a complete valid date is taken as it
+// is typed and an erased box holds no date. Anything else (an incomplete or
+// impossible date such as 2023/02/30) is refused: leaving the box gives back
+// the date it held when it was entered.
+class DateBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit DateBox(QWidget* parent = nullptr);
+
+  std::optional<QDate> date() const { return date_; }
+  bool isNull() const { return !date_.has_value(); }
+  // 'yyyy/mm/dd', or the empty text when the box holds no date.
+  QString dateText() const;
+
+  void setDate(std::optional<QDate> d);
+  void setNull() { setDate(std::nullopt); }
+  // Takes 'yyyy/mm/dd' (or eight digits yyyymmdd); the empty text gives no
+  // date. An invalid date is refused: false, and the box keeps its date.
+  bool setDateText(const QString& text);
+
+ signals:
+  // The date changed (typed or set by the program).
+  void dateChanged();
+  // The focus came in, or left (after a refused text was given back): the
+  // moment a typed date is taken.
+  void gotFocus();
+  void lostFocus();
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void showDate();
+  // The typed text as a date or no date; nullopt when it is neither.
+  std::optional<std::optional<QDate>> typed() const;
+  void takeTyped();
+  void commit(std::optional<QDate> d);
+
+  std::optional<QDate> date_;
+  std::optional<QDate> entryDate_;
+  bool updating_ = false;
+};
+
+}  // namespace quilbo::ui

@@ -1,0 +1,452 @@
+// The grid driven as the user drives it: keys and input-method text sent to
+// whatever holds the focus, offscreen.
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "driving.h"
+#include "platform/ui/GridRoutines.h"
+#include "platform/ui/SheetGrid.h"
+
+using quilbo::Money;
+using quilbo::ui::CellType;
+using quilbo::ui::SheetGrid;
+using quilbo::ui::SplitListItems;
+using namespace quilbo::test;
+
+namespace {
+
+Money M(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
+
+// A window with the grid and a box after it, so that the focus can move on.
+struct GridWindow {
+  QWidget window;
+  SheetGrid* grid;
+  QLineEdit* after;
+  explicit GridWindow(int rows, int cols) {
+    auto* layout = new QVBoxLayout(&window);
+    grid = new SheetGrid(rows, cols);
+    after = new QLineEdit;
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    window.resize(640, 480);
+  }
+  void show() {
+    ShowActive(window);
+    Focus(*grid);
+  }
+};
+
+// Text, amount and list columns, as the day sheet's cash grids have them.
+void MakeCashColumns(SheetGrid& g) {
+  g.setColType(1, CellType::text(20));
+  g.setColType(2, CellType::number(2, M("-999999999999.99"), M("999999999999.99")));
+  g.setColType(3, CellType::list("\t现金\t银行存款\t"));
+}
+
+}  // namespace
+
+TEST(SheetGridTest, ChangeFiresOnUserEditsOnlyNeverOnProgramFills) {
+  GridWindow w(4, 3);
+  SheetGrid& g = *w.grid;
+  MakeCashColumns(g);
+  QSignalSpy spy(&g, &SheetGrid::changed);
+
+  // Every kind of program fill, none of which is the user's edit.
+  EXPECT_TRUE(g.setText(1, 1, "旧"));
+  g.setValue(1, 2, M("5"));
+  EXPECT_TRUE(g.setText(2, 2, "1,234.5"));
+  EXPECT_TRUE(g.setListIndex(1, 3, 1));
+  g.clearBlock(3, 3, 1, 3);
+  g.setMaxRows(6);
+  g.insertRow(2);
+  g.removeRow(2);
+  g.setRedraw(false);
+  g.setText(4, 1, "批量");
+  g.setRedraw(true);
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(g.text(2, 2), "1,234.50");
+
+  w.show();
+  struct Case {
+    int row, col;
+    QString typed;
+    Qt::Key finish;
+    QString text;     // the cell afterwards
+    bool changed;     // whether `changed` fired for it
+  };
+  const Case cases[] = {
+      {1, 1, "abc", Qt::Key_Return, "abc", true},
+      {1, 1, "abc", Qt::Key_Return, "abc", false},       // typed over with the same text
+      {1, 1, "zzz", Qt::Key_Escape, "abc", false},       // Esc restores the cell
+      {1, 2, "1234.5", Qt::Key_Tab, "1,234.50", true},
+      {1, 2, "-0.1", Qt::Key_Tab, "-0.10", true},
+      {1, 2, "12.345", Qt::Key_Tab, "12.34", true},      // a third decimal is refused while typing
+      {1, 2, "x", Qt::Key_Tab, "12.34", false},          // letters are refused
+      {2, 3, "银", Qt::Key_Tab, "银行存款", true},        // a list cell finds its item by the typed start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    spy.clear();
+    g.setActiveCell(c.row, c.col);
+    Type(c.typed);
+    Press(c.finish);
+    EXPECT_EQ(g.text(c.row, c.col), c.text);
+    ASSERT_EQ(spy.count(), c.changed ? 1 : 0);
+    if (c.changed) {
+      EXPECT_EQ(spy.at(0), (QList<QVariant>{c.row, c.col}));
+    }
+  }
+  // The amount is exact: ten-thousandths, no floating point on the way.
+  EXPECT_EQ(g.value(1, 2)->raw(), 123400);
+  EXPECT_EQ(g.value(2, 2)->raw(), 12345000);
+  EXPECT_FALSE(g.value(3, 2).has_value());  // an empty amount cell has no value
+}
+
+TEST(SheetGridTest, NumberCellKeepsItsRangeAndDecimals) {
+  GridWindow w(2, 1);
+  SheetGrid& g = *w.grid;
+  g.setColType(1, CellType::number(2, M("0"), M("9999.99"), true));
+  w.show();
+  struct Case {
+    QString typed, text;
+  };
+  const Case cases[] = {
+      {"9999.99", "9,999.99"},
+      {"99999", "9,999.00"},   // the fifth integer digit would leave the range
+      {"-5", "5.00"},          // no minus below a range that starts at 0
+      {"", ""},                // an emptied cell holds no value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    g.setActiveCell(1, 1);
+    Press(Qt::Key_F2);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+    Type(c.typed);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(g.text(1, 1), c.text);
+  }
+  // A program fill is rounded to the cell's decimals, half to even.
+  EXPECT_TRUE(g.setText(2, 1, "2.345"));
+  EXPECT_EQ(g.value(2, 1)->raw(), 23400);
+  EXPECT_FALSE(g.setText(2, 1, "abc"));
+  EXPECT_EQ(g.text(2, 1), "2.34");
+}
+
+TEST(SheetGridTest, ListItemsAreTabSeparated) {
+  struct Case {
+    QString text;
+    QStringList items;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\t", {""}},
+      {"\tA\tB\t", {"", "A", "B"}},
+      {"A\tB", {"A", "B"}},
+      {"101 现金\t102 银行存款\t", {"101 现金", "102 银行存款"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitListItems(c.text), c.items) << c.text.toStdString();
+}
+
+TEST(SheetGridTest, ListCellsCarryTheirOwnItems) {
+  GridWindow w(3, 2);
+  SheetGrid& g = *w.grid;
+  g.setColType(1, CellType::list("\t借\t"));
+  g.setCellType(1, 1, CellType::list("\t01 本店\t02 分店\t"));
+  g.setCellType(2, 1, CellType::list("\t01 总部\t"));
+  g.setColType(2, CellType::editableList("\t房租\t水电费\t", 10));
+  QSignalSpy spy(&g, &SheetGrid::changed);
+
+  EXPECT_EQ(g.listItems(1, 1), (QStringList{"", "01 本店", "02 分店"}));
+  EXPECT_EQ(g.listItems(2, 1), (QStringList{"", "01 总部"}));
+  EXPECT_EQ(g.listItems(3, 1), (QStringList{"", "借"}));
+  // A choose-only cell takes only its own items.
+  EXPECT_FALSE(g.setText(2, 1, "02 分店"));
+  EXPECT_EQ(g.text(2, 1), "");
+  EXPECT_TRUE(g.setText(1, 1, "02 分店"));
+  EXPECT_EQ(g.listIndex(1, 1), 2);
+  EXPECT_TRUE(g.setListIndex(2, 1, 1));
+  EXPECT_EQ(g.text(2, 1), "01 总部");
+  EXPECT_FALSE(g.setListIndex(2, 1, 2));
+  EXPECT_TRUE(g.setListIndex(2, 1, -1));
+  EXPECT_EQ(g.text(2, 1), "");
+  // An editable list takes any text from the program.
+  EXPECT_TRUE(g.setText(3, 2, "其他"));
+  EXPECT_EQ(g.listIndex(3, 2), -1);
+  EXPECT_EQ(spy.count(), 0);
+
+  w.show();
+  // Row 1's list: F2 opens it, Down chooses the next of its own items.
+  g.setActiveCell(1, 1);
+  Press(Qt::Key_F2);
+  Press(Qt::Key_Up);
+  EXPECT_EQ(g.text(1, 1), "01 本店");
+  ASSERT_EQ(spy.count(), 1);
+  Press(Qt::Key_Return);
+  // Row 2's list holds only its own item.
+  g.setActiveCell(2, 1);
+  Press(Qt::Key_F2);
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(g.text(2, 1), "01 总部");
+  // An editable list cell takes typed text, cut to its byte limit.
+  g.setActiveCell(1, 2);
+  Commit("交通费用报销");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(g.text(1, 2), "交通费用报");
+  EXPECT_EQ(spy.count(), 3);
+}
+
+TEST(SheetGridTest, TextCellCountsChineseAsTwoBytes) {
+  GridWindow w(1, 2);
+  SheetGrid& g = *w.grid;
+  g.setColType(1, CellType::text(10));
+  g.setColType(2, CellType::text(5));
+  w.show();
+  g.setActiveCell(1, 1);
+  Commit("会计科目会计科目");
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(g.text(1, 1), "会计科目会");
+  Type("ab会计");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(g.text(1, 2), "ab会");
+}
+
+TEST(SheetGridTest, LockedCellsRefuseTypingAndClearingKeepsFormats) {
+  GridWindow w(4, 4);
+  SheetGrid& g = *w.grid;
+  g.setColType(3, CellType::list("\tA\tB\t"));
+  g.setColType(4, CellType::number(2, M("0"), M("1000")));
+  for (int r = 1; r <= 4; ++r) {
+    g.setText(r, 1, QString("r%1").arg(r));
+    g.setText(r, 2, QString("s%1").arg(r));
+    g.setListIndex(r, 3, 2);
+    g.setValue(r, 4, M("7.5"));
+  }
+  g.lockBlock(2, 3, 2, 3, true);
+  QSignalSpy spy(&g, &SheetGrid::changed);
+  w.show();
+
+  g.setActiveCell(2, 2);
+  Type("new");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(g.text(2, 2), "s2");
+  EXPECT_EQ(spy.count(), 0);
+  // Tab passes over the locked cells.
+  g.setActiveCell(2, 1);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(g.activeCol(), 4);
+
+  // Rows and columns may come in either order.
+  g.clearBlock(3, 2, 4, 3);
+  for (int r = 1; r <= 4; ++r) {
+    const bool inside = r == 2 || r == 3;
+    EXPECT_EQ(g.text(r, 1), QString("r%1").arg(r));
+    EXPECT_EQ(g.text(r, 2), QString("s%1").arg(r));
+    EXPECT_EQ(g.text(r, 3), inside ? "" : "B");
+    EXPECT_EQ(g.value(r, 4).has_value(), !inside);
+    // Kinds, items and locks stay.
+    EXPECT_EQ(g.listItems(r, 3), (QStringList{"", "A", "B"}));
+    EXPECT_EQ(g.cellType(r, 4).kind, CellType::Kind::Number);
+    EXPECT_EQ(g.locked(r, 3), inside);
+  }
+  EXPECT_EQ(spy.count(), 0);
+  g.lockBlock(1, 4, 1, 4, false);
+  EXPECT_FALSE(g.locked(2, 2));
+}
+
+TEST(SheetGridTest, RowsMoveWholeWhenOneIsRemovedOrInserted) {
+  GridWindow w(4, 3);
+  SheetGrid& g = *w.grid;
+  g.setColType(2, CellType::number(2, M("0"), M("100")));
+  g.setColLocked(3, true);
+  for (int r = 1; r <= 4; ++r) {
+    const QString n = QString::number(r);
+    g.setCellType(r, 1, CellType::list("\t科目" + n + "\t"));
+    g.setListIndex(r, 1, 1);
+    g.setValue(r, 2, Money::fromUnits(r));
+    g.setText(r, 3, "k" + n);
+    g.setRowHeader(r, "D", r == 3 ? QColor(Qt::red) : QColor());
+  }
+  g.setCellForeground(3, 2, Qt::blue);
+  g.setLocked(3, 3, false);
+
+  g.removeRow(2);
+  ASSERT_EQ(g.maxRows(), 3);
+  // Row 3 came up with its items, kinds, lock, colours and header.
+  EXPECT_EQ(g.listItems(2, 1), (QStringList{"", "科目3"}));
+  EXPECT_EQ(g.text(2, 1), "科目3");
+  EXPECT_EQ(g.value(2, 2)->raw(), 3 * Money::kScale);
+  EXPECT_EQ(g.cellForeground(2, 2), QColor(Qt::blue));
+  EXPECT_FALSE(g.locked(2, 3));
+  EXPECT_TRUE(g.locked(3, 3));
+  EXPECT_EQ(g.rowHeaderColor(2), QColor(Qt::red));
+  EXPECT_EQ(g.listItems(3, 1), (QStringList{"", "科目4"}));
+
+  // An inserted row takes the column settings, or another row's formats.
+  g.insertRow(1);
+  EXPECT_EQ(g.maxRows(), 4);
+  EXPECT_EQ(g.cellType(1, 1).kind, CellType::Kind::Text);
+  EXPECT_EQ(g.cellType(1, 2).kind, CellType::Kind::Number);
+  EXPECT_TRUE(g.locked(1, 3));
+  EXPECT_EQ(g.rowHeader(1), "1");
+  EXPECT_EQ(g.text(2, 1), "科目1");
+  g.insertRow(5, 3);
+  EXPECT_EQ(g.listItems(5, 1), (QStringList{"", "科目3"}));
+  EXPECT_EQ(g.text(5, 1), "");
+  EXPECT_FALSE(g.locked(5, 3));
+  EXPECT_EQ(g.rowHeader(5), "D");
+
+  // Growing adds rows with the column settings; shrinking drops the last.
+  g.setMaxRows(7);
+  EXPECT_EQ(g.cellType(7, 2).kind, CellType::Kind::Number);
+  EXPECT_TRUE(g.locked(7, 3));
+  g.setMaxRows(2);
+  EXPECT_EQ(g.maxRows(), 2);
+  EXPECT_EQ(g.text(2, 1), "科目1");
+}
+
+TEST(SheetGridTest, TabAdvancesPastTheLastCellAndEnterStops) {
+  GridWindow w(2, 3);
+  SheetGrid& g = *w.grid;
+  g.setColHidden(2, true);
+  QSignalSpy advance(&g, &SheetGrid::advance);
+  w.show();
+
+  // Hidden columns are passed over.
+  g.setActiveCell(1, 1);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(g.activeCol(), 3);
+  // Enter moves on but stops at the last cell.
+  g.setActiveCell(2, 1);
+  Press(Qt::Key_Return);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(g.activeRow(), 2);
+  EXPECT_EQ(g.activeCol(), 3);
+  EXPECT_EQ(advance.count(), 0);
+  // A handler that adds a row and moves there keeps the focus in the grid.
+  auto addRow = QObject::connect(&g, &SheetGrid::advance, [&](bool forward) {
+    if (!forward) return;
+    g.setMaxRows(g.maxRows() + 1);
+    g.setActiveCell(g.maxRows(), 0);
+  });
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(g.maxRows(), 3);
+  EXPECT_EQ(g.activeRow(), 3);
+  EXPECT_EQ(g.activeCol(), 1);
+  EXPECT_TRUE(g.hasFocus());
+  QObject::disconnect(addRow);
+  // Without one the focus goes on to the next control.
+  g.setActiveCell(3, 3);
+  Type("x");
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(g.text(3, 3), "x");
+  EXPECT_EQ(QApplication::focusWidget(), w.after);
+  ASSERT_EQ(advance.count(), 2);
+  EXPECT_EQ(advance.at(1), QList<QVariant>{true});
+  // Shift+Tab before the first cell advances backwards.
+  Focus(g);
+  g.setActiveCell(1, 1);
+  Press(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(advance.count(), 3);
+  EXPECT_EQ(advance.at(2), QList<QVariant>{false});
+}
+
+TEST(SheetGridTest, LeavingACellCanBeRefusedAndKeysComeFirstToTheScreen) {
+  GridWindow w(3, 3);
+  SheetGrid& g = *w.grid;
+  QList<QList<int>> moves;
+  QObject::connect(&g, &SheetGrid::leavingCell, [&](int r, int c, int nr, int nc, bool* cancel) {
+    moves.append({r, c, nr, nc});
+    *cancel = nr == 3;  // row 3 may not be entered
+  });
+  int swallowed = 0;
+  QObject::connect(&g, &SheetGrid::keyDown, [&](int key, Qt::KeyboardModifiers mods, bool* handled) {
+    if (key == Qt::Key_Escape || (key == Qt::Key_L && mods == Qt::NoModifier)) {
+      *handled = true;
+      ++swallowed;
+    }
+  });
+  w.show();
+  g.setActiveCell(1, 1);
+  moves.clear();
+  Press(Qt::Key_Down);
+  EXPECT_EQ(g.activeRow(), 2);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(g.activeRow(), 2);
+  EXPECT_EQ(moves, (QList<QList<int>>{{1, 1, 2, 1}, {2, 1, 3, 1}}));
+
+  // The screen sees keys before the grid, also while a cell is edited.
+  Type("L");
+  EXPECT_FALSE(g.isEditing());
+  Type("ab");
+  EXPECT_TRUE(g.isEditing());
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(g.isEditing());
+  Type("L");
+  g.commitEdit();
+  EXPECT_EQ(g.text(2, 1), "ab");
+  EXPECT_EQ(swallowed, 3);
+}
+
+TEST(SheetGridTest, ClicksReportCellsAndHeaders) {
+  GridWindow w(3, 2);
+  SheetGrid& g = *w.grid;
+  g.setColHeader(1, "科    目");
+  QSignalSpy clicks(&g, &SheetGrid::cellClicked);
+  QSignalSpy doubles(&g, &SheetGrid::cellDoubleClicked);
+  w.show();
+  g.lockBlock(1, 3, 1, 2, true);
+  const QRect cell = g.visualRect(g.model()->index(1, 1));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(clicks.at(0), (QList<QVariant>{2, 2}));
+  ASSERT_EQ(doubles.count(), 1);
+  EXPECT_EQ(doubles.at(0), (QList<QVariant>{2, 2}));
+  EXPECT_EQ(g.activeRow(), 2);
+  EXPECT_FALSE(g.isEditing());  // locked: a double click opens nothing
+
+  clicks.clear();
+  QHeaderView* rows = g.verticalHeader();
+  const QPoint third(rows->width() / 2, rows->sectionViewportPosition(2) + rows->sectionSize(2) / 2);
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, third);
+  ASSERT_GE(clicks.count(), 1);
+  EXPECT_EQ(clicks.last(), (QList<QVariant>{3, 0}));
+  EXPECT_EQ(g.colHeader(1), "科    目");
+
+  QSignalSpy widths(&g, &SheetGrid::colWidthChanged);
+  const int old = g.colWidth(2);
+  g.setColWidth(2, old + 40);
+  ASSERT_EQ(widths.count(), 1);
+  EXPECT_EQ(widths.at(0), (QList<QVariant>{2, old, old + 40}));
+}
+
+TEST(SheetGridTest, ARowHeaderClickCanDeleteItsRow) {
+  // The transfer grid's delete marker: a click on the row header asks and
+  // removes that row, then the screen drops the blank last row.
+  GridWindow w(3, 1);
+  SheetGrid& g = *w.grid;
+  for (int r = 1; r <= 3; ++r) {
+    g.setText(r, 1, QString("line%1").arg(r));
+    g.setRowHeader(r, "D", Qt::red);
+  }
+  quilbo::ui::MessageRecorder boxes;  // answers Yes, the default
+  QObject::connect(&g, &SheetGrid::cellClicked, [&](int row, int col) {
+    if (col == 0 && row >= 1 && DeleteGridRow(g, row) == quilbo::ui::Answer::Yes) g.setMaxRows(g.maxRows() - 1);
+  });
+  w.show();
+  QHeaderView* rows = g.verticalHeader();
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                    QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2));
+  ASSERT_EQ(boxes.texts(), QStringList{"可以删除被选择的行吗？"});
+  ASSERT_EQ(g.maxRows(), 2);
+  EXPECT_EQ(g.text(1, 1), "line1");
+  EXPECT_EQ(g.text(2, 1), "line3");
+  EXPECT_EQ(g.rowHeader(2), "D");
+}
