@@ -1,0 +1,81 @@
+#include "shell/startup.h"
+
+#include <QStringList>
+
+#include "platform/db/connection.h"
+
+namespace quilbo::shell {
+
+bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
+  int attempt = 1;
+  auto report = [&](bool result) {
+    if (attempts) *attempts = attempt;
+    return result;
+  };
+  for (;;) {
+    try {
+      steps.open();
+      return report(true);
+    } catch (const db::DbError&) {
+    }
+    switch (attempt) {
+      case 1:
+        (void)steps.registerDataSource(true);
+        attempt = 2;
+        break;
+      case 2:
+        if (!steps.registerDataSource(false)) return report(false);
+        attempt = 3;
+        break;
+      default:
+        return report(false);
+    }
+  }
+}
+
+ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm) {
+  const db::DataSourceInfo info = db::DefaultDataSource(appFolder);
+  ConnectionSteps steps;
+  steps.open = [info] {
+    db::DbConnection().open(db::MakeConnectionString(info.name, info.user, db::InstalledDatabasePassword()));
+  };
+  steps.registerDataSource = [info, confirm = std::move(confirm)](bool silent) {
+    return db::RegisterDataSource(silent, info, confirm);
+  };
+  return steps;
+}
+
+QString ReadMeText() {
+  const QStringList lines = {
+      QStringLiteral("☆用户须知"),
+      QStringLiteral("   在单击“日间结算”之前，请确认已经完成以下操作。"),
+      QString(),
+      QStringLiteral("◎账套登录之前"),
+      QStringLiteral("   请在“选择账套登录”列表里，选择贵公司最接近的业务种类。"),
+      QStringLiteral("   （在此需要花费一点时间，请稍等。）"),
+      QStringLiteral("   选择后，进行数据录入处理。"),
+      QString(),
+      QStringLiteral("   在没有找到相近业务种类的情况下，请选择“新建账套”进行登录。"),
+      QString(),
+      QStringLiteral("◎账套登录之后"),
+      QStringLiteral("   上述准备工作完成后，在“选择账套登录”列表中选择登录过的账套。"),
+      QStringLiteral("   单击“日间结算”进行每日的数据录入处理。"),
+      QString(),
+      QStringLiteral("建议用户将显示器分辨率设置为800x600。"),
+  };
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu) {
+  bool numeric = false;
+  const int kind = gkbn.trimmed().toInt(&numeric);
+  if (numeric && kind == 1) return QStringLiteral("第 ") + nendosu.trimmed() + QStringLiteral(" 期");
+  return kisyu.left(4) + QStringLiteral("年度");
+}
+
+QString WithTrailingSeparator(const QString& folder) {
+  if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))) return folder;
+  return folder + QLatin1Char('/');
+}
+
+}  // namespace quilbo::shell

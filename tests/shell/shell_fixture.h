@@ -1,0 +1,122 @@
+#pragma once
+// The main window started on a fresh database, shown, with the message boxes
+// recorded; stand-in screens for the screens that other parts of the program
+// supply.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "fixtures/test_database.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/report/printers.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/messages.h"
+#include "shell/MainMenu.h"
+#include "shell/screen_links.h"
+
+namespace quilbo::testing {
+
+// Lets queued closes and deferred deletes run.
+inline void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Stands in for a screen of another part of the program: it records the
+// CallerForm it loaded with and loads or fails as told.
+class StandInScreen : public ui::Screen {
+ public:
+  StandInScreen() {
+    setTitle(QStringLiteral("替身"));
+    resize(240, 120);
+  }
+  static inline bool loadSucceeds = true;
+  static inline QString callerAtLoad;
+  static inline int loads = 0;
+
+ protected:
+  bool loadScreen() override {
+    ++loads;
+    callerAtLoad = quilbo::Run().CallerForm;
+    return loadSucceeds;
+  }
+};
+
+inline const QStringList& LinkedScreenNames() {
+  using namespace shell::screens;
+  static const QStringList names = {InpSokkoSiwake,    InpKaisyaJoho,     Password,       InpKisyuZandaka,
+                                    prtKanjoKamokuSet, InpIkkatuSiwake,   InpTekiyouTouroku, prtSiwakeNikki,
+                                    prtSoukanjoMotocho, prtSoukanjoHojoMotocho, prtTaisyakuTaisyo,
+                                    prtSonekiKeisan,   prtZichan,         prtLirun,       runBackUp,
+                                    runNenjiUpdate,    runDataout,        runDatain,      runConverter};
+  return names;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::InstallStandardErrorBox();
+    quilbo::Run() = RunState{};
+    StandInScreen::loadSucceeds = true;
+    StandInScreen::callerAtLoad.clear();
+    StandInScreen::loads = 0;
+  }
+
+  void TearDown() override {
+    // Every screen left open goes without bringing anybody back.
+    ui::Screen::SetEnding(true);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<ui::Screen*>(w) && w != menu.get()) delete w;
+    }
+    ui::Screen::SetEnding(false);
+    for (const QString& name : LinkedScreenNames()) shell::LinkScreen(name, {});
+    report::SetPrinterListForTests(std::nullopt);
+    menu.reset();
+    Settle();
+  }
+
+  shell::MainMenu& Start() {
+    shell::MainMenu::Options o;
+    o.appFolder = t.folder();
+    o.confirm = [](db::DataSourceInfo&) { return true; };
+    o.endProgram = [] {};
+    o.openUrl = [this](const QUrl& url) {
+      opened << url;
+      return browserStarts;
+    };
+    menu = std::make_unique<shell::MainMenu>(o);
+    menu->Form_Load();
+    menu->show();
+    Settle();
+    return *menu;
+  }
+
+  // Links every screen name to the stand-in.
+  static void LinkStandIns() {
+    for (const QString& name : LinkedScreenNames()) shell::LinkScreen<StandInScreen>(name);
+  }
+
+  // Changes the database beside the program's connection.
+  void Prepare(const QString& sql, const QVariantList& params = {}) {
+    db::Connection side;
+    side.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(t.databasePath()));
+    side.exec(sql, params);
+  }
+  QVariant Scalar(const QString& sql, const QVariantList& params = {}) { return t.connection().scalar(sql, params); }
+  qint64 Count(const QString& sql, const QVariantList& params = {}) { return Scalar(sql, params).toLongLong(); }
+  QString Boxes() const { return boxes.texts().join(QStringLiteral(" | ")); }
+
+  TestDatabase t{false};
+  ui::MessageRecorder boxes;
+  std::unique_ptr<shell::MainMenu> menu;
+  QList<QUrl> opened;
+  bool browserStarts = true;
+};
+
+}  // namespace quilbo::testing

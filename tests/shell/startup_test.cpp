@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWindow>
+
+#include "fixtures/test_database.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/db/datasource.h"
+#include "platform/ui/messages.h"
+#include "shell/MainMenu.h"
+#include "shell/frmOpenscr.h"
+#include "shell/startup.h"
+
+using namespace quilbo;
+using quilbo::testing::TestDatabase;
+using shell::MainMenu;
+
+namespace {
+
+const QString kRefusal = QStringLiteral("数据库连接出现错误，系统无法启动。");
+const QString kBackupQuestion = QStringLiteral("系统自动进行数据备份，要执行吗?");
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::InstallStandardErrorBox();
+    quilbo::Run() = RunState{};
+  }
+
+  std::unique_ptr<MainMenu> Start(const QString& appFolder = {}) {
+    MainMenu::Options o;
+    o.appFolder = appFolder.isEmpty() ? t.folder() : appFolder;
+    o.confirm = [this](db::DataSourceInfo&) {
+      ++dialogs;
+      return dialogAnswer;
+    };
+    o.endProgram = [this] { ++ends; };
+    o.resetNowYearData = [this](const QString& from, const QString& to, const QString& end) {
+      restored << from << to << end;
+      restoreLabel = menu->lblMessage->isHidden() ? QString() : menu->lblMessage->text();
+    };
+    auto m = std::make_unique<MainMenu>(o);
+    menu = m.get();
+    m->Form_Load();
+    return m;
+  }
+
+  // Changes the database before start-up, beside the program's connection.
+  void Prepare(const QString& sql, const QVariantList& params = {}) {
+    db::Connection side;
+    side.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(t.databasePath()));
+    side.exec(sql, params);
+  }
+  qint64 Count(const QString& sql) { return t.connection().scalar(sql).toLongLong(); }
+
+  static void ExpectSetButtons(MainMenu& m, bool enabled) {
+    for (QPushButton* b : {m.cmdSyokiSet, m.cmdInOutsyori, m.cmdSokkoInp, m.cmdSave})
+      EXPECT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString();
+    EXPECT_TRUE(m.cmdNewKaisyaJoho->isEnabled());
+    EXPECT_TRUE(m.cmdEnd->isEnabled());
+  }
+
+  TestDatabase t{false};
+  ui::MessageRecorder boxes;
+  MainMenu* menu = nullptr;
+  int dialogs = 0;
+  bool dialogAnswer = true;
+  int ends = 0;
+  QStringList restored;
+  QString restoreLabel;
+};
+
+}  // namespace
+
+TEST(ConnectionLadder, AtMostThreeOpensAndACancelledDialogRefusesAtOnce) {
+  struct Case {
+    int failures;       // opens that fail before one succeeds
+    bool dialogAnswer;  // the set-up dialog: OK or Cancel
+    bool connected;
+    int attempts;
+    QList<bool> registrations;  // silent flag of each registration
+  };
+  const Case cases[] = {
+      {0, true, true, 1, {}},
+      {1, true, true, 2, {true}},  // the silent registration's own result is ignored
+      {2, false, false, 2, {true, false}},
+      {2, true, true, 3, {true, false}},
+      {3, true, false, 3, {true, false}},
+  };
+  for (const Case& c : cases) {
+    int opens = 0;
+    QList<bool> registrations;
+    shell::ConnectionSteps steps;
+    steps.open = [&] {
+      if (++opens <= c.failures) throw db::DbError(-1, QStringLiteral("no data source"));
+    };
+    steps.registerDataSource = [&](bool silent) {
+      registrations << silent;
+      return silent ? false : c.dialogAnswer;
+    };
+    int attempts = 0;
+    EXPECT_EQ(shell::RunConnectionLadder(steps, &attempts), c.connected) << c.failures;
+    EXPECT_EQ(attempts, c.attempts) << c.failures;
+    EXPECT_EQ(opens, c.attempts) << c.failures;
+    EXPECT_EQ(registrations, c.registrations) << c.failures;
+  }
+}
+
+TEST_F(Startup, FirstRunRegistersSilentlyAndLoadsTheFirstSet) {
+  auto m = Start();
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "Database"), t.databasePath());
+  EXPECT_TRUE(t.connection().isOpen());
+  const RunState& run = quilbo::Run();
+  EXPECT_EQ(run.StartupStatus, 0);
+  EXPECT_EQ(run.AppFolder, t.folder());
+  EXPECT_TRUE(run.NowYearLoaded);
+
+  // The preset sets in CID order with their numeric ids; the first current.
+  ASSERT_EQ(m->cmbRuzuziData->count(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m->cmbRuzuziData->itemData(i).toInt(), i + 1);
+  EXPECT_EQ(m->cmbRuzuziData->currentIndex(), 0);
+  EXPECT_EQ(m->cmbRuzuziData->currentText(), QStringLiteral("家庭账簿"));
+  EXPECT_EQ(m->lblKaisyaName->text(), QStringLiteral("家庭账簿"));
+  EXPECT_EQ(run.CurrentCID, QStringLiteral("01"));
+  EXPECT_EQ(run.PeriodLabel, QStringLiteral("2000年度"));
+  EXPECT_FALSE(m->loading());
+  ExpectSetButtons(*m, true);
+  EXPECT_EQ(m->lblReadMe->text(), shell::ReadMeText());
+  EXPECT_TRUE(m->lblReadMe->text().startsWith(QStringLiteral("☆用户须知\r\n")));
+  EXPECT_TRUE(m->lblMessage->isHidden());
+
+  // WK_COMPANY holds the current set; its months are built.
+  EXPECT_EQ(t.connection().scalar("SELECT CID FROM WK_COMPANY").toString(), QStringLiteral("01"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM WK_COMPANY"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE CID = '01'"), 12);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '01'"), 13);
+
+  // The splash reached 100 and is hidden, still loaded.
+  EXPECT_EQ(m->splash()->Progress->value(), 100);
+  EXPECT_TRUE(m->splash()->Status->text().isEmpty());
+  EXPECT_TRUE(m->splash()->isHidden());
+}
+
+TEST_F(Startup, ACancelledDialogRefusesWithoutAThirdAttempt) {
+  // The registered file's folder does not exist, so no open can succeed.
+  dialogAnswer = false;
+  auto m = Start(t.folder() + QStringLiteral("missing/"));
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, kRefusal);
+  EXPECT_EQ(boxes.seen()[0].icon, ui::Icon::Exclamation);
+  EXPECT_EQ(boxes.seen()[0].buttons, ui::Buttons::Ok);
+  EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
+  EXPECT_EQ(quilbo::Run().StartupStatus, 1);
+  EXPECT_FALSE(t.connection().isOpen());
+  EXPECT_EQ(m->cmbRuzuziData->count(), 0);
+  EXPECT_TRUE(m->lblReadMe->text().isEmpty());
+  ExpectSetButtons(*m, false);
+  EXPECT_FALSE(m->splash()->isHidden());
+
+  // Closing ends the program without the backup question.
+  boxes.clear();
+  m->show();
+  m->cmdEnd->click();
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Startup, TheCurrentSetComesFromWkCompanyElseTheFirst) {
+  struct Case {
+    const char* wkCompany;  // CID in WK_COMPANY before start-up, "" for none
+    const char* current;
+    int index;
+  };
+  const Case cases[] = {
+      {"03", "03", 2},
+      {"77", "01", 0},  // a set no longer in T_COMP_MAIN: the first set
+      {"", "01", 0},
+  };
+  for (const Case& c : cases) {
+    Prepare("DELETE FROM WK_COMPANY");
+    if (*c.wkCompany) Prepare("INSERT INTO WK_COMPANY (CID, COMPANY) VALUES (?, 'x')", {QString(c.wkCompany)});
+    auto m = Start();
+    EXPECT_EQ(quilbo::Run().StartupStatus, 0) << c.wkCompany;
+    EXPECT_EQ(quilbo::Run().CurrentCID, QString(c.current)) << c.wkCompany;
+    EXPECT_EQ(m->cmbRuzuziData->count(), 9) << c.wkCompany;
+    EXPECT_EQ(m->cmbRuzuziData->currentIndex(), c.index) << c.wkCompany;
+    EXPECT_EQ(m->lblKaisyaName->text(), m->cmbRuzuziData->currentText());
+    EXPECT_EQ(t.connection().scalar("SELECT CID FROM WK_COMPANY").toString(), QString(c.current));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WK_COMPANY"), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '%1'").arg(c.current)), 13);
+    t.connection().close();
+  }
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
+}
+
+TEST_F(Startup, PeriodLabelsOfACompanyAndAPerson) {
+  struct Case {
+    const char* gkbn;
+    const char* nendosu;
+    const char* kisyu;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"1", "3", "2024/04/01", "第 3 期"},
+      {"0", "3", "2024/04/01", "2024年度"},
+      {"", "1", "2009/01/01", "2009年度"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shell::PeriodLabelOf(c.gkbn, c.nendosu, c.kisyu), QString::fromUtf8(c.label)) << c.label;
+
+  // Through start-up: a company in its third period.
+  Prepare("UPDATE T_COMP_MAIN SET GKBN = '1', NENDOSU = 3, KISYU = '2024/04/01', KIMATU = '2025/03/31' "
+          "WHERE CID = '02'");
+  Prepare("INSERT INTO WK_COMPANY (CID) VALUES ('02')");
+  auto m = Start();
+  EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("第 3 期"));
+  EXPECT_EQ(t.connection().scalar("SELECT MIN(INYM) FROM T_DAY_INPUT WHERE CID = '02'").toString(),
+            QStringLiteral("2024/04"));
+  EXPECT_EQ(t.connection().scalar("SELECT MAX(INYM) FROM T_DAY_INPUT WHERE CID = '02'").toString(),
+            QStringLiteral("2025/03"));
+}
+
+TEST_F(Startup, NoSetsAtAll) {
+  Prepare("DELETE FROM T_COMP_MAIN");
+  auto m = Start();
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
+  const RunState& run = quilbo::Run();
+  EXPECT_EQ(run.StartupStatus, 0);
+  EXPECT_EQ(run.CurrentCID, QStringLiteral("没有"));
+  EXPECT_TRUE(run.PeriodLabel.isEmpty());
+  EXPECT_EQ(m->cmbRuzuziData->count(), 0);
+  ExpectSetButtons(*m, false);
+  // The month routines did not run; the load committed and the splash went.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_TUKISIME"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_INPUT"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_TUKISIMECHECK"), 2);
+  EXPECT_FALSE(t.connection().inTransaction());
+  EXPECT_TRUE(m->splash()->isHidden());
+}
+
+TEST_F(Startup, AFailedLoadRollsBackAndLeavesNoSetOnScreen) {
+  Prepare("INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('02', 'old')");
+  Prepare("DROP TABLE T_TUKISIME");
+  auto m = Start();
+  // The month routine's own box, then set_start's with nothing pending.
+  ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("(SetTukisimeData)")));
+  EXPECT_EQ(boxes.texts()[1], QStringLiteral("0\n(set_start)"));
+  const RunState& run = quilbo::Run();
+  EXPECT_EQ(run.StartupStatus, 2);
+  EXPECT_EQ(run.CurrentCID, QStringLiteral("没有"));
+  EXPECT_EQ(m->cmbRuzuziData->count(), 0);
+  EXPECT_TRUE(m->lblKaisyaName->text().isEmpty());
+  ExpectSetButtons(*m, false);
+  EXPECT_FALSE(m->splash()->isHidden());
+  // Nothing of the load survives.
+  EXPECT_FALSE(t.connection().inTransaction());
+  EXPECT_EQ(t.connection().scalar("SELECT COMPANY FROM WK_COMPANY").toString(), QStringLiteral("old"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_INPUT"), 0);
+
+  // The exit after a failed load closes the connection without a question.
+  boxes.clear();
+  m->show();
+  m->close();
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_FALSE(t.connection().isOpen());
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Startup, TheSplashRefusesTheUsersClose) {
+  auto m = Start();
+  shell::frmOpenscr* splash = m->splash();
+  splash->show();
+  splash->windowHandle()->close();  // the window's own close box
+  EXPECT_TRUE(splash->isVisible());
+  splash->close();
+  EXPECT_TRUE(splash->isVisible());
+  splash->closeByProgram();  // the program's, at its end
+  EXPECT_FALSE(splash->isVisible());
+}
+
+TEST_F(Startup, ExitAsksForTheBackupAndEnds) {
+  for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+    auto m = Start();
+    m->show();
+    boxes.clear();
+    boxes.answerNext(answer);
+    m->cmdEnd->click();
+    ASSERT_GE(boxes.seen().size(), 1u);
+    const ui::MessageRequest& q = boxes.seen()[0];
+    EXPECT_EQ(q.text, kBackupQuestion);
+    EXPECT_EQ(q.icon, ui::Icon::Exclamation);
+    EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(q.defaultButton, ui::Answer::No);
+    EXPECT_EQ(q.title, QStringLiteral("Quilbo"));
+    const QDir data(t.folder() + QStringLiteral("Data/家庭账簿"));
+    if (answer == ui::Answer::Yes) {
+      EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion, QStringLiteral("数据备份成功！")}));
+      EXPECT_EQ(data.entryList(QDir::Files).size(), 23);
+    } else {
+      EXPECT_EQ(boxes.seen().size(), 1u);
+      EXPECT_FALSE(data.exists());
+    }
+    EXPECT_FALSE(t.connection().isOpen());
+    EXPECT_TRUE(m->lblMessage->isHidden());
+  }
+  EXPECT_EQ(ends, 2);
+}
+
+TEST_F(Startup, ExitWithThePreviousYearLoadedPutsTheCurrentYearBackFirst) {
+  auto m = Start();
+  quilbo::Run().NowYearLoaded = false;
+  m->show();
+  m->close();
+  EXPECT_EQ(restored, QStringList({"2000/01", "2000/12", "2000/12/31"}));
+  EXPECT_EQ(restoreLabel, QStringLiteral("本 年 度 数 据 自 动 恢 复 中 ！！"));
+  EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion}));
+  EXPECT_EQ(ends, 1);
+}
