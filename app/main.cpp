@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "ledger/notices.h"
+#include "link_screens.h"
 #include "platform/ui/messages.h"
 #include "shell/MainMenu.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   // The ledger engine's plain notices: OK only, no icon, title "Quilbo".
   ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
 
+  LinkAllScreens();
   shell::MainMenu mainMenu;
   mainMenu.Form_Load();
   mainMenu.show();

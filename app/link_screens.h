@@ -1,0 +1,24 @@
+#pragma once
+// Links every screen to the name its menu button opens. The shell does not
+// depend on the screens of the other subsystems; the program (and the
+// end-to-end tests) connect them here, once, before the main window loads.
+#include "master/InpIkkatuSiwake.h"
+#include "master/InpKisyuZandaka.h"
+#include "master/InpTekiyouTouroku.h"
+#include "master/prtKanjoKamokuSet.h"
+#include "shell/InpKaisyaJoho.h"
+#include "shell/Password.h"
+#include "shell/screen_links.h"
+
+namespace quilbo {
+
+inline void LinkAllScreens() {
+  shell::LinkScreen<shell::InpKaisyaJoho>(shell::screens::InpKaisyaJoho);
+  shell::LinkScreen<shell::Password>(shell::screens::Password);
+  shell::LinkScreen<master::InpKisyuZandaka>(shell::screens::InpKisyuZandaka);
+  shell::LinkScreen<master::prtKanjoKamokuSet>(shell::screens::prtKanjoKamokuSet);
+  shell::LinkScreen<master::InpIkkatuSiwake>(shell::screens::InpIkkatuSiwake);
+  shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
+}
+
+}  // namespace quilbo

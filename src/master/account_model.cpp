@@ -1,0 +1,116 @@
+#include "master/account_model.h"
+
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+
+namespace quilbo::master {
+
+namespace {
+const QString kProcedure = QStringLiteral("update_kanjo_data");
+}
+
+std::optional<AccountRecord> ReadAccountRecord(const QString& kocode) {
+  db::Connection& c = db::DbConnection();
+  AccountRecord rec;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN, KISYUZAN, SYORIKBN, "
+                                         "SIYOU, BUNCODE, TOCODE FROM T_KANJO WHERE KOCODE = ?"),
+                          {kocode});
+    if (!r.next()) return std::nullopt;
+    rec.account.kocode = r.text(0);
+    rec.account.kmcode = r.text(1);
+    rec.account.kanname = r.text(2);
+    rec.account.jun = r.integer(3);
+    rec.account.hojoset = r.text(4);
+    rec.account.taikbn = r.text(5);
+    rec.kisyuzan = r.money(6);
+    rec.syorikbn = r.text(7);
+    rec.siyou = r.text(8);
+    rec.buncode = r.text(9);
+    rec.tocode = r.text(10);
+  }
+  rec.summaryName = rec.account.kanname;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {rec.buncode});
+    if (r.next()) rec.parentName = r.text(0);
+  }
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {rec.tocode});
+    if (r.next()) rec.summaryName = r.text(0);
+  }
+  return rec;
+}
+
+std::vector<SubAccount> ReadSubAccounts(const QString& kocode) {
+  std::vector<SubAccount> out;
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? "
+                     "ORDER BY HOKOCODE"),
+      {Run().CurrentCID, kocode});
+  while (r.next()) out.push_back({r.text(0), r.text(1), r.text(2), r.money(3)});
+  return out;
+}
+
+bool NoSubAccountsByCode(const QString& kmcode) {
+  return kmcode >= QStringLiteral("500") && kmcode <= QStringLiteral("800");
+}
+
+QString OtherAccountWithCode(const QString& kmcode, const QString& ownKocode) {
+  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ?"), {kmcode});
+  while (r.next())
+    if (r.text(0) != ownKocode) return r.text(0);
+  return {};
+}
+
+QString OpeningMonth() {
+  const QString kisyu = db::DbConnection().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString();
+  return kisyu.left(4) + QStringLiteral("/00");
+}
+
+std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit) {
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    const QString cid = Run().CurrentCID;
+    const ChartAccount stored = ReadChartAccount(edit.account.kocode);
+    if (stored.kocode.isEmpty())
+      throw db::DbError(3021, QStringLiteral("没有当前记录：科目 %1 不在科目表中").arg(edit.account.kocode));
+    ChartAccount account = edit.account;
+    // Sub-accounts that were never shown keep their stored flag as well.
+    if (!edit.replaceSubAccounts) account.hojoset = stored.hojoset;
+    if (!save_data(account, QStringLiteral("Y"))) return std::nullopt;
+
+    // The journal patterns name accounts by their account code: a pattern
+    // naming the old code follows the account to its new one.
+    if (!stored.kmcode.isEmpty() && !account.kmcode.isEmpty() && stored.kmcode != account.kmcode) {
+      c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KRCODE = ? WHERE CID = ? AND KRCODE = ?"),
+             {account.kmcode, cid, stored.kmcode});
+      c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KSCODE = ? WHERE CID = ? AND KSCODE = ?"),
+             {account.kmcode, cid, stored.kmcode});
+    }
+
+    if (edit.replaceSubAccounts) {
+      c.exec(QStringLiteral("DELETE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"), {cid, account.kocode});
+      for (const SubAccount& s : edit.subAccounts) {
+        if (s.honame.trimmed().isEmpty()) continue;
+        if (!ledger::WriteHojoKamokuTable(
+                ledger::RowValues({cid, account.kocode, s.hokocode, s.hocode, s.honame, s.kisyuzan.toPlainString()}),
+                QStringLiteral("T_HOJOKAMOKU")))
+          return std::nullopt;
+      }
+    }
+
+    const QString openYM = OpeningMonth();
+    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) return std::nullopt;
+    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)) return std::nullopt;
+    t.commit();
+    return account;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, kProcedure);
+    return std::nullopt;
+  }
+}
+
+}  // namespace quilbo::master

@@ -1,0 +1,73 @@
+#pragma once
+// The account editor's reads and its store, without widgets: one account of
+// the working chart with its state and place in the chart, its sub-accounts,
+// the duplicate-code check and the store of everything in one transaction.
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "master/chart_model.h"
+#include "platform/text/money.h"
+
+namespace quilbo::master {
+
+// The account as the editor loads it.
+struct AccountRecord {
+  ChartAccount account;
+  Money kisyuzan;      // opening balance, shown only
+  QString syorikbn;    // kind
+  QString siyou;       // "Y" in use
+  QString buncode;     // parent node
+  QString tocode;      // summary account
+  QString parentName;  // KANNAME of the parent node, empty when there is none
+  QString summaryName; // KANNAME of the summary account, else the account's own name
+};
+
+// One sub-account row of the editor's grid (row = HOKOCODE "01".."09").
+struct SubAccount {
+  QString hokocode;
+  QString hocode;
+  QString honame;
+  Money kisyuzan;
+};
+
+// The account of that internal code, or nullopt when the chart has none.
+// Throws db::DbError.
+std::optional<AccountRecord> ReadAccountRecord(const QString& kocode);
+
+// The current set's stored sub-accounts of the account, in HOKOCODE order.
+// Throws db::DbError.
+std::vector<SubAccount> ReadSubAccounts(const QString& kocode);
+
+// Codes from "500" to "800", compared as text ("55" and "7999" inside, "5"
+// and "8000" outside), belong to profit-and-loss accounts that take no
+// sub-accounts: the editor neither shows nor replaces theirs.
+bool NoSubAccountsByCode(const QString& kmcode);
+
+// The internal code of another account that already uses the account code,
+// or an empty text. Throws db::DbError.
+QString OtherAccountWithCode(const QString& kmcode, const QString& ownKocode);
+
+// The opening month of the current set's fiscal year: KISYU's year and "/00".
+// Throws db::DbError.
+QString OpeningMonth();
+
+// What leaving the editor stores.
+struct AccountEdit {
+  ChartAccount account;
+  // False when the sub-accounts were never loaded (the "500"-"800" rule):
+  // the stored ones and the stored sub-account flag stay as they are.
+  bool replaceSubAccounts = true;
+  std::vector<SubAccount> subAccounts;  // rows without a name are not stored
+};
+
+// Stores the edit in one transaction: the account through save_data (in
+// use), its code carried into the current set's journal patterns that name
+// the old code, its sub-accounts replaced, and the opening month marked stale
+// for account and sub-account totals. On failure everything is rolled back
+// and exactly one box has been shown (the failing routine's own, or the
+// standard error box naming "(update_kanjo_data)"). The stored account,
+// as the chart now holds it, comes back on success.
+std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit);
+
+}  // namespace quilbo::master

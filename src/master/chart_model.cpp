@@ -1,0 +1,132 @@
+#include "master/chart_model.h"
+
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+
+namespace quilbo::master {
+
+namespace {
+
+ChartAccount AccountFrom(db::Reader& r) {
+  ChartAccount a;
+  a.kocode = r.text(QStringLiteral("KOCODE"));
+  a.kmcode = r.text(QStringLiteral("KMCODE"));
+  a.kanname = r.text(QStringLiteral("KANNAME"));
+  a.jun = r.integer(QStringLiteral("JUN"));
+  a.hojoset = r.text(QStringLiteral("HOJOSET"));
+  a.taikbn = r.text(QStringLiteral("TAIKBN"));
+  return a;
+}
+
+// The columns of one printed account and the names of its counter account;
+// the node columns come before them.
+const char* const kPrintAccountColumns =
+    "KMCODE, KMNAME, TAIKBN, HOJOSET, KISYUZAN, AICODE, AINAME, DAIBUN, TYUBUN, JUN, KISYUMKBN";
+const char* const kPrintAccountValues =
+    "A.KMCODE, A.KANNAME, A.TAIKBN, A.HOJOSET, A.KISYUZAN, A.AICODE, "
+    "COALESCE((SELECT X.KANNAME FROM T_KANJO X WHERE X.KOCODE = A.AICODE), ''), "
+    "A.DAIBUN, A.TYUBUN, A.JUN, A.KISYUMKBN";
+// A text bound as a value: never Null (the text columns refuse it).
+QVariant TextValue(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+// Rows that print as accounts: an account code and in use, whatever their kind.
+const char* const kPrintedAccount = "A.KMCODE <> '' AND A.SIYOU = 'Y'";
+
+}  // namespace
+
+std::vector<ChartNode> ReadChildNodes(const QString& parent) {
+  std::vector<ChartNode> out;
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y' AND BUNCODE = ? "
+                     "ORDER BY KOCODE"),
+      {parent});
+  while (r.next()) out.push_back({r.text(0), r.text(1)});
+  return out;
+}
+
+std::vector<ChartAccount> ReadNodeAccounts(const QString& node) {
+  std::vector<ChartAccount> out;
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO "
+                     "WHERE SYORIKBN = '0' AND BUNCODE = ? AND KMCODE <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
+      {node});
+  while (r.next()) out.push_back(AccountFrom(r));
+  return out;
+}
+
+ChartAccount ReadChartAccount(const QString& kocode) {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+  if (!r.next()) return {};
+  return AccountFrom(r);
+}
+
+bool save_data(const ChartAccount& a, const QString& siyou) {
+  try {
+    if (a.kocode.isEmpty()) throw db::DbError(13, QStringLiteral("类型不匹配"));
+    db::Connection& c = db::DbConnection();
+    c.exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?, SIYOU = ? "
+                          "WHERE KOCODE = ?"),
+           {TextValue(a.kmcode), TextValue(a.kanname), QVariant::fromValue<qlonglong>(a.jun), TextValue(a.hojoset),
+            siyou, a.kocode});
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?, SIYOU = ? "
+                          "WHERE CID = ? AND KOCODE = ?"),
+           {TextValue(a.kmcode), TextValue(a.kanname), QVariant::fromValue<qlonglong>(a.jun), TextValue(a.hojoset),
+            siyou, Run().CurrentCID, a.kocode});
+    return true;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("save_data"));
+    return false;
+  }
+}
+
+bool DeleteChartAccount(const ChartAccount& account) {
+  ChartAccount deleted = account;
+  deleted.kmcode.clear();
+  deleted.kanname.clear();
+  try {
+    db::Transaction t;
+    if (!save_data(deleted, QStringLiteral("N"))) return false;
+    t.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
+    return false;
+  }
+}
+
+void FillKanjoPrint() {
+  db::Connection& c = db::DbConnection();
+  db::Transaction t(c);
+  c.exec(QStringLiteral("DELETE FROM WK_KANJO_PRINT"));
+  // Accounts under a minor node.
+  c.exec(QStringLiteral("INSERT INTO WK_KANJO_PRINT (DAICODE, DAINAME, TYUCODE, TYUNAME, SYOCODE, SYONAME, %1) "
+                        "SELECT K.KOCODE, K.KANNAME, M.KOCODE, M.KANNAME, S.KOCODE, S.KANNAME, %2 "
+                        "FROM T_KANJO K "
+                        "JOIN T_KANJO M ON M.BUNCODE = K.KOCODE AND M.SYORIKBN = '2' "
+                        "JOIN T_KANJO S ON S.BUNCODE = M.KOCODE AND S.SYORIKBN = '2' "
+                        "JOIN T_KANJO A ON A.BUNCODE = S.KOCODE AND %3 "
+                        "WHERE K.BUNCODE = '000' AND K.SYORIKBN = '2'")
+             .arg(QLatin1String(kPrintAccountColumns), QLatin1String(kPrintAccountValues),
+                  QLatin1String(kPrintedAccount)));
+  // Accounts directly under a middle node: no minor node.
+  c.exec(QStringLiteral("INSERT INTO WK_KANJO_PRINT (DAICODE, DAINAME, TYUCODE, TYUNAME, %1) "
+                        "SELECT K.KOCODE, K.KANNAME, M.KOCODE, M.KANNAME, %2 "
+                        "FROM T_KANJO K "
+                        "JOIN T_KANJO M ON M.BUNCODE = K.KOCODE AND M.SYORIKBN = '2' "
+                        "JOIN T_KANJO A ON A.BUNCODE = M.KOCODE AND %3 "
+                        "WHERE K.BUNCODE = '000' AND K.SYORIKBN = '2'")
+             .arg(QLatin1String(kPrintAccountColumns), QLatin1String(kPrintAccountValues),
+                  QLatin1String(kPrintedAccount)));
+  // Accounts directly under a major node.
+  c.exec(QStringLiteral("INSERT INTO WK_KANJO_PRINT (DAICODE, DAINAME, %1) "
+                        "SELECT K.KOCODE, K.KANNAME, %2 "
+                        "FROM T_KANJO K "
+                        "JOIN T_KANJO A ON A.BUNCODE = K.KOCODE AND %3 "
+                        "WHERE K.BUNCODE = '000' AND K.SYORIKBN = '2'")
+             .arg(QLatin1String(kPrintAccountColumns), QLatin1String(kPrintAccountValues),
+                  QLatin1String(kPrintedAccount)));
+  t.commit();
+}
+
+}  // namespace quilbo::master

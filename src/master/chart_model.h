@@ -1,0 +1,62 @@
+#pragma once
+// The chart of accounts of the current set as the chart screen and the
+// account editor see it: the classification tree, the posting accounts under
+// a node, the write-back of one account and the flattened chart for the
+// printed list. No widgets; every value reaches SQL as a bound parameter.
+#include <QString>
+#include <vector>
+
+#include "platform/text/money.h"
+
+namespace quilbo::master {
+
+// A classification node (SYORIKBN "2") as the node lists show it.
+struct ChartNode {
+  QString code;  // KOCODE, "0##"
+  QString name;  // KANNAME
+};
+
+// One account as the chart screen's grid holds it and as the account editor
+// hands it back: the values save_data writes.
+struct ChartAccount {
+  QString kocode;   // internal code, fixed
+  QString kmcode;   // the user's account code
+  QString kanname;
+  qint64 jun = 0;   // order number
+  QString hojoset;  // "Y" / "N"
+  QString taikbn;   // side, read only
+};
+
+// The nodes in use directly under parent ("000" for the major nodes), in
+// KOCODE order. Throws db::DbError.
+std::vector<ChartNode> ReadChildNodes(const QString& parent);
+
+// The posting accounts in use with an account code directly under the node,
+// in account-code order. Throws db::DbError.
+std::vector<ChartAccount> ReadNodeAccounts(const QString& node);
+
+// The account of that internal code as the chart holds it now, or an empty
+// kocode when there is none. Throws db::DbError.
+ChartAccount ReadChartAccount(const QString& kocode);
+
+// Writes the account's code, name, order number and sub-account flag, and
+// siyou ("Y" in use, "N" deleted), into T_KANJO and the current set's
+// T_KISYUZAN row. Opens no transaction: the caller's covers it. A failure
+// shows the standard error box naming "(save_data)" and returns false.
+bool save_data(const ChartAccount& account, const QString& siyou);
+
+// Deletes an account: its code and name become empty and it goes out of use,
+// in one transaction. False (nothing changed) after a failure, which has
+// been reported.
+bool DeleteChartAccount(const ChartAccount& account);
+
+// Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
+// account code under a minor, a middle or a major node, with the names of
+// its nodes and of its counter account. One transaction, committed before
+// the report reads the table. Throws db::DbError.
+void FillKanjoPrint();
+
+// The fixed name of the chart list report.
+inline const QString kChartListReport = QStringLiteral("R_KANJO_LISTH");
+
+}  // namespace quilbo::master

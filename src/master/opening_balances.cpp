@@ -1,0 +1,135 @@
+#include "master/opening_balances.h"
+
+#include "ledger/day_balances.h"
+#include "ledger/month_closing.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+
+namespace quilbo::master {
+
+std::vector<OpeningAccount> ReadOpeningAccounts() {
+  std::vector<OpeningAccount> out;
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO "
+                     "WHERE KOCODE < ? AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KOCODE"),
+      {kFirstNonBalanceCode});
+  while (r.next())
+    out.push_back({r.text(0), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3), r.money(4)});
+  return out;
+}
+
+std::optional<Money> total_Kisyuzan(const QString& side) {
+  try {
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT COALESCE(SUM(KISYUZAN), 0) FROM T_KANJO WHERE KMCODE <> '' "
+                       "AND KOCODE NOT IN ('202', '258', '362') AND SYORIKBN = '0' AND TAIKBN = ? AND SIYOU = 'Y'"),
+        {side});
+    return r.next() ? r.money(0) : Money();
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("total_Kisyuzan"));
+    return std::nullopt;
+  }
+}
+
+bool SetUsesRate() {
+  const QVariant v = db::DbConnection().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"),
+                                               {Run().CurrentCID});
+  return v.toString().trimmed() == QStringLiteral("1");
+}
+
+Money StoredOpeningRate() {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {Run().CurrentCID});
+  return r.next() ? r.money(0) : Money();
+}
+
+bool SaveOpeningBalance(const QString& kocode, Money amount) {
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
+           {db::Bind(amount), Run().CurrentCID, kocode});
+    c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {db::Bind(amount), kocode});
+    t.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("spdSS_Change"));
+    return false;
+  }
+}
+
+QString AccountBlockingClear() {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT K.KANNAME FROM T_HOJOKAMOKU H JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
+                     "WHERE H.CID = ? AND K.HOJOSET = 'Y' AND K.SIYOU = 'Y' ORDER BY H.KANKOCODE, H.HOKOCODE LIMIT 1"),
+      {Run().CurrentCID});
+  return r.next() ? r.text(0) : QString();
+}
+
+bool ClearOpeningBalances() {
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Run().CurrentCID});
+    t.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("cmdClear_Click"));
+    return false;
+  }
+}
+
+std::optional<SubAccountMismatch> FirstSubAccountMismatch() {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) FROM T_KANJO K "
+                     "JOIN T_HOJOKAMOKU H ON H.KANKOCODE = K.KOCODE AND H.CID = ? "
+                     "WHERE K.SIYOU = 'Y' GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN ORDER BY K.KOCODE"),
+      {Run().CurrentCID});
+  while (r.next()) {
+    const Money sum = r.money(2);
+    if (sum.isZero()) continue;
+    if (sum != r.money(1)) return SubAccountMismatch{r.text(0), sum};
+  }
+  return std::nullopt;
+}
+
+bool update_siwake(const QString& kisyu) {
+  try {
+    Money cash;
+    {
+      db::Reader r = db::DbConnection().read(
+          QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
+          {Run().CurrentCID, kCashAccount});
+      if (r.next()) cash = r.money(0);
+    }
+    // The day balances take the amount as the new balance brought forward
+    // only when the opening-balances screen is the caller.
+    Run().CallerForm = QStringLiteral("InpKisyuZandaka");
+    return ledger::UpdateSiwakeZandaka(kisyu, cash);
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("update_siwake"));
+    return false;
+  }
+}
+
+bool StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    if (edited) {
+      const QString openYM = kisyu.left(4) + QStringLiteral("/00");
+      if (!update_siwake(kisyu)) return false;
+      if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) return false;
+      if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)) return false;
+    }
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), Run().CurrentCID});
+    t.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("unload_form"));
+    return false;
+  }
+}
+
+}  // namespace quilbo::master

@@ -1,0 +1,135 @@
+#pragma once
+// The books record screen "账套选项": registers further sets of books (new
+// mode) and keeps the current set's record (edit mode). CallerForm chooses
+// the mode when the screen opens: "SyokiSetMenu" is edit mode, anything else
+// new mode.
+//
+// Opening (the opener sets CallerForm first):
+//   Run().CallerForm = "MainMenu";       // new mode, from the main window
+//   ui::Screen::open<InpKaisyaJoho>(mainWindow);
+//   Run().CallerForm = "SyokiSetMenu";   // edit mode, from the settings menu
+//   ui::Screen::open<InpKaisyaJoho>(menuOrMainWindow);   // or the main window's redirect
+// The opener is hidden while the screen is open. Closing shows the settings
+// menu in edit mode (loading it when needed, as after the main window's
+// redirect of a preset set) and the main window in new mode. In edit mode the
+// close first brings WK_COMPANY in line with a saved record (unload_form).
+//
+// The screen keeps the main window's set list in step: a registered set is
+// appended, a saved name renames the current entry, a deleted set's entry
+// goes and the set made current in its place is selected.
+#include <QHash>
+#include <QString>
+
+#include "platform/ui/Screen.h"
+#include "shell/company_record.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace quilbo::ui {
+class ByteLimitedEdit;
+class DateBox;
+class NumberBox;
+}  // namespace quilbo::ui
+
+namespace quilbo::shell {
+
+class InpKaisyaJoho : public ui::Screen {
+  Q_OBJECT
+ public:
+  InpKaisyaJoho();
+
+  bool editMode() const { return editMode_; }
+
+  // The procedures of the screen.
+  bool set_data_to_form();
+  bool kaisha_num_check();
+  void lock_if_full();
+  void reset_form();
+  // True when it found and reported an error (the focus is then on the field).
+  bool kaisha_input_check();
+  void apply_period_rule();
+  bool update_data();
+  void cmdTouroku_Click();
+  void cmdCancel_Click();
+  void cmdDelete_Click();
+  void cmdQuestion1_Click();
+
+  // The boxes' values as the row stores them.
+  CompanyRecord record() const;
+  // The caption a box carries.
+  QString captionOf(const QWidget* box) const;
+
+  ui::ByteLimitedEdit* txtKaisyaName;
+  ui::ByteLimitedEdit* txtKaisyaFurigana;
+  ui::ByteLimitedEdit* txtYubin;
+  ui::ByteLimitedEdit* txtTodohuken;
+  ui::ByteLimitedEdit* txtJyusho1;
+  ui::ByteLimitedEdit* txtJyusho2;
+  ui::ByteLimitedEdit* txtTel;
+  ui::ByteLimitedEdit* txtFax;
+  ui::ByteLimitedEdit* txtDaihyoName;
+  ui::ByteLimitedEdit* txtDaihyoYakusyoku;
+  ui::ByteLimitedEdit* txtRuzuziNendo;
+  ui::NumberBox* txtShihonkin;
+  ui::DateBox* txtSeturituNen;
+  ui::DateBox* txtKisyubi;
+  ui::DateBox* txtKimatubi;
+  ui::NumberBox* numRate;
+
+  QRadioButton* optHojin;
+  QRadioButton* optKojin;
+  QRadioButton* optTujo;
+  QRadioButton* optKichu;
+  QRadioButton* optRateYes;
+  QRadioButton* optRateNo;
+
+  QPushButton* cmdTouroku;
+  QPushButton* cmdCancel;
+  QPushButton* cmdDelete;
+  QPushButton* cmdBack;
+  QPushButton* cmdQuestion1;
+
+  // The period block, the representative's frame and the name and address frame.
+  QGroupBox* fraPeriod;
+  QGroupBox* fraRate;
+  QGroupBox* fraDaihyo;
+  QGroupBox* fraName;
+  QLabel* lblYuan;  // "元"
+  QLabel* lblQi;    // "期"
+
+ protected:
+  bool loadScreen() override;
+  void unloadScreen() override;
+  void restoreOpener() override;
+  bool screenKey(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildControls();
+  void connectHandlers();
+  // The company or individual layout; selects its option.
+  void setKind(bool corporate);
+  void fill(const CompanyRecord& r);
+  void setEditButtons(bool enabled);
+  // Any edit or option click: "确 定" and "取 消" become enabled.
+  void edited();
+  // Both dates and the period-kind options are locked while a day voucher
+  // of the set carries a balance.
+  void lockPeriodIfVouchers();
+  void focusField(CompanyField field);
+  void refreshCaptions();
+  void registerSet();
+
+  bool editMode_ = false;
+  // True while the program fills the boxes: such changes are no edits.
+  bool filling_ = false;
+  // The limit was reached while loading: the focus goes to "返回上一页"
+  // once the screen is shown.
+  bool focusBackOnShow_ = false;
+  QHash<const QWidget*, QLabel*> captions_;
+};
+
+}  // namespace quilbo::shell

@@ -1,0 +1,366 @@
+#include "shell/company_record.h"
+
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "ledger/schema.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+#include "platform/text/text_routines.h"
+#include "shell/working_chart.h"
+
+namespace quilbo::shell {
+
+namespace {
+
+const QString kNoSet = QStringLiteral("没有");
+const QString kNoStoredRow = QStringLiteral("没有当前账套的基础信息。");
+
+// Text columns refuse Null: an absent text is stored empty.
+QVariant Text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString DateText(const std::optional<QDate>& d) { return d ? dates::ToText(*d) : QString(); }
+QString PrintedDate(const std::optional<QDate>& d) { return d ? dates::PrintedDate(*d) : QString(); }
+
+// A flag column read as a number: Null, empty or 0 is 0.
+bool IsZeroFlag(const QString& text) {
+  const QString t = text::TrimBlanks(text);
+  return t.isEmpty() || text::LeadingNumber(t) == 0.0;
+}
+
+// The period number as stored: digits as typed, an empty box 0.
+qlonglong PeriodNumber(const QString& nendosu) {
+  const QString t = text::TrimBlanks(nendosu);
+  return t.isEmpty() ? 0 : t.toLongLong();
+}
+
+// The columns of the books record as text for the comparison on leaving:
+// Null reads as empty, blanks trimmed, numbers in their plain form.
+QStringList ComparableRow(db::Reader& r, const schema::Table& t) {
+  QStringList out;
+  for (int i = 0; i < t.columnCount(); ++i) {
+    switch (t.columns[i].kind) {
+      case schema::Kind::Amount:
+      case schema::Kind::Rate:
+      case schema::Kind::Integer:
+        out << QString::number(r.integer(i));
+        break;
+      default:
+        out << text::TrimBlanks(r.text(i));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- period rule
+
+QDate DefaultPeriodEnd(const QDate& start) { return OneYearOn(start).addDays(-1); }
+
+QDate OneYearOn(const QDate& start) { return dates::AddYears(start, 1); }
+
+PeriodRuleResult ApplyPeriodRule(const std::optional<QDate>& start, const std::optional<QDate>& end, bool midTerm) {
+  PeriodRuleResult out;
+  if (!start) {
+    out.message = QStringLiteral("起始日期必须输入。");
+    return out;
+  }
+  out.enableButtons = true;
+  if (!midTerm) {
+    out.message = QStringLiteral("显示结束日期。");
+    out.newEnd = DefaultPeriodEnd(*start);
+    return out;
+  }
+  if (!end) return out;
+  if (*start > *end) {
+    out.message = QStringLiteral("结束日期应该在起始日期之后。");
+    out.newEnd = *start;
+  } else if (*end >= OneYearOn(*start)) {
+    out.message =
+        QStringLiteral("结束日期不能大于起始日期+1年后的日期，默认设置结束日期为开始日期一年后的日期。");
+    out.newEnd = DefaultPeriodEnd(*start);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- input check
+
+InputCheckResult CheckCompanyInput(const CompanyRecord& r) {
+  InputCheckResult out;
+  auto fail = [&out](const QString& message, CompanyField focus) {
+    out.error = true;
+    out.messages << message;
+    out.focus = focus;
+    return out;
+  };
+  if (text::TrimBlanks(r.company).isEmpty())
+    return fail(r.corporate ? QStringLiteral("公司略称未输入。") : QStringLiteral("业主姓名未输入。"),
+                CompanyField::Name);
+  if (text::TrimBlanks(r.nendosu).isEmpty()) {
+    // An individual's period-number box is hidden and cannot be reached:
+    // it takes the "1" a fresh screen starts with.
+    if (r.corporate) return fail(QStringLiteral("会计年度未输入"), CompanyField::PeriodNumber);
+    out.newNendosu = QStringLiteral("1");
+  }
+  if (!r.kisyu) return fail(QStringLiteral("年度起始日期未输入。"), CompanyField::Start);
+  if (!r.kimatu) return fail(QStringLiteral("年度结束日期未输入。"), CompanyField::End);
+  const QDate start = *r.kisyu;
+  const QDate end = *r.kimatu;
+  if (!r.midTerm) {
+    // A normal period is corrected, not refused: the check goes on.
+    if (end != DefaultPeriodEnd(start)) {
+      out.messages << QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。");
+      out.newEnd = DefaultPeriodEnd(start);
+    }
+  } else if (start > end) {
+    out.newEnd = start;
+    return fail(QStringLiteral("结束日期应该在起始日期之后。"), CompanyField::Start);
+  } else if (end >= OneYearOn(start)) {
+    out.newEnd = DefaultPeriodEnd(start);
+    return fail(QStringLiteral("结束日期不能大于起始日期+1年后的日期，默认设置结束日期为开始日期一年后的日期。"),
+                CompanyField::Start);
+  }
+  if (r.rateEntered && r.rate.isZero()) return fail(QStringLiteral("汇率未输入。"), CompanyField::Rate);
+  return out;
+}
+
+// ---------------------------------------------------------------- ids and values
+
+QString NextFreeBooksId(const QSet<QString>& taken) {
+  for (int id = 51; id <= 99; ++id) {
+    const QString cid = QString::number(id);
+    if (!taken.contains(cid)) return cid;
+  }
+  return kNoFreeId;
+}
+
+QString NewBooksId() {
+  QSet<QString> taken;
+  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID FROM T_COMP_MAIN"));
+  while (r.next()) taken.insert(text::TrimBlanks(r.text(0)));
+  return NextFreeBooksId(taken);
+}
+
+int RegisteredSetCount() {
+  return int(db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")).toLongLong());
+}
+
+QDate FirstLastEntryDay(const QDate& end) { return dates::AddMonths(end, 3); }
+
+QStringList CompanyRowValues(const CompanyRecord& r, const QString& cid) {
+  const QString start = DateText(r.kisyu);
+  const QString nendosu = text::TrimBlanks(r.nendosu);
+  return ledger::RowValues({
+      cid,                                            // CID
+      r.company,                                      // COMPANY
+      r.cfkn,                                         // CFKN
+      r.zip,                                          // ZIP
+      r.adrstdhk,                                     // ADRSTDHK
+      r.adrs1,                                        // ADRS1
+      r.adrs2,                                        // ADRS2
+      r.tel,                                          // TEL
+      r.fax,                                          // FAX
+      r.tyaku,                                        // TYAKU
+      r.tname,                                        // TNAME
+      r.tname,                                        // TFKN
+      Flag(r.midTerm),                                // NOMAL
+      start,                                          // KISYU
+      DateText(r.kimatu),                             // KIMATU
+      Flag(r.corporate),                              // GKBN
+      QString(),                                      // STKBN
+      Flag(r.rateEntered),                            // KANCNG
+      nendosu.isEmpty() ? QStringLiteral("0") : nendosu,  // NENDOSU
+      PrintedDate(r.kisyu),                           // PKISYU
+      PrintedDate(r.kimatu),                          // PKIMATU
+      start.left(7),                                  // KISYUM
+      DateText(r.seturitu),                           // SETURITU
+      r.sihon.toPlainString(),                        // SIHON
+      r.kimatu ? dates::ToText(FirstLastEntryDay(*r.kimatu)) : QString(),  // SIINLDAY
+      QStringLiteral("004"),                          // AICODE
+      r.rate.toPlainString(),                         // RATE
+  });
+}
+
+// ---------------------------------------------------------------- reading and saving
+
+std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid) {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT COMPANY, CFKN, ZIP, ADRSTDHK, NENDOSU, ADRS1, ADRS2, TEL, FAX, TNAME, TYAKU, "
+                     "SIHON, RATE, SETURITU, KISYU, KIMATU, NOMAL, GKBN, KANCNG FROM T_COMP_MAIN WHERE CID = ?"),
+      {cid});
+  if (!r.next()) return std::nullopt;
+  auto text = [&r](int i) { return text::TrimBlanks(r.text(i)); };
+  CompanyRecord rec;
+  rec.company = text(0);
+  rec.cfkn = text(1);
+  rec.zip = text(2);
+  rec.adrstdhk = text(3);
+  rec.nendosu = text(4);
+  rec.adrs1 = text(5);
+  rec.adrs2 = text(6);
+  rec.tel = text(7);
+  rec.fax = text(8);
+  rec.tname = text(9);
+  rec.tyaku = text(10);
+  rec.sihon = r.money(11);
+  rec.rate = r.money(12);
+  rec.seturitu = dates::FromText(text(13));
+  const QString kisyu = text(14);
+  if (cid < QStringLiteral("51") && kisyu == kPlaceholderStart) {
+    // A preset set whose period was never set proposes this calendar year.
+    const int year = Clock::today().year();
+    rec.kisyu = QDate(year, 1, 1);
+    rec.kimatu = QDate(year, 12, 31);
+  } else {
+    rec.kisyu = dates::FromText(kisyu);
+    rec.kimatu = dates::FromText(text(15));
+  }
+  rec.midTerm = !IsZeroFlag(r.text(16));
+  rec.corporate = !IsZeroFlag(r.text(17));
+  rec.rateEntered = text(18) == u"1";
+  return rec;
+}
+
+bool HasVoucherWithBalance(const QString& cid) {
+  return db::DbConnection()
+             .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"),
+                     {cid})
+             .toLongLong() > 0;
+}
+
+void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
+  const QString start = DateText(r.kisyu);
+  const QString end = DateText(r.kimatu);
+  const int changed = db::DbConnection().exec(
+      QStringLiteral("UPDATE T_COMP_MAIN SET CFKN = ?, COMPANY = ?, ZIP = ?, ADRSTDHK = ?, ADRS1 = ?, ADRS2 = ?, "
+                     "TEL = ?, TFKN = ?, FAX = ?, TNAME = ?, TYAKU = ?, SETURITU = ?, SIHON = ?, NENDOSU = ?, "
+                     "KISYU = ?, KIMATU = ?, PKISYU = ?, PKIMATU = ?, KISYUM = ?, SIINLDAY = ?, NOMAL = ?, "
+                     "GKBN = ?, KANCNG = ?, AICODE = ?, RATE = ? WHERE CID = ?"),
+      {Text(r.cfkn), Text(r.company), Text(r.zip), Text(r.adrstdhk), Text(r.adrs1), Text(r.adrs2), Text(r.tel),
+       Text(r.tname), Text(r.fax), Text(r.tname), Text(r.tyaku), Text(DateText(r.seturitu)), db::Bind(r.sihon),
+       PeriodNumber(r.nendosu), Text(start), Text(end), Text(PrintedDate(r.kisyu)), Text(PrintedDate(r.kimatu)),
+       Text(start.left(7)), Text(end), Flag(r.midTerm), Flag(r.corporate), Flag(r.rateEntered),
+       QStringLiteral("004"), db::Bind(r.rate), cid});
+  // A set whose row has gone is not saved: say so instead of reporting success.
+  if (changed == 0) throw db::DbError(-1, kNoStoredRow);
+}
+
+void RemoveDayVouchers(const QString& cid) {
+  db::Connection& c = db::DbConnection();
+  for (const char* table : {"T_SI_MEISAI", "T_SIWAKE", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(table)), {cid});
+}
+
+// ---------------------------------------------------------------- deleting
+
+QStringList TablesHoldingSetRows() {
+  QStringList out;
+  for (const schema::Table& t : schema::Tables()) {
+    // The master chart's CID only carries the id of the set made last, and
+    // WK_COMPANY is emptied whole.
+    if (t.name == u"MT_KANJO" || t.name == u"WK_COMPANY") continue;
+    if (t.indexOf(QStringLiteral("CID")) >= 0) out << t.name;
+  }
+  return out;
+}
+
+DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, QString* newCurrent,
+                             const QString& procedure) {
+  if (cid == kHouseholdSet) return DeleteOutcome::Refused;
+  RunState& run = Run();
+  const QString oldCid = run.CurrentCID;
+  const QString oldLabel = run.PeriodLabel;
+  auto restore = [&] {
+    run.CurrentCID = oldCid;
+    run.PeriodLabel = oldLabel;
+  };
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    for (const QString& table : TablesHoldingSetRows()) {
+      if (table == u"T_COMP_MAIN") continue;
+      // The name comes from the schema registry, never from input.
+      c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(schema::Require(table).name), {cid});
+    }
+    // Another set becomes current in the same transaction, so that the run
+    // never goes on with a deleted set.
+    QString next;
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = ?"), {preferredNext}).toLongLong() > 0)
+      next = preferredNext;
+    else
+      next = c.scalar(QStringLiteral("SELECT MIN(CID) FROM T_COMP_MAIN")).toString();
+    if (next.isEmpty()) {
+      run.CurrentCID = kNoSet;
+      run.PeriodLabel.clear();
+    } else {
+      run.CurrentCID = next;
+      // Both routines report their own failures.
+      if (!ledger::ResetCompanyData() || !change_kanjo_data()) {
+        restore();
+        return DeleteOutcome::Failed;
+      }
+    }
+    tx.commit();
+    if (newCurrent) *newCurrent = run.CurrentCID;
+    return DeleteOutcome::Deleted;
+  } catch (const db::DbError& e) {
+    restore();
+    db::ReportStandardError(e, procedure);
+    return DeleteOutcome::Failed;
+  }
+}
+
+// ---------------------------------------------------------------- leaving
+
+LeaveOutcome unload_form() {
+  const QString oldLabel = Run().PeriodLabel;
+  try {
+    db::Connection& c = db::DbConnection();
+    const schema::Table& table = schema::Require(u"T_COMP_MAIN");
+    const QString columns = table.columnNames().join(u", ");
+    const int cidColumn = table.indexOf(QStringLiteral("CID"));
+    const int kisyuColumn = table.indexOf(QStringLiteral("KISYU"));
+
+    QStringList copy;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(columns));
+      if (!r.next()) return LeaveOutcome::Unchanged;
+      copy = ComparableRow(r, table);
+    }
+    QStringList stored;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(columns),
+                            {copy[cidColumn]});
+      if (r.next()) stored = ComparableRow(r, table);
+    }
+    // Every column but the id, the rate included, so that a saved rate
+    // reaches the copy at once.
+    bool equal = !stored.isEmpty();
+    for (int i = 0; equal && i < table.columnCount(); ++i)
+      if (i != cidColumn && copy[i] != stored[i]) equal = false;
+    if (equal) return LeaveOutcome::Unchanged;
+
+    db::Transaction tx(c);
+    // The vouchers were made from the old start date: the day sheet makes
+    // them anew from the new one. Their lines and day amounts go with them.
+    if (!stored.isEmpty() && stored[kisyuColumn] != copy[kisyuColumn]) RemoveDayVouchers(Run().CurrentCID);
+    if (!ledger::ResetCompanyData()) {
+      // Reported there; the transaction rolls back and the label with it.
+      Run().PeriodLabel = oldLabel;
+      return LeaveOutcome::Failed;
+    }
+    tx.commit();
+    return LeaveOutcome::Refreshed;
+  } catch (const db::DbError& e) {
+    Run().PeriodLabel = oldLabel;
+    db::ReportStandardError(e, QStringLiteral("unload_form"));
+    return LeaveOutcome::Failed;
+  }
+}
+
+}  // namespace quilbo::shell

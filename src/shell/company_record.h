@@ -1,0 +1,149 @@
+#pragma once
+// The books record of a set without its screen: the fiscal-period rule, the
+// input check, the id of a new set, the row values, saving, deleting a set
+// with everything it owns, and bringing the current set's copy WK_COMPANY in
+// line when the books record screen closes.
+//
+// The screen (InpKaisyaJoho) gathers its boxes into a CompanyRecord and shows
+// the messages these functions return; nothing here touches a widget.
+#include <QDate>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "platform/text/money.h"
+
+namespace quilbo::shell {
+
+// The placeholder period of a preset set whose period was never set.
+inline const QString kPlaceholderStart = QStringLiteral("2000/01/01");
+// The household set: never deleted.
+inline const QString kHouseholdSet = QStringLiteral("01");
+// Ids of registered sets run from 51 to 99; "100" means none is free.
+inline const QString kNoFreeId = QStringLiteral("100");
+
+// What the books record screen holds, as the row stores it.
+struct CompanyRecord {
+  QString company;    // COMPANY   short name / owner's name
+  QString cfkn;       // CFKN      full name / licence name
+  QString zip;        // ZIP
+  QString adrstdhk;   // ADRSTDHK  province and city
+  QString adrs1;      // ADRS1
+  QString adrs2;      // ADRS2
+  QString tel;        // TEL
+  QString fax;        // FAX
+  QString tname;      // TNAME and TFKN  representative / real name
+  QString tyaku;      // TYAKU     title / kind of business
+  QString nendosu;    // NENDOSU   period number as typed (digits)
+  Money sihon;        // SIHON     capital
+  std::optional<QDate> seturitu;  // SETURITU registration date, may be empty
+  std::optional<QDate> kisyu;     // KISYU start of the fiscal period
+  std::optional<QDate> kimatu;    // KIMATU end of the fiscal period
+  bool corporate = false;         // GKBN "1" company, "0" individual
+  bool midTerm = false;           // NOMAL "1" mid-term first period, "0" a full year
+  bool rateEntered = false;       // KANCNG "1" an exchange rate is entered
+  Money rate;                     // RATE
+};
+
+// ------------------------------------------------------------ the period rule
+
+// The end of a normal period: the start plus one year (29 February becomes
+// 28 February) minus one day. 2024/02/29 gives 2025/02/27.
+QDate DefaultPeriodEnd(const QDate& start);
+// The start plus one year, without the day subtracted: a mid-term end must
+// lie before it.
+QDate OneYearOn(const QDate& start);
+
+// What leaving the start-date box does.
+struct PeriodRuleResult {
+  QString message;                // shown when not empty
+  std::optional<QDate> newEnd;    // the end date becomes this when set
+  bool enableButtons = false;     // "确 定" and "取 消" become enabled
+};
+PeriodRuleResult ApplyPeriodRule(const std::optional<QDate>& start, const std::optional<QDate>& end, bool midTerm);
+
+// ------------------------------------------------------------ the input check
+
+enum class CompanyField { None, Name, PeriodNumber, Start, End, Rate };
+
+struct InputCheckResult {
+  bool error = false;             // the registration or save does not go on
+  QStringList messages;           // shown in this order (a corrected normal period goes on)
+  CompanyField focus = CompanyField::None;
+  std::optional<QDate> newEnd;    // the end date becomes this when set
+  std::optional<QString> newNendosu;  // the period number becomes this when set
+};
+// The checks of "确 定" in their order; the first error ends the check.
+InputCheckResult CheckCompanyInput(const CompanyRecord& r);
+
+// ------------------------------------------------------------ ids and values
+
+// The smallest id from 51 to 99 that is not taken, or "100".
+QString NextFreeBooksId(const QSet<QString>& taken);
+// The same over the sets stored in T_COMP_MAIN. Throws db::DbError.
+QString NewBooksId();
+// The number of registered sets. Throws db::DbError.
+int RegisteredSetCount();
+
+// The 27 values of a new row (1-based, for WriteCompanyTable).
+QStringList CompanyRowValues(const CompanyRecord& r, const QString& cid);
+// SIINLDAY of a newly registered set: the end date plus three months, the
+// day clamped to the target month's last day.
+QDate FirstLastEntryDay(const QDate& end);
+
+// ------------------------------------------------------------ reading and saving
+
+// The stored row of a set as the screen shows it; nullopt when the set has
+// no row. A preset set (id below "51") whose start is the placeholder shows
+// 1 January to 31 December of today's year. Throws db::DbError.
+std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid);
+
+// True when a day voucher of the set carries a balance: its fiscal period
+// can then no longer be changed. Throws db::DbError.
+bool HasVoucherWithBalance(const QString& cid);
+
+// Saves the record into the set's row in one transaction. When the start
+// date differs from the stored one, the set's day vouchers go in the same
+// transaction, with their journal lines, day amounts and the totals derived
+// from them, so that nothing is left attached to the vouchers the day sheet
+// makes anew. SIINLDAY becomes the end date. Throws db::DbError (nothing is
+// changed then); a set without a row is an error as well.
+void SaveCompanyRecord(const QString& cid, const CompanyRecord& r);
+
+// Removes a set's day vouchers, journal lines, day amounts and monthly
+// totals. Runs inside the caller's transaction. Throws db::DbError.
+void RemoveDayVouchers(const QString& cid);
+
+// ------------------------------------------------------------ deleting
+
+enum class DeleteOutcome { Deleted, Refused, Failed };
+
+// Deletes the set and every row that carries its id, in every stored,
+// archive, work and statement table (the master chart's scratch column
+// excepted), and makes another set current in the same transaction: the
+// preferred set, or the first remaining set when it is missing; with no set
+// left, none. On failure everything is rolled back, CurrentCID and
+// PeriodLabel stay as they were, and the standard error box naming
+// procedure (or the failing routine's own) has been shown. The household
+// set is refused without a box. newCurrent receives the id made current.
+DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, QString* newCurrent,
+                             const QString& procedure = QStringLiteral("cmdDelete_Click"));
+
+// The tables a set's deletion empties of the set's rows (besides WK_COMPANY,
+// which is emptied whole).
+QStringList TablesHoldingSetRows();
+
+// ------------------------------------------------------------ leaving
+
+enum class LeaveOutcome { Unchanged, Refreshed, Failed };
+
+// Brings WK_COMPANY in line with the current set's stored row when a save
+// changed it (every column but CID compared, the rate included). A changed
+// start date removes the set's day vouchers with their lines and amounts in
+// the same transaction as ResetCompanyData. Failures are reported (the
+// standard error box naming "(unload_form)", or the routine's own) and roll
+// everything back.
+LeaveOutcome unload_form();
+
+}  // namespace quilbo::shell

@@ -1,0 +1,386 @@
+// The books record without its screen: the period rule and the input check,
+// new ids, row values, deleting a set and leaving the screen.
+#include <gtest/gtest.h>
+
+#include "fixtures/test_database.h"
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "ledger/schema.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/ui/messages.h"
+#include "shell/company_record.h"
+
+using namespace quilbo;
+using namespace quilbo::shell;
+
+namespace {
+
+QDate D(const char* text) { return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy/MM/dd")); }
+std::optional<QDate> OD(const char* text) {
+  if (!*text) return std::nullopt;
+  return D(text);
+}
+
+CompanyRecord Record(const char* start = "2026/01/01", const char* end = "2026/12/31") {
+  CompanyRecord r;
+  r.company = QStringLiteral("测试公司");
+  r.corporate = true;
+  r.nendosu = QStringLiteral("3");
+  r.kisyu = OD(start);
+  r.kimatu = OD(end);
+  return r;
+}
+
+const QString kOneYear =
+    QStringLiteral("结束日期不能大于起始日期+1年后的日期，默认设置结束日期为开始日期一年后的日期。");
+const QString kNormalMismatch = QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。");
+
+}  // namespace
+
+// ------------------------------------------------------------ period rule and input check
+
+TEST(PeriodRule, LeavingTheStartDate) {
+  struct Case {
+    const char* start;
+    const char* end;
+    bool midTerm;
+    QString message;
+    const char* newEnd;  // "" = unchanged
+    bool enables;
+  };
+  const Case cases[] = {
+      {"", "2026/12/31", false, QStringLiteral("起始日期必须输入。"), "", false},
+      {"2026/01/01", "", false, QStringLiteral("显示结束日期。"), "2026/12/31", true},
+      {"2024/03/01", "2024/03/01", false, QStringLiteral("显示结束日期。"), "2025/02/28", true},
+      {"2024/02/29", "", false, QStringLiteral("显示结束日期。"), "2025/02/27", true},
+      {"2026/04/01", "", true, QString(), "", true},
+      {"2026/04/01", "2026/03/31", true, QStringLiteral("结束日期应该在起始日期之后。"), "2026/04/01", true},
+      {"2026/04/01", "2027/04/01", true, kOneYear, "2027/03/31", true},
+      {"2026/04/01", "2027/03/31", true, QString(), "", true},
+      {"2026/04/01", "2026/04/01", true, QString(), "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.end + (c.midTerm ? " mid-term" : " normal"));
+    const PeriodRuleResult r = ApplyPeriodRule(OD(c.start), OD(c.end), c.midTerm);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.newEnd, OD(c.newEnd));
+    EXPECT_EQ(r.enableButtons, c.enables);
+  }
+}
+
+TEST(InputCheck, RowsInTheirOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(CompanyRecord&)> change;
+    bool error;
+    QStringList messages;
+    CompanyField focus;
+    const char* newEnd;
+  };
+  using F = CompanyField;
+  const Case cases[] = {
+      {"complete", [](CompanyRecord&) {}, false, {}, F::None, ""},
+      {"company without name", [](CompanyRecord& r) { r.company = QStringLiteral("  "); }, true,
+       {QStringLiteral("公司略称未输入。")}, F::Name, ""},
+      {"individual without name",
+       [](CompanyRecord& r) {
+         r.company.clear();
+         r.corporate = false;
+       },
+       true, {QStringLiteral("业主姓名未输入。")}, F::Name, ""},
+      {"company without period number", [](CompanyRecord& r) { r.nendosu.clear(); }, true,
+       {QStringLiteral("会计年度未输入")}, F::PeriodNumber, ""},
+      {"empty start", [](CompanyRecord& r) { r.kisyu.reset(); }, true, {QStringLiteral("年度起始日期未输入。")},
+       F::Start, ""},
+      {"empty end", [](CompanyRecord& r) { r.kimatu.reset(); }, true, {QStringLiteral("年度结束日期未输入。")},
+       F::End, ""},
+      {"normal from 29 February, end corrected and the check goes on",
+       [](CompanyRecord& r) {
+         r.kisyu = D("2024/02/29");
+         r.kimatu = D("2025/02/28");
+       },
+       false, {kNormalMismatch}, F::None, "2025/02/27"},
+      {"normal corrected, then the rate refused",
+       [](CompanyRecord& r) {
+         r.kimatu = D("2026/06/30");
+         r.rateEntered = true;
+       },
+       true, {kNormalMismatch, QStringLiteral("汇率未输入。")}, F::Rate, "2026/12/31"},
+      {"mid-term reaching one year",
+       [](CompanyRecord& r) {
+         r.midTerm = true;
+         r.kisyu = D("2026/04/01");
+         r.kimatu = D("2027/04/01");
+       },
+       true, {kOneYear}, F::Start, "2027/03/31"},
+      {"mid-term one day short of a year",
+       [](CompanyRecord& r) {
+         r.midTerm = true;
+         r.kisyu = D("2026/04/01");
+         r.kimatu = D("2027/03/31");
+       },
+       false, {}, F::None, ""},
+      {"mid-term ending before it starts",
+       [](CompanyRecord& r) {
+         r.midTerm = true;
+         r.kisyu = D("2026/04/01");
+         r.kimatu = D("2026/03/01");
+       },
+       true, {QStringLiteral("结束日期应该在起始日期之后。")}, F::Start, "2026/04/01"},
+      {"rate 0 with 是", [](CompanyRecord& r) { r.rateEntered = true; }, true, {QStringLiteral("汇率未输入。")},
+       F::Rate, ""},
+      {"rate 0 with 否", [](CompanyRecord& r) { r.rateEntered = false; }, false, {}, F::None, ""},
+      {"a rate with 是",
+       [](CompanyRecord& r) {
+         r.rateEntered = true;
+         r.rate = *Money::parse(u"6.8512");
+       },
+       false, {}, F::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompanyRecord r = Record();
+    c.change(r);
+    const InputCheckResult res = CheckCompanyInput(r);
+    EXPECT_EQ(res.error, c.error);
+    EXPECT_EQ(res.messages, c.messages);
+    EXPECT_EQ(res.focus, c.focus);
+    EXPECT_EQ(res.newEnd, OD(c.newEnd));
+  }
+}
+
+TEST(InputCheck, AnIndividualsHiddenPeriodNumberTakesOne) {
+  CompanyRecord r = Record();
+  r.corporate = false;
+  r.nendosu.clear();
+  const InputCheckResult res = CheckCompanyInput(r);
+  EXPECT_FALSE(res.error);
+  EXPECT_TRUE(res.messages.isEmpty());
+  EXPECT_EQ(res.newNendosu, QStringLiteral("1"));
+}
+
+// ------------------------------------------------------------ ids
+
+TEST(NewBooksId, FirstFreeFrom51) {
+  auto ids = [](std::initializer_list<int> list) {
+    QSet<QString> s;
+    for (int i : list) s.insert(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    return s;
+  };
+  EXPECT_EQ(NextFreeBooksId(ids({1, 2, 9})), QStringLiteral("51"));
+  EXPECT_EQ(NextFreeBooksId(ids({1, 51, 52, 54})), QStringLiteral("53"));
+  QSet<QString> all;
+  for (int i = 51; i <= 99; ++i) all.insert(QString::number(i));
+  EXPECT_EQ(NextFreeBooksId(all), kNoFreeId);
+}
+
+class BooksRecordDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::InstallStandardErrorBox();
+    quilbo::Run() = RunState{};
+    quilbo::Run().NowYearLoaded = true;
+    Clock::setToday(QDate(2026, 5, 10));
+  }
+  void TearDown() override { Clock::setToday(QDate()); }
+
+  db::Connection& c() { return t.connection(); }
+  qint64 Count(const QString& sql, const QVariantList& p = {}) { return c().scalar(sql, p).toLongLong(); }
+  void AddSet(const QString& cid, const CompanyRecord& r = Record()) {
+    ASSERT_TRUE(ledger::WriteCompanyTable(CompanyRowValues(r, cid), QStringLiteral("T_COMP_MAIN")));
+  }
+  // Makes a set current as the main window's switch does.
+  void MakeCurrent(const QString& cid) {
+    quilbo::Run().CurrentCID = cid;
+    db::Transaction tx(c());
+    ASSERT_TRUE(ledger::ResetCompanyData());
+    tx.commit();
+  }
+  // A voucher with a line and a day amount.
+  void AddVoucher(const QString& cid, const QString& dencode) {
+    c().exec(QStringLiteral("INSERT INTO T_SIWAKE (CID, DENCODE, DENDAY) VALUES (?, ?, '2026/01/05')"), {cid, dencode});
+    c().exec(QStringLiteral("INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO, KRKIN) VALUES (?, ?, '001', 50000)"),
+             {cid, dencode});
+    c().exec(QStringLiteral("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM, KIN5) VALUES (?, '101', '2026/01', 50000)"),
+             {cid});
+  }
+  qint64 Vouchers(const QString& cid) {
+    return Count(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?"), {cid}) +
+           Count(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?"), {cid}) +
+           Count(QStringLiteral("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = ?"), {cid});
+  }
+
+  quilbo::testing::TestDatabase t;
+  ui::MessageRecorder boxes;
+};
+
+TEST_F(BooksRecordDb, NewIdComesFromTheStoredSets) {
+  EXPECT_EQ(NewBooksId(), QStringLiteral("51"));
+  for (const char* id : {"51", "52", "54"}) AddSet(QString::fromLatin1(id));
+  EXPECT_EQ(NewBooksId(), QStringLiteral("53"));
+  EXPECT_EQ(RegisteredSetCount(), 12);
+}
+
+TEST_F(BooksRecordDb, RegisteredAndSavedValues) {
+  CompanyRecord r = Record("2026/04/01", "2027/03/31");
+  r.tname = QStringLiteral("张三");
+  r.sihon = *Money::parse(u"-1234567.89");
+  r.rate = *Money::parse(u"6.8512");
+  r.rateEntered = true;
+  r.nendosu.clear();
+  AddSet(QStringLiteral("51"), r);
+  db::Reader row = c().read(
+      QStringLiteral("SELECT KISYUM, PKISYU, PKIMATU, SIINLDAY, TNAME, TFKN, NENDOSU, SIHON, RATE, KANCNG, GKBN, "
+                     "NOMAL, AICODE, STKBN FROM T_COMP_MAIN WHERE CID = '51'"));
+  ASSERT_TRUE(row.next());
+  EXPECT_EQ(row.text(0), QStringLiteral("2026/04"));
+  EXPECT_EQ(row.text(1), QStringLiteral("2026年04月01日"));
+  EXPECT_EQ(row.text(2), QStringLiteral("2027年03月31日"));
+  EXPECT_EQ(row.text(3), QStringLiteral("2027/06/30"));  // three months after the end
+  EXPECT_EQ(row.text(4), QStringLiteral("张三"));
+  EXPECT_EQ(row.text(5), QStringLiteral("张三"));
+  EXPECT_EQ(row.integer(6), 0);
+  EXPECT_EQ(row.money(7), *Money::parse(u"-1234567.89"));
+  EXPECT_EQ(row.money(8), *Money::parse(u"6.8512"));
+  EXPECT_EQ(row.text(9) + row.text(10) + row.text(11), QStringLiteral("110"));
+  EXPECT_EQ(row.text(12), QStringLiteral("004"));
+  EXPECT_EQ(row.text(13), QString());
+
+  EXPECT_EQ(FirstLastEntryDay(D("2026/12/31")), D("2027/03/31"));
+  EXPECT_EQ(FirstLastEntryDay(D("2026/11/30")), D("2027/02/28"));
+
+  // A save keeps the end date itself as the last entry day.
+  SaveCompanyRecord(QStringLiteral("51"), Record("2026/12/01", "2027/11/30"));
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT SIINLDAY || KISYUM FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
+            QStringLiteral("2027/11/302026/12"));
+  // A set whose row has gone is not reported as saved.
+  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("77"), Record()), db::DbError);
+}
+
+TEST_F(BooksRecordDb, ReadingAPresetSetWithThePlaceholderPeriod) {
+  const auto preset = ReadCompanyRecord(QStringLiteral("02"));
+  ASSERT_TRUE(preset);
+  EXPECT_EQ(preset->kisyu, D("2026/01/01"));
+  EXPECT_EQ(preset->kimatu, D("2026/12/31"));
+  EXPECT_TRUE(preset->corporate);
+  AddSet(QStringLiteral("51"), Record("2000/01/01", "2000/12/31"));
+  const auto user = ReadCompanyRecord(QStringLiteral("51"));
+  EXPECT_EQ(user->kisyu, D("2000/01/01"));
+  EXPECT_EQ(user->nendosu, QStringLiteral("3"));
+  EXPECT_FALSE(ReadCompanyRecord(QStringLiteral("77")));
+}
+
+// ------------------------------------------------------------ deleting
+
+TEST_F(BooksRecordDb, DeletingRemovesExactlyTheSetsRowsAndSwitchesInTheSameTransaction) {
+  AddSet(QStringLiteral("51"));
+  AddSet(QStringLiteral("52"));
+  const QStringList tables = TablesHoldingSetRows();
+  for (const char* name : {"T_COMP_MAIN", "BT_SIWAKE", "BT_COMP_MAIN", "P_KESANSYO", "T_TUKIKAN", "T_TUKIHOJO",
+                           "T_TUKISIMECHECK", "T_HOJOKAMOKU", "T_KISYUZAN"})
+    EXPECT_TRUE(tables.contains(QString::fromLatin1(name))) << name;
+  EXPECT_FALSE(tables.contains(QStringLiteral("MT_KANJO")));
+  for (const QString& table : tables) {
+    if (table == u"T_COMP_MAIN") continue;
+    for (const char* cid : {"51", "52"})
+      c().exec(QStringLiteral("INSERT INTO \"%1\" (CID) VALUES (?)").arg(table), {QString::fromLatin1(cid)});
+  }
+  MakeCurrent(QStringLiteral("51"));
+  const qint64 master = Count(QStringLiteral("SELECT COUNT(*) FROM MT_KANJO"));
+
+  // The household set is refused, untouched.
+  EXPECT_EQ(DeleteBooksSet(QStringLiteral("01"), QStringLiteral("01"), nullptr), DeleteOutcome::Refused);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = '01'")), 1);
+
+  QString next;
+  ASSERT_EQ(DeleteBooksSet(QStringLiteral("51"), QStringLiteral("01"), &next), DeleteOutcome::Deleted) << boxes.texts().join(u'|').toStdString();
+  EXPECT_EQ(next, QStringLiteral("01"));
+  EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
+  EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000年度"));
+  for (const QString& table : tables) {
+    SCOPED_TRACE(table.toStdString());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = '51'").arg(table)), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = '52'").arg(table)), 1);
+  }
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT GROUP_CONCAT(CID) FROM WK_COMPANY")).toString(), QStringLiteral("01"));
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIMECHECK WHERE CID IN ('P1', 'P2')")), 2);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MT_KANJO")), master);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_KANJO")), master);  // the household set's chart
+  EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = '01'")), 0);
+
+  // Without the preferred set, the first remaining set becomes current.
+  ASSERT_EQ(DeleteBooksSet(QStringLiteral("52"), QStringLiteral("98"), &next), DeleteOutcome::Deleted);
+  EXPECT_EQ(next, QStringLiteral("01"));
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(BooksRecordDb, AFailedDeletionChangesNothing) {
+  AddSet(QStringLiteral("51"));
+  MakeCurrent(QStringLiteral("51"));
+  AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
+  const QString label = quilbo::Run().PeriodLabel;
+  // The household set's month list cannot be written: the switch fails.
+  c().exec(QStringLiteral("DROP TABLE T_DAY_INPUT"));
+  c().exec(QStringLiteral("CREATE TABLE T_DAY_INPUT (CID TEXT CHECK (CID <> '01'), INYM TEXT, OUTYM TEXT)"));
+
+  EXPECT_EQ(DeleteBooksSet(QStringLiteral("51"), QStringLiteral("01"), nullptr), DeleteOutcome::Failed);
+  EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("51"));
+  EXPECT_EQ(quilbo::Run().PeriodLabel, label);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = '51'")), 1);
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QStringLiteral("51"));
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+  ASSERT_FALSE(boxes.seen().empty());
+}
+
+// ------------------------------------------------------------ leaving
+
+TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart) {
+  AddSet(QStringLiteral("51"));
+  AddSet(QStringLiteral("52"));
+  MakeCurrent(QStringLiteral("51"));
+  AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
+  AddVoucher(QStringLiteral("52"), QStringLiteral("00001"));
+
+  // Unchanged: nothing happens.
+  EXPECT_EQ(unload_form(), LeaveOutcome::Unchanged);
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+
+  // A saved rate alone reaches the copy at once; the vouchers stay.
+  CompanyRecord r = Record();
+  r.rate = *Money::parse(u"7.1");
+  SaveCompanyRecord(QStringLiteral("51"), r);
+  EXPECT_EQ(unload_form(), LeaveOutcome::Refreshed);
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT RATE FROM WK_COMPANY")).toLongLong(), 71000);
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+
+  // A new start date: the set's vouchers, lines and day amounts go, the
+  // copy, the label and the month list follow; the other set keeps its own.
+  r = Record("2026/04/01", "2027/03/31");
+  r.nendosu = QStringLiteral("4");
+  SaveCompanyRecord(QStringLiteral("51"), r);
+  EXPECT_EQ(unload_form(), LeaveOutcome::Refreshed);
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
+  EXPECT_EQ(Vouchers(QStringLiteral("52")), 3);
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/04/01"));
+  EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("第 4 期"));
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT MIN(INYM) FROM T_DAY_INPUT WHERE CID = '51'")).toString(),
+            QStringLiteral("2026/04"));
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
+  AddSet(QStringLiteral("51"));
+  MakeCurrent(QStringLiteral("51"));
+  AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
+  SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31"));
+  const QString label = quilbo::Run().PeriodLabel;
+  c().exec(QStringLiteral("DROP TABLE T_TUKISIME"));
+
+  EXPECT_EQ(unload_form(), LeaveOutcome::Failed);
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/01/01"));
+  EXPECT_EQ(quilbo::Run().PeriodLabel, label);
+  ASSERT_FALSE(boxes.seen().empty());
+}
