@@ -2,6 +2,9 @@
 // Links every screen to the name its menu button opens. The shell does not
 // depend on the screens of the other subsystems; the program (and the
 // end-to-end tests) connect them here, once, before the main window loads.
+#include "books/prtSoukanjoHojoMotocho.h"
+#include "books/prtSoukanjoMotocho.h"
+#include "entry/InpSokkoSiwake.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -13,6 +16,9 @@
 namespace quilbo {
 
 inline void LinkAllScreens() {
+  shell::LinkScreen<entry::InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
+  shell::LinkScreen<books::prtSoukanjoMotocho>(shell::screens::prtSoukanjoMotocho);
+  shell::LinkScreen<books::prtSoukanjoHojoMotocho>(shell::screens::prtSoukanjoHojoMotocho);
   shell::LinkScreen<shell::InpKaisyaJoho>(shell::screens::InpKaisyaJoho);
   shell::LinkScreen<shell::Password>(shell::screens::Password);
   shell::LinkScreen<master::InpKisyuZandaka>(shell::screens::InpKisyuZandaka);

@@ -1,0 +1,219 @@
+// General-ledger benchmark: the general ledger of a whole fiscal year for
+// all accounts (PrintSokanjo: totals refresh and T_SKANMT_OUT rebuilt in one
+// transaction) against the plain ordered read of the same journal lines
+// through the same connection. For a year of 10,000 and of 100,000 lines it
+// prints the median times and their ratio:
+//   current   totals already current (a second print of the same ledger)
+//   day end   one month stale, as after saving a day
+//   stale     every month stale, as after a restore or an import
+// and the sub-ledger build (PrintMotokanjo) that follows a general ledger.
+// Target: the ledger with current totals within 3x the plain read at
+// 100,000 lines.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "books/ledger_book.h"
+#include "ledger/database_file.h"
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+
+using namespace quilbo;
+
+namespace {
+
+const QString kSet = QStringLiteral("51");
+const QString kStart = QStringLiteral("2009/04");
+const QString kEnd = QStringLiteral("2010/03");
+
+struct Account {
+  QString code;
+  QString side;
+  int subAccounts = 0;
+};
+
+// About 60 posting accounts with user codes 101.., some with sub-accounts.
+std::vector<Account> Chart() {
+  std::vector<Account> chart;
+  auto add = [&](int from, int to, const char* side, int subs = 0) {
+    for (int c = from; c <= to; ++c)
+      chart.push_back({QStringLiteral("%1").arg(c, 3, 10, QLatin1Char('0')), QString::fromLatin1(side), subs});
+  };
+  add(4, 4, "0");
+  add(10, 11, "0", 5);
+  add(12, 28, "0");
+  add(120, 120, "1", 5);
+  add(121, 131, "1");
+  add(160, 160, "1");
+  add(201, 212, "1");
+  add(250, 251, "0", 5);
+  add(252, 263, "0");
+  return chart;
+}
+
+void BuildSet(int lineCount) {
+  db::Connection& c = db::DbConnection();
+  db::Transaction t(c);
+  for (const char* table : {"T_KANJO", "T_HOJOKAMOKU", "T_SIWAKE", "T_SI_MEISAI", "T_TUKIKAN", "T_TUKIHOJO"})
+    c.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+  const auto chart = Chart();
+  for (size_t i = 0; i < chart.size(); ++i) {
+    const Account& a = chart[i];
+    QStringList v;
+    for (int k = 0; k < 24; ++k) v << QString();
+    v[0] = a.code;
+    v[1] = QString::number(101 + static_cast<int>(i));
+    v[3] = QStringLiteral("科目") + a.code;
+    v[4] = QStringLiteral("0");
+    v[5] = a.side;
+    v[12] = QStringLiteral("Y");
+    v[17] = a.code < u"177" ? QStringLiteral("1000") : QStringLiteral("0");
+    if (!ledger::WriteKanjoTable(ledger::RowValues(v), QStringLiteral("T_KANJO"))) qFatal("chart");
+    for (int s = 1; s <= a.subAccounts; ++s)
+      if (!ledger::WriteHojoKamokuTable(ledger::RowValues({kSet, a.code, QStringLiteral("0%1").arg(s),
+                                                           QString::number(s), QStringLiteral("辅助%1").arg(s), "200"}),
+                                        QStringLiteral("T_HOJOKAMOKU")))
+        qFatal("sub-accounts");
+  }
+
+  // One day voucher per day; the lines spread evenly over the days.
+  const QDate first(2009, 4, 1);
+  const int days = first.daysTo(QDate(2010, 3, 31)) + 1;
+  for (int d = 0; d < days; ++d) {
+    const QString den = QStringLiteral("%1").arg(d + 1, 5, 10, QLatin1Char('0'));
+    const QString day = dates::ToText(first.addDays(d));
+    if (!ledger::WriteSiwakeTable(ledger::RowValues({kSet, den, den, day, day, "1", "0", "0", "0"}),
+                                  QStringLiteral("T_SIWAKE")))
+      qFatal("vouchers");
+  }
+  QRandomGenerator random(20090401);
+  const int perStatement = 25;
+  QStringList marks;
+  for (int i = 0; i < 31; ++i) marks << QStringLiteral("?");
+  const QString tuple = QStringLiteral("(") + marks.join(u",") + QStringLiteral(")");
+  QVariantList params;
+  int pending = 0;
+  auto flush = [&] {
+    if (!pending) return;
+    QStringList tuples;
+    for (int i = 0; i < pending; ++i) tuples << tuple;
+    c.exec(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ") + tuples.join(u","), params);
+    params.clear();
+    pending = 0;
+  };
+  int lastDay = -1, lineNo = 0;
+  for (int i = 0; i < lineCount; ++i) {
+    const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
+    lineNo = day == lastDay ? lineNo + 1 : 1;
+    lastDay = day;
+    const QDate date = first.addDays(day);
+    const Account* kr = &chart[random.bounded(static_cast<int>(chart.size()))];
+    const Account* ks = kr;
+    while (ks == kr) ks = &chart[random.bounded(static_cast<int>(chart.size()))];
+    const QString krHo = kr->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, kr->subAccounts + 1)) : QString("");
+    const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
+    const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
+    const QVariant zero = db::Bind(Money());
+    params << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0'))
+           << kSet << dates::ToText(date) << dates::MonthOf(date) << QStringLiteral("1")
+           << kr->code << krHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero
+           << zero << amount << ks->code << ksHo
+           << ks->code << ksHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero
+           << zero << amount << kr->code << krHo
+           << QString("") << QStringLiteral("摘要%1").arg(i % 97) << QString("");
+    if (++pending == perStatement) flush();
+  }
+  flush();
+  t.commit();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Time(const std::function<void()>& f) {
+  QElapsedTimer timer;
+  timer.start();
+  f();
+  return timer.nsecsElapsed() / 1e6;
+}
+
+const books::LedgerRange kYear{kStart, kStart, kEnd, QStringLiteral("0"), QStringLiteral("999")};
+
+void Ledger() {
+  if (books::LedgerBook(kYear).buildGeneralLedger() != books::LedgerBuild::Built) qFatal("ledger failed");
+}
+
+// The lines of the year in ledger order, every column the ledger uses read.
+void PlainRead() {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT DENCODE, DENMENO, SIDAY, KRKOCODE, KSKOCODE, KRAICODE, KRAIHOCODE, KSAICODE, "
+                     "KSAIHOCODE, KRKIN, KRTKIN, KSKIN, KSTKIN, TEKIYO FROM T_SI_MEISAI "
+                     "WHERE CID = ? AND DATEYM BETWEEN ? AND ? ORDER BY SIDAY, DENCODE, DENMENO"),
+      {kSet, kStart, kEnd});
+  qint64 n = 0;
+  while (r.next()) {
+    for (int i = 0; i < 14; ++i) n += r.value(i).isValid();
+  }
+  if (n == 0) qFatal("no lines");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("Ruzuzi.mdb"));
+  dbfile::BuildDatabaseFile(file, QStringLiteral(QUILBO_DATA_DIR));
+  db::DbConnection().openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(file));
+  db::SetStandardErrorHandler([](int n, const QString& text, const QString& procedure) {
+    std::fprintf(stderr, "%s\n", qPrintable(db::StandardErrorText(n, text, procedure)));
+  });
+  Run().CurrentCID = kSet;
+  Run().CallerForm = QStringLiteral("prtSoukanjoMotocho");
+
+  const int rounds = 5;
+  std::printf("%8s %10s %12s %12s %12s %12s %8s %8s %8s\n", "lines", "read ms", "current ms", "day end ms",
+              "stale ms", "sub-led ms", "current", "day end", "stale");
+  double ratio100k = 0;
+  for (int lines : {10000, 100000}) {
+    BuildSet(lines);
+    if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
+    Ledger();  // totals current, caches warm
+    PlainRead();
+    std::vector<double> read, current, dayEnd, stale, sub;
+    for (int i = 0; i < rounds; ++i) {
+      read.push_back(Time(PlainRead));
+      current.push_back(Time(Ledger));
+      sub.push_back(Time([] {
+        if (!books::LedgerBook(kYear).buildSubLedger()) qFatal("sub-ledger failed");
+      }));
+      if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
+                                    QStringLiteral("2009/09")))
+        qFatal("month closing");
+      dayEnd.push_back(Time(Ledger));
+      if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
+      stale.push_back(Time(Ledger));
+    }
+    const double r = Median(read);
+    std::printf("%8d %10.1f %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8.2f\n", lines, r, Median(current),
+                Median(dayEnd), Median(stale), Median(sub), Median(current) / r, Median(dayEnd) / r,
+                Median(stale) / r);
+    std::printf("%8s rows written: %lld general ledger, %lld sub-ledger\n", "",
+                static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANMT_OUT"))),
+                static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT"))));
+    if (lines == 100000) ratio100k = Median(current) / r;
+  }
+  std::printf("general ledger at 100,000 lines / plain read: %.2f (target <= 3)  %s\n", ratio100k,
+              ratio100k <= 3 ? "met" : "MISSED");
+  return ratio100k <= 3 ? 0 : 1;
+}

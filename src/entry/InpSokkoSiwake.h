@@ -1,0 +1,151 @@
+#pragma once
+// The day sheet "日间结算": one day voucher of the current set at a time,
+// with its receipts grid spdSS1, payments grid spdSS2 and transfer grid
+// spdSS3, the day totals, and moving from day to day, saving and clearing
+// the day.
+//
+// Openers set MinDenCode, MaxDenCode and CallerForm, then open the screen
+// and hide themselves:
+//   - the main window (CallerForm "MainMenu") and the ledger menu
+//     ("InOutMenu") after ledger::GetMinMaxSiwakeDenCode(); the load then
+//     creates the missing day vouchers up to today;
+//   - the correction list ("InpSoukanjoMotchoH") with both codes set to the
+//     chosen line's DENCODE;
+//   - the journal book ("prtSiwakeNikki") with the chosen range.
+// The screen opens on MaxDenCode and shows only vouchers inside the range.
+// Closing it shows the main window for "MainMenu", the opener for
+// "InpSoukanjoMotchoH" and the ledger menu for any other CallerForm.
+//
+// The logic without widgets lives in day_vouchers.h, day_entry.h and
+// day_store.h; this class keeps the grids and boxes and asks them.
+#include <QString>
+
+#include "entry/day_entry.h"
+#include "entry/day_store.h"
+#include "entry/day_vouchers.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SheetGrid.h"
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace quilbo::ui {
+class DateBox;
+class NumberBox;
+}  // namespace quilbo::ui
+
+namespace quilbo::entry {
+
+class InpSokkoSiwake : public ui::Screen {
+  Q_OBJECT
+ public:
+  InpSokkoSiwake();
+
+  // ---- controls
+  ui::DateBox* txtSyoriNen;
+  ui::NumberBox* txtZenjituZandaka;
+  ui::NumberBox* txtHonjituZandaka;
+  ui::NumberBox* txtHonjituRieki;
+  ui::NumberBox* txtSyunyuGokei;
+  ui::NumberBox* txtSiireGokei;
+  ui::NumberBox* txtNyukinGokei;
+  ui::NumberBox* txtSyukkinGokei;
+  ui::NumberBox* numRate;
+  ui::SheetGrid* spdSS1;
+  ui::SheetGrid* spdSS2;
+  ui::SheetGrid* spdSS3;
+  QLabel* lblKanjokamoku;
+  QPushButton* cmdTouroku;
+  QPushButton* cmdDelete;
+  QPushButton* cmdBack;
+  QPushButton* cmdZenjitu;
+  QPushButton* cmdYokujitu;
+  QPushButton* cmdQuestion;
+
+  // ---- procedures
+  void cmdTouroku_Click();
+  void cmdDelete_Click();
+  void cmdBack_Click();
+  void cmdQuestion_Click();
+  void cmdYokujitu_Click();
+  void cmdZenjitu_Click();
+  void txtSyoriNen_LostFocus();
+  // Shows the voucher of the day in the date box; false (and nothing
+  // changed) when it is refused or cannot be read.
+  bool ShowDay();
+  bool CheckVoucherDate();
+  // Loads the three grids for the shown voucher and takes the snapshots.
+  bool set_start_spread();
+  bool CalcDayTotals();
+  bool IsDayEdited() const;
+  void AddTransferRow(int row);
+  void spdSS3_Change(int col, int row);
+
+  // ---- state
+  const DayVoucher& shownVoucher() const { return shown_; }
+  bool dayEdited() const { return dayEdited_; }
+  bool dayLoaded() const { return dayLoaded_; }
+
+  // The grids' rows as the save reads them.
+  QList<CashRow> cashRows(const ui::SheetGrid* grid) const;
+  QList<TransferRow> transferRows() const;
+  TransferRow transferRow(int row) const;
+
+  // Columns of the transfer grid beyond the shown ones: the chosen pattern's
+  // two codes and the keys of sub-accounts shown as missing.
+  static constexpr int kPatternKrCol = 10;
+  static constexpr int kPatternKsCol = 11;
+  static constexpr int kKeptKrHoCol = 12;
+  static constexpr int kKeptKsHoCol = 13;
+
+ protected:
+  bool loadScreen() override;
+  void restoreOpener() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // Reads everything of the voucher first and fills the grids only when all
+  // of it was read: a failed read leaves the shown day as it was.
+  bool loadDay(const DayVoucher& voucher);
+  void fillCashGrid(ui::SheetGrid* grid, const QList<CashRow>& rows, EditSnapshot& snapshot);
+  void fillTransferGrid(const QList<LoadedTransfer>& lines);
+  // Prepares a transfer row: its marker, its list cells and, for a loaded
+  // line, its content.
+  void prepareTransferRow(int row, bool loaded, const LoadedTransfer* line);
+  void setListCell(ui::SheetGrid* grid, int row, int col, const ui::CellType& type, const QString& text);
+  void takeLists(const SheetLists& lists);
+  // Gives the sub-account cell next to an account cell the account's list.
+  bool set_spread_Hojokamoku(int row, int accountCol, const QString& kmcode, const QString& kanname);
+  // Fills one side of a transfer row from a pattern's account code.
+  enum class PatternSide { Filled, NoAccount, Failed };
+  PatternSide applyPatternSide(int row, int accountCol, const QString& kmcode);
+  void onTransferHeaderClicked(int row, int col);
+  // The unsaved-edits question; true to go on.
+  bool confirmLeavingDay(bool leaving);
+  void restoreDate();
+  void placeAccountLabel();
+  void buildUi();
+  void setupCashGrid(ui::SheetGrid* grid);
+  void setupTransferGrid();
+
+  DayVoucher shown_;
+  QString fiscalStart_;
+  QString entryLimit_;
+  QString cashAccount_;
+  bool dayEdited_ = false;
+  bool dayLoaded_ = false;
+  SheetLists lists_;
+  ui::CellType patternCell_;
+  ui::CellType accountCell_;
+  ui::CellType descriptionCell_;
+  QHash<QString, AccountInfo> accounts_;
+  EditSnapshot receiptsSnapshot_;
+  EditSnapshot paymentsSnapshot_;
+  EditSnapshot transferSnapshot_;
+  QWidget* labelStrip_ = nullptr;
+  QLabel* lblRate_ = nullptr;
+};
+
+}  // namespace quilbo::entry

@@ -1,0 +1,521 @@
+#include "entry/day_store.h"
+
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/text_routines.h"
+
+namespace quilbo::entry {
+
+namespace {
+
+const QChar kTab = u'\t';
+
+QString Cid() { return Run().CurrentCID; }
+
+// The day of the month of a 'yyyy/mm/dd' text, 1..31; the column KIN<d> is
+// built from it only after this check.
+int DayOfMonth(const QString& day) {
+  const int d = day.right(2).toInt();
+  if (day.size() != 10 || d < 1 || d > 31) throw db::DbError(-1, QStringLiteral("日期不正确：") + day);
+  return d;
+}
+
+QString KinColumn(int d) { return QStringLiteral("KIN%1").arg(d); }
+
+// Where a step failed: the box names the step, and the step gives false.
+template <typename Step>
+bool RunStep(const QString& procedure, Step step) {
+  try {
+    return step();
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, procedure);
+    return false;
+  }
+}
+
+// write_day_toran_data: every row's amount of the day, also 0.
+bool write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
+  return RunStep(QStringLiteral("write_day_toran_data"), [&] {
+    const int d = DayOfMonth(day);
+    const QString month = day.left(7);
+    const QString update =
+        QStringLiteral("UPDATE T_DAY_TORAN SET %1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(KinColumn(d));
+    for (const CashRow& row : rows) {
+      QStringList v = {Cid(), row.kocode, month, row.kmcode};
+      for (int k = 1; k <= 31; ++k) v << (k == d ? row.amount.toPlainString() : QStringLiteral("0"));
+      if (!ledger::WriteDayToranTable(ledger::RowValues(v), QStringLiteral("T_DAY_TORAN")))
+        db::DbConnection().exec(update, {db::Bind(row.amount), Cid(), text::TrimBlanks(row.kocode), month});
+    }
+    return true;
+  });
+}
+
+bool WriteLine(const QStringList& v) {
+  return ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"));
+}
+
+// write_siwake_meisai_data12: one line per row with an amount, the row's
+// account against its counter account.
+bool write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& shown, int& lineNo) {
+  return RunStep(QStringLiteral("write_siwake_meisai_data12"), [&] {
+    const QString day = shown.denday;
+    for (const CashRow& row : rows) {
+      if (row.amount.isZero()) continue;
+      const QString a = row.kocode.trimmed(), c = row.aicode.trimmed();
+      if (c.isEmpty()) continue;
+      const bool aDebit = text::LeadingNumber(row.taikbn) == 0.0;
+      const QString amount = row.amount.toPlainString();
+      const QStringList v = {shown.dencode,       LineNumberText(++lineNo),
+                             Cid(),               day,
+                             day.left(7),         QStringLiteral("0"),
+                             aDebit ? a : c,      QString(),
+                             "00",                "1",
+                             "000",               "1",
+                             "0",                 amount,
+                             amount,              aDebit ? c : a,
+                             QString(),           aDebit ? c : a,
+                             QString(),           "00",
+                             "1",                 "000",
+                             "1",                 "0",
+                             amount,              amount,
+                             aDebit ? a : c,      QString(),
+                             row.tecode,          row.tekiyo,
+                             QString()};
+      if (!WriteLine(v)) return false;
+    }
+    return true;
+  });
+}
+
+// The sub-account key of a transfer cell: the HOKOCODE of the account's
+// sub-account with the cell's HOCODE; a loaded sub-account that is gone
+// keeps its key.
+QString SubAccountKey(db::Connection& c, const QString& cell, const QString& kocode, const QString& kept) {
+  if (cell.trimmed().isEmpty()) return {};
+  if (IsMissingAccountText(cell, kept)) return kept;
+  QString rest;
+  const QString hocode = text::SplitAtFirstSpace(cell, rest);
+  db::Reader r = c.read(
+      QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
+      {Cid(), kocode, hocode});
+  if (!r.next()) throw db::DbError(-1, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
+  return r.text(0).trimmed();
+}
+
+// write_siwake_meisai_data3: one line per transfer row naming a debit account.
+bool write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVoucher& shown, int& lineNo) {
+  return RunStep(QStringLiteral("write_siwake_meisai_data3"), [&] {
+    db::Connection& c = db::DbConnection();
+    QHash<QString, QString> tekino;  // TENAME -> TEKINO, the first of each name
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {Cid()});
+      while (r.next()) {
+        const QString name = r.text(1).trimmed();
+        if (!tekino.contains(name)) tekino.insert(name, r.text(0).trimmed());
+      }
+    }
+    const QString day = shown.denday;
+    for (const TransferRow& row : rows) {
+      if (row.debit.trimmed().isEmpty()) continue;
+      const QString kr = row.krkocode.trimmed(), ks = row.kskocode.trimmed();
+      const QString krHo = SubAccountKey(c, row.debitSub, kr, row.keptKrHo);
+      const QString ksHo = SubAccountKey(c, row.creditSub, ks, row.keptKsHo);
+      const QString amount = row.amount.value_or(Money()).toPlainString();
+      const QString tekiyo = row.tekiyo.trimmed();
+      const QString tecode = tekiyo.isEmpty() ? QString() : tekino.value(tekiyo);
+      const QStringList v = {shown.dencode, LineNumberText(++lineNo),
+                             Cid(),         day,
+                             day.left(7),   QStringLiteral("1"),
+                             kr,            krHo,
+                             "00",          "5",
+                             "000",         "0",
+                             "0",           amount,
+                             amount,        ks,
+                             ksHo,          ks,
+                             ksHo,          "00",
+                             "5",           "000",
+                             "0",           "0",
+                             amount,        amount,
+                             kr,            krHo,
+                             tecode,        row.tekiyo,
+                             row.ptcode()};
+      if (!WriteLine(v)) return false;
+    }
+    return true;
+  });
+}
+
+bool MarkMonthStale(const QString& day) {
+  const QString m = day.left(7);
+  return ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m) &&
+         ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
+}
+
+QString SubAccountText(db::Connection& c, const QString& kocode, const QString& hokocode, QString& kept) {
+  kept.clear();
+  if (hokocode == u"0") return {};
+  db::Reader r = c.read(
+      QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
+      {Cid(), kocode, hokocode});
+  if (r.next()) return r.text(0).trimmed() + QLatin1Char(' ') + r.text(1).trimmed();
+  kept = hokocode;
+  return MissingAccountText(hokocode);
+}
+
+struct AccountRow {
+  QString kocode;
+  bool keepsSubAccounts = false;
+};
+
+}  // namespace
+
+bool set_cmbTekiyo(QString& list) {
+  return RunStep(QStringLiteral("set_cmbTekiyo"), [&] {
+    QString out = list + kTab;
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ?"), {Cid()});
+    while (r.next()) out += r.text(0).trimmed() + kTab;
+    list = out;
+    return true;
+  });
+}
+
+bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
+  return RunStep(QStringLiteral("set_cmbKamoku"), [&] {
+    QString out(kTab);
+    QStringList c, n;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KMCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' "
+                       "AND TRIM(COALESCE(KMCODE, '')) <> '' AND TRIM(COALESCE(KANNAME, '')) <> '' ORDER BY KMCODE"));
+    while (r.next()) {
+      c << r.text(0).trimmed();
+      n << r.text(1).trimmed();
+      out += c.last() + QLatin1Char(' ') + n.last() + kTab;
+    }
+    list = out;
+    codes = c;
+    names = n;
+    return true;
+  });
+}
+
+bool set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns) {
+  return RunStep(QStringLiteral("set_cmbIkkatuSiwake"), [&] {
+    QString out(kTab);
+    QList<JournalPattern> p;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT FROM T_SI_PATTERN WHERE CID = ?"), {Cid()});
+    while (r.next()) {
+      p << JournalPattern{r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(),
+                          r.text(3),           r.text(4).trimmed(), r.text(5)};
+      out += p.last().item() + kTab;
+    }
+    list = out;
+    patterns = p;
+    return true;
+  });
+}
+
+bool ReadSheetLists(SheetLists& lists) {
+  SheetLists l;
+  if (!set_cmbTekiyo(l.descriptions)) return false;
+  if (!set_cmbKamoku(l.accounts, l.accountCodes, l.accountNames)) return false;
+  if (!set_cmbIkkatuSiwake(l.patterns, l.patternRows)) return false;
+  lists = l;
+  return true;
+}
+
+bool set_cmbHojokamoku(const QString& kocode, QString& list) {
+  return RunStep(QStringLiteral("set_cmbHojokamoku"), [&] {
+    QString out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE"),
+        {Cid(), kocode});
+    while (r.next()) out += r.text(0).trimmed() + QLatin1Char(' ') + r.text(1).trimmed() + kTab;
+    list = out;
+    return true;
+  });
+}
+
+bool SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list) {
+  AccountRow account;
+  const bool read = RunStep(QStringLiteral("set_spread_Hojokamoku"), [&] {
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KOCODE, HOJOSET, HOSETNO FROM T_KANJO WHERE KMCODE = ? AND KANNAME = ?"),
+        {kmcode, kanname});
+    if (r.next())
+      account = {r.text(0).trimmed(), r.text(1).trimmed() == u"Y" && r.text(2).trimmed() == u"N"};
+    return true;
+  });
+  if (!read) return false;
+  if (!account.keepsSubAccounts) {
+    list.clear();
+    return true;
+  }
+  return set_cmbHojokamoku(account.kocode, list);
+}
+
+QString return_KanjoKoCode(const QString& kmcode, const QString& kanname) {
+  QString out;
+  RunStep(QStringLiteral("return_KanjoKoCode"), [&] {
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? AND KANNAME = ?"),
+                                           {kmcode, kanname});
+    if (r.next()) out = r.text(0).trimmed();
+    return true;
+  });
+  return out;
+}
+
+QString return_KanjoKMCode(const QString& kocode) {
+  QString out;
+  RunStep(QStringLiteral("return_KanjoKMCode"), [&] {
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KMCODE FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+    if (r.next()) out = r.text(0).trimmed();
+    return true;
+  });
+  return out;
+}
+
+bool ReadAccountInfo(QHash<QString, AccountInfo>& out) {
+  return RunStep(QStringLiteral("CalcDayTotals"), [&] {
+    QHash<QString, AccountInfo> m;
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE, KMCODE, TAIKBN FROM T_KANJO"));
+    while (r.next()) m.insert(r.text(0).trimmed(), AccountInfo{r.text(1).trimmed(), r.text(2).trimmed()});
+    out = m;
+    return true;
+  });
+}
+
+bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) {
+  return RunStep(QStringLiteral("set_spread_sheet12"), [&] {
+    db::Connection& c = db::DbConnection();
+    const bool receipts = grid == CashGrid::Receipts;
+    const int d = DayOfMonth(shown.denday);
+    QList<CashRow> out;
+    {
+      db::Reader r = c.read(
+          QStringLiteral("SELECT KANNAME, KOCODE, KMCODE, AICODE, TAIKBN FROM T_KANJO WHERE SIYOU = 'Y' "
+                         "AND TRIM(COALESCE(KANNAME, '')) <> '' AND COALESCE(JUN, 0) <> 0 "
+                         "AND COALESCE(KISYUMKBN, '') NOT IN ('1', '2') AND DAIBUN IN (?, ?) ORDER BY KOCODE, JUN"),
+          {receipts ? QStringLiteral("1") : QStringLiteral("2"), receipts ? QStringLiteral("dummy") : QStringLiteral("3")});
+      while (r.next()) {
+        CashRow row;
+        row.name = r.text(0).trimmed();
+        row.kocode = r.text(1).trimmed();
+        row.kmcode = r.text(2).trimmed();
+        row.aicode = r.text(3).trimmed();
+        row.taikbn = r.text(4).trimmed();
+        out << row;
+      }
+    }
+    QHash<QString, Money> amounts;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT KOCODE, %1 FROM T_DAY_TORAN WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
+                            {Cid(), shown.denday.left(7)});
+      while (r.next()) amounts.insert(r.text(0).trimmed(), r.money(1));
+    }
+    QHash<QString, std::pair<QString, QString>> lines;  // account -> TEKIYO, TECODE of its first cash line
+    {
+      const QString key = receipts ? QStringLiteral("KSKOCODE") : QStringLiteral("KRKOCODE");
+      db::Reader r = c.read(QStringLiteral("SELECT %1, TEKIYO, TECODE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? "
+                                           "AND SISYU = '0' ORDER BY DENMENO")
+                                .arg(key),
+                            {Cid(), shown.dencode});
+      while (r.next()) {
+        const QString account = r.text(0).trimmed();
+        if (!lines.contains(account)) lines.insert(account, {r.text(1).trimmed(), r.text(2).trimmed()});
+      }
+    }
+    for (CashRow& row : out) {
+      row.amount = amounts.value(row.kocode);
+      if (auto it = lines.constFind(row.kocode); it != lines.constEnd()) {
+        row.tekiyo = it->first;
+        row.tecode = it->second;
+      }
+    }
+    rows = out;
+    return true;
+  });
+}
+
+bool ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines) {
+  return RunStep(QStringLiteral("set_start_spread"), [&] {
+    db::Connection& c = db::DbConnection();
+    struct Raw {
+      QString kr, krHo, ks, ksHo, tekiyo, ptcode;
+      Money amount;
+    };
+    QList<Raw> raw;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KRHOKOCODE, KSKOCODE, KSHOKOCODE, KRKIN, TEKIYO, ptcode "
+                                           "FROM T_SI_MEISAI WHERE CID = ? AND DATEYM = ? AND SIDAY = ? AND SISYU = '1' "
+                                           "ORDER BY DENCODE, DENMENO"),
+                            {Cid(), shown.denday.left(7), shown.denday});
+      while (r.next())
+        raw << Raw{r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3).trimmed(),
+                   r.text(5).trimmed(), r.text(6).trimmed(), r.money(4)};
+    }
+    // Each account's chart row, read once.
+    struct Account {
+      QString kmcode;
+      bool keeps = false;
+      QString subList;
+      bool subListRead = false;
+    };
+    QHash<QString, Account> accounts;
+    auto account = [&](const QString& kocode) -> Account& {
+      auto it = accounts.find(kocode);
+      if (it != accounts.end()) return *it;
+      Account a;
+      db::Reader r = c.read(QStringLiteral("SELECT KMCODE, HOJOSET, HOSETNO FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+      if (r.next()) {
+        a.kmcode = r.text(0).trimmed();
+        a.keeps = r.text(1).trimmed() == u"Y" && r.text(2).trimmed() == u"N";
+      }
+      return *accounts.insert(kocode, a);
+    };
+    auto accountText = [&](const QString& kocode) -> QString {
+      if (kocode.isEmpty()) return {};
+      const QString km = account(kocode).kmcode;
+      if (km.isEmpty()) return MissingAccountText(kocode);
+      const qsizetype i = lists.accountCodes.indexOf(km);
+      if (i < 0) return MissingAccountText(km);
+      return lists.accountCodes[i] + QLatin1Char(' ') + lists.accountNames[i];
+    };
+    auto subList = [&](const QString& kocode) -> QString {
+      Account& a = account(kocode);
+      if (!a.keeps) return {};
+      if (!a.subListRead) {
+        if (!set_cmbHojokamoku(kocode, a.subList)) throw db::DbError(-1, QStringLiteral("辅助科目读取失败。"));
+        a.subListRead = true;
+      }
+      return a.subList;
+    };
+
+    QList<LoadedTransfer> out;
+    for (const Raw& l : raw) {
+      LoadedTransfer t;
+      TransferRow& row = t.row;
+      if (!l.ptcode.isEmpty()) {
+        // The pattern whose two codes give the stored ptcode; where two
+        // patterns run together alike, the one naming the line's accounts.
+        const JournalPattern* chosen = nullptr;
+        for (const JournalPattern& p : lists.patternRows) {
+          if (p.ptcode() != l.ptcode) continue;
+          if (!chosen) chosen = &p;
+          if (p.krcode == account(l.kr).kmcode && p.kscode == account(l.ks).kmcode) {
+            chosen = &p;
+            break;
+          }
+        }
+        if (chosen) {
+          row.pattern = chosen->item();
+          row.patternKr = chosen->krcode;
+          row.patternKs = chosen->kscode;
+        }
+      }
+      row.debit = accountText(l.kr);
+      row.credit = accountText(l.ks);
+      if (!l.krHo.isEmpty()) {
+        t.debitSubListed = true;
+        t.debitSubList = subList(l.kr);
+        row.debitSub = SubAccountText(c, l.kr, l.krHo, row.keptKrHo);
+      }
+      if (!l.ksHo.isEmpty()) {
+        t.creditSubListed = true;
+        t.creditSubList = subList(l.ks);
+        row.creditSub = SubAccountText(c, l.ks, l.ksHo, row.keptKsHo);
+      }
+      row.amount = l.amount;
+      row.tekiyo = l.tekiyo;
+      row.krkocode = l.kr;
+      row.kskocode = l.ks;
+      out << t;
+    }
+    lines = out;
+    return true;
+  });
+}
+
+SaveResult SaveDay(const DaySave& in) {
+  SaveResult result;
+  if (auto refusal = CheckCashRows(in.receipts, in.payments)) {
+    result.refusal = refusal;
+    return result;
+  }
+  if (auto refusal = CheckTransferRows(in.transfers)) {
+    result.refusal = refusal;
+    return result;
+  }
+  const QString procedure = QStringLiteral("cmdTouroku_Click");
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    const DayVoucher& shown = in.voucher;
+    const QString day = shown.denday;
+    // The opening balance as it stands now, not as it was when the day was shown.
+    const VoucherLookup current = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    if (current.found < 1 || current.voucher.denday != day)
+      throw db::DbError(-1, QStringLiteral("这个凭证不存在。"));
+    QHash<QString, AccountInfo> accounts;
+    if (!ReadAccountInfo(accounts)) return result;
+    QList<Money> receipts, payments;
+    for (const CashRow& r : in.receipts) receipts << r.amount;
+    for (const CashRow& r : in.payments) payments << r.amount;
+    const DayTotals totals = CalcDayTotals(receipts, payments, in.transfers, in.cashAccount, current.voucher.ydayzan,
+                                           [&](const QString& k) { return accounts.contains(k) ? &accounts[k] : nullptr; });
+
+    if (!write_day_toran_data(in.receipts, day) || !write_day_toran_data(in.payments, day)) return result;
+    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
+    int lineNo = get_siwake_meisai_MaxNo(shown.dencode);
+    if (!write_siwake_meisai_data12(in.receipts, shown, lineNo) || !write_siwake_meisai_data12(in.payments, shown, lineNo) ||
+        !write_siwake_meisai_data3(in.transfers, shown, lineNo))
+      return result;
+    c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ? WHERE CID = ? AND DENCODE = ?"),
+           {db::Bind(totals.closing), db::Bind(in.rate), Cid(), shown.dencode});
+    if (!CarryDayBalance(day)) return result;
+    if (!MarkMonthStale(day)) return result;
+    t.commit();
+    result.saved = true;
+    result.closing = totals.closing;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, procedure);
+  }
+  return result;
+}
+
+std::optional<bool> VoucherHasLines(const QString& dencode) {
+  try {
+    return db::DbConnection()
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), dencode})
+               .toLongLong() > 0;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
+    return std::nullopt;
+  }
+}
+
+bool ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    const QString day = shown.denday;
+    const int d = DayOfMonth(day);
+    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
+    c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = YDAYZAN, RATE = 0 WHERE CID = ? AND DENCODE = ?"),
+           {Cid(), shown.dencode});
+    if (!CarryDayBalance(day)) return false;
+    c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 = 0 WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
+           {Cid(), day.left(7)});
+    if (reload && !reload()) return false;
+    if (!MarkMonthStale(day)) return false;
+    t.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
+    return false;
+  }
+}
+
+}  // namespace quilbo::entry

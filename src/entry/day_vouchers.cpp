@@ -1,0 +1,257 @@
+#include "entry/day_vouchers.h"
+
+#include <QDate>
+#include <QHash>
+
+#include "ledger/day_balances.h"
+#include "ledger/row_writers.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+
+namespace quilbo::entry {
+
+namespace {
+
+const QString kMakeNew = QStringLiteral("make_new_siwake_data");
+
+QString ColumnName(VoucherColumn column) {
+  switch (column) {
+    case VoucherColumn::DENDAY: return QStringLiteral("DENDAY");
+    case VoucherColumn::DENNO: return QStringLiteral("DENNO");
+    case VoucherColumn::DENCODE: return QStringLiteral("DENCODE");
+  }
+  return QStringLiteral("DENCODE");
+}
+
+// The day of the month a day-of-month pattern is written on; 0 when its
+// SETPT is not a usable day.
+int ScheduledDay(const QString& setpt) {
+  const QString t = setpt.trimmed();
+  if (t.isEmpty() || t.size() > 2) return 0;
+  for (QChar ch : t)
+    if (!ch.isDigit()) return 0;
+  const int d = t.toInt();
+  return d >= 1 && d <= 31 ? d : 0;
+}
+
+// A scheduled pattern with its two accounts resolved once for the whole run.
+struct Scheduled {
+  JournalPattern pattern;
+  int dayOfMonth = 0;  // 0: every day
+  QString krKocode, krHokocode, ksKocode, ksHokocode;
+};
+
+QString AccountOfCode(db::Connection& c, const QString& kmcode) {
+  db::Reader r = c.read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ?"), {kmcode});
+  return r.next() ? r.text(0).trimmed() : QString();
+}
+
+QString SmallestSubAccount(db::Connection& c, const QString& kocode) {
+  if (kocode.isEmpty()) return {};
+  db::Reader r = c.read(QStringLiteral("SELECT MIN(HOKOCODE) FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"),
+                        {Run().CurrentCID, kocode});
+  return r.next() ? r.text(0).trimmed() : QString();
+}
+
+// The set's scheduled patterns (SETID above "1"); patterns whose day of the
+// month is unusable go to skipped instead.
+QList<Scheduled> ReadScheduled(QStringList& skipped) {
+  db::Connection& c = db::DbConnection();
+  QList<Scheduled> out;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT FROM T_SI_PATTERN "
+                                         "WHERE CID = ? AND SETID > '1'"),
+                          {Run().CurrentCID});
+    while (r.next()) {
+      Scheduled s;
+      s.pattern = {r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(),
+                   r.text(3),           r.text(4).trimmed(), r.text(5)};
+      if (s.pattern.setid == u"2") {
+        s.dayOfMonth = 0;
+      } else if (s.pattern.setid == u"4") {
+        s.dayOfMonth = ScheduledDay(s.pattern.setpt);
+        if (s.dayOfMonth == 0) {
+          skipped << QStringLiteral("%1 %2 %3").arg(s.pattern.krcode, s.pattern.kscode, s.pattern.siname);
+          continue;
+        }
+      } else {
+        continue;  // no schedule of its own
+      }
+      out << s;
+    }
+  }
+  for (Scheduled& s : out) {
+    s.krKocode = AccountOfCode(c, s.pattern.krcode);
+    s.krHokocode = SmallestSubAccount(c, s.krKocode);
+    s.ksKocode = AccountOfCode(c, s.pattern.kscode);
+    s.ksHokocode = SmallestSubAccount(c, s.ksKocode);
+  }
+  return out;
+}
+
+// setSiwakeMeisai: the zero-amount line of one pattern on one voucher.
+bool setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString& day) {
+  const QString cid = Run().CurrentCID;
+  const QString lineNo = LineNumberText(get_siwake_meisai_MaxNo(dencode) + 1);
+  const QStringList v = {
+      dencode,      lineNo,       cid,          day,          day.left(7),       QStringLiteral("0"),
+      s.krKocode,   s.krHokocode, "00",         "5",          "000",             QString(),
+      "0",          "0",          "0",          s.ksKocode,   "0000",            s.ksKocode,
+      s.ksHokocode, "00",         "5",          "000",        QString(),         "0",
+      "0",          "0",          s.krKocode,   "0000",       QString(),         s.pattern.tename,
+      s.pattern.ptcode()};
+  return ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"));
+}
+
+bool ApplyPatterns(const QList<Scheduled>& patterns, const QString& dencode, const QString& day) {
+  const int dayOfMonth = day.right(2).toInt();
+  for (const Scheduled& s : patterns) {
+    if (s.dayOfMonth != 0 && s.dayOfMonth != dayOfMonth) continue;
+    if (!setSiwakeMeisai(s, dencode, day)) return false;
+  }
+  return true;
+}
+
+bool WriteVoucher(const QString& code, const QString& day, Money balance, Rate rate) {
+  const QString today = dates::ToText(Clock::today());
+  return ledger::WriteSiwakeTable(
+      ledger::RowValues({Run().CurrentCID, code, code, day, today, QStringLiteral("0"), balance.toPlainString(),
+                         balance.toPlainString(), rate.toPlainString()}),
+      QStringLiteral("T_SIWAKE"));
+}
+
+struct OpeningCash {
+  Money balance;
+  Rate rate;
+};
+
+// get_Kisyuzan: the opening balance and rate of the cash account.
+OpeningCash get_Kisyuzan() {
+  try {
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = '004'"), {Run().CurrentCID});
+    if (r.next()) return {r.money(0), r.money(1)};
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("get_Kisyuzan"));
+  }
+  return {};
+}
+
+}  // namespace
+
+QString LineNumberText(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+QString VoucherCodeText(int n) { return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')); }
+
+VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value) {
+  VoucherLookup out;
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND %1 = ? "
+                     "ORDER BY DENCODE")
+          .arg(ColumnName(column)),
+      {Run().CurrentCID, value});
+  if (r.next()) {
+    out.found = 1;
+    out.voucher = {r.text(0), r.text(2), r.text(1), r.money(3), r.money(4), r.money(5)};
+  }
+  return out;
+}
+
+VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
+  try {
+    return ReadDayVoucher(column, value);
+  } catch (const db::DbError&) {
+    VoucherLookup failed;
+    failed.found = -1;
+    return failed;
+  }
+}
+
+int get_siwake_meisai_MaxNo(const QString& dencode) {
+  try {
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT MAX(DENMENO) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Run().CurrentCID, dencode});
+    return r.next() ? r.text(0).trimmed().toInt() : 0;
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("get_siwake_meisai_MaxNo"));
+    return 0;
+  }
+}
+
+VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit) {
+  VoucherCreation result;
+  try {
+    db::Connection& c = db::DbConnection();
+    const QString cid = Run().CurrentCID;
+    const QString today = dates::ToText(Clock::today());
+    QList<Scheduled> patterns;
+    bool patternsRead = false;
+    auto scheduled = [&]() -> const QList<Scheduled>& {
+      if (!patternsRead) {
+        patterns = ReadScheduled(result.skippedPatterns);
+        patternsRead = true;
+      }
+      return patterns;
+    };
+
+    QString newestCode = c.scalar(QStringLiteral("SELECT MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid}).toString();
+    if (newestCode.isEmpty()) {
+      // The set's first voucher opens the fiscal year with the opening cash.
+      const OpeningCash open = get_Kisyuzan();
+      const QString first = VoucherCodeText(1);
+      if (!WriteVoucher(first, fiscalStart, open.balance, open.rate)) return result;
+      ++result.created;
+      if (!ApplyPatterns(scheduled(), first, fiscalStart)) return result;
+      newestCode = first;
+    }
+
+    // The newest voucher is the one with the highest code.
+    const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, newestCode);
+    if (newest.found < 1) throw db::DbError(-1, QStringLiteral("没有最新的凭证：") + newestCode);
+
+    const QString endDay = today < entryLimit ? today : entryLimit;
+    const std::optional<QDate> from = dates::FromText(newest.voucher.denday);
+    const std::optional<QDate> to = dates::FromText(endDay);
+    const qint64 n = from && to ? from->daysTo(*to) : 0;
+    int code = newest.voucher.dencode.toInt();
+    for (qint64 i = 1; i <= n; ++i) {
+      const QString dencode = VoucherCodeText(++code);
+      const QString day = dates::ToText(from->addDays(i));
+      if (!WriteVoucher(dencode, day, newest.voucher.dayzan, Rate())) return result;
+      ++result.created;
+      if (!ApplyPatterns(scheduled(), dencode, day)) return result;
+    }
+    result.ok = ledger::GetMinMaxSiwakeDenCode();
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, kMakeNew);
+    result.ok = false;
+  }
+  return result;
+}
+
+bool CarryDayBalance(const QString& day) {
+  try {
+    const VoucherLookup shown = ReadDayVoucher(VoucherColumn::DENDAY, day);
+    if (shown.found < 1) return true;
+    // The voucher that follows: normally the next calendar day.
+    QString next;
+    Money opening;
+    {
+      db::Reader r = db::DbConnection().read(
+          QStringLiteral("SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY LIMIT 1"),
+          {Run().CurrentCID, day});
+      if (!r.next()) return true;
+      next = r.text(0);
+      opening = r.money(1);
+    }
+    const Money shift = shown.voucher.dayzan - opening;
+    if (shift.isZero()) return true;
+    return ledger::UpdateSiwakeZandaka(next, shift);
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, QStringLiteral("CarryDayBalance"));
+    return false;
+  }
+}
+
+}  // namespace quilbo::entry

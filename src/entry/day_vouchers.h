@@ -1,0 +1,78 @@
+#pragma once
+// The day vouchers of the current set: one T_SIWAKE row per calendar day,
+// looked up by day, number or code; their creation up to today with the
+// scheduled journal patterns; and the running cash balance carried from a
+// changed day into every later day. No widgets: failures go to the standard
+// error box through db::ReportStandardError, refusals back to the caller.
+#include <QString>
+#include <QStringList>
+
+#include "platform/text/money.h"
+
+namespace quilbo::entry {
+
+struct DayVoucher {
+  QString dencode;  // "0####", the running key
+  QString denno;    // voucher number, the same text for day vouchers
+  QString denday;   // 'yyyy/mm/dd'
+  Money ydayzan;    // cash at the start of the day
+  Money dayzan;     // cash at its end
+  Rate rate;        // the day's exchange rate
+};
+
+// The columns a voucher can be looked up by.
+enum class VoucherColumn { DENDAY, DENNO, DENCODE };
+
+struct VoucherLookup {
+  int found = 0;  // 1 a voucher, 0 none, -1 the read failed
+  DayVoucher voucher;
+};
+
+// The first voucher of the current set whose column equals value. A failed
+// read gives found -1 without a message; the caller reports it.
+VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value);
+// The same, throwing db::DbError when the read fails.
+VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value);
+
+// The highest line number of a voucher (0 without lines); a failed read
+// shows the standard error box "(get_siwake_meisai_MaxNo)" and gives 0.
+int get_siwake_meisai_MaxNo(const QString& dencode);
+
+// "0##" and "0####".
+QString LineNumberText(int n);
+QString VoucherCodeText(int n);
+
+// A journal pattern of the set. KRCODE and KSCODE are account codes
+// (KMCODE); the pair is kept apart, and only the stored ptcode runs the two
+// together.
+struct JournalPattern {
+  QString krcode, kscode, siname, tename, setid, setpt;
+  QString ptcode() const { return krcode + kscode; }
+  // The pattern list's item: the run-together code, a blank, the name.
+  QString item() const { return ptcode() + QLatin1Char(' ') + siname; }
+};
+
+// What the creation did besides its result: patterns that could not be
+// scheduled because their day of the month is unusable ("KRCODE KSCODE
+// SINAME" each), for one notice after the load.
+struct VoucherCreation {
+  bool ok = false;
+  int created = 0;
+  QStringList skippedPatterns;
+};
+
+// make_new_siwake_data: appends the missing day vouchers of the current set
+// from its newest voucher up to today (never past entryLimit), each opening
+// and closing with the newest voucher's closing balance, with a zero-amount
+// line for every scheduled pattern of its day; a set without vouchers first
+// gets voucher "00001" on fiscalStart with the opening cash balance. Then
+// refreshes MinDenCode and MaxDenCode. Runs inside the caller's transaction;
+// false after a reported failure (the caller rolls back).
+VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit);
+
+// Carries the closing balance of day into the next voucher after it and
+// every later one, so each later day opens where the previous one closed.
+// Runs inside the caller's transaction; false after a reported failure.
+bool CarryDayBalance(const QString& day);
+
+}  // namespace quilbo::entry

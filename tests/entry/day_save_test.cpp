@@ -1,0 +1,227 @@
+// Saving and clearing a day: the journal lines in their 31 columns, the day
+// amounts, the voucher row, the balance carried into later days, the month
+// marked stale, and nothing changed by a refused or failed save.
+#include "entry_fixture.h"
+
+using namespace quilbo;
+using namespace quilbo::entry;
+using quilbo::testing::Amt;
+
+namespace {
+
+class DaySaveTest : public quilbo::testing::EntryTest {
+ protected:
+  void SetUp() override {
+    EntryTest::SetUp();
+    // Four days; the clock stands on the last.
+    AddVoucher(1, "2024/05/17", "1000", "1000");
+    AddVoucher(2, "2024/05/18", "1000", "1000");
+    AddVoucher(3, "2024/05/19", "1000", "1000");
+    AddVoucher(4, "2024/05/20", "1000", "1000");
+  }
+
+  // The day as the day sheet reads it, with amounts typed into the cash rows
+  // of the given account codes.
+  DaySave Day(const QString& day, const std::map<QString, const char*>& amounts = {},
+              QList<TransferRow> transfers = {}) {
+    DaySave in;
+    in.voucher = Voucher(day);
+    in.cashAccount = "004";
+    EXPECT_TRUE(ReadCashRows(CashGrid::Receipts, in.voucher, in.receipts));
+    EXPECT_TRUE(ReadCashRows(CashGrid::Payments, in.voucher, in.payments));
+    for (QList<CashRow>* grid : {&in.receipts, &in.payments})
+      for (CashRow& row : *grid)
+        if (auto it = amounts.find(row.kocode); it != amounts.end()) row.amount = Amt(it->second);
+    in.transfers = transfers;
+    return in;
+  }
+
+  static TransferRow Transfer(const char* debit, const char* kr, const char* debitSub, const char* credit,
+                              const char* ks, const char* creditSub, const char* amount, const char* tekiyo) {
+    TransferRow t;
+    t.debit = QString::fromUtf8(debit);
+    t.krkocode = kr;
+    t.debitSub = QString::fromUtf8(debitSub);
+    t.credit = QString::fromUtf8(credit);
+    t.kskocode = ks;
+    t.creditSub = QString::fromUtf8(creditSub);
+    t.amount = Amt(amount);
+    t.amountText = t.amount->format(2, true);
+    t.tekiyo = QString::fromUtf8(tekiyo);
+    return t;
+  }
+
+  bool Save(const DaySave& in) {
+    const SaveResult r = SaveDay(in);
+    EXPECT_FALSE(r.refusal.has_value()) << (r.refusal ? r.refusal->text.toStdString() : "");
+    return r.saved;
+  }
+
+  // Everything a save may touch, to show that a refused or failed one
+  // touched nothing.
+  QString State() {
+    QStringList parts;
+    for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKISIME"})
+      for (const QStringList& r : Rows(t, "1 = 1 ORDER BY 1, 2, 3")) parts << r.join(u'|');
+    return parts.join(u'\n');
+  }
+};
+
+TEST_F(DaySaveTest, TheThirtyOneColumnsOfEachKindOfLine) {
+  TransferRow pattern = Transfer("102 银行存款", "009", "2 建设银行", "203 应付账款", "120", "1 甲公司", "300", "房租");
+  pattern.pattern = "102203 付房租";
+  pattern.patternKr = "102";
+  pattern.patternKs = "203";
+  DaySave in = Day("2024/05/18", {{"180", "1500"}, {"196", "200.5"}}, {pattern});
+  for (CashRow& row : in.receipts)
+    if (row.kocode == "180") row.tekiyo = "销售收入";
+  ASSERT_TRUE(Save(in));
+  const QList<QStringList> lines = Rows("T_SI_MEISAI", "CID = '51' ORDER BY DENMENO");
+  const QList<QStringList> expected = {
+      // A receipts row: cash debited, the income account credited.
+      {"00002", "001", "51", "2024/05/18", "2024/05", "0", "004", "", "00", "1", "000", "1", "0", "1500", "1500",
+       "180", "", "180", "", "00", "1", "000", "1", "0", "1500", "1500", "004", "", "", "销售收入", ""},
+      // A payments row: the expense account debited, cash credited.
+      {"00002", "002", "51", "2024/05/18", "2024/05", "0", "196", "", "00", "1", "000", "1", "0", "200.5", "200.5",
+       "004", "", "004", "", "00", "1", "000", "1", "0", "200.5", "200.5", "196", "", "", "", ""},
+      // A transfer row with sub-accounts on both sides, its description's
+      // number and the pattern's two codes.
+      {"00002", "003", "51", "2024/05/18", "2024/05", "1", "009", "02", "00", "5", "000", "0", "0", "300", "300",
+       "120", "01", "120", "01", "00", "5", "000", "0", "0", "300", "300", "009", "02", "002", "房租", "102203"},
+  };
+  EXPECT_EQ(lines, expected);
+  // The voucher: saved, its closing balance, its rate.
+  EXPECT_EQ(Balances()["2024/05/18"], "1000/2299.5/1");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+TEST_F(DaySaveTest, DayAmountsOfEveryCashAccountAndOnlyTheDaysColumn) {
+  ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "100"}, {"196", "40"}})));
+  const qint64 accounts = count(
+      "SELECT COUNT(*) FROM T_KANJO WHERE SIYOU = 'Y' AND COALESCE(JUN, 0) <> 0 AND DAIBUN IN ('1', '2', '3') "
+      "AND COALESCE(KISYUMKBN, '') NOT IN ('1', '2') AND TRIM(KANNAME) <> ''");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = '51' AND DATEYM = '2024/05'"), accounts);
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "7"}})));
+  EXPECT_EQ(Rows("T_DAY_TORAN", "KOCODE = '180'")[0].mid(0, 22),
+            (QStringList{"51", "180", "2024/05", "501", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+                         "0", "0", "0", "0", "100", "7"}));
+  EXPECT_EQ(Rows("T_DAY_TORAN", "KOCODE = '196'")[0][20], "40");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = '51'"), accounts);
+  // Saving the day again with another amount replaces only its own column.
+  DaySave again = Day("2024/05/17", {{"180", "90"}});
+  for (CashRow& row : again.payments)
+    if (row.kocode == "196") row.amount = Money();
+  ASSERT_TRUE(Save(again));
+  EXPECT_EQ(Rows("T_DAY_TORAN", "KOCODE = '180'")[0].mid(20, 2), (QStringList{"90", "7"}));
+  EXPECT_EQ(Rows("T_DAY_TORAN", "KOCODE = '196'")[0][20], "0");
+}
+
+TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
+  ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "100"}})));
+  EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1100/1"},
+                                                    {"2024/05/18", "1100/1100/0"},
+                                                    {"2024/05/19", "1100/1100/0"},
+                                                    {"2024/05/20", "1100/1100/0"}}));
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"196", "30"}})));
+  EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1100/1"},
+                                                    {"2024/05/18", "1100/1070/1"},
+                                                    {"2024/05/19", "1070/1070/0"},
+                                                    {"2024/05/20", "1070/1070/0"}}));
+  ASSERT_TRUE(ClearDay(Voucher("2024/05/17"), {}));
+  EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1000/0"},
+                                                    {"2024/05/18", "1000/970/1"},
+                                                    {"2024/05/19", "970/970/0"},
+                                                    {"2024/05/20", "970/970/0"}}));
+  // The cleared day's column is 0 in every account's row of the month.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = '51' AND KIN17 <> 0"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = '51' AND KIN18 <> 0"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE DENCODE = '00001'"), 0);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+TEST_F(DaySaveTest, SavingTodayStillCarriesIntoVouchersAfterIt) {
+  // The clock went back after the later vouchers were made.
+  Clock::setToday(QDate(2024, 5, 18));
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "25"}})));
+  EXPECT_EQ(Balances()["2024/05/19"], "1025/1025/0");
+  EXPECT_EQ(Balances()["2024/05/20"], "1025/1025/0");
+}
+
+TEST_F(DaySaveTest, TheMonthIsMarkedStaleForAccountsAndSubAccounts) {
+  conn().exec("UPDATE T_TUKISIME SET SYORIFLG = '1', SYORIFLGH = '1'");
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "25"}})));
+  EXPECT_EQ(column("SELECT DATEYM FROM T_TUKISIME WHERE CID = '51' AND SYORIFLG = '0' AND SYORIFLGH = '0'"),
+            QStringList{"2024/05"});
+}
+
+TEST_F(DaySaveTest, RefusalsAndFailuresChangeNothing) {
+  conn().exec("UPDATE T_KANJO SET AICODE = '' WHERE KOCODE = '181'");
+  const QString before = State();
+  {
+    // A receipts amount without a counter account.
+    const SaveResult r = SaveDay(Day("2024/05/18", {{"180", "10"}, {"181", "5"}}));
+    EXPECT_FALSE(r.saved);
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_EQ(r.refusal->text, "科目“产品销售收入”没有设定对方科目，无法保存。");
+  }
+  {
+    // A transfer row the check refuses.
+    const SaveResult r =
+        SaveDay(Day("2024/05/18", {{"180", "10"}}, {Transfer("102 银行存款", "009", "", "", "", "", "5", "")}));
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_EQ(r.refusal->text, "未选择贷方科目。");
+  }
+  {
+    // A sub-account that is not there fails the save after the day amounts
+    // were written: everything is rolled back.
+    const SaveResult r = SaveDay(Day("2024/05/18", {{"180", "10"}},
+                                     {Transfer("102 银行存款", "009", "7 不存在", "101 现金", "004", "", "5", "")}));
+    EXPECT_FALSE(r.saved);
+    EXPECT_FALSE(r.refusal.has_value());
+    EXPECT_EQ(errors, QStringList{"write_siwake_meisai_data3"});
+  }
+  EXPECT_EQ(State(), before);
+}
+
+TEST_F(DaySaveTest, ALineOfAMissingSubAccountKeepsItsKey) {
+  TransferRow t = Transfer("102 银行存款", "009", "", "101 现金", "004", "", "5", "");
+  t.debitSub = MissingAccountText("07");
+  t.keptKrHo = "07";
+  ASSERT_TRUE(Save(Day("2024/05/18", {}, {t})));
+  const QList<QStringList> lines = Rows("T_SI_MEISAI", "CID = '51' AND SISYU = '1'");
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0][7], "07");
+  EXPECT_EQ(lines[0][27], "07");
+}
+
+TEST_F(DaySaveTest, ReadingTheSavedDayBack) {
+  TransferRow pattern = Transfer("102 银行存款", "009", "1 工商银行", "203 应付账款", "120", "", "300", "房租");
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "1500"}}, {pattern})));
+  QList<CashRow> receipts;
+  ASSERT_TRUE(ReadCashRows(CashGrid::Receipts, Voucher("2024/05/18"), receipts));
+  EXPECT_EQ(receipts[0].kocode, "180");
+  EXPECT_EQ(receipts[0].amount, Amt("1500"));
+  SheetLists lists;
+  ASSERT_TRUE(ReadSheetLists(lists));
+  QList<LoadedTransfer> lines;
+  ASSERT_TRUE(ReadTransferLines(Voucher("2024/05/18"), lists, lines));
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0].row.debit, "102 银行存款");
+  EXPECT_EQ(lines[0].row.debitSub, "1 工商银行");
+  EXPECT_EQ(lines[0].debitSubList, "1 工商银行\t2 建设银行\t");
+  EXPECT_EQ(lines[0].row.credit, "203 应付账款");
+  EXPECT_FALSE(lines[0].creditSubListed);
+  EXPECT_EQ(lines[0].row.amount, Amt("300"));
+
+  // The bank account leaves the chart: the line still shows, by its code.
+  conn().exec("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '009'");
+  conn().exec("DELETE FROM T_HOJOKAMOKU WHERE KANKOCODE = '009' AND HOKOCODE = '01'");
+  ASSERT_TRUE(ReadSheetLists(lists));
+  ASSERT_TRUE(ReadTransferLines(Voucher("2024/05/18"), lists, lines));
+  EXPECT_EQ(lines[0].row.debit, "102 没有科目");
+  EXPECT_EQ(lines[0].row.debitSub, "01 没有科目");
+  EXPECT_EQ(lines[0].row.krkocode, "009");
+  EXPECT_EQ(lines[0].row.keptKrHo, "01");
+}
+
+}  // namespace

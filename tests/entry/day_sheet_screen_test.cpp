@@ -1,0 +1,346 @@
+// The day sheet driven offscreen through its real widgets, opened from the
+// main window as the user opens it.
+#include <QHeaderView>
+#include <QPushButton>
+
+#include "entry/InpSokkoSiwake.h"
+#include "platform/core/clock.h"
+#include "platform/ui/InputBoxes.h"
+#include "platform/ui/SheetGrid.h"
+#include "shell/Manyual.h"
+#include "shell/shell_fixture.h"
+#include "widgets/driving.h"
+
+using namespace quilbo;
+using entry::InpSokkoSiwake;
+using quilbo::testing::Settle;
+using test::Press;
+using test::Type;
+
+namespace {
+
+const QString kSaved = QStringLiteral("数据保存成功。");
+
+class DaySheet : public quilbo::testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Clock::setToday(QDate(2024, 4, 3));
+    // The household set with its fiscal year set.
+    Prepare(QStringLiteral("UPDATE T_COMP_MAIN SET KISYU = '2024/04/01', KIMATU = '2025/03/31', "
+                           "SIINLDAY = '2025/03/31', KISYUM = '2024/04' WHERE CID = '01'"));
+    shell::LinkScreen<InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    Clock::setToday(QDate());
+  }
+
+  // The main window's "日间结算".
+  InpSokkoSiwake* OpenFromMenu() {
+    QTest::mouseClick(menu->cmdSokkoInp, Qt::LeftButton);
+    auto* s = ui::Screen::find<InpSokkoSiwake>();
+    EXPECT_NE(s, nullptr);
+    if (!s) return nullptr;
+    EXPECT_TRUE(s->isLoaded());
+    test::ShowActive(*s);
+    return s;
+  }
+
+  // Types into a cell and leaves it with Enter, as the user does.
+  static void TypeInto(ui::SheetGrid* grid, int row, int col, const QString& text) {
+    grid->setFocus();
+    grid->setActiveCell(row, col);
+    Type(text);
+    Press(Qt::Key_Return);
+  }
+  // Opens a list cell and moves down its items.
+  static void Choose(ui::SheetGrid* grid, int row, int col, int downs) {
+    grid->setFocus();
+    grid->setActiveCell(row, col);
+    Press(Qt::Key_F2);
+    for (int i = 0; i < downs; ++i) Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+  }
+  void Click(QPushButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton);
+    Settle();
+  }
+  QString LastBox() const { return boxes.seen().empty() ? QString() : boxes.seen().back().text; }
+};
+
+TEST_F(DaySheet, ReceiptsSavedAreFoundAgainAfterMovingAndReopening) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(s->windowTitle(), QStringLiteral("家庭账簿 — 2024年度 — 日间结算"));
+  // The vouchers up to today were made; the newest day is shown.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '01'"), 3);
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/03");
+  EXPECT_FALSE(s->numRate->isVisibleTo(s));
+  EXPECT_EQ(s->spdSS3->maxRows(), 2);
+
+  Click(s->cmdZenjitu);
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+  TypeInto(s->spdSS1, 1, 2, "1500");
+  test::Commit(QStringLiteral("货款"));
+  Press(Qt::Key_Return);
+  TypeInto(s->spdSS2, 1, 2, "200");
+  EXPECT_EQ(s->txtSyunyuGokei->value(), Money::fromUnits(1500));
+  EXPECT_EQ(s->txtSiireGokei->value(), Money::fromUnits(200));
+  EXPECT_EQ(s->txtHonjituRieki->value(), Money::fromUnits(1300));
+  EXPECT_EQ(s->txtHonjituZandaka->value(), Money::fromUnits(1300));
+  EXPECT_TRUE(s->dayEdited());
+
+  Click(s->cmdTouroku);
+  EXPECT_EQ(LastBox(), kSaved);
+  EXPECT_FALSE(s->dayEdited());
+
+  // The next day opens with the closing balance; no question, the day was saved.
+  boxes.clear();
+  Click(s->cmdYokujitu);
+  EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/03");
+  EXPECT_EQ(s->txtZenjituZandaka->value(), Money::fromUnits(1300));
+  EXPECT_EQ(s->spdSS1->text(1, 2), "0.00");
+  // Today is the last day there is.
+  Click(s->cmdYokujitu);
+  EXPECT_EQ(LastBox(), QStringLiteral("选择的日期是将来时，数据不存在。\r\n"));
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/03");
+
+  Click(s->cmdZenjitu);
+  EXPECT_EQ(s->spdSS1->text(1, 2), "1,500.00");
+  EXPECT_EQ(s->spdSS1->text(1, 3), QStringLiteral("货款"));
+  EXPECT_EQ(s->spdSS2->text(1, 2), "200.00");
+
+  // Help hides the day sheet until it is closed.
+  Click(s->cmdQuestion);
+  auto* help = ui::Screen::find<shell::Manyual>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_FALSE(s->isVisible());
+  help->close();
+  Settle();
+  EXPECT_TRUE(s->isVisible());
+
+  // Leaving shows the main window; opening again finds everything.
+  Click(s->cmdBack);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr);
+  s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '01'"), 3);
+  EXPECT_EQ(s->txtZenjituZandaka->value(), Money::fromUnits(1300));
+  Click(s->cmdZenjitu);
+  EXPECT_EQ(s->spdSS1->text(1, 2), "1,500.00");
+  EXPECT_EQ(s->txtHonjituZandaka->value(), Money::fromUnits(1300));
+
+  // Clearing the day, after its question, empties it and the next day opens at 0 again.
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Ok);
+  Click(s->cmdDelete);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].buttons, ui::Buttons::OkCancel);
+  EXPECT_EQ(boxes.seen()[0].defaultButton, ui::Answer::Cancel);
+  EXPECT_EQ(s->spdSS1->text(1, 2), "0.00");
+  EXPECT_EQ(s->spdSS1->text(1, 3), "");
+  EXPECT_EQ(s->txtHonjituZandaka->value(), Money());
+  EXPECT_EQ(Scalar("SELECT YDAYZAN FROM T_SIWAKE WHERE DENDAY = '2024/04/03'").toLongLong(), 0);
+  Click(s->cmdDelete);
+  EXPECT_EQ(LastBox(), QStringLiteral("这个凭证不存在。"));
+}
+
+TEST_F(DaySheet, EnterAndEscMoveFromGridToGrid) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  Press(Qt::Key_Return);  // the date box, unchanged: on to the first receipts amount
+  ASSERT_EQ(QApplication::focusWidget(), s->spdSS1);
+  const int last = s->spdSS1->maxRows();
+  s->spdSS1->setActiveCell(last, 3);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), s->spdSS2);
+  EXPECT_EQ(s->spdSS2->activeRow(), 1);
+  EXPECT_EQ(s->spdSS2->activeCol(), 2);
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), s->spdSS1);
+  EXPECT_EQ(s->spdSS1->activeRow(), last);
+  EXPECT_EQ(s->spdSS1->activeCol(), 3);
+  // Past the last payments cell lies the transfer grid; past its last cell a new row.
+  s->spdSS2->setFocus();
+  s->spdSS2->setActiveCell(s->spdSS2->maxRows(), 3);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), s->spdSS3);
+  EXPECT_EQ(s->spdSS3->activeRow(), 1);
+  s->spdSS3->setActiveCell(2, 7);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(s->spdSS3->maxRows(), 3);
+  EXPECT_EQ(s->spdSS3->activeRow(), 3);
+  EXPECT_FALSE(s->IsDayEdited());
+}
+
+TEST_F(DaySheet, UnsavedEditsAreAskedAboutUnlessTypedBack) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  TypeInto(s->spdSS1, 1, 2, "5");
+  TypeInto(s->spdSS1, 1, 2, "0");
+  EXPECT_TRUE(s->dayEdited());
+  EXPECT_FALSE(s->IsDayEdited());
+  Click(s->cmdZenjitu);
+  EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+
+  TypeInto(s->spdSS1, 1, 2, "7");
+  boxes.answerNext(ui::Answer::No);
+  Click(s->cmdYokujitu);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("编辑过程中的数据还未确定，是要变更日期吗？\r\n"));
+  EXPECT_EQ(boxes.seen()[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(boxes.seen()[0].defaultButton, ui::Answer::Yes);
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+  EXPECT_EQ(s->spdSS1->text(1, 2), "7.00");
+
+  boxes.clear();
+  boxes.answerNext(ui::Answer::No);
+  Click(s->cmdBack);
+  EXPECT_EQ(LastBox(), QStringLiteral("编辑过程中的数据并未被录入，立即结束可以吗？\r\n"));
+  EXPECT_NE(ui::Screen::find<InpSokkoSiwake>(), nullptr);
+  Click(s->cmdBack);  // Yes, the default
+  EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  // Nothing of the unsaved day was written.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_TORAN"), 0);
+}
+
+TEST_F(DaySheet, TransferLinesWithAPatternSubAccountsAndRowDeletion) {
+  Start();
+  for (const char* sql : {"INSERT INTO T_HOJOKAMOKU VALUES ('01', '009', '01', '1', '工商银行', 0)",
+                          "INSERT INTO T_HOJOKAMOKU VALUES ('01', '009', '02', '2', '建设银行', 0)",
+                          "INSERT INTO T_SI_PATTERN VALUES ('01', '102', '203', '付货款', '支付货款', '1', '')"})
+    t.connection().exec(QString::fromUtf8(sql));
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  ui::SheetGrid* g = s->spdSS3;
+  // Enter leaves the date box for the first receipts amount.
+  ASSERT_EQ(QApplication::focusWidget(), s->txtSyoriNen);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), s->spdSS1);
+  EXPECT_EQ(s->spdSS1->activeCol(), 2);
+
+  // The pattern fills both accounts, their keys, the sub-account list and the description.
+  Choose(g, 1, 1, 1);
+  EXPECT_EQ(g->text(1, 1), QStringLiteral("102203 付货款"));
+  EXPECT_EQ(g->text(1, 2), QStringLiteral("102 银行存款"));
+  EXPECT_EQ(g->text(1, 3), QStringLiteral("203 应付账款"));
+  EXPECT_EQ(g->text(1, 8), "009");
+  EXPECT_EQ(g->text(1, 9), "120");
+  EXPECT_EQ(g->listItems(1, 4), (QStringList{QStringLiteral("1 工商银行"), QStringLiteral("2 建设银行")}));
+  EXPECT_EQ(g->text(1, 4), QStringLiteral("1 工商银行"));
+  EXPECT_EQ(g->text(1, 7), QStringLiteral("支付货款"));
+  Choose(g, 1, 4, 1);
+  EXPECT_EQ(g->text(1, 4), QStringLiteral("2 建设银行"));
+  TypeInto(g, 1, 6, "300");
+
+  // Row 2: cash debited, the bank credited ("101 现金" and "102 银行存款" lead the account list).
+  Choose(g, 2, 2, 1);
+  Choose(g, 2, 3, 2);
+  EXPECT_EQ(g->text(2, 2), QStringLiteral("101 现金"));
+  EXPECT_TRUE(g->listItems(2, 4).isEmpty());
+  EXPECT_EQ(g->listItems(2, 5).size(), 2);
+  TypeInto(g, 2, 6, "50");
+  EXPECT_EQ(s->txtNyukinGokei->value(), Money::fromUnits(50));
+  EXPECT_EQ(s->txtHonjituZandaka->value(), Money::fromUnits(50));
+
+  Click(s->cmdTouroku);
+  EXPECT_EQ(LastBox(), kSaved);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SISYU = '1' AND KRKOCODE = '009' AND KRHOKOCODE = '02' "
+                  "AND KSKOCODE = '120' AND KRKIN = 3000000 AND ptcode = '102203' AND TEKIYO = '支付货款'"),
+            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SISYU = '1' AND KRKOCODE = '004' AND KSKOCODE = '009' "
+                  "AND KSHOKOCODE = '01'"),
+            1);
+
+  // Deleting row 1 moves row 2 up whole, its lists with it.
+  const int rows = g->maxRows();
+  QHeaderView* header = g->verticalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(4, header->sectionViewportPosition(0) + 4));
+  Settle();
+  EXPECT_EQ(LastBox(), QStringLiteral("可以删除被选择的行吗？"));
+  EXPECT_EQ(g->maxRows(), std::max(rows - 1, 2));
+  EXPECT_EQ(g->text(1, 2), QStringLiteral("101 现金"));
+  EXPECT_TRUE(g->listItems(1, 4).isEmpty());
+  EXPECT_EQ(g->listItems(1, 5).size(), 2);
+  EXPECT_EQ(g->text(1, 8), "004");
+  EXPECT_TRUE(s->dayEdited());
+  EXPECT_TRUE(s->IsDayEdited());
+  Click(s->cmdTouroku);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SISYU = '1'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SISYU = '1' AND KRKOCODE = '004'"), 1);
+}
+
+TEST_F(DaySheet, ALineOfAnAccountNoLongerInTheChartStillOpensAndIsKept) {
+  Prepare(QStringLiteral(
+      "INSERT INTO T_SI_MEISAI VALUES ('00003', '001', '01', '2024/04/03', '2024/04', '1', '009', '01', '00', '5', "
+      "'000', 0, 0, 800000, 800000, '004', '', '004', '', '00', '5', '000', 0, 0, 800000, 800000, '009', '01', '', "
+      "'存现', '')"));
+  Start();
+  t.connection().exec(QStringLiteral("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '009'"));
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->spdSS3->text(1, 2), QStringLiteral("102 没有科目"));
+  EXPECT_EQ(s->spdSS3->text(1, 4), QStringLiteral("01 没有科目"));
+  EXPECT_EQ(s->spdSS3->text(1, 6), "80.00");
+  EXPECT_EQ(s->txtSyukkinGokei->value(), Money::fromUnits(80));
+  Click(s->cmdTouroku);
+  EXPECT_EQ(LastBox(), kSaved);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE DENCODE = '00003' AND KRKOCODE = '009' "
+                  "AND KRHOKOCODE = '01' AND KRKIN = 800000"),
+            1);
+}
+
+TEST_F(DaySheet, OpenedOnOneVoucherItKeepsToItAndGoesBackToItsOpener) {
+  for (int d = 1; d <= 3; ++d)
+    Prepare(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('01', '0000%1', '0000%1', '2024/04/0%1', '2024/04/0%1', "
+                           "'0', 0, 0, 0)")
+                .arg(d));
+  Prepare(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '01'"));
+  Start();
+  QWidget list;  // stands in for the correction list
+  list.show();
+  quilbo::Run().CallerForm = QStringLiteral("InpSoukanjoMotchoH");
+  quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = QStringLiteral("00002");
+  auto* s = ui::Screen::open<InpSokkoSiwake>(&list);
+  ASSERT_TRUE(s->isLoaded());
+  test::ShowActive(*s);
+  EXPECT_FALSE(list.isVisible());
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+
+  const QString outOfRange = QStringLiteral("选择范围内没有数据。\r\n请确认选择范围是否合适。");
+  for (QPushButton* b : {s->cmdYokujitu, s->cmdZenjitu}) {
+    boxes.clear();
+    Click(b);
+    EXPECT_EQ(LastBox(), outOfRange);
+    EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+    EXPECT_EQ(s->shownVoucher().dencode, "00002");
+  }
+  // A typed day after today.
+  boxes.clear();
+  test::Focus(*s->txtSyoriNen);
+  s->txtSyoriNen->setDateText("2024/04/09");
+  s->spdSS2->setFocus();
+  EXPECT_EQ(LastBox(), QStringLiteral("选择的日期是将来时，数据不存在。\r\n"));
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+  // Opened for correction, it makes no vouchers.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SIWAKE"), 3);
+  // A set that keeps an exchange rate saves no day without it.
+  EXPECT_TRUE(s->numRate->isVisibleTo(s));
+  Click(s->cmdTouroku);
+  EXPECT_EQ(LastBox(), QStringLiteral("汇率未输入。"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_TORAN"), 0);
+
+  Click(s->cmdBack);
+  EXPECT_TRUE(list.isVisible());
+}
+
+}  // namespace
