@@ -1,6 +1,7 @@
 #include "shell/Manyual.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace quilbo::shell {
@@ -13,13 +14,17 @@ constexpr int kPictureHeight = 547;
 
 Manyual::Manyual() {
   setObjectName(QStringLiteral("Manyual"));
-  // The picture of the day sheet with its three notes is shipped with the
-  // day sheet; until then the frame shows where it goes.
+  // A picture of the day sheet with three numbered notes on its grids.
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setAlignment(Qt::AlignCenter);
-  Image1->setFrameShape(QFrame::Box);
-  Image1->setText(QStringLiteral("日间结算使用说明"));
+  const QPixmap picture(QStringLiteral(":/pictures/manyual.png"));
+  if (picture.isNull()) {
+    Image1->setFrameShape(QFrame::Box);
+    Image1->setText(QStringLiteral("日间结算使用说明"));
+  } else {
+    Image1->setPixmap(picture);
+  }
   Image1->setGeometry(0, 0, kPictureWidth, kPictureHeight);
 
   cmdBack = new QPushButton(QStringLiteral("返回上一页(X)"), this);

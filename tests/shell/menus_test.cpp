@@ -274,6 +274,9 @@ TEST_F(Menus, TheHelpScreenBringsTheDaySheetBack) {
     EXPECT_EQ(help->windowTitle(), QStringLiteral("家庭账簿 — 2000年度 — 帮助"));
     EXPECT_EQ(help->cmdBack->text(), QStringLiteral("返回上一页(X)"));
     EXPECT_TRUE(help->cmdBack->toolTip().isEmpty());
+    // The shipped picture of the day sheet, at its own size.
+    ASSERT_FALSE(help->Image1->pixmap().isNull());
+    EXPECT_EQ(help->Image1->pixmap().size(), QSize(794, 547));
     if (way == 0) help->cmdBack->click();
     else if (way == 1) help->close();
     else QTest::keyClick(help->cmdBack, Qt::Key_X);
