@@ -14,6 +14,7 @@
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/GridRoutines.h"
 #include "platform/ui/InputBoxes.h"
@@ -52,11 +53,7 @@ ui::NumberBox* TotalBox(const char* name) {
 }
 
 QPushButton* Button(const char* name, const QString& caption, const QString& tip) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
-  b->setMinimumSize(96, 32);
-  return b;
+  return ui::MakeButton(name, caption, tip, {96, 32});
 }
 
 bool IsMenuOpener(const QString& caller) { return caller == u"MainMenu" || caller == u"InOutMenu"; }

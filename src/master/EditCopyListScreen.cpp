@@ -15,6 +15,7 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/report/print_access_report.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/messages.h"
 
@@ -30,12 +31,7 @@ QString ColumnList(const schema::Table& t) {
 }
 
 QPushButton* MakeButton(const char* name, const QString& caption, const QString& tip) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
-  b->setMinimumSize(96, 32);
-  b->setAutoDefault(false);
-  return b;
+  return ui::MakeButton(name, caption, tip, {96, 32});
 }
 
 // Tells the combo box's report of a choice made by leaving it from a real one.

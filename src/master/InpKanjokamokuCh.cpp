@@ -12,6 +12,7 @@
 
 #include "platform/db/db_error.h"
 #include "platform/text/text_routines.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/GridRoutines.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/InputMethod.h"
@@ -24,12 +25,8 @@ namespace {
 
 const Money kSubMax = *Money::parse(u"999999999999.99");
 
-QPushButton* Button(const char* name, const QString& caption, const QString& tooltip) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tooltip);
-  b->setMinimumSize(100, 32);
-  return b;
+QPushButton* Button(const char* name, const QString& caption, const QString& tip) {
+  return ui::MakeButton(name, caption, tip, {100, 32});
 }
 
 QLabel* Panel(const char* name) {
@@ -57,12 +54,7 @@ InpKanjokamokuCh::InpKanjokamokuCh(QString kocode, StoredHandler stored)
     : kocode_(std::move(kocode)), stored_(std::move(stored)) {
   setObjectName(QStringLiteral("InpKanjokamokuCh"));
 
-  auto* heading = new QLabel(QStringLiteral("修改会计科目"));
-  heading->setObjectName(QStringLiteral("lblTitle"));
-  QFont hf = heading->font();
-  hf.setPointSizeF(15.75);
-  hf.setBold(true);
-  heading->setFont(hf);
+  auto* heading = ui::MakeHeading(QStringLiteral("修改会计科目"), "lblTitle");
 
   txtKamokuCode = new ui::ByteLimitedEdit(4, ui::CharFilter::Digits);
   txtKamokuCode->setObjectName(QStringLiteral("txtKamokuCode"));

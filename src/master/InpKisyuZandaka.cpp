@@ -10,6 +10,7 @@
 #include "master/opening_balances.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
@@ -34,12 +35,8 @@ ui::NumberBox* TotalBox(const char* name) {
   return b;
 }
 
-QPushButton* Button(const char* name, const QString& caption, const QString& tooltip) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tooltip);
-  b->setMinimumSize(130, 34);
-  return b;
+QPushButton* Button(const char* name, const QString& caption, const QString& tip) {
+  return ui::MakeButton(name, caption, tip, {130, 34});
 }
 
 }  // namespace
@@ -47,12 +44,7 @@ QPushButton* Button(const char* name, const QString& caption, const QString& too
 InpKisyuZandaka::InpKisyuZandaka() {
   setObjectName(QStringLiteral("InpKisyuZandaka"));
 
-  auto* heading = new QLabel(QStringLiteral("期 初 余 额"));
-  heading->setObjectName(QStringLiteral("lblTitle"));
-  QFont hf = heading->font();
-  hf.setPointSizeF(15.75);
-  hf.setBold(true);
-  heading->setFont(hf);
+  auto* heading = ui::MakeHeading(QStringLiteral("期 初 余 额"), "lblTitle");
 
   spdSS = new ui::SheetGrid(kMinRows, ColCount);
   spdSS->setObjectName(QStringLiteral("spdSS"));

@@ -17,6 +17,7 @@
 #include "platform/core/run_state.h"
 #include "platform/db/db_error.h"
 #include "platform/report/print_access_report.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/GridRoutines.h"
 #include "platform/ui/SheetGrid.h"
@@ -70,12 +71,8 @@ QWidget* Legend() {
   return box;
 }
 
-QPushButton* Button(const char* name, const QString& caption, const QString& tooltip) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tooltip);
-  b->setMinimumSize(130, 34);
-  return b;
+QPushButton* Button(const char* name, const QString& caption, const QString& tip) {
+  return ui::MakeButton(name, caption, tip, {130, 34});
 }
 
 }  // namespace
@@ -83,12 +80,7 @@ QPushButton* Button(const char* name, const QString& caption, const QString& too
 prtKanjoKamokuSet::prtKanjoKamokuSet() {
   setObjectName(QStringLiteral("prtKanjoKamokuSet"));
 
-  auto* heading = new QLabel(QStringLiteral("会 计 科 目"));
-  heading->setObjectName(QStringLiteral("lblTitle"));
-  QFont hf = heading->font();
-  hf.setPointSizeF(15.75);
-  hf.setBold(true);
-  heading->setFont(hf);
+  auto* heading = ui::MakeHeading(QStringLiteral("会 计 科 目"), "lblTitle");
 
   cmbDaiBunrui = new QComboBox;
   cmbDaiBunrui->setObjectName(QStringLiteral("cmbDaiBunrui"));

@@ -17,6 +17,7 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/GridRoutines.h"
 #include "platform/ui/InputBoxes.h"
@@ -54,11 +55,7 @@ QRadioButton* Option(const char* name, const QString& caption) {
 }
 
 QPushButton* Button(const char* name, const QString& caption, const QString& tip = QString()) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(QString::fromLatin1(name));
-  if (!tip.isEmpty()) b->setToolTip(tip);
-  b->setMinimumWidth(100);
-  return b;
+  return ui::MakeButton(name, caption, tip, {100, 0});
 }
 
 // The main window, when it is loaded (its set list is kept in step).
@@ -85,12 +82,7 @@ InpKaisyaJoho::InpKaisyaJoho() {
 }
 
 void InpKaisyaJoho::buildControls() {
-  auto* heading = new QLabel(QStringLiteral("账 套 选 项"));
-  heading->setObjectName(QStringLiteral("lblHeading"));
-  QFont headingFont = heading->font();
-  headingFont.setPointSizeF(15.75);
-  headingFont.setBold(true);
-  heading->setFont(headingFont);
+  auto* heading = ui::MakeHeading(QStringLiteral("账 套 选 项"), "lblHeading");
   auto* notice = new QLabel(QStringLiteral("◎还没有开始日间结算之前，请先填写好本画面内容。"));
   notice->setObjectName(QStringLiteral("lblNotice"));
 

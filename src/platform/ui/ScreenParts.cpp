@@ -1,0 +1,27 @@
+#include "platform/ui/ScreenParts.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace quilbo::ui {
+
+QPushButton* MakeButton(const char* name, const QString& caption, const QString& tooltip, QSize minimum) {
+  auto* b = new QPushButton(caption);
+  b->setObjectName(QString::fromLatin1(name));
+  if (!tooltip.isEmpty()) b->setToolTip(tooltip);
+  b->setMinimumSize(minimum);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* MakeHeading(const QString& text, const char* name) {
+  auto* heading = new QLabel(text);
+  heading->setObjectName(QString::fromLatin1(name));
+  QFont f = heading->font();
+  f.setPointSizeF(15.75);
+  f.setBold(true);
+  heading->setFont(f);
+  return heading;
+}
+
+}  // namespace quilbo::ui

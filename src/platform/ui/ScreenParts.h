@@ -1,0 +1,19 @@
+#pragma once
+// Small builders for the controls every screen lays out the same way.
+#include <QSize>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace quilbo::ui {
+
+// A push button with its control name, caption, tooltip (none when empty)
+// and minimum size; it never becomes the default button on Enter, since
+// Enter moves between fields.
+QPushButton* MakeButton(const char* name, const QString& caption, const QString& tooltip, QSize minimum);
+
+// A screen's bold title line.
+QLabel* MakeHeading(const QString& text, const char* name);
+
+}  // namespace quilbo::ui
