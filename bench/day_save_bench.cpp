@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "entry/day_store.h"
 #include "entry/day_vouchers.h"
 #include "ledger/database_file.h"
@@ -67,19 +68,7 @@ void FillLines(int lineCount) {
   const int days = static_cast<int>(kFirst.daysTo(kLast)) + 1;
   const QStringList accounts = {"004", "009", "034", "120", "180", "196", "263", "270"};
   QRandomGenerator random(20241015);
-  QStringList marks;
-  for (int i = 0; i < 31; ++i) marks << QStringLiteral("?");
-  const QString tuple = QStringLiteral("(") + marks.join(u",") + QStringLiteral(")");
-  QVariantList params;
-  int pending = 0;
-  auto flush = [&] {
-    if (!pending) return;
-    QStringList tuples;
-    for (int i = 0; i < pending; ++i) tuples << tuple;
-    c.exec(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ") + tuples.join(u","), params);
-    params.clear();
-    pending = 0;
-  };
+  bench::JournalLineBatch batch(c);
   for (int i = have; i < lineCount; ++i) {
     const int day = static_cast<int>(static_cast<qint64>(i) * 7919 % days);
     const QDate date = kFirst.addDays(day);
@@ -88,15 +77,15 @@ void FillLines(int lineCount) {
     while (ks == kr) ks = accounts[random.bounded(static_cast<int>(accounts.size()))];
     const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
     const QVariant zero = db::Bind(Money());
-    params << entry::VoucherCodeText(day + 1) << entry::LineNumberText(i / days + 1)
+    batch.row() << entry::VoucherCodeText(day + 1) << entry::LineNumberText(i / days + 1)
            << kSet << dates::ToText(date) << dates::MonthOf(date) << QStringLiteral("1") << kr << QString("")
            << QStringLiteral("00") << QStringLiteral("5") << QStringLiteral("000") << zero << zero << amount << amount
            << ks << QString("") << ks << QString("") << QStringLiteral("00") << QStringLiteral("5")
            << QStringLiteral("000") << zero << zero << amount << amount << kr << QString("") << QString("")
            << QStringLiteral("摘要") << QString("");
-    if (++pending == 25) flush();
+    batch.add();
   }
-  flush();
+  batch.flush();
   t.commit();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "ledger/database_file.h"
 #include "ledger/month_closing.h"
 #include "ledger/monthly_totals.h"
@@ -94,20 +95,7 @@ void BuildSet(int lineCount) {
   QRandomGenerator random(20090401);
   const QDate first(2009, 4, 1);
   const int days = first.daysTo(QDate(2010, 3, 31)) + 1;
-  const int perStatement = 25;
-  QStringList marks;
-  for (int i = 0; i < 31; ++i) marks << QStringLiteral("?");
-  const QString tuple = QStringLiteral("(") + marks.join(u",") + QStringLiteral(")");
-  QVariantList params;
-  int pending = 0;
-  auto flush = [&] {
-    if (!pending) return;
-    QStringList tuples;
-    for (int i = 0; i < pending; ++i) tuples << tuple;
-    c.exec(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ") + tuples.join(u","), params);
-    params.clear();
-    pending = 0;
-  };
+  bench::JournalLineBatch batch(c);
   for (int i = 0; i < lineCount; ++i) {
     const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
     const QDate date = first.addDays(day);
@@ -118,16 +106,16 @@ void BuildSet(int lineCount) {
     const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
     const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
     const QVariant zero = db::Bind(Money());
-    params << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0'))
+    batch.row() << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0'))
            << kSet << dates::ToText(date) << dates::MonthOf(date) << QStringLiteral("1")
            << kr->code << krHo << QStringLiteral("00") << QStringLiteral("5") << QStringLiteral("000") << zero << zero
            << amount << amount << ks->code << ksHo
            << ks->code << ksHo << QStringLiteral("00") << QStringLiteral("5") << QStringLiteral("000") << zero << zero
            << amount << amount << kr->code << krHo
            << QString("") << QStringLiteral("摘要") << QString("");
-    if (++pending == perStatement) flush();
+    batch.add();
   }
-  flush();
+  batch.flush();
   t.commit();
 }
 

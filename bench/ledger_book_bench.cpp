@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_support.h"
 #include "books/ledger_book.h"
 #include "ledger/database_file.h"
 #include "ledger/month_closing.h"
@@ -95,20 +96,7 @@ void BuildSet(int lineCount) {
       qFatal("vouchers");
   }
   QRandomGenerator random(20090401);
-  const int perStatement = 25;
-  QStringList marks;
-  for (int i = 0; i < 31; ++i) marks << QStringLiteral("?");
-  const QString tuple = QStringLiteral("(") + marks.join(u",") + QStringLiteral(")");
-  QVariantList params;
-  int pending = 0;
-  auto flush = [&] {
-    if (!pending) return;
-    QStringList tuples;
-    for (int i = 0; i < pending; ++i) tuples << tuple;
-    c.exec(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ") + tuples.join(u","), params);
-    params.clear();
-    pending = 0;
-  };
+  bench::JournalLineBatch batch(c);
   int lastDay = -1, lineNo = 0;
   for (int i = 0; i < lineCount; ++i) {
     const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
@@ -122,16 +110,16 @@ void BuildSet(int lineCount) {
     const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
     const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
     const QVariant zero = db::Bind(Money());
-    params << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0'))
+    batch.row() << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0'))
            << kSet << dates::ToText(date) << dates::MonthOf(date) << QStringLiteral("1")
            << kr->code << krHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero
            << zero << amount << ks->code << ksHo
            << ks->code << ksHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero
            << zero << amount << kr->code << krHo
            << QString("") << QStringLiteral("摘要%1").arg(i % 97) << QString("");
-    if (++pending == perStatement) flush();
+    batch.add();
   }
-  flush();
+  batch.flush();
   t.commit();
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// Shared by the benchmark programs: journal lines go into the test set many
+// rows per statement, so building a year of 100,000 lines stays quick.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "platform/db/connection.h"
+
+namespace quilbo::bench {
+
+class JournalLineBatch {
+ public:
+  explicit JournalLineBatch(db::Connection& c, int rowsPerStatement = 25) : c_(c), perStatement_(rowsPerStatement) {}
+  ~JournalLineBatch() { flush(); }
+
+  // The values of one T_SI_MEISAI row, its 31 columns in order; call add()
+  // after appending them.
+  QVariantList& row() { return params_; }
+  void add() {
+    if (++pending_ == perStatement_) flush();
+  }
+  void flush() {
+    if (!pending_) return;
+    QStringList marks;
+    for (int i = 0; i < 31; ++i) marks << QStringLiteral("?");
+    const QString tuple = QStringLiteral("(") + marks.join(u",") + QStringLiteral(")");
+    QStringList tuples;
+    for (int i = 0; i < pending_; ++i) tuples << tuple;
+    c_.exec(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ") + tuples.join(u","), params_);
+    params_.clear();
+    pending_ = 0;
+  }
+
+ private:
+  db::Connection& c_;
+  int perStatement_;
+  QVariantList params_;
+  int pending_ = 0;
+};
+
+}  // namespace quilbo::bench
