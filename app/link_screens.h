@@ -5,6 +5,7 @@
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpSokkoSiwake.h"
+#include "entry/correction_list_link.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -19,6 +20,8 @@ inline void LinkAllScreens() {
   shell::LinkScreen<entry::InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
   shell::LinkScreen<books::prtSoukanjoMotocho>(shell::screens::prtSoukanjoMotocho);
   shell::LinkScreen<books::prtSoukanjoHojoMotocho>(shell::screens::prtSoukanjoHojoMotocho);
+  // The ledgers' account view opens the correction list.
+  entry::InstallCorrectionListOpener();
   shell::LinkScreen<shell::InpKaisyaJoho>(shell::screens::InpKaisyaJoho);
   shell::LinkScreen<shell::Password>(shell::screens::Password);
   shell::LinkScreen<master::InpKisyuZandaka>(shell::screens::InpKisyuZandaka);

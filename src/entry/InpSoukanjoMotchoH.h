@@ -1,0 +1,80 @@
+#pragma once
+// The correction list "总账数据显示": the lines of the ledger that the
+// general-ledger screen (T_SKANMT_OUT) or the sub-ledger screen
+// (T_SKANSUBMT_OUT, caption "辅助账打印预览") has just built for one account,
+// read-only; the chosen line's day voucher opens in the day sheet for
+// correction.
+//
+// The ledger screen's account view opens it with CallerForm still naming
+// the ledger screen and hides itself; it hands over the texts of its first
+// account list and its two month lists for the labels:
+//
+//   ui::Screen::open<entry::InpSoukanjoMotchoH>(ledger, ui::OpenerMode::Hide,
+//       entry::LedgerChoices{account, firstMonth, lastMonth});
+//
+// (correction_list_link.h installs exactly that as the ledger screens'
+// opener.) Opening a line sets MinDenCode = MaxDenCode = the line's DENCODE
+// and CallerForm = "InpSoukanjoMotchoH", shows the day sheet and hides the
+// list; closing the day sheet shows the list again, which puts CallerForm
+// back to the ledger screen's name. Closing the list shows the ledger screen.
+//
+// The list is built once, at load: it shows the ledger as it was built,
+// also after a correction (the ledger is built again from its screen).
+#include <QString>
+
+#include "entry/correction_lines.h"
+#include "platform/ui/Screen.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quilbo::ui {
+class SheetGrid;
+}
+
+namespace quilbo::entry {
+
+// The choices of the ledger screen as its lists show them.
+struct LedgerChoices {
+  QString account;     // cmbTaisyoKamoku1, "KMCODE KANNAME"
+  QString firstMonth;  // cmbTaisyoNenTuki1, 'yyyy年m月'
+  QString lastMonth;   // cmbTaisyoNenTuki2
+};
+
+class InpSoukanjoMotchoH : public ui::Screen {
+  Q_OBJECT
+ public:
+  explicit InpSoukanjoMotchoH(LedgerChoices choices = {});
+
+  QLabel* lbltitle;
+  QLabel* lblKoumoku;
+  QLabel* lblKikan;
+  ui::SheetGrid* spdSS;
+  QPushButton* cmdSyusei;    // "确定(E)"
+  QPushButton* cmdBack;      // "返回上一页(X)"
+  QPushButton* cmdQuestion;  // "帮助"
+
+  // Opens the day sheet on the voucher of the grid's active row.
+  void cmdsyusei_Click();
+  void cmdBack_Click() { close(); }
+  void cmdQuestion_Click();
+
+  static constexpr int kMinRows = 18;
+
+  LedgerKind kind() const { return kind_; }
+  // The ledger screen's name, kept at load.
+  const QString& callerName() const { return caller_; }
+
+ protected:
+  bool loadScreen() override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void onRowChanged(int row);
+
+  LedgerChoices choices_;
+  LedgerKind kind_ = LedgerKind::General;
+  QString caller_;
+};
+
+}  // namespace quilbo::entry

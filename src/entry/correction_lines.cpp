@@ -1,0 +1,68 @@
+#include "entry/correction_lines.h"
+
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/text_routines.h"
+
+namespace quilbo::entry {
+
+using text::TrimBlanks;
+
+LedgerKind LedgerKindOf(const QString& callerForm) {
+  return callerForm == u"prtSoukanjoHojoMotocho" ? LedgerKind::Sub : LedgerKind::General;
+}
+
+QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear) {
+  const bool sub = kind == LedgerKind::Sub;
+  // The sub-ledger names the line's own account (KMNAME) and its
+  // sub-account (HOCODE, HONAME); the general ledger the counter account's
+  // code and sub-account.
+  const QString sql = sub ? QStringLiteral(
+                                "SELECT SIDAY, DENNO, KMNAME, AINAME, TEKIYO, KRKIN, KSKIN, HOCODE, HONAME "
+                                "FROM T_SKANSUBMT_OUT WHERE DENNO <> '0' AND DENMENO <> '0' "
+                                "ORDER BY SIDAY, DENMENO, rowid")
+                          : QStringLiteral(
+                                "SELECT SIDAY, DENNO, AICODE, AINAME, TEKIYO, KRKIN, KSKIN, AIHOCODE, AIHONAME "
+                                "FROM T_SKANMT_OUT WHERE DENNO <> '0' AND DENMENO <> '0' "
+                                "ORDER BY SIDAY, DENMENO, rowid");
+  QList<CorrectionLine> lines;
+  db::Reader r = db::DbConnection().read(sql);
+  while (r.next()) {
+    CorrectionLine l;
+    l.day = text::NormalizeDateText(r.text(0), currentYear);
+    l.voucherNo = TrimBlanks(r.text(1));
+    l.account = sub ? TrimBlanks(r.text(2)) + u'/' + TrimBlanks(r.text(3))
+                    : TrimBlanks(r.text(2)) + QStringLiteral("  ") + TrimBlanks(r.text(3));
+    l.description = TrimBlanks(r.text(4));
+    l.debit = r.money(5);
+    l.credit = r.money(6);
+    l.subAccount = TrimBlanks(r.text(7)) + u' ' + TrimBlanks(r.text(8));
+    lines << l;
+  }
+  return lines;
+}
+
+QString VoucherNumberText(const QString& voucherNo) {
+  const QString t = TrimBlanks(voucherNo);
+  bool number = !t.isEmpty();
+  for (QChar c : t) number = number && c >= u'0' && c <= u'9';
+  if (!number) return t;
+  // Leading zeros go first, so that "000012" is voucher "00012" as well.
+  qsizetype first = 0;
+  while (first < t.size() - 1 && t[first] == u'0') ++first;
+  return t.mid(first).rightJustified(5, u'0');
+}
+
+LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo) {
+  LineVoucher v;
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ?"),
+      {Run().CurrentCID, VoucherNumberText(voucherNo), day});
+  if (r.next()) {
+    v.found = true;
+    v.dencode = r.text(0);
+  }
+  return v;
+}
+
+}  // namespace quilbo::entry

@@ -1,0 +1,52 @@
+#pragma once
+// What the correction list InpSoukanjoMotchoH shows and looks up, without
+// widgets: the lines of the ledger that the general ledger (T_SKANMT_OUT)
+// or the sub-ledger (T_SKANSUBMT_OUT) built last, and the day voucher a
+// chosen line belongs to.
+#include <QList>
+#include <QString>
+
+#include "platform/text/money.h"
+
+namespace quilbo::entry {
+
+// Which ledger the list shows, by the name of the ledger screen that opened
+// it: "prtSoukanjoHojoMotocho" the sub-ledger, anything else the general
+// ledger.
+enum class LedgerKind { General, Sub };
+LedgerKind LedgerKindOf(const QString& callerForm);
+
+// One ledger line as the list's grid shows it.
+struct CorrectionLine {
+  QString day;         // 'yyyy/mm/dd'
+  QString voucherNo;   // DENNO as the ledger holds it ("12")
+  QString account;     // general ledger: "AICODE  AINAME"; sub-ledger: "KMNAME/AINAME"
+  QString description;
+  Money debit;
+  Money credit;
+  QString subAccount;  // general ledger: "AIHOCODE AIHONAME"; sub-ledger: "HOCODE HONAME"
+};
+
+// The ledger's lines without its carry-forward rows (DENNO or DENMENO "0"),
+// by day and line number; lines of one day and line number keep the order
+// the ledger wrote them in (a line debiting and crediting the same account
+// gives its debit row first). The ledger's short dates 'yy.mm.dd' come back
+// as 'yyyy/mm/dd', a two-digit year up to 70 in the century of
+// currentYear. Throws db::DbError.
+QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear);
+
+// A voucher number as T_SIWAKE holds it: a number text padded to five
+// digits ("12" -> "00012"); any other text trimmed and unchanged.
+QString VoucherNumberText(const QString& voucherNo);
+
+// The day voucher of a ledger line in the current set (CurrentCID).
+struct LineVoucher {
+  bool found = false;
+  QString dencode;
+};
+// DENCODE of the T_SIWAKE row with that voucher number (VoucherNumberText)
+// and that day; not found when the voucher no longer exists. Throws
+// db::DbError when the read fails.
+LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo);
+
+}  // namespace quilbo::entry
