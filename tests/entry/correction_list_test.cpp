@@ -22,12 +22,7 @@ using test::Press;
 
 namespace {
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::Settle;
 
 // One row of a ledger work table: the columns the list reads.
 struct WorkRow {

@@ -18,18 +18,14 @@
 #include "platform/report/printers.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/messages.h"
+#include "widgets/driving.h"
 
 using namespace quilbo;
 using master::InpTekiyouTouroku;
 
 namespace {
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::Settle;
 
 void Type(const QString& text) {
   for (QChar ch : text) {

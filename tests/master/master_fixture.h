@@ -20,18 +20,13 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/SheetGrid.h"
 #include "platform/ui/messages.h"
+#include "widgets/driving.h"
 
 namespace quilbo::mastertest {
 
 inline Money M(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
 
-// Lets queued closes and deferred deletes run.
-inline void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::Settle;
 
 // A key press and release on the focused widget, carrying its text.
 inline void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {

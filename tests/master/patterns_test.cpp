@@ -20,18 +20,14 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/messages.h"
+#include "widgets/driving.h"
 
 using namespace quilbo;
 using master::InpIkkatuSiwake;
 
 namespace {
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::Settle;
 
 // Keys as the keyboard sends them to whatever holds the focus.
 void Type(const QString& text) {

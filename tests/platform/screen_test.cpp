@@ -14,19 +14,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/SheetGrid.h"
 #include "platform/ui/messages.h"
+#include "widgets/driving.h"
 
 using namespace quilbo;
 using ui::Screen;
 
 namespace {
 
-// Lets queued closes and deferred deletes run.
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::Settle;
 
 void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
   QKeyEvent press(QEvent::KeyPress, key, mods, text);

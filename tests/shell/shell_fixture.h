@@ -17,16 +17,11 @@
 #include "platform/ui/messages.h"
 #include "shell/MainMenu.h"
 #include "shell/screen_links.h"
+#include "widgets/driving.h"
 
 namespace quilbo::testing {
 
-// Lets queued closes and deferred deletes run.
-inline void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+using test::Settle;
 
 // Stands in for a screen of another part of the program: it records the
 // CallerForm it loaded with and loads or fails as told.

@@ -28,6 +28,13 @@ Qt::Key KeyOf(QChar c) {
 }
 }  // namespace
 
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 void ShowActive(QWidget& window) {
   window.show();
   window.activateWindow();

@@ -8,6 +8,9 @@
 namespace quilbo::test {
 
 // Shows the widget as an active window.
+// Lets queued events, closes and deferred deletes run.
+void Settle();
+
 void ShowActive(QWidget& window);
 // Gives the widget the focus (its window must be active).
 void Focus(QWidget& w);
