@@ -2,12 +2,26 @@
 // Shared by the benchmark programs: journal lines go into the test set many
 // rows per statement, so building a year of 100,000 lines stays quick.
 #include <QString>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <QStringList>
 #include <QVariantList>
 
+#include "ledger/database_file.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::bench {
+
+// A fresh database file in the folder, opened as the run's connection, with
+// the standard error box printed to stderr.
+inline void OpenFreshDatabase(const QTemporaryDir& dir) {
+  const QString file = dir.filePath(QStringLiteral("Ruzuzi.mdb"));
+  dbfile::BuildDatabaseFile(file, QStringLiteral(QUILBO_DATA_DIR));
+  db::DbConnection().openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(file));
+  db::SetStandardErrorHandler([](int n, const QString& text, const QString& procedure) {
+    std::fprintf(stderr, "%s\n", qPrintable(db::StandardErrorText(n, text, procedure)));
+  });
+}
 
 class JournalLineBatch {
  public:

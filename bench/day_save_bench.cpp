@@ -143,12 +143,7 @@ double TimeSaves() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("Ruzuzi.mdb"));
-  dbfile::BuildDatabaseFile(file, QStringLiteral(QUILBO_DATA_DIR));
-  db::DbConnection().openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(file));
-  db::SetStandardErrorHandler([](int n, const QString& text, const QString& procedure) {
-    std::fprintf(stderr, "%s\n", qPrintable(db::StandardErrorText(n, text, procedure)));
-  });
+  bench::OpenFreshDatabase(dir);
   // The day amounts' insert-then-update makes the driver warn on every
   // existing row; the timings are what this program prints.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {

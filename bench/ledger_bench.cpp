@@ -156,12 +156,7 @@ double TimeScans() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("Ruzuzi.mdb"));
-  dbfile::BuildDatabaseFile(file, QStringLiteral(QUILBO_DATA_DIR));
-  db::DbConnection().openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(file));
-  db::SetStandardErrorHandler([](int n, const QString& text, const QString& procedure) {
-    std::fprintf(stderr, "%s\n", qPrintable(db::StandardErrorText(n, text, procedure)));
-  });
+  bench::OpenFreshDatabase(dir);
   Run().CurrentCID = kSet;
 
   const int rounds = 5;
