@@ -677,6 +677,16 @@ void InpSokkoSiwake::cmdYokujitu_Click() {
   if (!ShowDay()) restoreDate();
 }
 
+std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& procedure) {
+  try {
+    return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), procedure);
+    restoreDate();
+    return std::nullopt;
+  }
+}
+
 void InpSokkoSiwake::cmdZenjitu_Click() {
   std::optional<QDate> base = dates::FromText(text::NormalizeDateText(txtSyoriNen->dateText()));
   if (!base) base = dates::FromText(shown_.denday);
@@ -684,14 +694,9 @@ void InpSokkoSiwake::cmdZenjitu_Click() {
   if (!confirmLeavingDay(false)) return;
   const QDate previous = base->addDays(-1);
   txtSyoriNen->setDate(previous);
-  VoucherLookup first;
-  try {
-    first = ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
-  } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdZenjitu_Click"));
-    restoreDate();
-    return;
-  }
+  const std::optional<VoucherLookup> read = readFirstVoucher(QStringLiteral("cmdZenjitu_Click"));
+  if (!read) return;
+  const VoucherLookup& first = *read;
   if (first.found == 1 && dates::ToText(previous) < first.voucher.denday) {
     ui::ShowMessage(kPast + kLineBreak);
     restoreDate();
@@ -713,14 +718,9 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
       restoreDate();
       return;
     }
-    VoucherLookup first;
-    try {
-      first = ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
-    } catch (const db::DbError& e) {
-      ui::ShowStandardError(e.number(), e.text(), QStringLiteral("txtSyoriNen_LostFocus"));
-      restoreDate();
-      return;
-    }
+    const std::optional<VoucherLookup> read = readFirstVoucher(QStringLiteral("txtSyoriNen_LostFocus"));
+    if (!read) return;
+    const VoucherLookup& first = *read;
     if (first.found < 1) {
       ui::ShowStandardError(-1, QStringLiteral("没有凭证数据。"), QStringLiteral("txtSyoriNen_LostFocus"));
       restoreDate();

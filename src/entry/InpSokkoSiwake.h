@@ -18,6 +18,7 @@
 //
 // The logic without widgets lives in day_vouchers.h, day_entry.h and
 // day_store.h; this class keeps the grids and boxes and asks them.
+#include <optional>
 #include <QString>
 
 #include "entry/day_entry.h"
@@ -125,6 +126,9 @@ class InpSokkoSiwake : public ui::Screen {
   // The unsaved-edits question; true to go on.
   bool confirmLeavingDay(bool leaving);
   void restoreDate();
+  // The set's first voucher; a failed read is reported naming the procedure
+  // and the shown day goes back into the date box.
+  std::optional<VoucherLookup> readFirstVoucher(const QString& procedure);
   void placeAccountLabel();
   void buildUi();
   void setupCashGrid(ui::SheetGrid* grid);

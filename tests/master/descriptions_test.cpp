@@ -27,14 +27,7 @@ namespace {
 
 using test::Settle;
 
-void Type(const QString& text) {
-  for (QChar ch : text) {
-    QWidget* w = QApplication::focusWidget();
-    ASSERT_NE(w, nullptr);
-    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
+using test::Type;
 
 QString PdfText(const QString& pdf) {
   QProcess p;

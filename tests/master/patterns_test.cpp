@@ -29,17 +29,7 @@ namespace {
 
 using test::Settle;
 
-// Keys as the keyboard sends them to whatever holds the focus.
-void Type(const QString& text) {
-  for (QChar ch : text) {
-    QWidget* w = QApplication::focusWidget();
-    ASSERT_NE(w, nullptr);
-    const char16_t u = ch.unicode();
-    const Qt::Key key = (u >= u'0' && u <= u'9') ? Qt::Key(u) : (u == u' ' ? Qt::Key_Space : Qt::Key_unknown);
-    QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
-  }
-}
+using test::Type;
 
 void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
