@@ -407,3 +407,15 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
   EXPECT_FALSE(t.connection().inTransaction());
   EXPECT_EQ(Everything(), before);
 }
+
+TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
+  // The file vanished under the open connection: nothing is compacted and no
+  // empty database takes its place.
+  ASSERT_TRUE(QFile::remove(t.databasePath()));
+  ui::MessageRecorder boxes;
+  EXPECT_FALSE(maintenance::CompactDatabase(t.connection()));
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)"));
+  EXPECT_FALSE(QFileInfo::exists(t.databasePath()));
+  EXPECT_FALSE(QFileInfo::exists(maintenance::CompactedCopyPath(t.databasePath())));
+}
