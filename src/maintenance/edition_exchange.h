@@ -84,4 +84,34 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 // naming "(cmdBackUp_Click)"; false then.
 bool ExportEditionFiles(const QString& folder);
 
+// check_company: whether the folder's books record (file T_002) belongs to
+// the current set; kancng then receives its exchange-rate flag KANCNG. A
+// file that cannot be read shows the standard error box naming
+// "(check_company)" and gives false, as another set's record does (without a
+// box: the caller refuses it with its own message).
+bool CheckCompany(const QString& folder, QString* kancng);
+
+// What a finished import leaves for the screen.
+struct ImportOutcome {
+  QDate kisyuDate;    // fiscal-year start and end of the imported books record
+  QDate kimatuDate;
+  QDate dayBaseDate;  // fiscal-year start of the last books record read
+  // Accounts of the files that the receiving chart lacks ("T_KANJO 123"):
+  // carried no opening balance, so nothing was lost; named in the notice.
+  QStringList missingAccounts;
+};
+
+// The import ("日文版数据导入") from folder, decoding texts with list: in
+// one transaction the current set's rows of every catalogued table are
+// replaced by the files' records (the four chart tables updated account by
+// account), every month of the imported year is marked stale and the set's
+// monthly totals are emptied. PeriodLabel changes and NowYearLoaded becomes
+// true only after the commit; then "日文版数据导入成功！" is shown (naming
+// the accounts the chart lacks). Any fault (a record of another set, a code
+// or amount that cannot be read, a refused rate, a chart row the receiving
+// chart lacks that carries an opening balance, a database error) shows the
+// standard error box naming "(converter_data)" or "(cmdConverter_Click)",
+// rolls everything back and returns false.
+bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr);
+
 }  // namespace quilbo::maintenance
