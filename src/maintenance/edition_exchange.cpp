@@ -8,6 +8,7 @@
 
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/backup_catalogue.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
@@ -149,34 +150,7 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate) {
 
 namespace {
 
-struct ExportTable {
-  int seqNo = 0;
-  QString textName;
-  int fieldCount = 0;
-  const schema::Table* table = nullptr;
-};
-
-std::vector<ExportTable> ExportCatalogue(db::Connection& c) {
-  std::vector<ExportTable> rows;
-  db::Reader r = c.read(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
-  while (r.next()) {
-    ExportTable row;
-    row.seqNo = int(r.integer(0));
-    row.textName = r.text(1).trimmed();
-    row.fieldCount = int(r.integer(2));
-    row.table = &schema::Require(r.text(3).trimmed());
-    for (QChar ch : row.textName)
-      if (!(ch.isLetterOrNumber() && ch.unicode() < 0x80) && ch != u'_')
-        throw db::DbError(kOwnError, QStringLiteral("备份目录中的文件名“%1”无效。").arg(row.textName));
-    if (row.fieldCount < 1 || row.fieldCount > row.table->columnCount())
-      throw db::DbError(kOwnError, QStringLiteral("备份目录中表“%1”的字段数 %2 无效。").arg(row.table->name).arg(row.fieldCount));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-QString ExportSelect(const ExportTable& row) {
-  const schema::Table& t = *row.table;
+QString ExportSelect(const CatalogueRow& row, const schema::Table& t) {
   QStringList cols;
   for (int i = 0; i < row.fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
   QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
@@ -186,14 +160,13 @@ QString ExportSelect(const ExportTable& row) {
   return sql;
 }
 
-void WriteExportTable(db::Connection& c, const ExportTable& row, const CharacterCodec& codec, QFile& file,
-                      text::GbkEncoder& encoder) {
-  const schema::Table& t = *row.table;
+void WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, const CharacterCodec& codec,
+                      QFile& file, text::GbkEncoder& encoder) {
   const QSet<int> coded = CodedFields(row.seqNo);
   const QSet<int> emptied = EmptiedFields(row.seqNo);
   QVariantList params;
   if (row.seqNo > 1) params << Run().CurrentCID;
-  db::Reader r = c.read(ExportSelect(row), params);
+  db::Reader r = c.read(ExportSelect(row, t), params);
   QStringList fields;
   QString missing;
   int rowNumber = 0;
@@ -254,14 +227,15 @@ bool ExportEditionFiles(const QString& folder) {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
       throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
-    for (const ExportTable& row : ExportCatalogue(c)) {
+    for (const CatalogueRow& row : ReadCatalogue(c)) {
+      const schema::Table& t = CheckCatalogueRow(row);
       const QString finalPath = dir.filePath(row.textName + QStringLiteral(".txt"));
       QFile file(PartName(finalPath));
       parts.emplace_back(file.fileName(), finalPath);
       if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(finalPath), file.errorString()));
       try {
-        WriteExportTable(c, row, codec, file, encoder);
+        WriteExportTable(c, row, t, codec, file, encoder);
       } catch (const RecordError& e) {
         file.close();
         discardParts();
