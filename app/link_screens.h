@@ -10,6 +10,7 @@
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
 #include "master/prtKanjoKamokuSet.h"
+#include "maintenance/runConverter.h"
 #include "shell/InpKaisyaJoho.h"
 #include "shell/Password.h"
 #include "shell/screen_links.h"
@@ -28,6 +29,7 @@ inline void LinkAllScreens() {
   shell::LinkScreen<master::prtKanjoKamokuSet>(shell::screens::prtKanjoKamokuSet);
   shell::LinkScreen<master::InpIkkatuSiwake>(shell::screens::InpIkkatuSiwake);
   shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
+  shell::LinkScreen<maintenance::runConverter>(shell::screens::runConverter);
 }
 
 }  // namespace quilbo

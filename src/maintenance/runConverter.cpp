@@ -1,8 +1,6 @@
 #include "maintenance/runConverter.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "maintenance/FileDialog.h"
 #include "maintenance/edition_exchange.h"
 #include "platform/core/run_state.h"
 #include "platform/ui/ScreenParts.h"
@@ -23,9 +22,9 @@ const QString kExportMessage = QStringLiteral("数 据 变 换 中 ！！");
 const QString kImportMessage = QStringLiteral("日 文 版 数 据 导 入 中 ！！");
 
 std::optional<ChosenFolder> PickFolder(QWidget* over) {
-  const QString path = QFileDialog::getExistingDirectory(over, QStringLiteral("选择文件夹"));
-  if (path.isEmpty()) return std::nullopt;
-  return ChosenFolder{path, QDir(path).entryList(QDir::Files, QDir::Name)};
+  const PickResult r = FileDialog::Pick(over, BackupFilesPattern());
+  if (!r.ok) return std::nullopt;
+  return ChosenFolder{r.folderWithSeparator(), r.files};
 }
 
 FolderChooser& Chooser() {
