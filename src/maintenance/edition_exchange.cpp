@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <cstdio>
 #include <vector>
 
@@ -211,13 +212,17 @@ QString PartName(const QString& finalPath) {
 
 }  // namespace
 
-bool ExportEditionFiles(const QString& folder) {
+bool ExportEditionFiles(const QString& folder, QLabel* message) {
   std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
   auto discardParts = [&parts] {
     for (const auto& p : parts) QFile::remove(p.first);
     parts.clear();
   };
   std::optional<ui::BusyCursor> busy;
+  auto finish = [&busy, message] {
+    busy.reset();
+    if (message) message->setVisible(false);
+  };
   try {
     busy.emplace();
     db::Connection& c = db::DbConnection();
@@ -239,7 +244,7 @@ bool ExportEditionFiles(const QString& folder) {
       } catch (const RecordError& e) {
         file.close();
         discardParts();
-        busy.reset();
+        finish();
         ui::ShowStandardError(kOwnError, e.text, QStringLiteral("write_data_to_text"));
         return false;
       }
@@ -251,12 +256,12 @@ bool ExportEditionFiles(const QString& folder) {
       if (std::rename(QFile::encodeName(p.first).constData(), QFile::encodeName(p.second).constData()) != 0)
         throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(p.second)));
     parts.clear();
-    busy.reset();
+    finish();
     ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
     return true;
   } catch (const db::DbError& e) {
     discardParts();
-    busy.reset();
+    finish();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdBackUp_Click"));
     return false;
   }

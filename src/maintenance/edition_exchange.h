@@ -80,9 +80,10 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 // temporary name and takes its real name only when all 23 are complete, so
 // a refused or failed export leaves the folder as it was. Shows
 // "数据导出成功！" at the end. A record that cannot be written shows the
-// standard error box naming "(write_data_to_text)。", any other failure one
-// naming "(cmdBackUp_Click)"; false then.
-bool ExportEditionFiles(const QString& folder);
+// standard error box naming "(write_data_to_text)", any other failure one
+// naming "(cmdBackUp_Click)"; false then. message (the screen's lblMessage,
+// when given) is hidden before the closing box.
+bool ExportEditionFiles(const QString& folder, QLabel* message = nullptr);
 
 // check_company: whether the folder's books record (file T_002) belongs to
 // the current set; kancng then receives its exchange-rate flag KANCNG. A
@@ -111,7 +112,9 @@ struct ImportOutcome {
 // or amount that cannot be read, a refused rate, a chart row the receiving
 // chart lacks that carries an opening balance, a database error) shows the
 // standard error box naming "(converter_data)" or "(cmdConverter_Click)",
-// rolls everything back and returns false.
-bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr);
+// rolls everything back and returns false. message (the screen's
+// lblMessage, when given) is hidden before the closing box.
+bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
+                        QLabel* message = nullptr);
 
 }  // namespace quilbo::maintenance

@@ -1,6 +1,7 @@
 // The import of the edition exchange: converter_data for every catalogue row
 // inside one transaction.
 #include <QDir>
+#include <QLabel>
 #include <vector>
 
 #include "ledger/month_closing.h"
@@ -321,9 +322,13 @@ bool CheckCompany(const QString& folder, QString* kancng) {
   }
 }
 
-bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome) {
+bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message) {
   QString procedure = QStringLiteral("cmdConverter_Click");
   std::optional<ui::BusyCursor> busy;
+  auto finish = [&busy, message] {
+    busy.reset();
+    if (message) message->setVisible(false);
+  };
   try {
     busy.emplace();
     db::Connection& c = db::DbConnection();
@@ -370,7 +375,7 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     Run().PeriodLabel = s.periodLabel;
     Run().NowYearLoaded = true;
     if (outcome) *outcome = s.outcome;
-    busy.reset();
+    finish();
     QString notice = QStringLiteral("日文版数据导入成功！");
     if (!s.outcome.missingAccounts.isEmpty())
       notice += QStringLiteral("\n\n以下科目在本系统的科目表中不存在，没有导入（均无期初余额）：\n") +
@@ -378,11 +383,12 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     ui::ShowMessage(notice, ui::Icon::Information);
     return true;
   } catch (const Reported&) {
+    finish();
   } catch (const RecordFileError& e) {
-    busy.reset();
+    finish();
     ui::ShowStandardError(kOwnError, e.message(), procedure);
   } catch (const db::DbError& e) {
-    busy.reset();
+    finish();
     ui::ShowStandardError(e.number(), e.text(), procedure);
   }
   return false;

@@ -147,7 +147,7 @@ bool runConverter::exportTo(const QString& folder) {
   lblMessage->setText(kExportMessage);
   lblMessage->setVisible(true);
   Repaint(this);
-  const bool ok = ExportEditionFiles(folder);
+  const bool ok = ExportEditionFiles(folder, lblMessage);
   endOperation();
   return ok;
 }
@@ -173,7 +173,8 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
   lblMessage->setText(kImportMessage);
   lblMessage->setVisible(true);
   Repaint(this);
-  const bool ok = ImportEditionFiles(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese);
+  const bool ok = ImportEditionFiles(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
+                                     nullptr, lblMessage);
   if (ok) {
     refreshCaption();
     if (opener()) opener()->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));

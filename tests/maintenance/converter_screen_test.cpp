@@ -96,9 +96,16 @@ TEST_F(ConverterScreen, ExportThroughThePickerThenImportWithTheChineseList) {
     d->DirList->setPath(QDir::cleanPath(dir.path()));
     QTest::mouseClick(d->cmdOk, Qt::LeftButton);
   });
+  // The progress text is gone by the time the closing box shows.
+  QStringList seen;
+  ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+    seen << r.text + (screen->lblMessage->isVisible() ? " (progress shown)" : "");
+    return r.defaultButton;
+  });
   Key(Qt::Key_C);
+  ui::SetPresenter(recorder);
   EXPECT_EQ(FileNames(dir.path()).size(), 23);
-  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据导出成功！")});
+  EXPECT_EQ(seen, QStringList{QStringLiteral("数据导出成功！")});
   EXPECT_FALSE(screen->lblMessage->isVisible());
   EXPECT_EQ(screen->focusWidget(), screen->cmdBack);
 
