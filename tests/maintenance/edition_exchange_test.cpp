@@ -158,6 +158,29 @@ class Exchange : public ::testing::Test {
     return out;
   }
 
+  // The set's rows as an exchange carries them: every catalogued table and
+  // the books-record copy, without the month flags and the totals, which an
+  // import resets on purpose.
+  QStringList SetRows() {
+    QStringList out;
+    auto& c = t.connection();
+    for (const char* name : kTables) {
+      const schema::Table& table = schema::Require(QString::fromLatin1(name));
+      if (table.name == "T_TUKIKAN" || table.name == "T_TUKIHOJO") continue;
+      QStringList cols;
+      for (const auto& col : table.columns) cols << QStringLiteral("\"%1\"").arg(col.name);
+      if (table.name == "T_TUKISIME") cols = QStringList{"CID", "DATEYM"};
+      const QString where = table.indexOf("CID") >= 0 ? QStringLiteral(" WHERE CID = '01'") : QString();
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY %1").arg(cols.join(','), table.name, where));
+      while (r.next()) {
+        QStringList row;
+        for (int i = 0; i < cols.size(); ++i) row << r.text(i);
+        out << table.name + ": " + row.join('|');
+      }
+    }
+    return out;
+  }
+
   QString Value(const QString& sql) { return t.connection().scalar(sql).toString(); }
 
   QString Export() {
@@ -242,6 +265,29 @@ TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
     EXPECT_EQ(a.keys(), b.keys());
     for (const QString& name : a.keys())
       if (name != "T_011.txt") EXPECT_TRUE(b.value(name) == a.value(name)) << name.toStdString();
+  }
+}
+
+TEST_F(Exchange, TwoInstallationsExchangeASetExactly) {
+  const QString folder = Export();
+  const QStringList sent = SetRows();
+  db::DbConnection().close();
+  {
+    // The receiving installation keeps the same set: its books record, its
+    // chart and the chart's names, nothing else of the sender's.
+    TestDatabase other;
+    auto& c = other.connection();
+    const QStringList cols = schema::Require(u"T_KANJO").columnNames();
+    c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM MT_KANJO").arg(cols.join(u", ")));
+    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '01', %1 FROM MT_KANJO WHERE KOCODE < '010'")
+               .arg(cols.join(u", ")));
+    const QString kisyuzan = "INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+    for (const char* table : {"T_KISYUZAN", "BT_KISYUZAN"}) {
+      c.exec(kisyuzan.arg(table), {"01", "004", "", "现金", 0, 0, "", "", "", "", 0});
+      c.exec(kisyuzan.arg(table), {"01", "005", "", "银行", 0, 0, "", "", "", "", 0});
+    }
+    ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(SetRows(), sent);
   }
 }
 
