@@ -307,14 +307,23 @@ void ConvertFile(ImportState& s, const QString& folder, const CatalogueRow& row,
   while (reader.next(fields)) converter.handle(fields);
 }
 
+// The exchange-rate flag KANCNG of the folder's books record, or nullopt
+// when the record is not the current set's. Throws RecordFileError when the
+// file cannot be read.
+std::optional<QString> CurrentSetKancng(const QString& folder) {
+  RecordFileReader reader(FilePath(folder, QStringLiteral("T_002")), FormatOf(schema::Require(u"T_COMP_MAIN"), 27));
+  QStringList f;
+  if (!reader.next(f) || f[0].trimmed() != Run().CurrentCID) return std::nullopt;
+  return f[17].trimmed();
+}
+
 }  // namespace
 
 bool CheckCompany(const QString& folder, QString* kancng) {
   try {
-    RecordFileReader reader(FilePath(folder, QStringLiteral("T_002")), FormatOf(schema::Require(u"T_COMP_MAIN"), 27));
-    QStringList f;
-    if (!reader.next(f) || f[0].trimmed() != Run().CurrentCID) return false;
-    if (kancng) *kancng = f[17].trimmed();
+    const std::optional<QString> flag = CurrentSetKancng(folder);
+    if (!flag) return false;
+    if (kancng) *kancng = *flag;
     return true;
   } catch (const RecordFileError& e) {
     ui::ShowStandardError(kOwnError, e.message(), QStringLiteral("check_company"));
@@ -337,9 +346,11 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     s.codec = &codec;
     s.list = list;
     s.cid = Run().CurrentCID;
-    QString kancng;
-    if (!CheckCompany(folder, &kancng)) throw Reported{};
-    s.convert = kancng == QStringLiteral("1");
+    procedure = QStringLiteral("check_company");
+    const std::optional<QString> kancng = CurrentSetKancng(folder);
+    if (!kancng) throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 的账套信息不是当前账套的数据。"));
+    procedure = QStringLiteral("cmdConverter_Click");
+    s.convert = *kancng == QStringLiteral("1");
     s.rates.assign(kRateTableSize, Rate());
 
     db::Transaction tx(c);

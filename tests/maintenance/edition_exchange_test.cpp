@@ -35,6 +35,8 @@ void WriteText(const QString& path, const QString& text) {
   f.write(text::ToGbk(text));
 }
 
+QStringList FileNames(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
 QMap<QString, QByteArray> Files(const QString& folder) {
   QMap<QString, QByteArray> out;
   const QDir dir(folder);
@@ -406,6 +408,32 @@ TEST_F(Exchange, AmountsOnDaysOutsideTheFiscalYearRefuseAConvertingImport) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("1999/12/01 的金额 1500 不在会计年度内")))
       << boxes.texts().join('\n').toStdString();
+}
+
+TEST_F(Exchange, ACharacterTableThatFailsItsChecksIsRefusedBothWays) {
+  const QString folder = Export();
+  t.connection().exec("DELETE FROM T_MOJICHG WHERE MOJINO = 5");
+  QTemporaryDir empty;
+  boxes.clear();
+  EXPECT_FALSE(maintenance::ExportEditionFiles(empty.path()));
+  EXPECT_TRUE(FileNames(empty.path()).isEmpty());
+  const QStringList before = Snapshot();
+  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(boxes.texts().size(), 2);
+  for (const QString& text : boxes.texts())
+    EXPECT_TRUE(text.contains(QStringLiteral("MOJINO 不连续：第 5 行是 6"))) << text.toStdString();
+}
+
+TEST_F(Exchange, AnotherSetsBooksRecordIsRefused) {
+  const QString folder = Export();
+  quilbo::Run().CurrentCID = QStringLiteral("02");
+  const QStringList before = Snapshot();
+  EXPECT_FALSE(maintenance::CheckCompany(folder, nullptr));
+  EXPECT_TRUE(boxes.seen().size() == 1);  // the export's notice only
+  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(boxes.texts().last().contains(QStringLiteral("不是当前账套的数据"))) << boxes.texts().last().toStdString();
 }
 
 TEST_F(Exchange, ACharacterOutsideTheTableRefusesTheExportAndWritesNothing) {
