@@ -11,6 +11,7 @@
 #include "maintenance/backup_reader.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
+#include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -26,8 +27,10 @@ constexpr int kOwnError = -1;
 // room for 1,025 of them.
 constexpr int kRateTableSize = 1025;
 
+// The picker counts file names without regard to letter case; so does the
+// import.
 QString FilePath(const QString& folder, const QString& textName) {
-  return QDir(folder).filePath(textName + QStringLiteral(".txt"));
+  return FileInFolder(folder, textName + QStringLiteral(".txt"));
 }
 
 // A fault already reported by the routine that found it (a row writer's own

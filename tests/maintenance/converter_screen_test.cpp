@@ -111,6 +111,8 @@ TEST_F(ConverterScreen, ExportThroughThePickerThenImportWithTheChineseList) {
 
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x'");
   test::ShowActive(*screen);
+  // Names differing in letter case only are the same files to the picker.
+  ASSERT_TRUE(QDir(dir.path()).rename("T_010.txt", "t_010.TXT"));
   boxes.clear();
   Choose(dir.path());
   QTest::mouseClick(screen->optYes, Qt::LeftButton);
