@@ -31,7 +31,7 @@ class Parser {
     const QJsonObject o = doc.object();
     checkKeys(o,
               {"title", "page", "font", "rowHeight", "header", "pageNumber", "sections", "source", "where",
-               "orderBy", "group", "columns", "heading", "newPage"},
+               "orderBy", "group", "columns", "heading", "newPage", "union"},
               QStringLiteral("报表"));
 
     ReportDefinition d;
@@ -62,13 +62,13 @@ class Parser {
       d.pageNumbersPerGroup = boolean(p, "perGroup", false);
     }
 
-    const bool single = o.contains(u"source") || o.contains(u"columns");
+    const bool single = o.contains(u"source") || o.contains(u"columns") || o.contains(u"union");
     if (o.contains(u"sections")) {
       if (single) bad(QStringLiteral("sections 与 source/columns 不能同时使用"));
       for (const QJsonValue& v : array(o, "sections")) {
         if (!v.isObject()) bad(QStringLiteral("sections 的每一项必须是对象"));
         const QJsonObject s = v.toObject();
-        checkKeys(s, {"source", "where", "orderBy", "group", "columns", "heading", "newPage"},
+        checkKeys(s, {"source", "where", "orderBy", "group", "columns", "heading", "newPage", "union"},
                   QStringLiteral("section"));
         d.sections.push_back(parseSection(s));
       }
@@ -240,6 +240,15 @@ class Parser {
     if (source.isEmpty()) bad(QStringLiteral("没有指定 source"));
     s.source = &table(source);
     const schema::Table& t = *s.source;
+    for (const QJsonValue& v : array(o, "union")) {
+      if (!v.isString()) bad(QStringLiteral("union 的每一项必须是表名"));
+      const schema::Table& other = table(v.toString());
+      bool same = other.columns.size() == t.columns.size() && &other != &t;
+      for (size_t i = 0; same && i < t.columns.size(); ++i)
+        same = other.columns[i].name == t.columns[i].name && other.columns[i].kind == t.columns[i].kind;
+      if (!same) bad(QStringLiteral("union 的表“%1”与“%2”的列不同").arg(other.name, t.name));
+      s.unionWith.push_back(&other);
+    }
 
     if (o.contains(u"where")) {
       const QJsonObject w = object(o, "where");
@@ -253,9 +262,10 @@ class Parser {
       if (!v.isString()) bad(QStringLiteral("orderBy 的每一项必须是文字"));
       const QStringList words = v.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
       if (words.isEmpty() || words.size() > 2) bad(QStringLiteral("orderBy 的“%1”不对").arg(v.toString()));
-      QString piece = words[0].compare(u"ROWID", Qt::CaseInsensitive) == 0
-                          ? QStringLiteral("rowid")
-                          : QStringLiteral("\"%1\"").arg(column(t, words[0]));
+      const bool rowid = words[0].compare(u"ROWID", Qt::CaseInsensitive) == 0;
+      if (rowid && !s.unionWith.empty()) bad(QStringLiteral("union 的 orderBy 不能用 ROWID"));
+      if (!rowid) s.orderColumns << column(t, words[0]);
+      QString piece = rowid ? QStringLiteral("rowid") : QStringLiteral("\"%1\"").arg(column(t, words[0]));
       if (words.size() == 2) {
         const QString dir = words[1].toUpper();
         if (dir != u"ASC" && dir != u"DESC") bad(QStringLiteral("orderBy 的“%1”不对").arg(v.toString()));

@@ -28,6 +28,13 @@
 // optionally "heading" (a line above its column captions) and "newPage"
 // (default true: the section starts on a new page).
 //
+// A section may read several tables of one layout as one run of rows:
+// "union": ["T_TOTAL1"] adds the rows of each listed table (same columns
+// and kinds as "source", checked against the registry) to the source's, the
+// "where" filters applied to each. "orderBy" then orders all rows together;
+// rows equal in it keep the order of the tables as listed (source first) and
+// within a table the order they were written.
+//
 // Fields in texts: {TABLE.COLUMN} is that column of the table's first row
 // (T_PRINTKOMOKU and WK_COMPANY hold one row); {COLUMN} in a group header or
 // a column text is a column of the section's source row; {page} and {pages}
@@ -105,6 +112,8 @@ struct SectionDef {
   const schema::Table* source = nullptr;
   std::vector<std::pair<QString, QVariant>> where;  // column, value
   QStringList orderBy;                               // SQL pieces, built from registry names only
+  QStringList orderColumns;                          // the columns orderBy names (registry spelling)
+  std::vector<const schema::Table*> unionWith;       // further tables of the source's layout
   std::optional<GroupDef> group;
   std::vector<ColumnDef> columns;
   Template heading;

@@ -110,19 +110,39 @@ std::vector<Row> ReadRows(const SectionDef& s, db::Connection& c) {
     need(s.group->column);
     needTemplate(s.group->header);
   }
+  QStringList selected = needed;
+  if (!s.unionWith.empty())
+    for (const QString& col : s.orderColumns)
+      if (!selected.contains(col)) selected << col;
   QStringList quoted;
-  for (const QString& col : needed) quoted << QStringLiteral("\"%1\"").arg(col);
-  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(u", "), t.name);
-  QVariantList params;
+  for (const QString& col : selected) quoted << QStringLiteral("\"%1\"").arg(col);
   QStringList conditions;
-  for (const auto& [col, value] : s.where) {
-    conditions << QStringLiteral("\"%1\" = ?").arg(col);
-    params << value;
-  }
-  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(u" AND ");
-  // Rows written in the same order stay in the order they were written.
+  for (const auto& [col, value] : s.where) conditions << QStringLiteral("\"%1\" = ?").arg(col);
+  const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(u" AND ");
+  QVariantList params;
+  QString sql;
   QStringList order = s.orderBy;
-  order << QStringLiteral("rowid");
+  if (s.unionWith.empty()) {
+    sql = QStringLiteral("SELECT %1 FROM \"%2\"%3").arg(quoted.join(u", "), t.name, where);
+    for (const auto& w : s.where) params << w.second;
+    // Rows written in the same order stay in the order they were written.
+    order << QStringLiteral("rowid");
+  } else {
+    // One compound query: the tables in the order listed, each row tagged
+    // with its table's place and its own rowid to keep ties in that order.
+    std::vector<const schema::Table*> tables{&t};
+    tables.insert(tables.end(), s.unionWith.begin(), s.unionWith.end());
+    QStringList parts;
+    for (size_t i = 0; i < tables.size(); ++i) {
+      parts << QStringLiteral("SELECT %1, %2 AS \"_part\", rowid AS \"_row\" FROM \"%3\"%4")
+                   .arg(quoted.join(u", "))
+                   .arg(i)
+                   .arg(tables[i]->name, where);
+      for (const auto& w : s.where) params << w.second;
+    }
+    sql = parts.join(u" UNION ALL ");
+    order << QStringLiteral("\"_part\"") << QStringLiteral("\"_row\"");
+  }
   sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
 
   std::vector<Row> rows;

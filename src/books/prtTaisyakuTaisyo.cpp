@@ -1,0 +1,28 @@
+#include "books/prtTaisyakuTaisyo.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace quilbo::books {
+
+prtTaisyakuTaisyo::prtTaisyakuTaisyo()
+    : StatementScreen(Design{
+          StatementKind::BalanceSheet,
+          QStringLiteral("prtTaisyakuTaisyo"),
+          QStringLiteral("借贷对照表"),
+          QStringLiteral("对象年月"),
+          QStringLiteral("指定对象年月。"),
+          QStringLiteral("借贷对照表打印预览。"),
+          QStringLiteral("打印借贷对照表。"),
+          QStringLiteral("打印借贷对照表。\n用A4纸打印。\n在下拉框中选择日期，单击“打印预览”就会显示一览表。"),
+          true,
+      }) {
+  cmdHojoHyoji = new QPushButton(QStringLiteral("帐目预览(H)"), this);
+  cmdHojoHyoji->setObjectName(QStringLiteral("cmdHojoHyoji"));
+  cmdHojoHyoji->setToolTip(QStringLiteral("查看借贷对照表。"));
+  cmdHojoHyoji->setAutoDefault(false);
+  cmdHojoHyoji->setEnabled(false);
+  buttons_->insertWidget(2, cmdHojoHyoji);
+}
+
+}  // namespace quilbo::books
