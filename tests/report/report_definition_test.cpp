@@ -59,6 +59,15 @@ TEST(ReportDefinition, NamesOutsideTheRegistryAreRefused) {
       {"decimals on a text", R"({"source": "T_SKANMT_OUT", "columns": [{"column": "TEKIYO", "width": 5, "decimals": 2}]})",
        kBadDefinition},
       {"unknown paper", "{\"source\": \"T_SKANMT_OUT\", \"page\": {\"size\": \"A9\"}, " + c + "}", kBadDefinition},
+      {"union of one layout", R"({"source": "T_TOTAL1", "union": ["T_TOTAL_MEISAI"], "columns": [{"column": "KMNAME", "width": 5}]})", 0},
+      {"union of another layout", R"({"source": "T_TOTAL1", "union": ["T_SKANMT_OUT"], "columns": [{"column": "KMNAME", "width": 5}]})",
+       kBadDefinition},
+      {"union with itself", R"({"source": "T_TOTAL1", "union": ["T_TOTAL1"], "columns": [{"column": "KMNAME", "width": 5}]})",
+       kBadDefinition},
+      {"union of an unknown table", R"({"source": "T_TOTAL1", "union": ["T_NONE"], "columns": [{"column": "KMNAME", "width": 5}]})",
+       kUnknownTable},
+      {"union ordered by rowid", R"({"source": "T_TOTAL1", "union": ["T_TOTAL_MEISAI"], "orderBy": ["ROWID"], "columns": [{"column": "KMNAME", "width": 5}]})",
+       kBadDefinition},
   };
   for (const Case& k : cases) EXPECT_EQ(ErrorOf(k.json), k.error) << k.what;
 }
