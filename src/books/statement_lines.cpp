@@ -128,7 +128,7 @@ void NetOntoOneSide(Money& kr, Money& ks) {
   }
 }
 
-bool EnsureLine(LineTable table, const QString& code) {
+bool EnsureLine(LineTable table, const QString& code, bool bracketed) {
   if (ReadLine(table, code).found) return true;
   QStringList values;
   {
@@ -136,7 +136,8 @@ bool EnsureLine(LineTable table, const QString& code) {
                                             "WHERE KOCODE = ?"),
                              {code});
     if (!r.next()) return false;
-    values = {Run().CurrentCID, code, r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5),
+    const QString name = bracketed ? QStringLiteral("【%1】").arg(r.text(5).trimmed()) : r.text(5);
+    values = {Run().CurrentCID, code, r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), name,
               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   }
   if (!ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table))) throw WriterRefused{};
@@ -178,7 +179,7 @@ bool ksum_taisyakutaisyohyo() {
     }
     if (!profit.found) return true;
     for (const QString code : {QStringLiteral("174"), QStringLiteral("175"), QStringLiteral("176")}) {
-      if (!EnsureLine(T1, code)) continue;
+      if (!EnsureLine(T1, code, true)) continue;
       Db().exec(QStringLiteral("UPDATE T_TOTAL1 SET MAEKURI = MAEKURI + ?, KRTOTAL = KRTOTAL + ?, "
                                "KSTOTAL = KSTOTAL + ?, ZAN = ZAN + ? WHERE KOCODE = ?"),
                 {db::Bind(profit.maekuri), db::Bind(profit.kr), db::Bind(profit.ks), db::Bind(profit.zan), code});

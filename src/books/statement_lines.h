@@ -69,7 +69,8 @@ bool ksum_sonekikesansyo(const LineStep& step);
 // The balance-sheet rule: the detail line 348 (the period's profit after
 // distributions, as the totals hold it) is added into the summary lines 174,
 // 175 and 176, each inserted from the chart when the month has none (a set
-// without opening balances has no 174 or 175 of its own). False after the
+// without opening balances has no 174 or 175 of its own), named as the
+// balance sheet names its summary lines. False after the
 // standard error box "(ksum_taisyakutaisyohyo)".
 bool ksum_taisyakutaisyohyo();
 
@@ -92,9 +93,9 @@ void NetOntoOneSide(Money& kr, Money& ks);
 void MonthFigureFromBalances(bool creditSide, Money maekuri, Money zan, Money& kr, Money& ks);
 
 // Makes sure the table has a line with the code, inserting it from the chart
-// with zero amounts. False when the chart does not hold the code (nothing
-// written). Throws db::DbError; a refused insert throws as well, after the
-// row writer's box.
-bool EnsureLine(LineTable table, const QString& code);
+// with zero amounts and the chart's name ("【name】" when bracketed). False
+// when the chart does not hold the code (nothing written). Throws
+// db::DbError; a refused insert throws as well, after the row writer's box.
+bool EnsureLine(LineTable table, const QString& code, bool bracketed = false);
 
 }  // namespace quilbo::books

@@ -146,6 +146,18 @@ TEST_F(MonthlyStatements, HouseholdWithoutOpeningBalancesBalancesEveryMonth) {
   checkEveryMonth();
 }
 
+TEST_F(MonthlyStatements, TotalsLinesMissingFromTheMonthAreInsertedAsTheSheetNamesThem) {
+  Household();
+  ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(2)), StatementBuild::Built);
+  EXPECT_EQ(column("SELECT KOCODE || ' ' || KMNAME || ' ' || KAIPAGE || ' ' || PCODE1 || ' ' || PCODE2 FROM T_TOTAL1 "
+                   "WHERE KOCODE IN ('174', '175', '176') ORDER BY KOCODE"),
+            (QStringList{"174 【未分配利润合计】 2 1480 9999", "175 【所有者权益合计】 2 1485 9999",
+                         "176 【负债及所有者权益合计】 2 1490 9999"}));
+  // 3,000 income less 1,500 expenses, all of it in cash.
+  EXPECT_EQ(line("T_TOTAL1", "176").zan, M("1500"));
+  EXPECT_EQ(line("T_TOTAL1", "113").zan, M("1500"));
+}
+
 TEST_F(MonthlyStatements, ResultLinesOfTheProfitAndLossReport) {
   Company();
   struct Case {
