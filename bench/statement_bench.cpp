@@ -7,9 +7,10 @@
 //   current   totals already current: the statements read totals only
 //   stale     one day changed, so one month is stale
 // Targets: current <= 0.05x and stale <= 0.5x the full rebuild, each
-// statement at each size.
+// statement at each size. With current totals the statement's own work is a
+// few milliseconds; most of what remains is its commit (the file's sync),
+// which a machine busy with other disk work makes slower.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "platform/text/dates.h"
 
 using namespace quilbo;
+using bench::Median;
 
 namespace {
 
@@ -65,30 +67,13 @@ void BuildSet(int lineCount) {
     const QString kr = accounts[random.bounded(static_cast<int>(accounts.size()))];
     QString ks = kr;
     while (ks == kr) ks = accounts[random.bounded(static_cast<int>(accounts.size()))];
-    const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
-    const QVariant zero = db::Bind(Money());
-    batch.row() << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0'))
-                << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')) << kSet << dates::ToText(date)
-                << dates::MonthOf(date) << QStringLiteral("1") << kr << QString("") << QStringLiteral("00")
-                << QStringLiteral("5") << QString("") << zero << zero << zero << amount << ks << QString("") << ks
-                << QString("") << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero << zero
-                << amount << kr << QString("") << QString("") << QStringLiteral("摘要%1").arg(i % 97) << QString("");
-    batch.add();
+    batch.addTransfer(QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')),
+                      QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')), kSet, dates::ToText(date), kr,
+                      QString(""), ks, QString(""), db::Bind(Money::fromRaw(random.bounded(1, 100000000))),
+                      QStringLiteral("摘要%1").arg(i % 97));
   }
   batch.flush();
   t.commit();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()>& f) {
-  QElapsedTimer timer;
-  timer.start();
-  f();
-  return timer.nsecsElapsed() / 1e6;
 }
 
 void FullRebuild() {
@@ -130,10 +115,10 @@ int main(int argc, char** argv) {
       Statement(kind);  // caches warm
       std::vector<double> rebuild, current, stale;
       for (int i = 0; i < rounds; ++i) {
-        rebuild.push_back(Time(FullRebuild));
-        current.push_back(Time([kind] { Statement(kind); }));
+        rebuild.push_back(bench::TimeMs(FullRebuild));
+        current.push_back(bench::TimeMs([kind] { Statement(kind); }));
         StaleMonth();
-        stale.push_back(Time([kind] { Statement(kind); }));
+        stale.push_back(bench::TimeMs([kind] { Statement(kind); }));
       }
       const double r = Median(rebuild), cur = Median(current) / r, st = Median(stale) / r;
       const bool ok = cur <= 0.05 && st <= 0.5;

@@ -15,6 +15,7 @@
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 
 namespace quilbo::books {
@@ -25,11 +26,7 @@ StatementScreen::StatementScreen(Design design) : design_(std::move(design)) {
   // Enter and Esc move between the controls; R, P and X press their buttons.
   setScreenKeys(ui::ScreenKey::All);
 
-  lblTitle = new QLabel(design_.titleLabel, this);
-  QFont big = lblTitle->font();
-  big.setPointSizeF(big.pointSizeF() * 1.6);
-  big.setBold(true);
-  lblTitle->setFont(big);
+  lblTitle = ui::MakeHeading(design_.titleLabel, "lblTitle");
   lblTitle->setAlignment(Qt::AlignCenter);
 
   cmbTaisyoNenTuki = new QComboBox(this);
@@ -38,16 +35,9 @@ StatementScreen::StatementScreen(Design design) : design_(std::move(design)) {
   cmbTaisyoNenTuki->setMinimumWidth(170);
   cmbTaisyoNenTuki->setToolTip(design_.monthHint);
 
-  auto button = [this](const char* name, const QString& caption, const QString& tip) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    b->setAutoDefault(false);
-    return b;
-  };
-  cmdHyouji = button("cmdHyouji", QStringLiteral("打印预览(R)"), design_.previewTip);
-  cmdInsatu = button("cmdInsatu", QStringLiteral("打印(P)"), design_.printTip);
-  cmdBack = button("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"));
+  cmdHyouji = ui::MakeButton("cmdHyouji", QStringLiteral("打印预览(R)"), design_.previewTip, QSize());
+  cmdInsatu = ui::MakeButton("cmdInsatu", QStringLiteral("打印(P)"), design_.printTip, QSize());
+  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), QSize());
   cmdQuestion = new QToolButton(this);
   cmdQuestion->setObjectName(QStringLiteral("cmdQuestion"));
   cmdQuestion->setToolTip(QStringLiteral("帮助"));

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "platform/ui/ScreenParts.h"
+
 namespace quilbo::books {
 
 prtTaisyakuTaisyo::prtTaisyakuTaisyo()
@@ -17,10 +19,7 @@ prtTaisyakuTaisyo::prtTaisyakuTaisyo()
           QStringLiteral("打印借贷对照表。\n用A4纸打印。\n在下拉框中选择日期，单击“打印预览”就会显示一览表。"),
           true,
       }) {
-  cmdHojoHyoji = new QPushButton(QStringLiteral("帐目预览(H)"), this);
-  cmdHojoHyoji->setObjectName(QStringLiteral("cmdHojoHyoji"));
-  cmdHojoHyoji->setToolTip(QStringLiteral("查看借贷对照表。"));
-  cmdHojoHyoji->setAutoDefault(false);
+  cmdHojoHyoji = ui::MakeButton("cmdHojoHyoji", QStringLiteral("帐目预览(H)"), QStringLiteral("查看借贷对照表。"), QSize());
   cmdHojoHyoji->setEnabled(false);
   buttons_->insertWidget(2, cmdHojoHyoji);
 }

@@ -49,48 +49,51 @@ struct Balances {
   Money maekuri, zan;
 };
 
-Balances Sum(LineTable source, const LineSet& set) {
-  Balances b;
-  if (set.kind == LineSet::Empty || set.codes.isEmpty()) return b;
-  QString where;
-  QVariantList params;
+// The condition selecting a set's lines; empty for an empty set.
+QString SetCondition(const LineSet& set, QVariantList& params) {
+  if (set.kind == LineSet::Empty || set.codes.isEmpty()) return {};
   if (set.kind == LineSet::Range) {
-    where = QStringLiteral("KOCODE BETWEEN ? AND ?");
     params << set.codes.value(0) << set.codes.value(1);
-  } else {
-    QStringList marks;
-    for (const QString& code : set.codes) {
-      marks << QStringLiteral("?");
-      params << code;
-    }
-    where = QStringLiteral("KOCODE IN (%1)").arg(marks.join(u", "));
+    return QStringLiteral("KOCODE BETWEEN ? AND ?");
   }
-  db::Reader r = Db().read(
-      QStringLiteral("SELECT SUM(MAEKURI), SUM(ZAN) FROM %1 WHERE %2").arg(TableName(source), where), params);
-  if (r.next()) b = {r.money(0), r.money(1)};
-  return b;
+  QStringList marks;
+  for (const QString& code : set.codes) {
+    marks << QStringLiteral("?");
+    params << code;
+  }
+  return QStringLiteral("KOCODE IN (%1)").arg(marks.join(u", "));
+}
+
+// Both sets' balances from the source table in one read.
+std::pair<Balances, Balances> Sums(LineTable source, const LineSet& plusSet, const LineSet& minusSet) {
+  QVariantList params;
+  const QString plus = SetCondition(plusSet, params);
+  const QString minus = SetCondition(minusSet, params);
+  if (plus.isEmpty() && minus.isEmpty()) return {};
+  auto sum = [](const QString& condition, const char* column) {
+    return condition.isEmpty() ? QStringLiteral("0")
+                               : QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(condition, QLatin1String(column));
+  };
+  // The conditions' parameters are bound once per use, in the order used.
+  QVariantList bound;
+  const int plusCount = plus.isEmpty() ? 0 : (plusSet.kind == LineSet::Range ? 2 : static_cast<int>(plusSet.codes.size()));
+  const QVariantList plusParams = params.mid(0, plusCount), minusParams = params.mid(plusCount);
+  bound << plusParams << plusParams << minusParams << minusParams;
+  db::Reader r = Db().read(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                               .arg(sum(plus, "MAEKURI"), sum(plus, "ZAN"), sum(minus, "MAEKURI"), sum(minus, "ZAN"),
+                                    TableName(source)),
+                           bound);
+  std::pair<Balances, Balances> out;
+  if (r.next()) out = {{r.money(0), r.money(1)}, {r.money(2), r.money(3)}};
+  return out;
 }
 
 Money Size(Money m) { return m < Money() ? -m : m; }
-
-// The side of the chart's account: true for a credit-side line.
-bool CreditSide(const QString& code) {
-  return Db().scalar(QStringLiteral("SELECT TAIKBN FROM T_KANJO WHERE KOCODE = ?"), {code}).toString() != u"0";
-}
 
 struct Line {
   bool found = false;
   Money maekuri, kr, ks, zan;
 };
-
-Line ReadLine(LineTable table, const QString& code) {
-  Line l;
-  db::Reader r = Db().read(
-      QStringLiteral("SELECT MAEKURI, KRTOTAL, KSTOTAL, ZAN FROM %1 WHERE KOCODE = ? LIMIT 1").arg(TableName(table)),
-      {code});
-  if (r.next()) l = {true, r.money(0), r.money(1), r.money(2), r.money(3)};
-  return l;
-}
 
 void WriteAmounts(LineTable table, const QString& code, Money maekuri, Money kr, Money ks, Money zan) {
   Db().exec(QStringLiteral("UPDATE %1 SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? WHERE KOCODE = ?")
@@ -128,37 +131,66 @@ void NetOntoOneSide(Money& kr, Money& ks) {
   }
 }
 
-bool EnsureLine(LineTable table, const QString& code, bool bracketed) {
-  if (ReadLine(table, code).found) return true;
+namespace {
+
+// The target of a step: its chart side and its amounts, inserted with zero
+// amounts when the table has no line with that code. found is false when the
+// chart does not hold the code.
+struct Target {
+  bool found = false;
+  bool creditSide = false;
+  Line line;
+};
+
+Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
+  Target t;
   QStringList values;
   {
-    db::Reader r = Db().read(QStringLiteral("SELECT KMCODE, PCODE1, PCODE2, PCODE3, KAIPAGE, KANNAME FROM T_KANJO "
-                                            "WHERE KOCODE = ?"),
-                             {code});
-    if (!r.next()) return false;
-    const QString name = bracketed ? QStringLiteral("【%1】").arg(r.text(5).trimmed()) : r.text(5);
-    values = {Run().CurrentCID, code, r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), name,
+    db::Reader r = Db().read(
+        QStringLiteral("SELECT k.TAIKBN, k.KMCODE, k.PCODE1, k.PCODE2, k.PCODE3, k.KAIPAGE, k.KANNAME, "
+                       "(SELECT COUNT(*) FROM %1 l WHERE l.KOCODE = k.KOCODE), "
+                       "(SELECT l.MAEKURI FROM %1 l WHERE l.KOCODE = k.KOCODE LIMIT 1), "
+                       "(SELECT l.ZAN FROM %1 l WHERE l.KOCODE = k.KOCODE LIMIT 1) "
+                       "FROM T_KANJO k WHERE k.KOCODE = ?")
+            .arg(TableName(table)),
+        {code});
+    if (!r.next()) return t;
+    t.found = true;
+    t.creditSide = r.text(0) != u"0";
+    if (r.integer(7) > 0) {
+      t.line.found = true;
+      t.line.maekuri = r.money(8);
+      t.line.zan = r.money(9);
+      return t;
+    }
+    const QString name = bracketed ? QStringLiteral("【%1】").arg(r.text(6).trimmed()) : r.text(6);
+    values = {Run().CurrentCID, code, r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), name,
               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   }
   if (!ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table))) throw WriterRefused{};
-  return true;
+  return t;
+}
+
+}  // namespace
+
+bool EnsureLine(LineTable table, const QString& code, bool bracketed) {
+  return ReadTarget(table, code, bracketed).found;
 }
 
 bool ksum_sonekikesansyo(const LineStep& step) {
   try {
     // A target the chart does not hold has no place on the statement.
-    if (!EnsureLine(step.write, step.target)) return true;
-    const Balances plus = Sum(step.source, step.plus);
-    const Balances minus = Sum(step.source, step.minus);
+    const Target target = ReadTarget(step.write, step.target, false);
+    if (!target.found) return true;
+    const auto [plus, minus] = Sums(step.source, step.plus, step.minus);
     Money maekuri = plus.maekuri - (step.minusBySize ? Size(minus.maekuri) : minus.maekuri);
     Money zan = plus.zan - (step.minusBySize ? Size(minus.zan) : minus.zan);
     if (step.add) {
-      const Line old = ReadLine(step.write, step.target);
-      maekuri += old.maekuri;
-      zan += old.zan;
+      maekuri += target.line.maekuri;
+      zan += target.line.zan;
     }
     Money kr, ks;
-    MonthFigureFromBalances(CreditSide(step.target), maekuri, zan, kr, ks);
+    MonthFigureFromBalances(target.creditSide, maekuri, zan, kr, ks);
     WriteAmounts(step.write, step.target, maekuri, kr, ks, zan);
     return true;
   } catch (const WriterRefused&) {

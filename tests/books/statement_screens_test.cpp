@@ -18,21 +18,16 @@
 #include "platform/report/printers.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/messages.h"
+#include "fixtures/printed_pdf.h"
 #include "statement_fixture.h"
 
 using namespace quilbo;
 using books::prtSonekiKeisan;
 using books::prtTaisyakuTaisyo;
 using books::StatementScreen;
+using quilbo::testing::PdfText;
 
 namespace {
-
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(-1);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The PDF's lines without white space inside them.
 QStringList Lines(const QString& text) {
