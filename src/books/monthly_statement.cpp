@@ -143,6 +143,37 @@ void ProfitBeforeDistributions(const QString& ym) {
             {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan)});
 }
 
+// The totals keep 353 as the opening undistributed profit and the period's
+// profit; a booking to 171 during the year moves 174 to 176 but not 353. The
+// line 353 takes it in, as the profit and loss report's 353 does (it reads
+// 171 as it stands), so that the two statements show one undistributed
+// profit.
+void OpeningProfitBookedInYear(const QString& ym) {
+  const QString openYM = ym.left(4) + QStringLiteral("/00");
+  const Money opening = Money::fromRaw(
+      Db().scalar(QStringLiteral("SELECT COALESCE(SUM(t.KSRUI - t.KRRUI), 0) FROM T_TUKIKAN t "
+                                 "WHERE t.CID = ? AND t.DATEYM = ? AND t.KANKOCODE = '171'"),
+                  {Run().CurrentCID, openYM})
+          .toLongLong());
+  Money maekuri, zan;
+  {
+    db::Reader r = Db().read(QStringLiteral("SELECT MAEKURI, ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '171'"));
+    if (!r.next()) return;
+    maekuri = r.money(0) - opening;
+    zan = r.money(1) - opening;
+  }
+  if (maekuri.isZero() && zan.isZero()) return;
+  db::Reader r = Db().read(QStringLiteral("SELECT MAEKURI, ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '353'"));
+  if (!r.next()) return;
+  maekuri += r.money(0);
+  zan += r.money(1);
+  Money kr, ks;
+  MonthFigureFromBalances(true, maekuri, zan, kr, ks);
+  Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? "
+                           "WHERE KOCODE = '353'"),
+            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan)});
+}
+
 void BuildBalanceSheet(const StatementMonth& m) {
   const QString ym = m.ym;
   const LineTable M = LineTable::Detail, T1 = LineTable::Summary;
@@ -155,6 +186,7 @@ void BuildBalanceSheet(const StatementMonth& m) {
   RequireLines(set_data_to_query1(T1, "004", "176", "1", Decoration::BracketsBut348And353, ym));
   Engine(QStringLiteral("借贷对照表"));
   ProfitBeforeDistributions(ym);
+  OpeningProfitBookedInYear(ym);
   Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET KAIPAGE = '2', PCODE1 = '1480', PCODE2 = '2171' "
                            "WHERE KOCODE = '353'"));
   Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET KAIPAGE = '2', PCODE1 = '1480', PCODE2 = '2172' "

@@ -33,7 +33,8 @@ class MonthlyStatements : public quilbo::testing::StatementTest {
   // larger than the period's expenses (January), a month without postings
   // (February), closing inventories, an expense with debit 830 and credit 80,
   // a distribution and a tax (March), a sales return, income tax, closing
-  // work in progress and service income (April).
+  // work in progress, service income and a booking to the opening
+  // undistributed profit (April).
   void Company() {
     Opening("004", "10000");
     Opening("009", "5000");
@@ -56,6 +57,7 @@ class MonthlyStatements : public quilbo::testing::StatementTest {
     Line("2024/04/05", "301", "138", "200");
     Line("2024/04/08", "051", "244", "100");
     Line("2024/04/09", "004", "183", "700");
+    Line("2024/04/12", "004", "171", "250");  // booked to the opening undistributed profit
   }
   // A household without any opening balance.
   void Household() {
@@ -184,7 +186,7 @@ TEST_F(MonthlyStatements, ResultLinesOfTheProfitAndLossReport) {
       {4, "261", "2950", "0", "500", "3450"},
       {4, "311", "3400", "0", "300", "3700"},
       {4, "348", "3300", "0", "300", "3600"},
-      {4, "353", "5800", "0", "300", "6100"},
+      {4, "353", "5800", "0", "550", "6350"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " in month " + std::to_string(c.month));
@@ -200,8 +202,8 @@ TEST_F(MonthlyStatements, ResultLinesOfTheProfitAndLossReport) {
   // carry the profit after the distribution.
   ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(4)), StatementBuild::Built);
   EXPECT_EQ(line("T_TOTAL_MEISAI", "348").zan, M("3600"));
-  EXPECT_EQ(line("T_TOTAL1", "174").zan, M("6100"));
-  EXPECT_EQ(line("T_TOTAL_MEISAI", "353").zan, M("6100"));
+  EXPECT_EQ(line("T_TOTAL1", "174").zan, M("6350"));
+  EXPECT_EQ(line("T_TOTAL_MEISAI", "353").zan, M("6350"));
 }
 
 TEST_F(MonthlyStatements, LinesRemovedAndMovedBeforePrinting) {
