@@ -35,9 +35,9 @@ StatementScreen::StatementScreen(Design design) : design_(std::move(design)) {
   cmbTaisyoNenTuki->setMinimumWidth(170);
   cmbTaisyoNenTuki->setToolTip(design_.monthHint);
 
-  cmdHyouji = ui::MakeButton("cmdHyouji", QStringLiteral("打印预览(R)"), design_.previewTip, QSize());
-  cmdInsatu = ui::MakeButton("cmdInsatu", QStringLiteral("打印(P)"), design_.printTip, QSize());
-  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), QSize());
+  cmdHyouji = ui::MakeButton("cmdHyouji", QStringLiteral("打印预览(R)"), design_.previewTip, QSize(0, 0));
+  cmdInsatu = ui::MakeButton("cmdInsatu", QStringLiteral("打印(P)"), design_.printTip, QSize(0, 0));
+  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), QSize(0, 0));
   cmdQuestion = new QToolButton(this);
   cmdQuestion->setObjectName(QStringLiteral("cmdQuestion"));
   cmdQuestion->setToolTip(QStringLiteral("帮助"));

@@ -19,7 +19,7 @@ prtTaisyakuTaisyo::prtTaisyakuTaisyo()
           QStringLiteral("打印借贷对照表。\n用A4纸打印。\n在下拉框中选择日期，单击“打印预览”就会显示一览表。"),
           true,
       }) {
-  cmdHojoHyoji = ui::MakeButton("cmdHojoHyoji", QStringLiteral("帐目预览(H)"), QStringLiteral("查看借贷对照表。"), QSize());
+  cmdHojoHyoji = ui::MakeButton("cmdHojoHyoji", QStringLiteral("帐目预览(H)"), QStringLiteral("查看借贷对照表。"), QSize(0, 0));
   cmdHojoHyoji->setEnabled(false);
   buttons_->insertWidget(2, cmdHojoHyoji);
 }

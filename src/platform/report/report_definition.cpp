@@ -31,7 +31,7 @@ class Parser {
     const QJsonObject o = doc.object();
     checkKeys(o,
               {"title", "page", "font", "rowHeight", "header", "pageNumber", "sections", "source", "where",
-               "orderBy", "group", "columns", "heading", "newPage", "union"},
+               "orderBy", "group", "columns", "heading", "newPage", "union", "form"},
               QStringLiteral("报表"));
 
     ReportDefinition d;
@@ -63,7 +63,10 @@ class Parser {
     }
 
     const bool single = o.contains(u"source") || o.contains(u"columns") || o.contains(u"union");
-    if (o.contains(u"sections")) {
+    if (o.contains(u"form")) {
+      if (single || o.contains(u"sections")) bad(QStringLiteral("form 不能与 source/columns/sections 同时使用"));
+      parseForm(object(o, "form"), d);
+    } else if (o.contains(u"sections")) {
       if (single) bad(QStringLiteral("sections 与 source/columns 不能同时使用"));
       for (const QJsonValue& v : array(o, "sections")) {
         if (!v.isObject()) bad(QStringLiteral("sections 的每一项必须是对象"));
@@ -78,6 +81,10 @@ class Parser {
     }
 
     double usable = PageWidth(d) - d.marginLeft - d.marginRight;
+    double formWidth = 0;
+    for (const FormPanel& panel : d.form) formWidth += panel.width();
+    if (formWidth > usable + 0.01)
+      bad(QStringLiteral("form 的宽度 %1 毫米超过页面宽度 %2 毫米").arg(formWidth).arg(usable));
     for (const SectionDef& s : d.sections) {
       double total = 0;
       for (const ColumnDef& c : s.columns) total += c.width;
@@ -154,7 +161,7 @@ class Parser {
     const QString size = string(p, "size");
     if (!size.isEmpty()) {
       static const std::pair<const char*, QPageSize::PageSizeId> sizes[] = {
-          {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5},
+          {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5}, {"B4", QPageSize::B4},
           {"B5", QPageSize::JisB5}, {"Letter", QPageSize::Letter}};
       bool found = false;
       for (const auto& [n, id] : sizes)
@@ -232,6 +239,51 @@ class Parser {
   }
   Template textTemplate(const QJsonObject& o, const char* key, bool row, const schema::Table* rowTable = nullptr) const {
     return parseTemplate(string(o, key), row ? rowTable : nullptr);
+  }
+
+  void parseForm(const QJsonObject& f, ReportDefinition& d) const {
+    checkKeys(f, {"panels"}, QStringLiteral("form"));
+    for (const QJsonValue& pv : array(f, "panels")) {
+      if (!pv.isObject()) bad(QStringLiteral("panels 的每一项必须是对象"));
+      const QJsonObject po = pv.toObject();
+      checkKeys(po, {"columns", "lines"}, QStringLiteral("panel"));
+      FormPanel panel;
+      for (const QJsonValue& cv : array(po, "columns")) {
+        if (!cv.isObject()) bad(QStringLiteral("columns 的每一项必须是对象"));
+        const QJsonObject co = cv.toObject();
+        checkKeys(co, {"caption", "width", "number", "source"}, QStringLiteral("form column"));
+        FormColumn col;
+        col.caption = string(co, "caption");
+        col.width = positive(co, "width", 0);
+        col.number = boolean(co, "number", false);
+        if (co.contains(u"source")) col.source = &table(string(co, "source"));
+        if (col.number && col.source) bad(QStringLiteral("form 的列不能同时有 number 和 source"));
+        panel.columns.push_back(col);
+      }
+      if (panel.columns.empty()) bad(QStringLiteral("form 的 panel 没有列"));
+      for (const QJsonValue& lv : array(po, "lines")) {
+        if (!lv.isObject()) bad(QStringLiteral("lines 的每一项必须是对象"));
+        const QJsonObject lo = lv.toObject();
+        checkKeys(lo, {"text", "amount"}, QStringLiteral("form line"));
+        FormLine line;
+        line.text = string(lo, "text");
+        const QString amount = string(lo, "amount");
+        if (!amount.isEmpty()) {
+          for (const FormColumn& col : panel.columns) {
+            if (!col.source) continue;
+            line.amount = column(*col.source, amount);
+            const schema::Kind kind = col.source->columns[col.source->indexOf(line.amount)].kind;
+            if (kind != schema::Kind::Amount) bad(QStringLiteral("%1 不是金额列").arg(amount));
+          }
+          if (line.amount.isEmpty()) bad(QStringLiteral("form 的 panel 没有金额列（%1）").arg(amount));
+          static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
+          line.number = digits.match(line.amount).captured(1).toInt();
+        }
+        panel.lines.push_back(line);
+      }
+      d.form.push_back(panel);
+    }
+    if (d.form.empty()) bad(QStringLiteral("form 没有 panel"));
   }
 
   SectionDef parseSection(const QJsonObject& o) const {
