@@ -2,11 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/core/run_state.h"
@@ -20,12 +16,9 @@
 
 namespace quilbo::books {
 
-StatementScreen::StatementScreen(Design design) : design_(std::move(design)) {
-  setObjectName(design_.name);
-  setTitle(StatementTitle(design_.kind));
-  // Enter and Esc move between the controls; R, P and X press their buttons.
-  setScreenKeys(ui::ScreenKey::All);
-
+StatementScreen::StatementScreen(Design design)
+    : ReportScreen(Buttons{design.name, StatementTitle(design.kind), design.previewTip, design.printTip, design.help}),
+      design_(std::move(design)) {
   lblTitle = ui::MakeHeading(design_.titleLabel, "lblTitle");
   lblTitle->setAlignment(Qt::AlignCenter);
 
@@ -35,41 +28,17 @@ StatementScreen::StatementScreen(Design design) : design_(std::move(design)) {
   cmbTaisyoNenTuki->setMinimumWidth(170);
   cmbTaisyoNenTuki->setToolTip(design_.monthHint);
 
-  cmdHyouji = ui::MakeButton("cmdHyouji", QStringLiteral("打印预览(R)"), design_.previewTip, QSize(0, 0));
-  cmdInsatu = ui::MakeButton("cmdInsatu", QStringLiteral("打印(P)"), design_.printTip, QSize(0, 0));
-  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), QSize(0, 0));
-  cmdQuestion = new QToolButton(this);
-  cmdQuestion->setObjectName(QStringLiteral("cmdQuestion"));
-  cmdQuestion->setToolTip(QStringLiteral("帮助"));
-  cmdQuestion->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-
   auto* month = new QHBoxLayout;
   month->addStretch();
   month->addWidget(new QLabel(design_.monthLabel, this));
   month->addWidget(cmbTaisyoNenTuki);
   month->addStretch();
-
-  buttons_ = new QHBoxLayout;
-  buttons_->addWidget(cmdHyouji);
-  buttons_->addWidget(cmdInsatu);
-  buttons_->addWidget(cmdBack);
-  buttons_->addWidget(cmdQuestion);
-
-  auto* top = new QVBoxLayout(this);
-  top->addWidget(lblTitle);
-  top->addLayout(month);
-  top->addLayout(buttons_);
-
-  connect(cmdHyouji, &QPushButton::clicked, this, [this] { cmdHyouji_Click(); });
-  connect(cmdInsatu, &QPushButton::clicked, this, [this] { cmdInsatu_Click(); });
-  connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
-  connect(cmdQuestion, &QToolButton::clicked, this, [this] { cmdQuestion_Click(); });
+  top_->addWidget(lblTitle);
+  top_->addLayout(month);
 }
 
 bool StatementScreen::loadScreen() {
-  setFixedSize(sizeHint().expandedTo(QSize(460, 180)));
-  // msum_main reads it: a statement keeps the sub-account totals as they are.
-  Run().CallerForm = design_.name;
+  ReportScreen::loadScreen();
   db::Connection& c = db::DbConnection();
   const QString kimatu = c.scalar(QStringLiteral("SELECT KIMATU FROM WK_COMPANY")).toString();
   cmbTaisyoNenTuki->clear();
@@ -85,22 +54,6 @@ bool StatementScreen::loadScreen() {
   cmbTaisyoNenTuki->setCurrentIndex(-1);
   return true;
 }
-
-bool StatementScreen::screenKey(QKeyEvent* event) {
-  // Only R, P and X (without Shift) act; any other letter does nothing, even
-  // one a button names.
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-  const int key = event->key();
-  if (key >= Qt::Key_A && key <= Qt::Key_Z && mods == Qt::NoModifier) {
-    if (key == Qt::Key_R) cmdHyouji->click();
-    else if (key == Qt::Key_P) cmdInsatu->click();
-    else if (key == Qt::Key_X) cmdBack->click();
-    return true;
-  }
-  return false;
-}
-
-void StatementScreen::cmdQuestion_Click() { ui::ShowMessage(design_.help, ui::Icon::Information); }
 
 void StatementScreen::print_data(int mode) {
   // A set without fiscal months has nothing to print.

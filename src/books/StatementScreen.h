@@ -1,41 +1,27 @@
 #pragma once
 // What the monthly balance sheet prtTaisyakuTaisyo and the monthly profit
 // and loss report prtSonekiKeisan share: the month list (the fiscal months
-// up to the year's end, nothing chosen), preview and print of the chosen
-// month (the last month when none is chosen), the keys R, P and X, and the
-// help box. The statement itself is built by BuildMonthlyStatement.
+// up to the year's end, nothing chosen) and preview and print of the chosen
+// month (the last month when none is chosen). The statement itself is built
+// by BuildMonthlyStatement.
 #include <QString>
 
+#include "books/ReportScreen.h"
 #include "books/monthly_statement.h"
-#include "platform/ui/Screen.h"
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
-class QPushButton;
-class QToolButton;
 
 namespace quilbo::books {
 
-class StatementScreen : public ui::Screen {
+class StatementScreen : public ReportScreen {
   Q_OBJECT
  public:
   // Month labels 'yyyy年m月' (item data: the month key 'yyyy/mm').
   QComboBox* cmbTaisyoNenTuki;
-  QPushButton* cmdHyouji;     // "打印预览(R)"
-  QPushButton* cmdInsatu;     // "打印(P)"
-  QPushButton* cmdBack;       // "返回上一页(X)"
-  QToolButton* cmdQuestion;
   QLabel* lblTitle;
 
-  void cmdHyouji_Click() { print_data(0); }
-  void cmdInsatu_Click() { print_data(1); }
-  void cmdBack_Click() { close(); }
-  void cmdQuestion_Click();
-
-  // Builds the statement of the chosen month and previews (0) or prints (1)
-  // it.
-  void print_data(int mode);
+  void print_data(int mode) override;
 
  protected:
   struct Design {
@@ -51,10 +37,6 @@ class StatementScreen : public ui::Screen {
   explicit StatementScreen(Design design);
 
   bool loadScreen() override;
-  bool screenKey(QKeyEvent* event) override;
-
- protected:
-  QHBoxLayout* buttons_ = nullptr;  // the row of buttons, for a screen's own
 
  private:
   Design design_;

@@ -108,6 +108,19 @@ void Header(const QString& monthLabel) {
     throw Stop{StatementBuild::Failed};
 }
 
+// Adds to the balances of a credit-side detail line (348 or 353) and sets
+// its month figure from them.
+void AddToProfitLine(const QString& code, Money maekuri, Money zan) {
+  db::Reader r = Db().read(QStringLiteral("SELECT MAEKURI, ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = ?"), {code});
+  if (!r.next()) return;
+  maekuri += r.money(0);
+  zan += r.money(1);
+  Money kr, ks;
+  MonthFigureFromBalances(true, maekuri, zan, kr, ks);
+  Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? WHERE KOCODE = ?"),
+            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan), code});
+}
+
 // The detail line 348 of the balance sheet holds the period's profit after
 // distributions (that is what the totals keep, and what the balance-sheet
 // rule adds into 174 to 176). The line presents the year's profit, so the
@@ -132,15 +145,7 @@ void ProfitBeforeDistributions(const QString& ym) {
       zan = r.money(1);
     }
   }
-  db::Reader r = Db().read(QStringLiteral("SELECT MAEKURI, ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '348'"));
-  if (!r.next()) return;
-  maekuri += r.money(0);
-  zan += r.money(1);
-  Money kr, ks;
-  MonthFigureFromBalances(true, maekuri, zan, kr, ks);
-  Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? "
-                           "WHERE KOCODE = '348'"),
-            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan)});
+  AddToProfitLine(QStringLiteral("348"), maekuri, zan);
 }
 
 // The totals keep 353 as the opening undistributed profit and the period's
@@ -163,15 +168,7 @@ void OpeningProfitBookedInYear(const QString& ym) {
     zan = r.money(1) - opening;
   }
   if (maekuri.isZero() && zan.isZero()) return;
-  db::Reader r = Db().read(QStringLiteral("SELECT MAEKURI, ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '353'"));
-  if (!r.next()) return;
-  maekuri += r.money(0);
-  zan += r.money(1);
-  Money kr, ks;
-  MonthFigureFromBalances(true, maekuri, zan, kr, ks);
-  Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? "
-                           "WHERE KOCODE = '353'"),
-            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan)});
+  AddToProfitLine(QStringLiteral("353"), maekuri, zan);
 }
 
 void BuildBalanceSheet(const StatementMonth& m) {
