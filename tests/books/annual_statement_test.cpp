@@ -165,6 +165,14 @@ TEST_F(AnnualStatements, LossYearShowsTheShortfall) {
   const auto year = column("P_KESANSYO_E");
   EXPECT_EQ(kin(year, 63), M("-800"));
   EXPECT_EQ(kin(year, 64), M("800"));
+  // Without opening balances the sheet's opening column is all zeros; the
+  // loss stands as a negative undistributed profit and the sheet balances.
+  ASSERT_EQ(BuildAnnualStatement(AnnualKind::BalanceSheet), AnnualBuild::Built);
+  EXPECT_EQ(column("P_KESANSYO_S"), books::AmountVector(88, Money()));
+  const auto end = column("P_KESANSYO_E");
+  EXPECT_EQ(kin(end, 44), M("-800"));
+  EXPECT_EQ(kin(end, 84), M("-800"));
+  EXPECT_EQ(kin(end, 88), M("-800"));
 }
 
 class AnnualScreens : public AnnualStatements {
