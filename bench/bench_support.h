@@ -1,9 +1,13 @@
 #pragma once
 // Shared by the benchmark programs: journal lines go into the test set many
 // rows per statement, so building a year of 100,000 lines stays quick.
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <QStringList>
 #include <QVariantList>
 
@@ -23,6 +27,19 @@ inline void OpenFreshDatabase(const QTemporaryDir& dir) {
   });
 }
 
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Milliseconds f takes.
+inline double TimeMs(const std::function<void()>& f) {
+  QElapsedTimer timer;
+  timer.start();
+  f();
+  return timer.nsecsElapsed() / 1e6;
+}
+
 class JournalLineBatch {
  public:
   explicit JournalLineBatch(db::Connection& c, int rowsPerStatement = 25) : c_(c), perStatement_(rowsPerStatement) {}
@@ -33,6 +50,18 @@ class JournalLineBatch {
   QVariantList& row() { return params_; }
   void add() {
     if (++pending_ == perStatement_) flush();
+  }
+  // A transfer line of the set: debit kr (sub-account krHo) and credit ks,
+  // each side naming the other as its counter account.
+  void addTransfer(const QString& dencode, const QString& denmeno, const QString& cid, const QString& day,
+                   const QString& kr, const QString& krHo, const QString& ks, const QString& ksHo,
+                   const QVariant& amount, const QString& tekiyo) {
+    const QVariant zero = QVariant::fromValue<qlonglong>(0);
+    params_ << dencode << denmeno << cid << day << day.left(7) << QStringLiteral("1") << kr << krHo
+            << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero << zero << amount << ks
+            << ksHo << ks << ksHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero << zero
+            << amount << kr << krHo << QString("") << tekiyo << QString("");
+    add();
   }
   void flush() {
     if (!pending_) return;
