@@ -40,6 +40,11 @@ ui::CellType AmountCell() {
   return ui::CellType::number(2, -limit, limit, true);
 }
 
+// Width that shows the longest amount of a cell whole, never cut.
+int AmountWidth(const QWidget* w) {
+  return std::max(120, w->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999.99")) + 16);
+}
+
 ui::NumberBox* TotalBox(const char* name) {
   auto* box = new ui::NumberBox;
   box->setObjectName(QString::fromLatin1(name));
@@ -48,7 +53,7 @@ ui::NumberBox* TotalBox(const char* name) {
   box->setReadOnly(true);
   box->setFocusPolicy(Qt::NoFocus);
   box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  box->setMinimumWidth(140);
+  box->setMinimumWidth(std::max(140, AmountWidth(box) + 16));
   return box;
 }
 
@@ -99,7 +104,7 @@ void InpSokkoSiwake::setupCashGrid(ui::SheetGrid* grid) {
   grid->setColType(3, ui::CellType::editableList(QString()));
   for (int c = 4; c <= 8; ++c) grid->setColHidden(c, true);
   grid->setColWidth(1, 120);
-  grid->setColWidth(2, 120);
+  grid->setColWidth(2, AmountWidth(grid));
   grid->setColWidth(3, 150);
   grid->setMinimumHeight(200);
 
@@ -133,6 +138,7 @@ void InpSokkoSiwake::setupTransferGrid() {
   spdSS3->setColWidth(0, 28);
   const int widths[] = {150, 130, 130, 120, 120, 120, 160};
   for (int c = 1; c <= 7; ++c) spdSS3->setColWidth(c, widths[c - 1]);
+  spdSS3->setColWidth(6, AmountWidth(spdSS3));
   spdSS3->setMinimumHeight(150);
 
   connect(spdSS3, &ui::SheetGrid::changed, this, [this](int row, int col) { spdSS3_Change(col, row); });
@@ -740,7 +746,8 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
 // ======================================================= saving, leaving
 
 void InpSokkoSiwake::cmdTouroku_Click() {
-  for (ui::SheetGrid* g : {spdSS1, spdSS2, spdSS3}) g->commitEdit();
+  for (ui::SheetGrid* g : {spdSS1, spdSS2, spdSS3})
+    if (!g->commitEdit()) return;  // a refused amount: nothing is saved
   // The save goes to the shown voucher; the date box shows that day.
   if (txtSyoriNen->dateText() != shown_.denday) restoreDate();
   if (!CheckVoucherDate()) {

@@ -122,6 +122,37 @@ QValidator::State NumberTextValidator::validate(QString& input, int&) const {
   return Acceptable;
 }
 
+TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max) {
+  TypedNumber out;
+  const QString s = text.trimmed();
+  if (s.isEmpty()) {
+    out.empty = true;
+    return out;
+  }
+  static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d*)(\\.(\\d*))?$"));
+  const QRegularExpressionMatch m = shape.match(s);
+  bool digit = false;
+  for (QChar c : s) digit = digit || c.isDigit();
+  if (!m.hasMatch() || !digit) {
+    out.refusal = QStringLiteral("请输入正确的金额。");
+    return out;
+  }
+  const QString range = QStringLiteral("金额超出可输入的范围（%1 ～ %2）。")
+                            .arg(min.format(decimals, true), max.format(decimals, true));
+  const std::optional<Money> v = Money::parse(s);
+  if (!v || *v < min || *v > max) {
+    out.refusal = range;
+    return out;
+  }
+  if (m.captured(4).size() > decimals) {
+    out.refusal = decimals == 0 ? QStringLiteral("请输入整数。")
+                                : QStringLiteral("小数部分最多输入%1位。").arg(decimals);
+    return out;
+  }
+  out.value = v;
+  return out;
+}
+
 // ---------------------------------------------------------------- text box
 
 ByteLimitedEdit::ByteLimitedEdit(QWidget* parent) : ByteLimitedEdit(0, CharFilter::Any, parent) {}

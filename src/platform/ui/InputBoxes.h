@@ -56,6 +56,17 @@ class NumberTextValidator : public QValidator {
   Money min_, max_;
 };
 
+// A number text as the user typed it, checked whole when it is finished:
+// an optional sign, digits (thousands separators only between groups of
+// three), at most `decimals` decimals, inside the range. The value is
+// exactly what was typed; nothing is cut or rounded on the way.
+struct TypedNumber {
+  bool empty = false;          // blank: the cell or box is emptied
+  std::optional<Money> value;  // the value, when taken
+  QString refusal;             // why it is refused (a message), else empty
+};
+TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max);
+
 // Text box with a byte limit and an optional character filter.
 class ByteLimitedEdit : public QLineEdit {
   Q_OBJECT
