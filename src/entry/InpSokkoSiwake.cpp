@@ -32,6 +32,7 @@ namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kFuture = QStringLiteral("选择的日期是将来时，数据不存在。");
 const QString kPast = QStringLiteral("选择的日期是过去时，数据不存在。");
+const QString kBadDate = QStringLiteral("请正确输入凭证日期。");
 const QColor kDeleteMarkerRed(255, 0, 0);
 
 // Amount cells: two decimals, up to 999,999,999,999.99 either way.
@@ -633,7 +634,7 @@ bool InpSokkoSiwake::CheckVoucherDate() {
   }
   const QString day = txtSyoriNen->dateText();
   if (!dates::FromText(day)) {
-    ui::ShowMessage(QStringLiteral("请正确输入凭证日期。"));
+    ui::ShowMessage(kBadDate);
     return false;
   }
   if (day < fiscalStart_ || day > entryLimit_) {
@@ -713,6 +714,12 @@ void InpSokkoSiwake::cmdZenjitu_Click() {
 
 void InpSokkoSiwake::txtSyoriNen_LostFocus() {
   if (!dayLoaded_) return;
+  // An impossible or half-typed date is not a day: say so, keep the day shown.
+  if (!txtSyoriNen->refusedText().isEmpty()) {
+    ui::ShowMessage(kBadDate);
+    restoreDate();
+    return;
+  }
   const QString typed = txtSyoriNen->dateText();
   if (typed != shown_.denday) {
     if (!confirmLeavingDay(false)) {
@@ -739,6 +746,9 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
     }
     if (!ShowDay()) restoreDate();
   }
+  // Leaving by Enter or Tab goes on to the first amount; a click on another
+  // cell or control keeps the focus where the user put it.
+  if (txtSyoriNen->lostFocusReason() != Qt::TabFocusReason) return;
   spdSS1->setActiveCell(1, 2);
   spdSS1->setFocus();
 }

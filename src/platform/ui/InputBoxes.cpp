@@ -1,6 +1,7 @@
 #include "platform/ui/InputBoxes.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -336,6 +337,7 @@ void DateBox::commit(std::optional<QDate> d) {
 
 void DateBox::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
+  if (!Transient(e->reason())) refusedText_.clear();
   if (!isReadOnly() && inputMask().isEmpty()) {
     entryDate_ = date_;
     showDate();
@@ -345,12 +347,30 @@ void DateBox::focusInEvent(QFocusEvent* e) {
   if (!Transient(e->reason())) emit gotFocus();
 }
 
+void DateBox::cursorToFirstBlank() {
+  if (inputMask().isEmpty() || hasSelectedText()) return;
+  const qsizetype blank = displayText().indexOf(u'_');
+  if (blank >= 0 && cursorPosition() > blank) setCursorPosition(static_cast<int>(blank));
+}
+
+void DateBox::mousePressEvent(QMouseEvent* e) {
+  QLineEdit::mousePressEvent(e);
+  cursorToFirstBlank();
+}
+
+void DateBox::mouseReleaseEvent(QMouseEvent* e) {
+  QLineEdit::mouseReleaseEvent(e);
+  cursorToFirstBlank();
+}
+
 void DateBox::focusOutEvent(QFocusEvent* e) {
+  lostFocusReason_ = e->reason();
   // Settle the typed text (a refused one gives back the date the box held
   // when it was entered) before anyone listening to the focus leaving reads
   // the box.
   if (!Transient(e->reason()) && !inputMask().isEmpty()) {
     const auto d = typed();
+    refusedText_ = d ? QString() : displayText();
     commit(d ? *d : entryDate_);
     showDate();
   }
