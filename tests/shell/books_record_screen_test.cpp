@@ -227,13 +227,14 @@ TEST_F(BooksRecordScreen, EditModeSavesAndTheCopyFollowsOnLeaving) {
   EXPECT_EQ(s->txtKimatubi->dateText(), QStringLiteral("2026/12/31"));
   EXPECT_TRUE(s->txtKisyubi->isEnabled());  // the voucher has no balance
   EXPECT_TRUE(s->cmdDelete->isEnabled());
-  EXPECT_FALSE(s->cmdTouroku->isEnabled());
+  // The proposal differs from what is stored: it counts as an edit.
+  EXPECT_TRUE(s->cmdTouroku->isEnabled());
 
-  // "取 消" brings the stored record back.
+  // "取 消" brings the stored record back, with the proposal again.
   QTest::keyClicks(s->txtKaisyaName, QStringLiteral("x"));
   Click(s->cmdCancel);
   EXPECT_EQ(s->txtKaisyaName->text(), kHousehold);
-  EXPECT_FALSE(s->cmdTouroku->isEnabled());
+  EXPECT_TRUE(s->cmdTouroku->isEnabled());
 
   // A name with blanks: the list, the label and the captions follow.
   const QString name = QStringLiteral("我 的 家");
