@@ -524,6 +524,9 @@ void InpKaisyaJoho::registerSet() {
   // first chosen.
   if (MainMenu* m = MainWindow()) m->appendSet(r.company, id);
   reset_form();
+  // The form clears for the next set: say that this one was registered.
+  busy.restore();
+  ui::ShowMessage(QStringLiteral("账套注册成功。"));
 }
 
 bool InpKaisyaJoho::update_data() {

@@ -174,7 +174,9 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   Click(s->optRateNo);
   boxes.clear();
   Click(s->cmdTouroku);
-  EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+  // The form clears, and the user is told the set was registered.
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("账套注册成功。")});
+  EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Quilbo"));
   EXPECT_EQ(Stored("COMPANY", "51"), QStringLiteral("一二三四五六七八九十"));
   EXPECT_EQ(Stored("SIINLDAY", "51"), QStringLiteral("2027/06/30"));
   EXPECT_EQ(Stored("GKBN", "51") + Stored("NENDOSU", "51"), QStringLiteral("11"));
@@ -193,8 +195,10 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   Type(s->txtKaisyaName, QStringLiteral(" 李四"));
   s->txtKisyubi->setDate(QDate(2024, 2, 29));
   s->txtKimatubi->setDate(QDate(2025, 2, 28));
+  boxes.clear();
   Click(s->cmdTouroku);
-  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。")});
+  EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。"),
+                                        QStringLiteral("账套注册成功。")}));
   EXPECT_EQ(Stored("KIMATU", "52"), QStringLiteral("2025/02/27"));
   EXPECT_EQ(Stored("GKBN", "52"), QStringLiteral("0"));
   EXPECT_EQ(ListTexts().last(), QStringLiteral(" 李四"));  // as entered until the next start
