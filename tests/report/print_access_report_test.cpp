@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -147,6 +149,8 @@ TEST(PrintAccessReport, PreviewReturnsAtOnceAndLeavesTheWindowOpen) {
   EXPECT_TRUE(preview->isVisible());
   EXPECT_FALSE(preview->isModal());
   EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+  // Readable also where nothing maximises it: the screen's size.
+  EXPECT_EQ(preview->normalGeometry().size(), QGuiApplication::primaryScreen()->availableGeometry().size());
   EXPECT_EQ(preview->windowTitle(), "测试总账");
   QApplication::processEvents();
   EXPECT_EQ(preview->view()->pageCount(), 2);
