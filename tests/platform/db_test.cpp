@@ -157,8 +157,8 @@ TEST(Transaction, DuplicateEnforcedKeyIsRefusedAndRecognisable) {
 
 // The reader fetches the cells itself; every value must come back exactly as
 // QtSql's own fetch gives it: the same type, null-ness and content, for
-// every kind of column the driver reports and for texts around the size of
-// one read chunk.
+// every kind of column the driver reports and for texts of every length up
+// to a few read chunks (a chunk may end inside a Chinese character).
 TEST(Reader, ValuesMatchQtSqlsOwnFetch) {
   TestDatabase t;
   auto& c = t.connection();
@@ -174,6 +174,9 @@ TEST(Reader, ValuesMatchQtSqlsOwnFetch) {
   const QStringList statements = {
       "SELECT t, i, n, r, b, d, v, '', NULL, 7, 5000000000, 1.5, length(t) FROM kinds ORDER BY rowid",
       "SELECT COUNT(*), SUM(i), MAX(t), MIN(n), TOTAL(r) FROM kinds",
+      "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 1100) "
+      "SELECT k, substr((SELECT t FROM kinds WHERE length(t) > 1000), 1, k), substr(printf('%.3000c', 'a'), 1, k) "
+      "FROM n",
       "SELECT COUNT(*), SUM(i), MAX(t) FROM kinds WHERE 0",
   };
   for (const QString& sql : statements) {

@@ -64,7 +64,7 @@ class Reader {
   void* stmt_ = nullptr;         // the executed ODBC statement, when the driver is ODBC
   std::vector<int> kinds_;       // the QtSql value type of each column
   std::vector<QVariant> row_;    // the current row's values
-  std::vector<char16_t> chunk_;  // reused by every text cell
+  std::vector<char> chunk_;      // reused by every text cell
   bool done_ = false;
 };
 

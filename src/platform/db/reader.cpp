@@ -12,13 +12,11 @@
 
 namespace quilbo::db {
 
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
-
 namespace {
 
-// Text cells are read in chunks of this many characters; almost every text
-// of the books fits in one.
-constexpr SQLLEN kChunkChars = 512;
+// Text cells are read in chunks of this many bytes; almost every text of the
+// books fits in one.
+constexpr SQLLEN kChunkBytes = 1024;
 
 [[noreturn]] void FailFetch(SQLHSTMT stmt) {
   SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
@@ -80,17 +78,17 @@ bool Reader::next() {
   return true;
 }
 
-// The whole text of a cell, chunk by chunk; an empty text is an empty,
+// The whole text of a cell, chunk by chunk, as the driver's UTF-8 (its wide
+// form costs the driver an allocation per cell); an empty text is an empty,
 // non-null QString.
 QString Reader::textCell(int column, bool& null) {
-  if (chunk_.size() < static_cast<size_t>(kChunkChars)) chunk_.resize(kChunkChars);
-  const SQLLEN bytes = kChunkChars * static_cast<SQLLEN>(sizeof(SQLWCHAR));
-  QString out = QStringLiteral("");
+  if (chunk_.size() < static_cast<size_t>(kChunkBytes)) chunk_.resize(kChunkBytes);
   null = false;
+  QByteArray pieces;  // only for a text longer than one chunk
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN r = SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_WCHAR, chunk_.data(), bytes,
-                                   &indicator);
+    const SQLRETURN r =
+        SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, chunk_.data(), kChunkBytes, &indicator);
     if (r == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(r)) FailFetch(stmt_);
     if (indicator == SQL_NULL_DATA) {
@@ -99,12 +97,16 @@ QString Reader::textCell(int column, bool& null) {
     }
     // A chunk that did not hold the rest of the text is full up to its
     // terminating zero.
-    const bool more = indicator == SQL_NO_TOTAL || indicator > bytes - static_cast<SQLLEN>(sizeof(SQLWCHAR));
-    const qsizetype chars = more ? kChunkChars - 1 : static_cast<qsizetype>(indicator / sizeof(SQLWCHAR));
-    out.append(reinterpret_cast<const QChar*>(chunk_.data()), chars);
+    const bool more = indicator == SQL_NO_TOTAL || indicator > kChunkBytes - 1;
+    const qsizetype bytes = more ? kChunkBytes - 1 : static_cast<qsizetype>(indicator);
+    if (!more && pieces.isEmpty()) {
+      if (bytes == 0) return QStringLiteral("");
+      return QString::fromUtf8(chunk_.data(), bytes);
+    }
+    pieces.append(chunk_.data(), bytes);
     if (!more) break;
   }
-  return out;
+  return pieces.isEmpty() ? QStringLiteral("") : QString::fromUtf8(pieces);
 }
 
 QVariant Reader::cell(int column, int kind) {
