@@ -72,9 +72,6 @@ QString MakeConnectionString(const QString& dataSource, const QString& user, con
   return QStringLiteral("Data Source=%1; User ID=%2; Password=%3;").arg(dataSource, user, password);
 }
 
-int Reader::columnCount() const { return q_.record().count(); }
-QString Reader::columnName(int i) const { return q_.record().fieldName(i); }
-
 Connection::Connection() : name_(QStringLiteral("quilbo-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 Connection::~Connection() { close(); }
