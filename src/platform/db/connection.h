@@ -90,6 +90,7 @@ class Connection {
   QString name_;
   QString path_;
   bool inTransaction_ = false;
+  bool registered_ = false;  // name_ is registered with QtSql
 };
 
 // The run-wide connection.
