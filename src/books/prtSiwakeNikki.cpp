@@ -1,7 +1,6 @@
 #include "books/prtSiwakeNikki.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -46,11 +45,12 @@ prtSiwakeNikki::prtSiwakeNikki() {
   lblGuide = new QLabel(hint, this);
   cmbTaisyoHizuke1 = DropDownList(this, "cmbTaisyoHizuke1", hint);
   cmbTaisyoHizuke2 = DropDownList(this, "cmbTaisyoHizuke2", hint);
-  auto* lists = new QGridLayout;
-  lists->addWidget(new QLabel(QStringLiteral("处理日期"), this), 0, 0);
-  lists->addWidget(cmbTaisyoHizuke1, 0, 1);
-  lists->addWidget(new QLabel(QStringLiteral("~"), this), 0, 2);
-  lists->addWidget(cmbTaisyoHizuke2, 0, 3);
+  auto* lists = new QHBoxLayout;
+  lists->addWidget(new QLabel(QStringLiteral("处理日期"), this));
+  lists->addWidget(cmbTaisyoHizuke1);
+  lists->addWidget(new QLabel(QStringLiteral("~"), this));
+  lists->addWidget(cmbTaisyoHizuke2);
+  lists->addStretch();
 
   auto button = [this](const char* name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, this);
