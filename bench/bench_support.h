@@ -2,8 +2,12 @@
 // Shared by the benchmark programs: journal lines go into the test set many
 // rows per statement, so building a year of 100,000 lines stays quick.
 #include <QString>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <QStringList>
 #include <QVariantList>
 
@@ -21,6 +25,20 @@ inline void OpenFreshDatabase(const QTemporaryDir& dir) {
   db::SetStandardErrorHandler([](int n, const QString& text, const QString& procedure) {
     std::fprintf(stderr, "%s\n", qPrintable(db::StandardErrorText(n, text, procedure)));
   });
+}
+
+// The middle of the measured times.
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Milliseconds one call takes.
+inline double Time(const std::function<void()>& f) {
+  QElapsedTimer timer;
+  timer.start();
+  f();
+  return timer.nsecsElapsed() / 1e6;
 }
 
 class JournalLineBatch {

@@ -5,11 +5,8 @@
 // of 10,000 and of 100,000 lines it prints the median times and their ratio.
 // Target: the journal within 3x the plain read at 100,000 lines.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include "bench_support.h"
@@ -71,18 +68,6 @@ void BuildSet(int lineCount) {
   if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI")).toInt() != lineCount) qFatal("lines");
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()>& f) {
-  QElapsedTimer timer;
-  timer.start();
-  f();
-  return timer.nsecsElapsed() / 1e6;
-}
-
 void Journal() {
   if (!books::JournalBook(kYear).build()) qFatal("journal failed");
 }
@@ -121,10 +106,10 @@ int main(int argc, char** argv) {
     PlainRead();
     std::vector<double> read, journal;
     for (int i = 0; i < rounds; ++i) {
-      read.push_back(Time(PlainRead));
-      journal.push_back(Time(Journal));
+      read.push_back(bench::Time(PlainRead));
+      journal.push_back(bench::Time(Journal));
     }
-    const double r = Median(read), j = Median(journal);
+    const double r = bench::Median(read), j = bench::Median(journal);
     std::printf("%8d %10.1f %12.1f %8.2f\n", lines, r, j, j / r);
     const qint64 rows = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIALL_OUT")).toLongLong();
     if (rows != lines) qFatal("journal rows");

@@ -12,6 +12,7 @@
 #include "platform/report/print_access_report.h"
 #include "platform/text/text_routines.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 #include "shell/screen_links.h"
 
@@ -52,18 +53,11 @@ prtSiwakeNikki::prtSiwakeNikki() {
   lists->addWidget(cmbTaisyoHizuke2);
   lists->addStretch();
 
-  auto button = [this](const char* name, const QString& caption, const QString& tip) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    b->setAutoDefault(false);
-    return b;
-  };
-  cmdHyouji = button("cmdHyouji", QStringLiteral("打印预览(R)"), QStringLiteral("日记帐打印预览。"));
-  cmdInsatu = button("cmdInsatu", QStringLiteral("打印(P)"), QStringLiteral("打印日记账。"));
-  cmdSyusei = button("cmdSyusei", QStringLiteral("修改(E)"), QStringLiteral("修改日间结算数据。"));
-  cmdBack = button("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"));
-  cmdQuestion = button("cmdQuestion", QStringLiteral("帮助"), QString());
+  cmdHyouji = ui::MakeButton("cmdHyouji", QStringLiteral("打印预览(R)"), QStringLiteral("日记帐打印预览。"), QSize());
+  cmdInsatu = ui::MakeButton("cmdInsatu", QStringLiteral("打印(P)"), QStringLiteral("打印日记账。"), QSize());
+  cmdSyusei = ui::MakeButton("cmdSyusei", QStringLiteral("修改(E)"), QStringLiteral("修改日间结算数据。"), QSize());
+  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), QSize());
+  cmdQuestion = ui::MakeButton("cmdQuestion", QStringLiteral("帮助"), QString(), QSize());
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {cmdHyouji, cmdInsatu, cmdSyusei, cmdBack, cmdQuestion}) buttons->addWidget(b);

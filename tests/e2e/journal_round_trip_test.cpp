@@ -6,7 +6,6 @@
 
 #include "books/prtSiwakeNikki.h"
 #include "e2e_fixture.h"
-#include "platform/ui/InputBoxes.h"
 
 using namespace quilbo;
 using books::prtSiwakeNikki;
@@ -16,13 +15,7 @@ using quilbo::testing::Settle;
 
 TEST_F(EndToEnd, TheJournalLeadsToItsDayAndTheCorrectionPrints) {
   StartOnRetailSet();
-  InpSokkoSiwake* day = OpenDaySheet();
-  ASSERT_NE(day, nullptr);
-  TypeInto(day->spdSS1, 1, 2, QStringLiteral("500"));
-  TypeInto(day->spdSS1, 2, 2, QStringLiteral("250.5"));
-  Click(day->cmdTouroku);
-  Click(day->cmdBack);
-  ASSERT_TRUE(menu->isVisible()) << Boxes().toStdString();
+  ASSERT_NO_FATAL_FAILURE(TypeInTheDay());
 
   // The books menu, then its journal.
   Click(menu->cmdInOutsyori);
@@ -53,20 +46,9 @@ TEST_F(EndToEnd, TheJournalLeadsToItsDayAndTheCorrectionPrints) {
   // The day of the range opens in the day sheet.
   test::Press(Qt::Key_E);
   Settle();
-  day = ui::Screen::find<InpSokkoSiwake>();
-  ASSERT_NE(day, nullptr) << Boxes().toStdString();
-  ASSERT_TRUE(day->isLoaded());
-  EXPECT_FALSE(journal->isVisible());
-  EXPECT_EQ(quilbo::Run().MinDenCode, QStringLiteral("00033"));
-  EXPECT_EQ(quilbo::Run().MaxDenCode, QStringLiteral("00033"));
   EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSiwakeNikki"));
-  EXPECT_EQ(day->txtSyoriNen->dateText(), QStringLiteral("2024/02/02"));
-  EXPECT_EQ(day->spdSS1->text(2, 2), QStringLiteral("250.50"));
-  test::ShowActive(*day);
-  TypeInto(day->spdSS1, 2, 2, QStringLiteral("300"));
-  boxes.clear();
-  Click(day->cmdTouroku);
-  EXPECT_EQ(Boxes(), QStringLiteral("数据保存成功。"));
+  InpSokkoSiwake* day = CorrectTheSecondReceipt(journal);
+  ASSERT_NE(day, nullptr);
 
   // The day sheet goes back to the books menu; the journal waits hidden.
   Click(day->cmdBack);
