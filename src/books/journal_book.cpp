@@ -47,10 +47,12 @@ QString SideLineColumns(const QString& side) {
 }
 
 // The vouchers of the range and their lines: p binds the set, the first and
-// last voucher number and the first and last day.
+// last voucher number and the first and last day. Numbers compare as numbers,
+// so a number stored without its zeros still belongs to its range.
 const char* kRangeLines = R"SQL(
 FROM (SELECT ? AS cid, ? AS n1, ? AS n2, ? AS d1, ? AS d2) p
-JOIN T_SIWAKE s ON s.CID = p.cid AND s.DENNO BETWEEN p.n1 AND p.n2 AND s.DENDAY BETWEEN p.d1 AND p.d2
+JOIN T_SIWAKE s ON s.CID = p.cid AND s.DENDAY BETWEEN p.d1 AND p.d2
+  AND CAST(s.DENNO AS INTEGER) BETWEEN p.n1 AND p.n2
 JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DENCODE = s.DENCODE
 )SQL";
 
@@ -87,7 +89,7 @@ QString BuildStatement() {
 }
 
 QVariantList Params(const JournalRange& r) {
-  return {Run().CurrentCID, r.fromNumber, r.toNumber, r.firstDate, r.lastDate};
+  return {Run().CurrentCID, r.fromNumber.toLongLong(), r.toNumber.toLongLong(), r.firstDate, r.lastDate};
 }
 
 }  // namespace
@@ -104,8 +106,9 @@ std::vector<JournalVoucher> ReadJournalVouchers() {
 
 bool JournalBook::VoucherExists(const QString& number, const QString& day) {
   return db::DbConnection()
-             .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ?"),
-                     {Run().CurrentCID, number, day})
+             .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? "
+                                    "AND CAST(DENNO AS INTEGER) = ?"),
+                     {Run().CurrentCID, day, number.toLongLong()})
              .toLongLong() > 0;
 }
 

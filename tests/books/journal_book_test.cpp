@@ -74,6 +74,10 @@ TEST_F(JournalBookTest, AVoucherBelongsWhenItsNumberAndDayBothLieInTheRange) {
       {"days narrower than numbers", {"00012", "00016", "2024/04/10", "2024/05/20"}, {"13|001", "13|002", "14|001", "15|001"}},
       {"numbers narrower than days", {"00014", "00015", "2024/04/05", "2024/05/25"}, {"14|001", "15|001"}},
   };
+  // A number stored without its zeros is still the number 15.
+  conn().exec("UPDATE T_SIWAKE SET DENNO = '15' WHERE DENCODE = '00004'");
+  EXPECT_TRUE(JournalBook::VoucherExists("00015", "2024/05/20"));
+  EXPECT_FALSE(JournalBook::VoucherExists("00015", "2024/05/25"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(JournalBook(c.range).hasLines());
