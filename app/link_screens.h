@@ -7,6 +7,8 @@
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpSokkoSiwake.h"
 #include "entry/correction_list_link.h"
+#include "maintenance/runBackUp.h"
+#include "maintenance/runConverter.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -30,6 +32,8 @@ inline void LinkAllScreens() {
   shell::LinkScreen<master::prtKanjoKamokuSet>(shell::screens::prtKanjoKamokuSet);
   shell::LinkScreen<master::InpIkkatuSiwake>(shell::screens::InpIkkatuSiwake);
   shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
+  shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
+  shell::LinkScreen<maintenance::runConverter>(shell::screens::runConverter);
 }
 
 }  // namespace quilbo
