@@ -2,6 +2,7 @@
 // Links every screen to the name its menu button opens. The shell does not
 // depend on the screens of the other subsystems; the program (and the
 // end-to-end tests) connect them here, once, before the main window loads.
+#include "books/prtSiwakeNikki.h"
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtLirun.h"
 #include "books/prtSonekiKeisan.h"
@@ -24,6 +25,7 @@ namespace quilbo {
 
 inline void LinkAllScreens() {
   shell::LinkScreen<entry::InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
+  shell::LinkScreen<books::prtSiwakeNikki>(shell::screens::prtSiwakeNikki);
   shell::LinkScreen<books::prtSoukanjoMotocho>(shell::screens::prtSoukanjoMotocho);
   shell::LinkScreen<books::prtSoukanjoHojoMotocho>(shell::screens::prtSoukanjoHojoMotocho);
   shell::LinkScreen<books::prtTaisyakuTaisyo>(shell::screens::prtTaisyakuTaisyo);

@@ -4,6 +4,7 @@
 
 #include "ledger/notices.h"
 #include "link_screens.h"
+#include "platform/db/connection.h"
 #include "platform/ui/messages.h"
 #include "shell/MainMenu.h"
 
@@ -21,5 +22,8 @@ int main(int argc, char** argv) {
   shell::MainMenu mainMenu;
   mainMenu.Form_Load();
   mainMenu.show();
-  return app.exec();
+  const int status = app.exec();
+  // Closed while QtSql still stands: the connection outlives main().
+  db::DbConnection().close();
+  return status;
 }

@@ -29,6 +29,7 @@ inline void OpenFreshDatabase(const QTemporaryDir& dir) {
   });
 }
 
+// The middle of the measured times.
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];

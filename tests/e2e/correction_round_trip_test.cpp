@@ -17,13 +17,7 @@ using quilbo::testing::Settle;
 
 TEST_F(EndToEnd, ALedgerLineIsCorrectedInItsDayAndTheWayLeadsBack) {
   StartOnRetailSet();
-  InpSokkoSiwake* day = OpenDaySheet();
-  ASSERT_NE(day, nullptr);
-  TypeInto(day->spdSS1, 1, 2, QStringLiteral("500"));
-  TypeInto(day->spdSS1, 2, 2, QStringLiteral("250.5"));
-  Click(day->cmdTouroku);
-  Click(day->cmdBack);
-  ASSERT_TRUE(menu->isVisible()) << Boxes().toStdString();
+  ASSERT_NO_FATAL_FAILURE(TypeInTheDay());
 
   // The general ledger of February for the cash account, then its account view.
   books::prtSoukanjoMotocho* ledger = OpenGeneralLedger();
@@ -56,19 +50,8 @@ TEST_F(EndToEnd, ALedgerLineIsCorrectedInItsDayAndTheWayLeadsBack) {
   test::Press(Qt::Key_Down);
   test::Press(Qt::Key_E);
   Settle();
-  day = ui::Screen::find<InpSokkoSiwake>();
-  ASSERT_NE(day, nullptr) << Boxes().toStdString();
-  ASSERT_TRUE(day->isLoaded());
-  EXPECT_FALSE(list->isVisible());
-  EXPECT_EQ(quilbo::Run().MinDenCode, QStringLiteral("00033"));
-  EXPECT_EQ(quilbo::Run().MaxDenCode, QStringLiteral("00033"));
-  EXPECT_EQ(day->txtSyoriNen->dateText(), QStringLiteral("2024/02/02"));
-  EXPECT_EQ(day->spdSS1->text(2, 2), QStringLiteral("250.50"));
-  test::ShowActive(*day);
-  TypeInto(day->spdSS1, 2, 2, QStringLiteral("300"));
-  boxes.clear();
-  Click(day->cmdTouroku);
-  EXPECT_EQ(Boxes(), QStringLiteral("数据保存成功。"));
+  InpSokkoSiwake* day = CorrectTheSecondReceipt(list);
+  ASSERT_NE(day, nullptr);
 
   // The day sheet goes back to the list, the list to the ledger screen.
   Click(day->cmdBack);

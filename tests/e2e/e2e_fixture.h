@@ -16,6 +16,7 @@
 #include "link_screens.h"
 #include "platform/core/clock.h"
 #include "platform/report/print_access_report.h"
+#include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
 #include "shell/InOutMenu.h"
 #include "shell/shell_fixture.h"
@@ -95,6 +96,39 @@ class EndToEnd : public ShellTest {
     EXPECT_FALSE(books->isVisible());
     test::ShowActive(*ledger);
     return ledger;
+  }
+
+  // From the main window: today's receipts 500 and 250.50 typed into the
+  // day sheet and saved, and back to the main window.
+  void TypeInTheDay() {
+    entry::InpSokkoSiwake* day = OpenDaySheet();
+    ASSERT_NE(day, nullptr);
+    TypeInto(day->spdSS1, 1, 2, QStringLiteral("500"));
+    TypeInto(day->spdSS1, 2, 2, QStringLiteral("250.5"));
+    Click(day->cmdTouroku);
+    Click(day->cmdBack);
+    ASSERT_TRUE(menu->isVisible()) << Boxes().toStdString();
+  }
+
+  // The day sheet just opened by a correction on the day typed in first
+  // (2024/02/02, voucher 00033, receipts 500 and 250.50): it shows that day
+  // alone; its second receipt becomes 300 and the day is saved.
+  entry::InpSokkoSiwake* CorrectTheSecondReceipt(QWidget* opener) {
+    auto* day = ui::Screen::find<entry::InpSokkoSiwake>();
+    EXPECT_NE(day, nullptr) << Boxes().toStdString();
+    if (!day) return nullptr;
+    EXPECT_TRUE(day->isLoaded());
+    EXPECT_FALSE(opener->isVisible());
+    EXPECT_EQ(quilbo::Run().MinDenCode, QStringLiteral("00033"));
+    EXPECT_EQ(quilbo::Run().MaxDenCode, QStringLiteral("00033"));
+    EXPECT_EQ(day->txtSyoriNen->dateText(), QStringLiteral("2024/02/02"));
+    EXPECT_EQ(day->spdSS1->text(2, 2), QStringLiteral("250.50"));
+    test::ShowActive(*day);
+    TypeInto(day->spdSS1, 2, 2, QStringLiteral("300"));
+    boxes.clear();
+    Click(day->cmdTouroku);
+    EXPECT_EQ(Boxes(), QStringLiteral("数据保存成功。"));
+    return day;
   }
 
   // Types into a grid cell and leaves it with Enter, as the user does.

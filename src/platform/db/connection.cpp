@@ -85,6 +85,7 @@ void Connection::open(const QString& connectionString) {
   ConnectionString cs = ParseConnectionString(connectionString);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+    registered_ = true;
     if (!db.isValid()) throw DbError(-1, QStringLiteral("QODBC driver not available"));
     // QtSql's ODBC driver opens a bare data-source name, not "DSN=...".
     db.setDatabaseName(cs.dataSource);
@@ -94,6 +95,7 @@ void Connection::open(const QString& connectionString) {
       QSqlError e = db.lastError();
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(name_);
+      registered_ = false;
       // unixODBC's driver manager keeps what it read of odbc.ini for 20
       // seconds, so a data source registered just after a failed open stays
       // "not found" for it. The installer API reads the file afresh: when it
@@ -126,11 +128,13 @@ void Connection::openDriverString(const QString& odbcString) {
   }
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+    registered_ = true;
     db.setDatabaseName(s);
     if (!db.open()) {
       QSqlError e = db.lastError();
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(name_);
+      registered_ = false;
       throw DbError(-1, TextOf(e));
     }
   }
@@ -168,7 +172,9 @@ void Connection::finishOpen() {
 }
 
 void Connection::close() {
-  if (QSqlDatabase::contains(name_)) {
+  // A closed connection leaves QtSql alone: the run's connection is a static
+  // whose destructor runs after QtSql's own registry is gone.
+  if (registered_ && QSqlDatabase::contains(name_)) {
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);
       if (db.isOpen()) {
@@ -178,6 +184,7 @@ void Connection::close() {
     }
     QSqlDatabase::removeDatabase(name_);
   }
+  registered_ = false;
   inTransaction_ = false;
   path_.clear();
 }

@@ -115,6 +115,7 @@ class Connection {
   QString lastOpen_;         // the text of the last open
   bool lastByDriver_ = false;  // it was a driver string
   bool inTransaction_ = false;
+  bool registered_ = false;  // name_ is registered with QtSql
 };
 
 // The run-wide connection.

@@ -1,0 +1,74 @@
+#pragma once
+// The journal book as a work table, without widgets: every journal line of
+// a run of day vouchers of the current set, voucher by voucher and line by
+// line, written into T_SIALL_OUT with both sides' account and sub-account
+// codes and names, and the header row of T_PRINTKOMOKU that the report
+// "R_SIWAKE_NIKKI" prints with it.
+//
+// A run of vouchers is given by voucher numbers (DENNO, five digits) and
+// days (DENDAY), both ends included: a voucher belongs to it when its number
+// and its day both lie inside.
+#include <QString>
+#include <vector>
+
+namespace quilbo::books {
+
+struct JournalRange {
+  QString fromNumber;  // the first voucher's DENNO, "0####"
+  QString toNumber;    // the last voucher's DENNO
+  QString firstDate;   // the first voucher's DENDAY 'yyyy/mm/dd'
+  QString lastDate;    // the last voucher's DENDAY
+};
+
+// A voucher number as the book prints it: the number without leading zeros
+// ("00012" gives "12").
+QString PrintedVoucherNumber(const QString& number);
+
+// A day voucher as the journal screen lists it.
+struct JournalVoucher {
+  QString day;  // DENDAY
+  int number;   // DENNO as a whole number
+};
+
+// The current set's day vouchers in day order. Throws db::DbError.
+std::vector<JournalVoucher> ReadJournalVouchers();
+
+class JournalBook {
+ public:
+  explicit JournalBook(JournalRange range) : range_(std::move(range)) {}
+  const JournalRange& range() const { return range_; }
+
+  // Whether the current set still holds a voucher with that number and
+  // day (the lists may name vouchers that were removed since they were
+  // read). Throws db::DbError.
+  static bool VoucherExists(const QString& number, const QString& day);
+  // Whether the current set holds a voucher with that key DENCODE (the day
+  // sheet opens on a key). Throws db::DbError.
+  static bool VoucherKeyExists(const QString& dencode);
+
+  // Whether some voucher of the range holds a journal line. Throws
+  // db::DbError.
+  bool hasLines() const;
+
+  // PrintShiwakeDen: rebuilds T_SIALL_OUT (one row per journal line of the
+  // range, by voucher key and line number) and writes the header row of
+  // T_PRINTKOMOKU (columns 6 and 7 the first and last day, 8 and 9 the
+  // first and last voucher number without leading zeros), as one
+  // transaction committed before the report reads the file.
+  //
+  // Each side of a line shows its account's user code and name from the
+  // chart: nothing for account "000"; for an account the chart no longer
+  // holds, the line's own account key and "没有科目". Its sub-account is
+  // looked up by the set, the side's account and its sub-account key, so
+  // sub-accounts of different accounts sharing a key stay apart; a blank
+  // key or an unknown sub-account shows nothing.
+  //
+  // Failures show the standard error box "(PrintShiwakeDen)" (the header
+  // writer shows its own) and give false with both tables as they were.
+  bool build() const;
+
+ private:
+  JournalRange range_;
+};
+
+}  // namespace quilbo::books
