@@ -16,6 +16,7 @@
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -93,7 +94,7 @@ void WriteRecords(db::Reader& r, const schema::Table& t, int n, QFile& file, tex
 
 // ------------------------------------------------------------------ import
 
-QString LineFieldsText(const QStringList& f, int i) { return text::TrimBlanks(f.value(i)); }
+QString FieldAt(const QStringList& f, int i) { return text::TrimBlanks(f.value(i)); }
 
 enum LineField { DENCODE = 0, DENMENO = 1, CID = 2, SIDAY = 3, DATEYM = 4 };
 
@@ -124,26 +125,19 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
 
 // Why a line record cannot be imported; empty when it can. keys collects the
 // line keys met so far.
+// The reader has checked the field count and the kinds of the fields.
 QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>& keys) {
-  if (f.size() != kLineFields) return QStringLiteral("有 %1 个字段，应为 %2 个。").arg(f.size()).arg(kLineFields);
-  const schema::Table& t = schema::Require(u"T_SI_MEISAI");
-  for (int i = 0; i < kLineFields; ++i) {
-    const schema::Kind k = t.columns[i].kind;
-    if ((k == schema::Kind::Amount || k == schema::Kind::Rate) && !text::TrimBlanks(f[i]).isEmpty() &&
-        !Money::parse(f[i]))
-      return QStringLiteral("“%1”的值“%2”不是数字。").arg(t.columns[i].name, f[i]);
-  }
-  const QString cid = LineFieldsText(f, CID);
+  const QString cid = FieldAt(f, CID);
   if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
-  const QString day = LineFieldsText(f, SIDAY);
+  const QString day = FieldAt(f, SIDAY);
   if (!dates::FromText(day)) return QStringLiteral("日期“%1”不正确。").arg(day);
   if (day < ctx.kisyu || day > ctx.kimatu)
     return QStringLiteral("日期 %1 不在本会计年度（%2～%3）内。").arg(day, ctx.kisyu, ctx.kimatu);
-  const QString ym = LineFieldsText(f, DATEYM);
+  const QString ym = FieldAt(f, DATEYM);
   if (ym != day.left(7)) return QStringLiteral("年月“%1”与日期 %2 不符。").arg(ym, day);
   if (!ctx.month.wholeYear() && ym != ctx.month.key)
     return QStringLiteral("不是所选月份 %1 的数据。").arg(dates::MonthLabel(ctx.month.key));
-  const QString dencode = LineFieldsText(f, DENCODE), denmeno = LineFieldsText(f, DENMENO);
+  const QString dencode = FieldAt(f, DENCODE), denmeno = FieldAt(f, DENMENO);
   if (dencode.isEmpty() || denmeno.isEmpty()) return QStringLiteral("没有凭证号或行号。");
   const QString key = dencode + QLatin1Char('/') + denmeno;
   if (keys.contains(key)) return QStringLiteral("凭证 %1 的第 %2 行重复。").arg(dencode, denmeno);
@@ -154,15 +148,10 @@ QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>&
 }
 
 QString CheckBooks(const QStringList& f, const ImportContext& ctx) {
-  if (f.size() != kBooksFields) return QStringLiteral("有 %1 个字段，应为 %2 个。").arg(f.size()).arg(kBooksFields);
-  const QString cid = text::TrimBlanks(f[0]);
+  const QString cid = text::TrimBlanks(f.value(0));
   if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
   return {};
 }
-
-struct Refused {
-  QString text;
-};
 
 // The journal line as the rebuild needs it.
 struct StoredLine {
@@ -243,16 +232,20 @@ void RebuildDays(db::Connection& c, const QStringList& months, const QString& ca
   for (int d = 1; d <= 31; ++d) zero << QStringLiteral("KIN%1 = 0").arg(d);
   for (const QString& month : months)
     c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 WHERE CID = ? AND DATEYM = ?").arg(zero.join(u", ")), {cid, month});
+  QStringList setDays;
+  for (int d = 1; d <= 31; ++d) setDays << QStringLiteral("KIN%1 = ?").arg(d);
+  const QString update =
+      QStringLiteral("UPDATE T_DAY_TORAN SET %1 WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(setDays.join(u", "));
   for (const auto& [key, amounts] : dayAmounts) {
     const auto& [kocode, month] = key;
+    QVariantList params;
+    for (int d = 1; d <= 31; ++d) params << db::Bind(amounts[d]);
+    params << cid << kocode << month;
+    if (c.exec(update, params) > 0) continue;
     QStringList v = {cid, kocode, month, accounts.value(kocode).info.kmcode};
     for (int d = 1; d <= 31; ++d) v << amounts[d].toPlainString();
-    if (ledger::WriteDayToranTable(ledger::RowValues(v), QStringLiteral("T_DAY_TORAN"))) continue;
-    for (int d = 1; d <= 31; ++d) {
-      if (amounts[d].isZero()) continue;
-      c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(d),
-             {db::Bind(amounts[d]), cid, kocode, month});
-    }
+    if (!ledger::WriteDayToranTable(ledger::RowValues(v), QStringLiteral("T_DAY_TORAN")))
+      throw db::DbError(kOwnError, QStringLiteral("无法写入科目 %1 在 %2 的日金额。").arg(kocode, month));
   }
 
   // Running balances: each voucher of the months moves the cash as its
@@ -401,34 +394,47 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
   }
 }
 
-QString RecordRefusal(const QString& file, int line, const QString& reason) {
-  return QStringLiteral("文件“%1”第 %2 行：%3\n数据没有恢复。").arg(file).arg(line).arg(reason);
-}
-
-ImportResult ImportMonthPair(const MonthPairRecords& pair, const MonthChoice& month) {
+ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month) {
   ImportResult result;
   try {
     db::Connection& c = db::DbConnection();
-    db::Transaction transaction(c);
     const ImportContext ctx = ReadContext(c, month);
+    const QDir dir(folder);
+    const QString booksPath = dir.filePath(BooksFileName(ctx.cid, month));
+    const QString linePath = dir.filePath(LineFileName(ctx.cid, month));
+    for (const QString& p : {booksPath, linePath}) {
+      if (QFileInfo(p).isFile() && QFileInfo(p).size() == 0) {
+        result.refusal = QStringLiteral("File is NULL");
+        result.refusalTitle = QStringLiteral("Warning");
+        return result;
+      }
+    }
 
-    // Every record is checked before anything changes.
-    if (pair.books.size() != 1)
-      throw Refused{RecordRefusal(pair.booksFile, pair.books.size() > 1 ? pair.books[1].line : 1,
-                                  QStringLiteral("账套信息文件应只有一条记录，实有 %1 条。").arg(pair.books.size()))};
-    if (const QString why = CheckBooks(pair.books[0].fields, ctx); !why.isEmpty())
-      throw Refused{RecordRefusal(pair.booksFile, pair.books[0].line, why)};
-    QSet<QString> keys;
-    for (const MonthRecord& rec : pair.lines)
-      if (const QString why = CheckLine(rec.fields, ctx, keys); !why.isEmpty())
-        throw Refused{RecordRefusal(pair.lineFile, rec.line, why)};
-
-    // The books file, then the lines into the staging table.
+    db::Transaction transaction(c);
+    // RWdata: the books file into WK_COMPANY, then the lines into the
+    // staging table, every record checked as it is read; nothing of the
+    // set's own lines is touched before both files have passed.
     c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-    if (!ledger::WriteCompanyTable(ledger::RowValues(pair.books[0].fields), QStringLiteral("WK_COMPANY"))) return result;
+    {
+      RecordFileReader reader(booksPath, FormatOf(schema::Require(u"T_COMP_MAIN"), kBooksFields));
+      QStringList f;
+      int records = 0;
+      while (reader.next(f)) {
+        if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
+        if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
+        if (!ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))) return result;
+      }
+    }
     c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
-    for (const MonthRecord& rec : pair.lines)
-      if (!ledger::WriteSiMeisaiTable(ledger::RowValues(rec.fields), QStringLiteral("T_SIMEISAI_FUKYU"))) return result;
+    {
+      RecordFileReader reader(linePath, FormatOf(schema::Require(u"T_SI_MEISAI"), kLineFields));
+      QStringList f;
+      QSet<QString> keys;
+      while (reader.next(f)) {
+        if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
+        if (!ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))) return result;
+      }
+    }
 
     // The month's lines make way for the staged ones.
     QString where = QStringLiteral("CID = ? AND COALESCE(SIDAY, '') <> ''");
@@ -465,8 +471,9 @@ ImportResult ImportMonthPair(const MonthPairRecords& pair, const MonthChoice& mo
     if (!ledger::ResetCompanyData()) return result;
     transaction.commit();
     result.imported = true;
-  } catch (const Refused& r) {
-    result.refusal = r.text;
+  } catch (const RecordFileError& e) {
+    result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
+    result.refusalTitle = QStringLiteral("Quilbo");
   } catch (const db::DbError& e) {
     db::ReportStandardError(e, kImportProcedure);
   }

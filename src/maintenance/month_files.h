@@ -56,34 +56,25 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month);
 
 // ----------------------------------------------------------------- import
 
-// One record of a month file: the line it starts on and its fields.
-struct MonthRecord {
-  int line = 0;
-  QStringList fields;
-};
-
-struct MonthPairRecords {
-  QString booksFile;  // the file names, for refusals
-  QString lineFile;
-  QList<MonthRecord> books;
-  QList<MonthRecord> lines;
-};
-
 struct ImportResult {
   bool imported = false;
-  QString refusal;  // set when a record was refused; nothing was changed
+  // Set when the pair was refused before anything changed: the text names
+  // the file, the line and the reason; the title is "Quilbo", or "Warning"
+  // for an empty file.
+  QString refusal;
+  QString refusalTitle;
 };
 
-// The import of a pair read into records. A record that does not belong to
-// the current set, the chosen month or the fiscal year, a repeated line key,
-// a line whose voucher lies on another day, or a books file that is not
-// exactly one record of the current set is refused (refusal names the file,
-// the line and the reason) with nothing changed. Any other failure shows the
-// standard error box and rolls everything back (imported false, refusal
-// empty).
-ImportResult ImportMonthPair(const MonthPairRecords& pair, const MonthChoice& month);
-
-// The refusal text: file, line and reason.
-QString RecordRefusal(const QString& file, int line, const QString& reason);
+// The import of the pair for the chosen month from folder. Both files are
+// read strictly (see record_file.h) and every record is checked: a record of
+// another set, of another month or outside the fiscal year, a repeated line
+// key, a line whose voucher lies on another day, or a books file that is not
+// exactly one record of the current set is refused with nothing changed.
+// Then, in the same transaction, the month's lines are replaced, the set
+// gets its first voucher when it has none, the day amounts and running
+// balances follow and every month is marked for recomputation. Any other
+// failure shows the standard error box and rolls everything back (imported
+// false, refusal empty).
+ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month);
 
 }  // namespace quilbo::maintenance
