@@ -6,6 +6,8 @@
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpSokkoSiwake.h"
 #include "entry/correction_list_link.h"
+#include "maintenance/runDatain.h"
+#include "maintenance/runDataout.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -28,6 +30,8 @@ inline void LinkAllScreens() {
   shell::LinkScreen<master::prtKanjoKamokuSet>(shell::screens::prtKanjoKamokuSet);
   shell::LinkScreen<master::InpIkkatuSiwake>(shell::screens::InpIkkatuSiwake);
   shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
+  shell::LinkScreen<maintenance::runDataout>(shell::screens::runDataout);
+  shell::LinkScreen<maintenance::runDatain>(shell::screens::runDatain);
 }
 
 }  // namespace quilbo

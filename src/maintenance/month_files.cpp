@@ -284,6 +284,17 @@ void RebuildDays(db::Connection& c, const QStringList& months, const QString& ca
   }
 }
 
+// The path of the file of that name in folder; the picker matches names
+// without regard to letter case, and so does the import that follows it. An
+// exact match is preferred.
+QString FileInFolder(const QString& folder, const QString& name) {
+  const QDir dir(folder);
+  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return dir.filePath(name);
+}
+
 }  // namespace
 
 QString MonthChoice::fileMonth() const { return wholeYear() ? QStringLiteral("00") : dates::MonthLabel(key); }
@@ -399,9 +410,8 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month) {
   try {
     db::Connection& c = db::DbConnection();
     const ImportContext ctx = ReadContext(c, month);
-    const QDir dir(folder);
-    const QString booksPath = dir.filePath(BooksFileName(ctx.cid, month));
-    const QString linePath = dir.filePath(LineFileName(ctx.cid, month));
+    const QString booksPath = FileInFolder(folder, BooksFileName(ctx.cid, month));
+    const QString linePath = FileInFolder(folder, LineFileName(ctx.cid, month));
     for (const QString& p : {booksPath, linePath}) {
       if (QFileInfo(p).isFile() && QFileInfo(p).size() == 0) {
         result.refusal = QStringLiteral("File is NULL");
