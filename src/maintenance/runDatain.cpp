@@ -22,6 +22,8 @@ void runDatain::cmdStr_Click() {
   if (!month) return;
   ui::ShowMessage(QStringLiteral("请指定恢复数据的路径。"));
   const PickResult picked = FileDialog::Pick(this, MonthImportPattern(Run().CurrentCID, month->fileMonth()));
+  // The keys reach this screen again once the picker is gone.
+  activateWindow();
   if (!picked.ok) return;
   if (picked.fileCount != 2) {
     ui::ShowMessage(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));

@@ -36,6 +36,8 @@ void runDataout::cmdStart_Click() {
   if (ui::ShowMessage(question, ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes) return;
 
   const PickResult picked = FileDialog::Pick(this, MonthExportPattern());
+  // The keys reach this screen again once the picker is gone.
+  activateWindow();
   if (!picked.ok) {
     cmdBack->setFocus();
     return;

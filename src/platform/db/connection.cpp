@@ -88,6 +88,7 @@ void Connection::open(const QString& connectionString) {
   ConnectionString cs = ParseConnectionString(connectionString);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+    registered_ = true;
     if (!db.isValid()) throw DbError(-1, QStringLiteral("QODBC driver not available"));
     // QtSql's ODBC driver opens a bare data-source name, not "DSN=...".
     db.setDatabaseName(cs.dataSource);
@@ -125,6 +126,7 @@ void Connection::openDriverString(const QString& odbcString) {
   }
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+    registered_ = true;
     db.setDatabaseName(s);
     if (!db.open()) {
       QSqlError e = db.lastError();
@@ -158,6 +160,10 @@ void Connection::finishOpen() {
 }
 
 void Connection::close() {
+  // Once closed, the connection leaves QtSql alone: the run-wide connection
+  // is destroyed at exit after QtSql's own registry is gone.
+  if (!registered_) return;
+  registered_ = false;
   if (QSqlDatabase::contains(name_)) {
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);

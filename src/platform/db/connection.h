@@ -90,6 +90,7 @@ class Connection {
   QString name_;
   QString path_;
   bool inTransaction_ = false;
+  bool registered_ = false;  // added to QtSql's registry and not yet removed
 };
 
 // The run-wide connection.
