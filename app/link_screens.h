@@ -6,6 +6,7 @@
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpSokkoSiwake.h"
 #include "entry/correction_list_link.h"
+#include "maintenance/runBackUp.h"
 #include "maintenance/runDatain.h"
 #include "maintenance/runDataout.h"
 #include "master/InpIkkatuSiwake.h"
@@ -30,6 +31,7 @@ inline void LinkAllScreens() {
   shell::LinkScreen<master::prtKanjoKamokuSet>(shell::screens::prtKanjoKamokuSet);
   shell::LinkScreen<master::InpIkkatuSiwake>(shell::screens::InpIkkatuSiwake);
   shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
+  shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
   shell::LinkScreen<maintenance::runDataout>(shell::screens::runDataout);
   shell::LinkScreen<maintenance::runDatain>(shell::screens::runDatain);
 }

@@ -80,6 +80,8 @@ QString PickResult::folderWithSeparator() const {
 
 FolderList::FolderList() {
   setObjectName(QStringLiteral("DirList"));
+  // Open and closed folders share one row height.
+  setIconSize(QSize(16, 16));
   connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     setPath(item->data(Qt::UserRole).toString());
   });

@@ -39,28 +39,21 @@ void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
 
 }  // namespace
 
-RowWriter RowWriterFor(int seqNo) {
-  using namespace ledger;
-  switch (seqNo) {
-    case 1: return WriteKanjoTable;
-    case 12: return WriteBKanjoTable;
-    case 23: return WriteBKesansyoTable;
-    default: break;
-  }
+QString WriterNameFor(int seqNo) {
+  static const char* const names[] = {
+      "WriteKanjoTable",      "WriteCompanyTable",   "WriteSiwakeTable",     "WriteSiMeisaiTable",
+      "WriteDayInputTable",   "WriteSiPatternTable", "WriteDayToranTable",   "WriteKisyuzanTable",
+      "WriteHojoKamokuTable", "WriteTekiyoTable",    "WriteTukisimeTable",   "WriteBKanjoTable"};
+  if (seqNo == 23) return QStringLiteral("WriteBKesansyoTable");
   if (seqNo > 12 && seqNo < 23) seqNo -= 11;
-  switch (seqNo) {
-    case 2: return WriteCompanyTable;
-    case 3: return WriteSiwakeTable;
-    case 4: return WriteSiMeisaiTable;
-    case 5: return WriteDayInputTable;
-    case 6: return WriteSiPatternTable;
-    case 7: return WriteDayToranTable;
-    case 8: return WriteKisyuzanTable;
-    case 9: return WriteHojoKamokuTable;
-    case 10: return WriteTekiyoTable;
-    case 11: return WriteTukisimeTable;
-    default: return {};
-  }
+  if (seqNo < 1 || seqNo > 12) return {};
+  return QString::fromLatin1(names[seqNo - 1]);
+}
+
+RowWriter RowWriterFor(int seqNo) {
+  const ledger::WriterLayout* layout = ledger::FindWriterLayout(WriterNameFor(seqNo));
+  if (!layout) return {};
+  return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
 }
 
 QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu) {
@@ -73,15 +66,15 @@ bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int 
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)
       throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
     const schema::Table& t = schema::Require(table);
-    const RowWriter writer = RowWriterFor(seqNo);
+    const ledger::WriterLayout* writer = ledger::FindWriterLayout(WriterNameFor(seqNo));
     RecordFileReader reader(path, FormatOf(t, fieldCount));
     QStringList fields;
     while (reader.next(fields)) {
       if (!writer) continue;
-      if (!writer(ledger::RowValues(fields), t.name)) {
+      if (!ledger::WriteRow(*writer, ledger::RowValues(fields), t.name)) {
         // A silent writer refuses only a key that already holds a row; the
         // others have shown their own box.
-        if (seqNo == 7 || seqNo == 18) reader.reject(QStringLiteral("与已有的记录重复。"));
+        if (writer->silent) reader.reject(QStringLiteral("与已有的记录重复。"));
         reader.reject(QStringLiteral("记录无法写入表“%1”。").arg(t.name));
       }
       if (seqNo == 2) RefreshBooksRecord(fields, state);

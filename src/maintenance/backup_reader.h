@@ -14,6 +14,8 @@ namespace quilbo::maintenance {
 // 2 to 11; 1, 12 and 23 have their own); an empty function outside 1 to 23.
 using RowWriter = std::function<bool(const QStringList& values, const QString& table)>;
 RowWriter RowWriterFor(int seqNo);
+// The member name of that writer ("WriteSiMeisaiTable"), or the empty text.
+QString WriterNameFor(int seqNo);
 
 // What reading a books record (file T_002 into T_COMP_MAIN) leaves behind.
 struct BooksRecordState {

@@ -109,12 +109,16 @@ void Connection::open(const QString& connectionString) {
         QString bigInt = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("BigInt"));
         openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;")
                              .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt));
+        lastOpen_ = connectionString;
+        lastByDriver_ = false;
         return;
       }
       throw DbError(NumberOf(e) == 0 ? -1 : NumberOf(e), TextOf(e).isEmpty() ? QStringLiteral("cannot open data source") : TextOf(e));
     }
   }
   finishOpen();
+  lastOpen_ = connectionString;
+  lastByDriver_ = false;
 }
 
 void Connection::openDriverString(const QString& odbcString) {
@@ -136,6 +140,15 @@ void Connection::openDriverString(const QString& odbcString) {
     }
   }
   finishOpen();
+  lastOpen_ = odbcString;
+  lastByDriver_ = true;
+}
+
+void Connection::reopen() {
+  if (lastOpen_.isEmpty()) throw DbError(-1, QStringLiteral("数据库没有连接。"));
+  const QString text = lastOpen_;
+  if (lastByDriver_) openDriverString(text);
+  else open(text);
 }
 
 void Connection::finishOpen() {

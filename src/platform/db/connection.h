@@ -64,6 +64,9 @@ class Connection {
   void openDriverString(const QString& odbcString);
   void close();
   bool isOpen() const;
+  // Opens again the way the last open did (after a close, for example around
+  // a file operation on the database file). Throws DbError as the open does.
+  void reopen();
 
   // The database file behind the connection.
   QString databasePath() const { return path_; }
@@ -89,6 +92,8 @@ class Connection {
 
   QString name_;
   QString path_;
+  QString lastOpen_;         // the text of the last open
+  bool lastByDriver_ = false;  // it was a driver string
   bool inTransaction_ = false;
   bool registered_ = false;  // added to QtSql's registry and not yet removed
 };
