@@ -96,20 +96,6 @@ class MonthFiles : public EntryTest {
     in.transfers = transfers;
     return in;
   }
-  static entry::TransferRow Transfer(const char* debit, const char* kr, const char* debitSub, const char* credit,
-                              const char* ks, const char* creditSub, const char* amount, const char* tekiyo) {
-    entry::TransferRow t;
-    t.debit = QString::fromUtf8(debit);
-    t.krkocode = kr;
-    t.debitSub = QString::fromUtf8(debitSub);
-    t.credit = QString::fromUtf8(credit);
-    t.kskocode = ks;
-    t.creditSub = QString::fromUtf8(creditSub);
-    t.amount = Amt(amount);
-    t.amountText = t.amount->format(2, true);
-    t.tekiyo = QString::fromUtf8(tekiyo);
-    return t;
-  }
   bool Save(const entry::DaySave& in) { return entry::SaveDay(in).saved; }
 
   // The set's lines, vouchers and day amounts, every column.
