@@ -13,6 +13,8 @@
 #include "entry/correction_list_link.h"
 #include "maintenance/runBackUp.h"
 #include "maintenance/runConverter.h"
+#include "maintenance/runDatain.h"
+#include "maintenance/runDataout.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -42,6 +44,8 @@ inline void LinkAllScreens() {
   shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
   shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
   shell::LinkScreen<maintenance::runConverter>(shell::screens::runConverter);
+  shell::LinkScreen<maintenance::runDataout>(shell::screens::runDataout);
+  shell::LinkScreen<maintenance::runDatain>(shell::screens::runDatain);
 }
 
 }  // namespace quilbo

@@ -179,6 +179,12 @@ int get_siwake_meisai_MaxNo(const QString& dencode) {
   }
 }
 
+bool WriteFirstVoucher(const QString& fiscalStart) {
+  // The set's first voucher opens the fiscal year with the opening cash.
+  const OpeningCash open = get_Kisyuzan();
+  return WriteVoucher(VoucherCodeText(1), fiscalStart, open.balance, open.rate);
+}
+
 VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit) {
   VoucherCreation result;
   try {
@@ -197,10 +203,8 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
 
     QString newestCode = c.scalar(QStringLiteral("SELECT MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid}).toString();
     if (newestCode.isEmpty()) {
-      // The set's first voucher opens the fiscal year with the opening cash.
-      const OpeningCash open = get_Kisyuzan();
       const QString first = VoucherCodeText(1);
-      if (!WriteVoucher(first, fiscalStart, open.balance, open.rate)) return result;
+      if (!WriteFirstVoucher(fiscalStart)) return result;
       ++result.created;
       if (!ApplyPatterns(scheduled(), first, fiscalStart)) return result;
       newestCode = first;

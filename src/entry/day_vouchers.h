@@ -70,6 +70,11 @@ struct VoucherCreation {
 // false after a reported failure (the caller rolls back).
 VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit);
 
+// The set's first voucher "00001" on fiscalStart, opening and closing with
+// the opening cash balance and rate of the cash account, without pattern
+// lines. Runs inside the caller's transaction; false after the writer's box.
+bool WriteFirstVoucher(const QString& fiscalStart);
+
 // Carries the closing balance of day into the next voucher after it and
 // every later one, so each later day opens where the previous one closed.
 // Runs inside the caller's transaction; false after a reported failure.

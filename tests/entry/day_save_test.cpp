@@ -36,21 +36,6 @@ class DaySaveTest : public quilbo::testing::EntryTest {
     return in;
   }
 
-  static TransferRow Transfer(const char* debit, const char* kr, const char* debitSub, const char* credit,
-                              const char* ks, const char* creditSub, const char* amount, const char* tekiyo) {
-    TransferRow t;
-    t.debit = QString::fromUtf8(debit);
-    t.krkocode = kr;
-    t.debitSub = QString::fromUtf8(debitSub);
-    t.credit = QString::fromUtf8(credit);
-    t.kskocode = ks;
-    t.creditSub = QString::fromUtf8(creditSub);
-    t.amount = Amt(amount);
-    t.amountText = t.amount->format(2, true);
-    t.tekiyo = QString::fromUtf8(tekiyo);
-    return t;
-  }
-
   bool Save(const DaySave& in) {
     const SaveResult r = SaveDay(in);
     EXPECT_FALSE(r.refusal.has_value()) << (r.refusal ? r.refusal->text.toStdString() : "");

@@ -42,6 +42,22 @@ class EntryTest : public LedgerTest {
     ASSERT_TRUE(ledger::WriteSiPatternTable(ledger::RowValues({"51", kr, ks, name, tename, setid, setpt}), "T_SI_PATTERN"));
   }
 
+  // A transfer-grid row as the day sheet holds it after the user's choices.
+  static entry::TransferRow Transfer(const char* debit, const char* kr, const char* debitSub, const char* credit,
+                                     const char* ks, const char* creditSub, const char* amount, const char* tekiyo) {
+    entry::TransferRow t;
+    t.debit = QString::fromUtf8(debit);
+    t.krkocode = kr;
+    t.debitSub = QString::fromUtf8(debitSub);
+    t.credit = QString::fromUtf8(credit);
+    t.kskocode = ks;
+    t.creditSub = QString::fromUtf8(creditSub);
+    t.amount = Amt(amount);
+    t.amountText = t.amount->format(2, true);
+    t.tekiyo = QString::fromUtf8(tekiyo);
+    return t;
+  }
+
   entry::DayVoucher Voucher(const QString& day) {
     const entry::VoucherLookup v = entry::FindDayVoucher(entry::VoucherColumn::DENDAY, day);
     EXPECT_EQ(v.found, 1) << day.toStdString();

@@ -172,9 +172,11 @@ void Connection::finishOpen() {
 }
 
 void Connection::close() {
-  // A closed connection leaves QtSql alone: the run's connection is a static
-  // whose destructor runs after QtSql's own registry is gone.
-  if (registered_ && QSqlDatabase::contains(name_)) {
+  // Once closed, the connection leaves QtSql alone: the run-wide connection
+  // is destroyed at exit after QtSql's own registry is gone.
+  if (!registered_) return;
+  registered_ = false;
+  if (QSqlDatabase::contains(name_)) {
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);
       if (db.isOpen()) {

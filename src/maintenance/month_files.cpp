@@ -1,0 +1,493 @@
+#include "maintenance/month_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "entry/day_entry.h"
+#include "entry/day_vouchers.h"
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "ledger/schema.h"
+#include "maintenance/DataBackUp.h"
+#include "maintenance/record_file.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+#include "platform/text/gbk.h"
+#include "platform/text/text_routines.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kStartProcedure = QStringLiteral("cmdStart_Click");
+const QString kRecordProcedure = QStringLiteral("write_data_to_csv");
+const QString kImportProcedure = QStringLiteral("cmdStr_Click");
+// Our own failures carry this number in the standard error box.
+constexpr int kOwnError = -1;
+constexpr int kLineFields = 31;
+constexpr int kBooksFields = 27;
+
+QString Cid() { return Run().CurrentCID; }
+
+// A record that cannot be written; reported under write_data_to_csv.
+struct RecordError {
+  QString text;
+};
+
+// ------------------------------------------------------------------ export
+
+// The export selection: the set's lines with a day, not exported yet ('00'
+// or empty), of the chosen month.
+QString SelectionWhere(const MonthChoice& month) {
+  QString w = QStringLiteral("CID = ? AND COALESCE(KRBUKBN, '') IN ('00', '') AND COALESCE(SIDAY, '') <> ''");
+  if (!month.wholeYear()) w += QStringLiteral(" AND DATEYM = ?");
+  return w;
+}
+
+QVariantList SelectionParams(const MonthChoice& month) {
+  QVariantList p{Cid()};
+  if (!month.wholeYear()) p << month.key;
+  return p;
+}
+
+QString ColumnList(const schema::Table& t, int n) {
+  QStringList cols;
+  for (int i = 0; i < n; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
+  return cols.join(u", ");
+}
+
+// The temporary name a month file is written under until both are complete.
+QString PartName(const QString& finalPath) {
+  QFileInfo fi(finalPath);
+  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
+}
+
+// write_data_to_csv for every row of a read: the first n fields of each row
+// as one record line, streamed.
+void WriteRecords(db::Reader& r, const schema::Table& t, int n, QFile& file, text::GbkEncoder& encoder) {
+  QStringList fields;
+  QString unmappable;
+  while (r.next()) {
+    fields.clear();
+    for (int i = 0; i < n; ++i) {
+      const QString v = FieldText(r.value(i), t.columns[i].kind);
+      if (const QString problem = FieldProblem(v); !problem.isEmpty())
+        throw RecordError{QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入文件。")
+                              .arg(t.name, t.columns[i].name, v, problem)};
+      fields << v;
+    }
+    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
+    if (!unmappable.isEmpty())
+      throw RecordError{QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入文件。").arg(t.name, unmappable)};
+    if (file.write(bytes) != bytes.size())
+      throw RecordError{QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString())};
+  }
+}
+
+// ------------------------------------------------------------------ import
+
+QString FieldAt(const QStringList& f, int i) { return text::TrimBlanks(f.value(i)); }
+
+enum LineField { DENCODE = 0, DENMENO = 1, CID = 2, SIDAY = 3, DATEYM = 4 };
+
+// What the records are compared with.
+struct ImportContext {
+  QString cid;
+  MonthChoice month;
+  QString kisyu, kimatu;               // the stored books record's fiscal year
+  QString cashAccount;                 // its AICODE
+  QHash<QString, QString> voucherDays;  // DENCODE -> DENDAY of the set's vouchers
+};
+
+ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
+  ImportContext ctx;
+  ctx.cid = Cid();
+  ctx.month = month;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, AICODE FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
+    if (!r.next()) throw db::DbError(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
+    ctx.kisyu = text::TrimBlanks(r.text(0));
+    ctx.kimatu = text::TrimBlanks(r.text(1));
+    ctx.cashAccount = text::TrimBlanks(r.text(2));
+  }
+  db::Reader r = c.read(QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ?"), {ctx.cid});
+  while (r.next()) ctx.voucherDays.insert(text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1)));
+  return ctx;
+}
+
+// Why a line record cannot be imported; empty when it can. keys collects the
+// line keys met so far.
+// The reader has checked the field count and the kinds of the fields.
+QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>& keys) {
+  const QString cid = FieldAt(f, CID);
+  if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
+  const QString day = FieldAt(f, SIDAY);
+  if (!dates::FromText(day)) return QStringLiteral("日期“%1”不正确。").arg(day);
+  if (day < ctx.kisyu || day > ctx.kimatu)
+    return QStringLiteral("日期 %1 不在本会计年度（%2～%3）内。").arg(day, ctx.kisyu, ctx.kimatu);
+  const QString ym = FieldAt(f, DATEYM);
+  if (ym != day.left(7)) return QStringLiteral("年月“%1”与日期 %2 不符。").arg(ym, day);
+  if (!ctx.month.wholeYear() && ym != ctx.month.key)
+    return QStringLiteral("不是所选月份 %1 的数据。").arg(dates::MonthLabel(ctx.month.key));
+  const QString dencode = FieldAt(f, DENCODE), denmeno = FieldAt(f, DENMENO);
+  if (dencode.isEmpty() || denmeno.isEmpty()) return QStringLiteral("没有凭证号或行号。");
+  const QString key = dencode + QLatin1Char('/') + denmeno;
+  if (keys.contains(key)) return QStringLiteral("凭证 %1 的第 %2 行重复。").arg(dencode, denmeno);
+  keys.insert(key);
+  if (auto it = ctx.voucherDays.constFind(dencode); it != ctx.voucherDays.constEnd() && *it != day)
+    return QStringLiteral("凭证 %1 的日期是 %2，与该行的日期 %3 不符。").arg(dencode, *it, day);
+  return {};
+}
+
+QString CheckBooks(const QStringList& f, const ImportContext& ctx) {
+  const QString cid = text::TrimBlanks(f.value(0));
+  if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
+  return {};
+}
+
+// The journal line as the rebuild needs it.
+struct StoredLine {
+  QString dencode, kr, ks, sisyu, krtkbn;
+  Money amount;
+};
+
+struct AccountFacts {
+  entry::AccountInfo info;  // KMCODE, TAIKBN
+  QString daibun;           // "1" receipts grid, "2"/"3" payments grid
+  QString aicode;           // counter account of a cash-grid account
+};
+
+bool DebitSide(const AccountFacts& a) { return text::LeadingNumber(a.info.taikbn) == 0.0; }
+bool OnCashGrid(const AccountFacts& a) { return a.daibun == u"1" || a.daibun == u"2" || a.daibun == u"3"; }
+
+// The day amounts (T_DAY_TORAN) of the months and the running balances of
+// every voucher follow the months' journal lines, as the day save writes
+// them: a cash-grid line counts on its account's day, and the day's cash
+// moves as the day sheet's totals move it.
+void RebuildDays(db::Connection& c, const QStringList& months, const QString& cashAccount) {
+  const QString cid = Cid();
+  QHash<QString, AccountFacts> accounts;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KOCODE, KMCODE, TAIKBN, DAIBUN, AICODE FROM T_KANJO"));
+    while (r.next()) {
+      AccountFacts a;
+      a.info = {text::TrimBlanks(r.text(1)), text::TrimBlanks(r.text(2))};
+      a.daibun = text::TrimBlanks(r.text(3));
+      a.aicode = text::TrimBlanks(r.text(4));
+      accounts.insert(text::TrimBlanks(r.text(0)), a);
+    }
+  }
+  const QSet<QString> monthSet(months.begin(), months.end());
+
+  // The lines of the months, by voucher, read before anything is written.
+  struct DayLines {
+    QList<Money> receipts, payments;
+    QList<entry::TransferRow> transfers;
+  };
+  QHash<QString, DayLines> byVoucher;
+  // (account, month) -> amount of each day 1..31
+  std::map<std::pair<QString, QString>, std::array<Money, 32>> dayAmounts;
+  for (const QString& month : months) {
+    db::Reader r = c.read(QStringLiteral("SELECT DENCODE, SIDAY, SISYU, KRTKBN, KRKOCODE, KSKOCODE, KRKIN FROM T_SI_MEISAI "
+                                         "WHERE CID = ? AND DATEYM = ? ORDER BY DENCODE, DENMENO"),
+                          {cid, month});
+    while (r.next()) {
+      const QString dencode = text::TrimBlanks(r.text(0));
+      const QString day = text::TrimBlanks(r.text(1));
+      const QString kr = text::TrimBlanks(r.text(4)), ks = text::TrimBlanks(r.text(5));
+      const Money amount = r.money(6);
+      DayLines& d = byVoucher[dencode];
+      // A cash-grid line names the grid's account on its own side and its
+      // counter account on the other.
+      QString gridAccount;
+      if (text::TrimBlanks(r.text(2)) == u"0" && text::TrimBlanks(r.text(3)) == u"1") {
+        auto kra = accounts.constFind(kr), ksa = accounts.constFind(ks);
+        if (kra != accounts.constEnd() && OnCashGrid(*kra) && DebitSide(*kra) && kra->aicode == ks) gridAccount = kr;
+        else if (ksa != accounts.constEnd() && OnCashGrid(*ksa) && !DebitSide(*ksa) && ksa->aicode == kr) gridAccount = ks;
+      }
+      const int dayOfMonth = day.right(2).toInt();
+      if (!gridAccount.isEmpty() && dayOfMonth >= 1 && dayOfMonth <= 31) {
+        (accounts[gridAccount].daibun == u"1" ? d.receipts : d.payments) << amount;
+        dayAmounts[{gridAccount, month}][dayOfMonth] += amount;
+      } else {
+        entry::TransferRow t;
+        t.krkocode = kr;
+        t.kskocode = ks;
+        t.amount = amount;
+        d.transfers << t;
+      }
+    }
+  }
+
+  // Day amounts: the months' columns start from nothing.
+  QStringList zero;
+  for (int d = 1; d <= 31; ++d) zero << QStringLiteral("KIN%1 = 0").arg(d);
+  for (const QString& month : months)
+    c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 WHERE CID = ? AND DATEYM = ?").arg(zero.join(u", ")), {cid, month});
+  QStringList setDays;
+  for (int d = 1; d <= 31; ++d) setDays << QStringLiteral("KIN%1 = ?").arg(d);
+  const QString update =
+      QStringLiteral("UPDATE T_DAY_TORAN SET %1 WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(setDays.join(u", "));
+  for (const auto& [key, amounts] : dayAmounts) {
+    const auto& [kocode, month] = key;
+    QVariantList params;
+    for (int d = 1; d <= 31; ++d) params << db::Bind(amounts[d]);
+    params << cid << kocode << month;
+    if (c.exec(update, params) > 0) continue;
+    QStringList v = {cid, kocode, month, accounts.value(kocode).info.kmcode};
+    for (int d = 1; d <= 31; ++d) v << amounts[d].toPlainString();
+    if (!ledger::WriteDayToranTable(ledger::RowValues(v), QStringLiteral("T_DAY_TORAN")))
+      throw db::DbError(kOwnError, QStringLiteral("无法写入科目 %1 在 %2 的日金额。").arg(kocode, month));
+  }
+
+  // Running balances: each voucher of the months moves the cash as its
+  // lines do; every other voucher keeps its own movement; each day opens
+  // where the day before closed.
+  struct Voucher {
+    QString dencode, day;
+    Money opening, closing;
+  };
+  std::vector<Voucher> vouchers;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? "
+                                         "ORDER BY DENDAY, DENCODE"),
+                          {cid});
+    while (r.next())
+      vouchers.push_back({text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1)), r.money(2), r.money(3)});
+  }
+  const entry::AccountLookup lookup = [&accounts](const QString& k) -> const entry::AccountInfo* {
+    auto it = accounts.constFind(k);
+    return it == accounts.constEnd() ? nullptr : &it->info;
+  };
+  Money previousClosing;
+  for (size_t i = 0; i < vouchers.size(); ++i) {
+    const Voucher& v = vouchers[i];
+    Money movement = v.closing - v.opening;
+    if (monthSet.contains(v.day.left(7))) {
+      const DayLines d = byVoucher.value(v.dencode);
+      movement = entry::CalcDayTotals(d.receipts, d.payments, d.transfers, cashAccount, Money(), lookup).closing;
+    }
+    const Money opening = i == 0 ? v.opening : previousClosing;
+    const Money closing = opening + movement;
+    if (opening != v.opening || closing != v.closing)
+      c.exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?, DAYZAN = ? WHERE CID = ? AND DENCODE = ?"),
+             {db::Bind(opening), db::Bind(closing), cid, v.dencode});
+    previousClosing = closing;
+  }
+}
+
+// The path of the file of that name in folder; the picker matches names
+// without regard to letter case, and so does the import that follows it. An
+// exact match is preferred.
+QString FileInFolder(const QString& folder, const QString& name) {
+  const QDir dir(folder);
+  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return dir.filePath(name);
+}
+
+}  // namespace
+
+QString MonthChoice::fileMonth() const { return wholeYear() ? QStringLiteral("00") : dates::MonthLabel(key); }
+
+std::optional<MonthChoice> ChooseMonth(const QString& label) {
+  if (text::TrimBlanks(label).isEmpty()) return MonthChoice{};
+  const std::optional<QString> key = dates::MonthFromLabel(label);
+  if (!key) return std::nullopt;
+  return MonthChoice{*key};
+}
+
+QString LineFileName(const QString& cid, const MonthChoice& month) {
+  return QStringLiteral("Data%1_%2.CSV").arg(cid, month.fileMonth());
+}
+
+QString BooksFileName(const QString& cid, const MonthChoice& month) {
+  return QStringLiteral("Kaisha%1_%2.CSV").arg(cid, month.fileMonth());
+}
+
+QStringList ReadMonthLabels() {
+  QStringList labels;
+  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {Cid()});
+  while (r.next()) labels << r.text(0);
+  return labels;
+}
+
+bool HasExportLines(const MonthChoice& month) {
+  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE %1 LIMIT 1").arg(SelectionWhere(month)),
+                                         SelectionParams(month));
+  return r.next();
+}
+
+bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
+  std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
+  auto discardParts = [&parts] {
+    for (const auto& p : parts) QFile::remove(p.first);
+    parts.clear();
+  };
+  try {
+    const QString cid = Cid();
+    // The set id is part of the file names.
+    if (!ledger::IsSetId(cid)) throw db::DbError(kOwnError, QStringLiteral("账套编号“%1”不正确。").arg(cid));
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+      throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+    const QString linePath = dir.filePath(LineFileName(cid, month));
+    const QString booksPath = dir.filePath(BooksFileName(cid, month));
+    // A folder under a file's name would stop the second rename after the
+    // first: refused before anything is written.
+    for (const QString& p : {linePath, booksPath})
+      if (QFileInfo(p).isDir())
+        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(QDir::toNativeSeparators(p)));
+
+    db::Connection& c = db::DbConnection();
+    db::Transaction transaction(c);
+    text::GbkEncoder encoder;
+    if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+
+    struct Output {
+      QString path;
+      const schema::Table* table;
+      int fields;
+      QString sql;
+      QVariantList params;
+    };
+    const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
+    const schema::Table& books = schema::Require(u"WK_COMPANY");
+    const Output outputs[] = {
+        {linePath, &lines, kLineFields,
+         QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2").arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
+         SelectionParams(month)},
+        {booksPath, &books, kBooksFields, QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)),
+         {}},
+    };
+    for (const Output& o : outputs) {
+      const QString partPath = PartName(o.path);
+      parts.emplace_back(partPath, o.path);
+      QFile file(partPath);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(o.path), file.errorString()));
+      try {
+        db::Reader r = c.read(o.sql, o.params);
+        WriteRecords(r, *o.table, o.fields, file, encoder);
+      } catch (const RecordError& e) {
+        file.close();
+        discardParts();
+        db::ReportStandardError(kOwnError, e.text, kRecordProcedure);
+        return false;
+      }
+      if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
+      file.close();
+      if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
+    }
+
+    // The mark, with the same conditions as the selection, in the same
+    // transaction as the files' real names.
+    c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
+    for (const auto& [part, target] : parts)
+      if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(target)));
+    parts.clear();
+    transaction.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    discardParts();
+    db::ReportStandardError(e, kStartProcedure);
+    return false;
+  }
+}
+
+ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month) {
+  ImportResult result;
+  try {
+    db::Connection& c = db::DbConnection();
+    const ImportContext ctx = ReadContext(c, month);
+    const QString booksPath = FileInFolder(folder, BooksFileName(ctx.cid, month));
+    const QString linePath = FileInFolder(folder, LineFileName(ctx.cid, month));
+    for (const QString& p : {booksPath, linePath}) {
+      if (QFileInfo(p).isFile() && QFileInfo(p).size() == 0) {
+        result.refusal = QStringLiteral("File is NULL");
+        result.refusalTitle = QStringLiteral("Warning");
+        return result;
+      }
+    }
+
+    db::Transaction transaction(c);
+    // RWdata: the books file into WK_COMPANY, then the lines into the
+    // staging table, every record checked as it is read; nothing of the
+    // set's own lines is touched before both files have passed.
+    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    {
+      RecordFileReader reader(booksPath, FormatOf(schema::Require(u"T_COMP_MAIN"), kBooksFields));
+      QStringList f;
+      int records = 0;
+      while (reader.next(f)) {
+        if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
+        if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
+        if (!ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))) return result;
+      }
+    }
+    c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
+    {
+      RecordFileReader reader(linePath, FormatOf(schema::Require(u"T_SI_MEISAI"), kLineFields));
+      QStringList f;
+      QSet<QString> keys;
+      while (reader.next(f)) {
+        if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
+        if (!ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))) return result;
+      }
+    }
+
+    // The month's lines make way for the staged ones.
+    QString where = QStringLiteral("CID = ? AND COALESCE(SIDAY, '') <> ''");
+    QVariantList params{ctx.cid};
+    if (!month.wholeYear()) {
+      where += QStringLiteral(" AND DATEYM = ?");
+      params << month.key;
+    }
+    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE %1").arg(where), params);
+
+    const schema::Table& meisai = schema::Require(u"T_SI_MEISAI");
+    QList<QStringList> staged;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM T_SIMEISAI_FUKYU ORDER BY DENCODE, DENMENO")
+                                .arg(ColumnList(meisai, kLineFields)));
+      while (r.next()) {
+        QStringList v;
+        for (int i = 0; i < kLineFields; ++i) v << FieldText(r.value(i), meisai.columns[i].kind);
+        staged << v;
+      }
+    }
+    // SetNewRec: a set without vouchers gets its first one as the day sheet
+    // makes it, on the fiscal start with the opening cash.
+    if (!staged.isEmpty() && ctx.voucherDays.isEmpty() && !entry::WriteFirstVoucher(ctx.kisyu)) {
+      db::ReportStandardError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
+      return result;
+    }
+    for (const QStringList& v : staged)
+      if (!ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))) return result;
+
+    const QStringList months = month.wholeYear() ? ledger::FiscalMonths(ctx.kisyu.left(7), ctx.kimatu.left(7))
+                                                 : QStringList{month.key};
+    RebuildDays(c, months, ctx.cashAccount);
+    if (!ledger::ResetCompanyData()) return result;
+    transaction.commit();
+    result.imported = true;
+  } catch (const RecordFileError& e) {
+    result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
+    result.refusalTitle = QStringLiteral("Quilbo");
+  } catch (const db::DbError& e) {
+    db::ReportStandardError(e, kImportProcedure);
+  }
+  return result;
+}
+
+}  // namespace quilbo::maintenance

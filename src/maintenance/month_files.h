@@ -1,0 +1,80 @@
+#pragma once
+// The month file pair: the current set's journal lines of one fiscal month,
+// or of the whole year, with its books record, as two GBK files in the
+// record-line format of the backup files:
+//   Data<CID>_<month>.CSV     one record of 31 fields per journal line
+//   Kaisha<CID>_<month>.CSV   the books record, 27 fields
+// <month> is the label 'yyyy年m月' built again from the checked month key
+// (never a stored label, which could carry "/" or ".."), or "00" for the
+// whole year.
+//
+// The export writes the lines not exported before and marks them exported
+// ('01' in KRBUKBN). The import puts a pair back: every record is checked
+// before anything is changed, then in one transaction the month's lines are
+// replaced by the file's, the set gets its first day voucher when it has
+// none, the month's day amounts and the vouchers' running balances follow
+// the new lines, and every month is marked for recomputation.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quilbo::maintenance {
+
+struct MonthChoice {
+  QString key;  // 'yyyy/mm'; empty: the whole fiscal year
+  bool wholeYear() const { return key.isEmpty(); }
+  // The month part of the file names: the label of the key, or "00".
+  QString fileMonth() const;
+};
+
+// The choice a month list's text gives: no text the whole year, a month
+// label its month; nullopt for any other text.
+std::optional<MonthChoice> ChooseMonth(const QString& label);
+
+QString LineFileName(const QString& cid, const MonthChoice& month);
+QString BooksFileName(const QString& cid, const MonthChoice& month);
+
+// The month labels OUTYM of the current set's fiscal months in INYM order.
+// Throws db::DbError.
+QStringList ReadMonthLabels();
+
+// ----------------------------------------------------------------- export
+
+// Whether the export selection holds a line: the current set's lines with a
+// day that are not exported yet, of the month when one is chosen. Throws
+// db::DbError.
+bool HasExportLines(const MonthChoice& month);
+
+// Writes the pair into folder and marks the written lines exported. Both
+// files are written under temporary names and take their real names only
+// when both are complete, together with the mark; on any failure no file of
+// the pair's names is touched, no temporary file stays and no line is
+// marked. False after the standard error box naming "write_data_to_csv" (a
+// record that cannot be written) or "cmdStart_Click" (anything else).
+bool WriteMonthPair(const QString& folder, const MonthChoice& month);
+
+// ----------------------------------------------------------------- import
+
+struct ImportResult {
+  bool imported = false;
+  // Set when the pair was refused before anything changed: the text names
+  // the file, the line and the reason; the title is "Quilbo", or "Warning"
+  // for an empty file.
+  QString refusal;
+  QString refusalTitle;
+};
+
+// The import of the pair for the chosen month from folder. Both files are
+// read strictly (see record_file.h) and every record is checked: a record of
+// another set, of another month or outside the fiscal year, a repeated line
+// key, a line whose voucher lies on another day, or a books file that is not
+// exactly one record of the current set is refused with nothing changed.
+// Then, in the same transaction, the month's lines are replaced, the set
+// gets its first voucher when it has none, the day amounts and running
+// balances follow and every month is marked for recomputation. Any other
+// failure shows the standard error box and rolls everything back (imported
+// false, refusal empty).
+ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month);
+
+}  // namespace quilbo::maintenance

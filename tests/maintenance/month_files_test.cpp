@@ -1,0 +1,187 @@
+// The month file pair: export and import round trips beside a second set,
+// the exact bytes of the files, and bad pairs refused with nothing changed.
+#include "month_fixture.h"
+
+using namespace quilbo;
+using maintenance::ChooseMonth;
+using maintenance::MonthChoice;
+using quilbo::testing::MonthFiles;
+using quilbo::testing::ReadBytes;
+using quilbo::testing::Snapshot;
+using quilbo::testing::WriteBytes;
+
+TEST(MonthChoiceTest, FileNamesComeFromTheCheckedMonthKey) {
+  const std::pair<const char*, const char*> good[] = {
+      {"", "Data51_00.CSV"}, {"2009年1月", "Data51_2009年1月.CSV"}, {"2024年12月", "Data51_2024年12月.CSV"},
+      {"2024年05月", "Data51_2024年5月.CSV"},  // the label is built again from the key
+  };
+  for (const auto& [label, name] : good) {
+    const auto m = ChooseMonth(QString::fromUtf8(label));
+    ASSERT_TRUE(m.has_value()) << label;
+    EXPECT_EQ(maintenance::LineFileName("51", *m), QString::fromUtf8(name)) << label;
+  }
+  EXPECT_EQ(maintenance::BooksFileName("51", *ChooseMonth("2009年1月")), QStringLiteral("Kaisha51_2009年1月.CSV"));
+  EXPECT_EQ(ChooseMonth("2009年1月")->key, "2009/01");
+  for (const char* bad : {"../x", "2009年1月/..", "2009年13月", "2009/01", "x2009年1月", "2009年0月"})
+    EXPECT_FALSE(ChooseMonth(QString::fromUtf8(bad)).has_value()) << bad;
+}
+
+TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
+  struct Case {
+    const char* label;
+    const char* lineFile;
+    qint64 exported;  // lines written and marked
+  };
+  const Case cases[] = {{"2024年5月", "Data51_2024年5月.CSV", 4}, {"", "Data51_00.CSV", 7}};
+  const QString before = State("51"), other = State("52");
+  ASSERT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51'"), 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const MonthChoice m = Month(c.label);
+    ASSERT_TRUE(maintenance::HasExportLines(m));
+    ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), m));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), c.exported);
+    EXPECT_FALSE(maintenance::HasExportLines(m));
+    const QStringList files = Snapshot(Folder()).keys();
+    EXPECT_TRUE(files.contains(QString::fromUtf8(c.lineFile)));
+    for (const QString& f : files) EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
+
+    ChangeTheDays(m.wholeYear());
+    ASSERT_NE(State("51"), before);
+    const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), m);
+    EXPECT_TRUE(r.imported) << r.refusal.toStdString();
+    // Lines (KRBUKBN back as exported), running balances and day amounts.
+    EXPECT_EQ(State("51").split(u'\n'), before.split(u'\n'));
+    EXPECT_EQ(State("52"), other);
+    EXPECT_EQ(column("SELECT DISTINCT SYORIFLG || SYORIFLGH FROM T_TUKISIME WHERE CID = '51'"), QStringList{"00"});
+    EXPECT_EQ(column("SELECT CID || COMPANY || KISYU FROM WK_COMPANY"), QStringList{"51测试公司2024/04/01"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SIMEISAI_FUKYU"), c.exported);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+TEST_F(MonthFiles, TheExportedPairEqualsTheGoldenFiles) {
+  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  const auto files = Snapshot(Folder());
+  EXPECT_EQ(QStringList(files.keys()), (QStringList{"Data51_2024年5月.CSV", "Kaisha51_2024年5月.CSV"}));
+  EXPECT_EQ(files.value("Data51_2024年5月.CSV"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/month_lines.csv")));
+  EXPECT_EQ(files.value("Kaisha51_2024年5月.CSV"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/month_books.csv")));
+}
+
+TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
+  // An earlier pair of the same names stays as it was.
+  WriteBytes(Folder() + QStringLiteral("Data51_2024年5月.CSV"), "old lines");
+  WriteBytes(Folder() + QStringLiteral("Kaisha51_2024年5月.CSV"), "old books");
+  const auto folder = Snapshot(Folder());
+  const QString state = State("51");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* procedure;
+  };
+  const Case cases[] = {
+      {"a character GBK cannot hold",
+       [&] {
+         conn().exec("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = '51' AND DATEYM = '2024/05' AND DENMENO = '001'",
+                     {QStringLiteral("表情😀")});
+       },
+       "write_data_to_csv"},
+      {"a folder under the books file's name",
+       [&] {
+         conn().exec("UPDATE T_SI_MEISAI SET TEKIYO = '' WHERE CID = '51' AND DATEYM = '2024/05' AND DENMENO = '001'");
+         QFile::remove(Folder() + QStringLiteral("Kaisha51_2024年5月.CSV"));
+         ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("Kaisha51_2024年5月.CSV")));
+       },
+       "cmdStart_Click"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const auto here = Snapshot(Folder());
+    errors.clear();
+    EXPECT_FALSE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+    EXPECT_EQ(errors, QStringList{c.procedure});
+    EXPECT_EQ(Snapshot(Folder()), here);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
+  }
+  EXPECT_EQ(Snapshot(Folder()).value("Data51_2024年5月.CSV"), folder.value("Data51_2024年5月.CSV"));
+  EXPECT_EQ(State("51").count(u'\n'), state.count(u'\n'));
+}
+
+TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
+  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  const QString linePath = Folder() + QStringLiteral("Data51_2024年5月.CSV");
+  const QString booksPath = Folder() + QStringLiteral("Kaisha51_2024年5月.CSV");
+  const QByteArray lines = ReadBytes(linePath), books = ReadBytes(booksPath);
+  const QString voucherOfMay17 = Voucher("2024/05/17").dencode;
+  // The line file with the fields (0-based) of one record changed.
+  auto edit = [&](int n, const std::function<void(QStringList&)>& change) {
+    QStringList recs = text::FromGbk(lines).split(QStringLiteral("\r\n"));
+    QStringList f = recs[n].mid(1, recs[n].size() - 2).split(QStringLiteral("\",\""));
+    change(f);
+    recs[n] = u'"' + f.join(QStringLiteral("\",\"")) + u'"';
+    return text::ToGbk(recs.join(QStringLiteral("\r\n")));
+  };
+  auto setField = [&](int n, int field, const QString& value) { return edit(n, [&](QStringList& f) { f[field] = value; }); };
+  struct Case {
+    const char* what;
+    QByteArray lineBytes;
+    QByteArray bookBytes;
+    const char* expected;  // in the refusal
+  };
+  const Case cases[] = {
+      {"30 fields", edit(1, [](QStringList& f) { f.removeLast(); }), books, "第 2 行：字段数为 30 个"},
+      {"32 fields", edit(0, [](QStringList& f) { f << "x"; }), books, "第 1 行：字段数多于 31"},
+      {"an incomplete record", lines.left(lines.size() - 20), books, "不完整"},
+      {"12a as an amount", setField(0, 14, "12a"), books, "12a"},
+      {"another set", setField(1, 2, "52"), books, "当前账套"},
+      {"another month", setField(0, 4, "2024/04").replace("2024/05/", "2024/04/"), books, "所选月份"},
+      {"a month and day that disagree", setField(0, 4, "2024/06"), books, "不符"},
+      {"another voucher's day", setField(0, 0, voucherOfMay17), books, "的日期是"},
+      {"a duplicate key", lines + lines.left(lines.indexOf("\r\n") + 2), books, "重复"},
+      {"two books records", lines, books + books, "只能有一条"},
+      {"a books record of another set", lines, QByteArray(books).replace("\"51\"", "\"52\""), "当前账套"},
+      {"an empty file", lines, QByteArray(), "File is NULL"},
+      {"a missing file", QByteArray(), books, "无法读取"},
+  };
+  const QString before = Everything();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(linePath);
+    if (!c.lineBytes.isEmpty()) WriteBytes(linePath, c.lineBytes);
+    WriteBytes(booksPath, c.bookBytes);
+    const auto folder = Snapshot(Folder());
+    const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"));
+    EXPECT_FALSE(r.imported);
+    EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.expected))) << r.refusal.toStdString();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(Snapshot(Folder()), folder);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
+  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("")));
+  const QString linePath = Folder() + QStringLiteral("Data51_00.CSV");
+  QByteArray lines = ReadBytes(linePath);
+  lines.replace("\"2024/04/10\",\"2024/04\"", "\"2025/04/10\",\"2025/04\"");
+  WriteBytes(linePath, lines);
+  const QString before = Everything();
+  const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month(""));
+  EXPECT_FALSE(r.imported);
+  EXPECT_TRUE(r.refusal.contains(QStringLiteral("会计年度"))) << r.refusal.toStdString();
+  EXPECT_EQ(Everything(), before);
+}
+
+TEST_F(MonthFiles, ASetWithoutVouchersGetsItsFirstVoucherAsTheDaySheetMakesIt) {
+  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  conn().exec("DELETE FROM T_SIWAKE WHERE CID = '51'");
+  const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"));
+  ASSERT_TRUE(r.imported) << r.refusal.toStdString();
+  // On the fiscal start with the opening cash and rate, not on the first
+  // line's day with nothing.
+  EXPECT_EQ(Rows("T_SIWAKE", "CID = '51'"),
+            (QList<QStringList>{{"51", "00001", "00001", "2024/04/01", "2024/05/20", "0", "1000", "1000", "6.5"}}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05'"), 4);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
