@@ -7,6 +7,7 @@
 #include "entry/InpSokkoSiwake.h"
 #include "entry/correction_list_link.h"
 #include "maintenance/runBackUp.h"
+#include "maintenance/runNenjiUpdate.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -30,6 +31,7 @@ inline void LinkAllScreens() {
   shell::LinkScreen<master::InpIkkatuSiwake>(shell::screens::InpIkkatuSiwake);
   shell::LinkScreen<master::InpTekiyouTouroku>(shell::screens::InpTekiyouTouroku);
   shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
+  shell::LinkScreen<maintenance::runNenjiUpdate>(shell::screens::runNenjiUpdate);
 }
 
 }  // namespace quilbo

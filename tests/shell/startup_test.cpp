@@ -43,6 +43,7 @@ class Startup : public ::testing::Test {
     o.resetNowYearData = [this](const QString& from, const QString& to, const QString& end) {
       restored << from << to << end;
       restoreLabel = menu->lblMessage->isHidden() ? QString() : menu->lblMessage->text();
+      quilbo::Run().NowYearLoaded = returnSucceeds;
     };
     auto m = std::make_unique<MainMenu>(o);
     menu = m.get();
@@ -73,6 +74,7 @@ class Startup : public ::testing::Test {
   int ends = 0;
   QStringList restored;
   QString restoreLabel;
+  bool returnSucceeds = true;
 };
 
 }  // namespace
@@ -323,5 +325,19 @@ TEST_F(Startup, ExitWithThePreviousYearLoadedPutsTheCurrentYearBackFirst) {
   EXPECT_EQ(restored, QStringList({"2000/01", "2000/12", "2000/12/31"}));
   EXPECT_EQ(restoreLabel, QStringLiteral("本 年 度 数 据 自 动 恢 复 中 ！！"));
   EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion}));
+  EXPECT_EQ(ends, 1);
+}
+
+// A return that fails leaves the previous year in the tables: the backup at
+// exit would put it over the last good backup of the current year.
+TEST_F(Startup, ExitAfterAFailedReturnDoesNotBackUpThePreviousYear) {
+  auto m = Start();
+  quilbo::Run().NowYearLoaded = false;
+  returnSucceeds = false;
+  m->show();
+  m->close();
+  EXPECT_EQ(restored.size(), 3);
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("这次不进行自动备份"))) << boxes.texts()[0].toStdString();
   EXPECT_EQ(ends, 1);
 }
