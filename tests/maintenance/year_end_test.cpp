@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "ledger/books_fixture.h"
@@ -9,6 +11,7 @@
 #include "maintenance/DataBackUp.h"
 #include "maintenance/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
+#include "platform/ui/InputBoxes.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/messages.h"
 
@@ -332,4 +335,124 @@ TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
             0);
   EXPECT_EQ(column("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'"), QStringList({"2009/04/01"}));
   EXPECT_GT(count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE CID = '51'"), 0);
+}
+
+namespace {
+
+class YearEndScreen : public YearEnd {
+ protected:
+  void SetUp() override {
+    YearEnd::SetUp();
+    quilbo::Run().NowYearLoaded = true;
+  }
+  void TearDown() override {
+    if (auto* s = ui::Screen::find<runNenjiUpdate>()) delete s;
+    quilbo::Run().NowYearLoaded = true;
+    YearEnd::TearDown();
+  }
+  runNenjiUpdate* Open() { return ui::Screen::open<runNenjiUpdate>(nullptr); }
+  void ExpectButtons(runNenjiUpdate* s, bool currentYear) {
+    EXPECT_EQ(s->cmdJikkou->isEnabled(), currentYear);
+    EXPECT_EQ(s->cmdPerYear->isEnabled(), currentYear);
+    EXPECT_EQ(s->cmdNowYear->isEnabled(), !currentYear);
+    EXPECT_TRUE(s->cmdSyokika->isEnabled());
+  }
+};
+
+}  // namespace
+
+TEST_F(YearEndScreen, TheYearEndAsksTwiceAndTheScreenShowsTheNewYear) {
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  ExpectButtons(s, true);
+  EXPECT_FALSE(s->numRate->isVisible());
+  EXPECT_EQ(s->lblKisyubi->text(), "2010/04/01");
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::No);
+  s->cmdJikkou->click();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM BT_COMP_MAIN"), 0);
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdJikkou->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？",
+                                        "可以开始年底结转了吗?", "年底结转成功！"}));
+  EXPECT_EQ(s->lblKisyubi->text(), "2011/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
+  EXPECT_TRUE(s->lblMessage->isHidden());
+
+  // At once again, before the new year has ended: asked first, default No.
+  Clock::setToday(QDate(2010, 5, 1));
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdJikkou->click();
+  ASSERT_EQ(boxes.texts().size(), 3);
+  EXPECT_TRUE(boxes.texts()[2].contains("2011/03/31"));
+  EXPECT_EQ(boxes.seen()[2].defaultButton, ui::Answer::No);
+  EXPECT_EQ(column("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = '51'"), QStringList({"2009/04/01"}));
+}
+
+TEST_F(YearEndScreen, AYearEndingMidMonthWithLaterLinesIsRefused) {
+  conn().exec("UPDATE WK_COMPANY SET KIMATU = '2010/03/20'");
+  AddLine({"2010/03/25", "004", "", "201", "", M("1")});
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  const auto before = Dump();
+  s->cmdJikkou->click();
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].contains("2010/03/25")) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+}
+
+TEST_F(YearEndScreen, AfterARollbackTheScreenShowsTheStoredYear) {
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  quilbo::Run().PeriodLabel = "第 1 期";
+  // The renumbering fails: the last step, after the screen read the new year.
+  Inject("BEFORE UPDATE", "T_SI_MEISAI");
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdJikkou->click();
+  EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)"));
+  EXPECT_EQ(s->lblKisyubi->text(), "2010/04/01");
+  EXPECT_EQ(s->EndDate, "2010/03/31");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 1 期");
+  ExpectButtons(s, true);
+}
+
+TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdPerYear->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "上一年度数据导入成功！"}));
+  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+  ExpectButtons(s, false);
+  EXPECT_EQ(s->StartDate, "2009/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 1 期");
+  EXPECT_TRUE(QFile::exists(CurrentYearTempFolder() + "T_011.txt"));
+
+  // Reopened, the screen keeps the state.
+  s->close();
+  delete s;
+  s = Open();
+  ExpectButtons(s, false);
+  boxes.clear();
+  s->cmdNowYear->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"数据恢复成功！"}));
+  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+  ExpectButtons(s, true);
+  EXPECT_EQ(s->StartDate, "2010/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
+
+  // Without an archive that ends the day before, the switch is refused.
+  conn().exec("UPDATE BT_COMP_MAIN SET KIMATU = '2010/03/30'");
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdPerYear->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "没有上一年度的数据。"}));
+  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
 }
