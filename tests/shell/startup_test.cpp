@@ -341,3 +341,20 @@ TEST_F(Startup, ExitAfterAFailedReturnDoesNotBackUpThePreviousYear) {
   EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("这次不进行自动备份"))) << boxes.texts()[0].toStdString();
   EXPECT_EQ(ends, 1);
 }
+
+// A run that ended with the previous year switched in (a crash) left that
+// year in the working tables: the next start must not take it for the
+// current year, so the year-end stays closed and the exit puts the current
+// year back.
+TEST_F(Startup, APreviousYearLeftSwitchedInIsFoundAtStart) {
+  Prepare("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN");
+  auto m = Start();
+  EXPECT_EQ(quilbo::Run().StartupStatus, 0);
+  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("上次结束时正在使用上一年度的数据")));
+  boxes.clear();
+  m->show();
+  m->close();
+  EXPECT_EQ(restored.size(), 3);
+}
