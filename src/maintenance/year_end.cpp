@@ -123,7 +123,10 @@ bool save_now_data(const QString& startYM, const QString& endYM, const QString& 
       ui::ShowMessage(QStringLiteral("月次总计出现异常。"), ui::Icon::None);
       throw StepFailed{};
     }
-    if (Statement()) Check(Statement()(endDate.left(7)));
+    // Without the statement the vector in P_KESANSYO_E may be another
+    // year's or another set's: no vector is stored rather than a wrong one.
+    if (!Statement()) return true;
+    Check(Statement()(endDate.left(7)));
 
     QStringList kin;
     for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);

@@ -22,8 +22,8 @@
 namespace quilbo::maintenance {
 
 // Computes the annual profit vector of the fiscal year up to month ym into
-// the one row of P_KESANSYO_E; false after its own box. Without one set, the
-// row of P_KESANSYO_E is taken as it stands.
+// the one row of P_KESANSYO_E; false after its own box. Until one is set,
+// the year-end stores no annual vector for the closed year.
 using AnnualStatement = std::function<bool(const QString& ym)>;
 void SetAnnualStatement(AnnualStatement statement);
 

@@ -456,3 +456,13 @@ TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
   EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "没有上一年度的数据。"}));
   EXPECT_TRUE(quilbo::Run().NowYearLoaded);
 }
+
+// Without the statement, a vector left in P_KESANSYO_E by another run is
+// not stored as the closed year's.
+TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
+  SetAnnualStatement({});
+  conn().exec("INSERT INTO P_KESANSYO_E (KIN1) VALUES (12345)");
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = '51'"), 0);
+  EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
+}
