@@ -9,12 +9,15 @@
 #include "books/prtSoukanjoMotocho.h"
 #include "books/prtTaisyakuTaisyo.h"
 #include "books/prtZichan.h"
+#include "books/annual_statement.h"
 #include "entry/InpSokkoSiwake.h"
 #include "entry/correction_list_link.h"
 #include "maintenance/runBackUp.h"
 #include "maintenance/runConverter.h"
 #include "maintenance/runDatain.h"
 #include "maintenance/runDataout.h"
+#include "maintenance/runNenjiUpdate.h"
+#include "maintenance/year_end.h"
 #include "master/InpIkkatuSiwake.h"
 #include "master/InpKisyuZandaka.h"
 #include "master/InpTekiyouTouroku.h"
@@ -46,6 +49,10 @@ inline void LinkAllScreens() {
   shell::LinkScreen<maintenance::runConverter>(shell::screens::runConverter);
   shell::LinkScreen<maintenance::runDataout>(shell::screens::runDataout);
   shell::LinkScreen<maintenance::runDatain>(shell::screens::runDatain);
+  shell::LinkScreen<maintenance::runNenjiUpdate>(shell::screens::runNenjiUpdate);
+  // The year-end stores the closed year's annual profit vector through the
+  // statement it is handed, so maintenance needs no link to the books.
+  maintenance::SetAnnualStatement(&books::set_hyouji_table);
 }
 
 }  // namespace quilbo

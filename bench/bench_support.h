@@ -14,6 +14,9 @@
 #include <QVariantList>
 
 #include "ledger/database_file.h"
+#include "ledger/row_writers.h"
+#include "platform/text/dates.h"
+#include "platform/text/money.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::bench {
@@ -128,5 +131,20 @@ class JournalLineBatch {
   QVariantList params_;
   int pending_ = 0;
 };
+
+// One journal line of a day voucher between two accounts (and their
+// sub-accounts, empty for none), both sides of the same amount.
+inline void AddJournalLine(JournalLineBatch& batch, const QString& set, int voucher, int lineNo, const QDate& date,
+                           const QString& kr, const QString& krHo, const QString& ks, const QString& ksHo, Money amount) {
+  const QVariant a = db::Bind(amount);
+  const QVariant zero = db::Bind(Money());
+  batch.row() << QStringLiteral("%1").arg(voucher, 5, 10, QLatin1Char('0'))
+              << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')) << set << dates::ToText(date)
+              << dates::MonthOf(date) << QStringLiteral("1") << kr << krHo << QStringLiteral("00") << QStringLiteral("5")
+              << QStringLiteral("000") << zero << zero << a << a << ks << ksHo << ks << ksHo << QStringLiteral("00")
+              << QStringLiteral("5") << QStringLiteral("000") << zero << zero << a << a << kr << krHo << QString("")
+              << QStringLiteral("摘要") << QString("");
+  batch.add();
+}
 
 }  // namespace quilbo::bench

@@ -106,16 +106,8 @@ void BuildSet(int lineCount) {
     while (ks == kr) ks = postings[random.bounded(static_cast<int>(postings.size()))];
     const QString krHo = kr->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, kr->subAccounts + 1)) : QString("");
     const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
-    const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
-    const QVariant zero = db::Bind(Money());
-    batch.row() << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0'))
-           << kSet << dates::ToText(date) << dates::MonthOf(date) << QStringLiteral("1")
-           << kr->code << krHo << QStringLiteral("00") << QStringLiteral("5") << QStringLiteral("000") << zero << zero
-           << amount << amount << ks->code << ksHo
-           << ks->code << ksHo << QStringLiteral("00") << QStringLiteral("5") << QStringLiteral("000") << zero << zero
-           << amount << amount << kr->code << krHo
-           << QString("") << QStringLiteral("摘要") << QString("");
-    batch.add();
+    bench::AddJournalLine(batch, kSet, day + 1, i % 1000, date, kr->code, krHo, ks->code, ksHo,
+                          Money::fromRaw(random.bounded(1, 100000000)));
   }
   batch.flush();
   t.commit();

@@ -498,6 +498,14 @@ void InpKaisyaJoho::cmdQuestion1_Click() {
 // ---------------------------------------------------------------- writing
 
 void InpKaisyaJoho::cmdTouroku_Click() {
+  // While the previous year is switched in, the books record on screen is
+  // that year's: saving it would change the archived year (its period
+  // decides whether it still belongs to the current one) and the return
+  // would store it back.
+  if (editMode_ && !Run().NowYearLoaded) {
+    ui::ShowMessage(QStringLiteral("正在使用上一年度的数据，不能保存账套信息。\r\n请在年底结转中返回本年度后再保存。"));
+    return;
+  }
   if (kaisha_input_check()) return;
   if (editMode_) update_data();
   else registerSet();

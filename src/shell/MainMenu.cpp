@@ -18,6 +18,8 @@
 #include "ledger/month_closing.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/runNenjiUpdate.h"
+#include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
@@ -40,6 +42,11 @@ const QString kRestoreText = QStringLiteral("本 年 度 数 据 自 动 恢 复
 // The period of a preset set that was never set up.
 const QString kPlaceholderStart = QStringLiteral("2000/01/01");
 const QString kPeriodNotSet = QStringLiteral("账套的会计期间没有被正确设定。");
+const QString kNoBackupWhilePreviousYear =
+    QStringLiteral("本年度数据没有恢复，现在的数据是上一年度的。\r\n为了不覆盖上次的备份，这次不进行自动备份。");
+const QString kPreviousYearFound =
+    QStringLiteral("上次结束时正在使用上一年度的数据，本年度的数据保存在临时文件夹中。\r\n"
+                   "请在年底结转中单击“返回本年度”；退出系统时也会自动返回本年度。");
 const QString kPreviousYearLoaded =
     QStringLiteral("正在使用上一年度的数据，不能切换账套。\r\n请在年底结转中返回本年度后再选择账套。");
 
@@ -79,6 +86,7 @@ MainMenu::MainMenu(Options options) : options_(std::move(options)) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QStringLiteral("Quilbo"));
   if (!options_.confirm) options_.confirm = ui::ConfirmDataSourceWithDialog;
+  if (!options_.resetNowYearData) options_.resetNowYearData = maintenance::reset_now_year_data;
   buildControls();
   connectHandlers();
   frmOpenscr_ = new frmOpenscr;
@@ -479,6 +487,19 @@ void MainMenu::set_start() {
       tx.commit();
       frmOpenscr_->step(100, QString());
       frmOpenscr_->hide();
+      // A run that ended without switching back (a crash) left the previous
+      // year in the working tables: treating it as the current year would
+      // let the year-end close it again and the exit back it up as current.
+      bool previousYear = false;
+      try {
+        previousYear = maintenance::PreviousYearSwitchedIn(run.CurrentCID);
+      } catch (const db::DbError& e) {
+        ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
+      }
+      if (previousYear) {
+        run.NowYearLoaded = false;
+        ui::ShowMessage(kPreviousYearFound, ui::Icon::Information);
+      }
       return;
     }
   } catch (const db::DbError& e) {
@@ -515,6 +536,12 @@ void MainMenu::unloadScreen() {
         if (options_.resetNowYearData) options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
         lblMessage->setVisible(false);
         Repaint(this);
+        // The working tables still hold the previous year: a backup now
+        // would put that year over the last good backup of the current one.
+        if (!run.NowYearLoaded) {
+          ui::ShowMessage(kNoBackupWhilePreviousYear);
+          askBackup = false;
+        }
       } catch (const db::DbError& e) {
         lblMessage->setVisible(false);
         ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Unload"));

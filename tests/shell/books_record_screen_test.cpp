@@ -396,3 +396,18 @@ TEST_F(BooksRecordScreen, TheNinetyNineSetLimit) {
   EXPECT_TRUE(s->cmdBack->isEnabled());
   EXPECT_TRUE(s->cmdBack->hasFocus());
 }
+
+// While the previous year is switched in, the record on screen is that
+// year's: a save would change the archived year behind the user's back.
+TEST_F(BooksRecordScreen, EditModeRefusesToSaveWhileThePreviousYearIsLoaded) {
+  Start();
+  InpKaisyaJoho* s = OpenEdit();
+  ASSERT_TRUE(s);
+  quilbo::Run().NowYearLoaded = false;
+  QTest::keyClicks(s->txtTel, QStringLiteral("123"));
+  Click(s->cmdTouroku);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("正在使用上一年度的数据，不能保存账套信息。")));
+  EXPECT_TRUE(Stored("TEL", "01").isEmpty());
+  quilbo::Run().NowYearLoaded = true;
+}

@@ -43,6 +43,7 @@ class Startup : public ::testing::Test {
     o.resetNowYearData = [this](const QString& from, const QString& to, const QString& end) {
       restored << from << to << end;
       restoreLabel = menu->lblMessage->isHidden() ? QString() : menu->lblMessage->text();
+      quilbo::Run().NowYearLoaded = returnSucceeds;
     };
     auto m = std::make_unique<MainMenu>(o);
     menu = m.get();
@@ -73,6 +74,7 @@ class Startup : public ::testing::Test {
   int ends = 0;
   QStringList restored;
   QString restoreLabel;
+  bool returnSucceeds = true;
 };
 
 }  // namespace
@@ -324,4 +326,35 @@ TEST_F(Startup, ExitWithThePreviousYearLoadedPutsTheCurrentYearBackFirst) {
   EXPECT_EQ(restoreLabel, QStringLiteral("本 年 度 数 据 自 动 恢 复 中 ！！"));
   EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion}));
   EXPECT_EQ(ends, 1);
+}
+
+// A return that fails leaves the previous year in the tables: the backup at
+// exit would put it over the last good backup of the current year.
+TEST_F(Startup, ExitAfterAFailedReturnDoesNotBackUpThePreviousYear) {
+  auto m = Start();
+  quilbo::Run().NowYearLoaded = false;
+  returnSucceeds = false;
+  m->show();
+  m->close();
+  EXPECT_EQ(restored.size(), 3);
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("这次不进行自动备份"))) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(ends, 1);
+}
+
+// A run that ended with the previous year switched in (a crash) left that
+// year in the working tables: the next start must not take it for the
+// current year, so the year-end stays closed and the exit puts the current
+// year back.
+TEST_F(Startup, APreviousYearLeftSwitchedInIsFoundAtStart) {
+  Prepare("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN");
+  auto m = Start();
+  EXPECT_EQ(quilbo::Run().StartupStatus, 0);
+  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("上次结束时正在使用上一年度的数据")));
+  boxes.clear();
+  m->show();
+  m->close();
+  EXPECT_EQ(restored.size(), 3);
 }

@@ -1,0 +1,381 @@
+#include "maintenance/year_end.h"
+
+#include "ledger/month_closing.h"
+#include "ledger/monthly_totals.h"
+#include "ledger/schema.h"
+#include "maintenance/backup_catalogue.h"
+#include "maintenance/restore.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/text/dates.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
+
+AnnualStatement& Statement() {
+  static AnnualStatement statement;
+  return statement;
+}
+
+db::Connection& Db() { return db::DbConnection(); }
+QString Cid() { return Run().CurrentCID; }
+
+// A step that reports false has shown its own box; the operation then shows
+// its standard error box with no error pending.
+struct StepFailed {};
+
+void Check(bool ok) {
+  if (!ok) throw StepFailed{};
+}
+
+QString QuotedColumns(const schema::Table& t) {
+  QStringList cols;
+  for (const auto& c : t.columns) cols << QStringLiteral("\"%1\"").arg(c.name);
+  return cols.join(QLatin1Char(','));
+}
+
+// The set's rows of one table copied into another of the same layout.
+void CopySetRows(const QString& from, const QString& to) {
+  const schema::Table& source = schema::Require(from);
+  const schema::Table& target = schema::Require(to);
+  const QString cols = QuotedColumns(target);
+  if (QuotedColumns(source) != cols) throw db::DbError(-1, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
+  Db().exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE CID = ?").arg(target.name, cols, source.name),
+            {Cid()});
+}
+
+void DeleteSetRows(const QString& table) {
+  Db().exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(schema::Require(table).name), {Cid()});
+}
+
+// The working tables of one year with an archive twin, in archive order.
+const QStringList kArchivedTables = {
+    QStringLiteral("T_COMP_MAIN"),  QStringLiteral("T_SIWAKE"),     QStringLiteral("T_SI_MEISAI"),
+    QStringLiteral("T_DAY_INPUT"),  QStringLiteral("T_SI_PATTERN"), QStringLiteral("T_DAY_TORAN"),
+    QStringLiteral("T_KISYUZAN"),   QStringLiteral("T_HOJOKAMOKU"), QStringLiteral("T_TEKIYO"),
+    QStringLiteral("T_TUKISIME")};
+
+QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(2); }
+
+// The failure path shared by the operations: a pending database error or
+// none (a step reported false after its own box).
+template <class F>
+bool RunInTransaction(const QString& procedure, F&& body) {
+  try {
+    db::Transaction tx(Db());
+    body();
+    tx.commit();
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), procedure);
+  } catch (const StepFailed&) {
+    ui::ShowStandardError(0, QString(), procedure);
+  }
+  return false;
+}
+
+}  // namespace
+
+void SetAnnualStatement(AnnualStatement statement) { Statement() = std::move(statement); }
+
+bool FiscalYear::valid() const {
+  return dates::FromText(startDate).has_value() && dates::FromText(endDate).has_value() && startDate <= endDate;
+}
+
+FiscalYear WorkingFiscalYear() {
+  db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM WK_COMPANY"));
+  if (!r.next()) return {};
+  return {r.text(0), r.text(1)};
+}
+
+QString NextStartDate(const QString& endDate) {
+  const auto d = dates::FromText(endDate);
+  return d ? dates::ToText(d->addDays(1)) : QString();
+}
+
+QString NextEndDate(const QString& endDate) {
+  const auto d = dates::FromText(endDate);
+  return d ? dates::ToText(dates::AddYears(*d, 1)) : QString();
+}
+
+// ---- save_now_data ----
+
+bool save_now_data(const QString& startYM, const QString& endYM, const QString& endDate) {
+  try {
+    db::Connection& c = Db();
+    DeleteSetRows(QStringLiteral("BT_KANJO"));
+    for (const QString& t : kArchivedTables) DeleteSetRows(TwinOf(t));
+    DeleteSetRows(QStringLiteral("BT_KESANSYO"));
+
+    // The working chart holds the current set only and has no set id.
+    const QString chart = QuotedColumns(schema::Require(QStringLiteral("T_KANJO")));
+    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID,%1) SELECT ?,%1 FROM T_KANJO").arg(chart), {Cid()});
+    for (const QString& t : kArchivedTables) CopySetRows(t, TwinOf(t));
+    CopySetRows(QStringLiteral("P_KESANSYO"), QStringLiteral("BT_KESANSYO"));
+    DeleteSetRows(QStringLiteral("P_KESANSYO"));
+
+    if (!ledger::msum_main(startYM, endYM)) {
+      ui::ShowMessage(QStringLiteral("月次总计出现异常。"), ui::Icon::None);
+      throw StepFailed{};
+    }
+    // Without the statement the vector in P_KESANSYO_E may be another
+    // year's or another set's: no vector is stored rather than a wrong one.
+    if (!Statement()) return true;
+    Check(Statement()(endDate.left(7)));
+
+    QStringList kin;
+    for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
+    c.exec(QStringLiteral("INSERT INTO P_KESANSYO (CID,%1,DATEYMD) SELECT ?,%1,? FROM P_KESANSYO_E LIMIT 1")
+               .arg(kin.join(QLatin1Char(','))),
+           {Cid(), endDate});
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("save_now_data"));
+  } catch (const StepFailed&) {
+    ui::ShowStandardError(0, QString(), QStringLiteral("save_now_data"));
+  }
+  return false;
+}
+
+// ---- Opening balances ----
+
+Money ClosingBalance(const BalanceRow& row) {
+  return row.taikbn == u"0" ? row.krrui - row.ksrui : row.ksrui - row.krrui;
+}
+
+std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& endYM) {
+  const bool archived = chartTable == u"BT_KANJO";
+  const QString sql =
+      QStringLiteral("SELECT K.KOCODE, K.TAIKBN, T.KRRUI, T.KSRUI FROM %1 K "
+                     "JOIN T_TUKIKAN T ON T.KANKOCODE = K.KOCODE AND T.CID = ? AND T.DATEYM = ? "
+                     "WHERE %2((K.SIYOU = 'Y' AND K.SYORIKBN = '0' AND K.KOCODE >= '004' AND K.KOCODE <= '173') "
+                     "OR K.KOCODE = '353') ORDER BY K.KOCODE")
+          .arg(archived ? QStringLiteral("BT_KANJO") : QStringLiteral("T_KANJO"),
+               archived ? QStringLiteral("K.CID = T.CID AND ") : QString());
+  std::vector<BalanceRow> rows;
+  db::Reader r = Db().read(sql, {Cid(), endYM});
+  while (r.next()) rows.push_back({r.text(0), r.text(1), r.money(2), r.money(3)});
+  return rows;
+}
+
+bool update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
+  try {
+    db::Connection& c = Db();
+    Money profit;
+    auto write = [&](const QString& kocode, Money amount) {
+      c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {qlonglong(amount.raw()), kocode});
+      c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
+             {qlonglong(amount.raw()), Cid(), kocode});
+    };
+    for (const BalanceRow& row : rows) {
+      const Money amount = ClosingBalance(row);
+      if (row.kocode == u"353") profit = amount;
+      write(row.kocode, amount);
+    }
+    write(QStringLiteral("171"), profit);
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_kisyuzan_data"));
+    return false;
+  }
+}
+
+bool update_kisyuzan_hojo(const QString& endYM) {
+  try {
+    db::Connection& c = Db();
+    c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
+    std::vector<std::pair<BalanceRow, QString>> rows;
+    {
+      // Sub-accounts of income and expense accounts start the year at 0 as
+      // their accounts do; only those of the balance-sheet range carry.
+      db::Reader r = c.read(QStringLiteral("SELECT K.KOCODE, K.TAIKBN, H.HOCODE, H.KRRUI, H.KSRUI FROM T_TUKIHOJO H "
+                                           "JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
+                                           "WHERE H.CID = ? AND H.DATEYM = ? AND K.KOCODE >= '004' AND K.KOCODE <= '173'"),
+                            {Cid(), endYM});
+      while (r.next()) rows.push_back({BalanceRow{r.text(0), r.text(1), r.money(3), r.money(4)}, r.text(2)});
+    }
+    for (const auto& [row, hocode] : rows)
+      c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = ? WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
+             {qlonglong(ClosingBalance(row).raw()), Cid(), row.kocode, hocode});
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_kisyuzan_hojo"));
+    return false;
+  }
+}
+
+bool update_company_data(const QString& closedEndDate) {
+  try {
+    const QString start = NextStartDate(closedEndDate);
+    const QString end = NextEndDate(closedEndDate);
+    if (start.isEmpty() || end.isEmpty()) throw db::DbError(-1, QStringLiteral("年度结束日不正确：") + closedEndDate);
+    auto printed = [](const QString& d) {
+      return d.left(4) + QStringLiteral("年") + d.mid(5, 2) + QStringLiteral("月") + d.mid(8, 2) + QStringLiteral("日");
+    };
+    const QVariantList values{start, end, start.left(7), end, printed(start), printed(end)};
+    const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
+                                       "SIINLDAY = ?, PKISYU = ?, PKIMATU = ?");
+    Db().exec(QStringLiteral("UPDATE WK_COMPANY ") + set, values);
+    QVariantList withSet = values;
+    withSet << Cid();
+    Db().exec(QStringLiteral("UPDATE T_COMP_MAIN ") + set + QStringLiteral(" WHERE CID = ?"), withSet);
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_company_data"));
+    return false;
+  }
+}
+
+bool reset_siwake() {
+  try {
+    db::Connection& c = Db();
+    QStringList codes;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {Cid()});
+      while (r.next()) codes << r.text(0);
+    }
+    if (codes.size() > 99999) throw db::DbError(-1, QStringLiteral("凭证超过 99999 张，无法重新编号。"));
+    // Ascending order: every new number is at most the old code, so no
+    // update meets a code still in use.
+    for (int i = 0; i < codes.size(); ++i) {
+      const QString n = QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+      if (n == codes[i]) {
+        c.exec(QStringLiteral("UPDATE T_SIWAKE SET DENNO = ? WHERE CID = ? AND DENCODE = ?"), {n, Cid(), n});
+        continue;
+      }
+      c.exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?, DENNO = ? WHERE CID = ? AND DENCODE = ?"),
+             {n, n, Cid(), codes[i]});
+      c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ? WHERE CID = ? AND DENCODE = ?"), {n, Cid(), codes[i]});
+    }
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("reset_siwake"));
+    return false;
+  }
+}
+
+QStringList DaysAfterYearEnd(const FiscalYear& year) {
+  QStringList days;
+  db::Reader r = Db().read(QStringLiteral("SELECT DISTINCT SIDAY FROM T_SI_MEISAI WHERE CID = ? AND SIDAY > ? "
+                                          "AND substr(SIDAY, 1, 7) = ? ORDER BY SIDAY"),
+                           {Cid(), year.endDate, year.endYM()});
+  while (r.next()) days << r.text(0);
+  return days;
+}
+
+// ---- The operations ----
+
+bool CarryForward(const FiscalYear& closed, Money rate) {
+  RunState& run = Run();
+  const QString oldCaller = run.CallerForm;
+  run.CallerForm = kSubLedger;
+  const bool ok = RunInTransaction(QStringLiteral("cmdJikkou_Click"), [&] {
+    db::Connection& c = Db();
+    Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
+    c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = ? WHERE CID = ?"), {qlonglong(rate.raw()), Cid()});
+    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("T_KANJO"), closed.endYM())));
+    Check(update_kisyuzan_hojo(closed.endYM()));
+    Check(update_company_data(closed.endDate));
+    c.exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ? AND DENDAY <= ?"), {Cid(), closed.endDate});
+    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND SIDAY <= ?"), {Cid(), closed.endDate});
+    c.exec(QStringLiteral("DELETE FROM T_DAY_TORAN WHERE CID = ? AND DATEYM <= ?"), {Cid(), closed.endYM()});
+    DeleteSetRows(QStringLiteral("T_TUKIKAN"));
+    DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
+    const FiscalYear next = WorkingFiscalYear();
+    Check(ledger::SetDayInputData(next.startYM(), next.endYM()));
+    Check(ledger::SetTukisimeData(next.startYM(), next.endYM()));
+    Check(reset_siwake());
+  });
+  run.CallerForm = oldCaller;
+  return ok;
+}
+
+FiscalYear ArchivedFiscalYear() {
+  db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {Cid()});
+  if (!r.next()) return {};
+  return {r.text(0), r.text(1)};
+}
+
+bool SwitchToPreviousYear() {
+  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] {
+    db::Connection& c = Db();
+    c.exec(QStringLiteral("DELETE FROM T_KANJO"));
+    for (const QString& t : kArchivedTables) DeleteSetRows(t);
+    DeleteSetRows(QStringLiteral("P_KESANSYO"));
+
+    const QString chart = QuotedColumns(schema::Require(QStringLiteral("T_KANJO")));
+    c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(chart), {Cid()});
+    for (const QString& t : kArchivedTables) CopySetRows(TwinOf(t), t);
+    CopySetRows(QStringLiteral("BT_KESANSYO"), QStringLiteral("P_KESANSYO"));
+
+    const QString books = QuotedColumns(schema::Require(QStringLiteral("WK_COMPANY")));
+    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(books), {Cid()});
+    const FiscalYear loaded = WorkingFiscalYear();
+    if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
+    Check(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), loaded.openingYM(), loaded.endYM()));
+    Check(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), loaded.openingYM(), loaded.endYM()));
+    DeleteSetRows(QStringLiteral("T_TUKIKAN"));
+    DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
+  });
+}
+
+bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
+                         BooksRecordState* state) {
+  RunState& run = Run();
+  const QString oldLabel = run.PeriodLabel;
+  run.CallerForm = kSubLedger;
+  const bool ok = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
+    db::Connection& c = Db();
+    Check(save_now_data(startYM, endYM, endDate));
+    for (const CatalogueRow& row : ReadCatalogue(c)) {
+      if (row.seqNo >= 12) break;
+      const schema::Table& t = CheckCatalogueRow(row);
+      if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
+      else DeleteSetRows(t.name);
+      Check(WriteDataToTable(FileInFolder(tempFolder, row.textName + QStringLiteral(".txt")), t.name, row.seqNo,
+                             row.fieldCount, state));
+    }
+    c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
+    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), endYM)));
+    Check(update_kisyuzan_hojo(endYM));
+    const FiscalYear current = WorkingFiscalYear();
+    if (!current.valid()) throw db::DbError(-1, QStringLiteral("本年度的账套信息不正确。"));
+    Check(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), current.openingYM(), current.endYM()));
+    Check(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), current.openingYM(), current.endYM()));
+    DeleteSetRows(QStringLiteral("T_TUKIKAN"));
+    DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
+  });
+  // The books record read from the Temp folder changed the period label;
+  // after a rollback the label must show the year still loaded.
+  if (!ok) run.PeriodLabel = oldLabel;
+  return ok;
+}
+
+bool InitialiseYearData(const FiscalYear& year) {
+  return RunInTransaction(QStringLiteral("cmdSyokika_ClickErr"), [&] {
+    db::Connection& c = Db();
+    for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
+      DeleteSetRows(QString::fromLatin1(t));
+    c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {Cid()});
+    c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
+    Check(ledger::SetTukisimeData(year.startYM(), year.endYM()));
+  });
+}
+
+bool PreviousYearSwitchedIn(const QString& cid) {
+  const QVariant working = Db().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+  const QVariant archived = Db().scalar(QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
+  const QString w = working.isNull() ? QString() : working.toString();
+  return !w.isEmpty() && w == (archived.isNull() ? QString() : archived.toString());
+}
+
+}  // namespace quilbo::maintenance

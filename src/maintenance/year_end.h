@@ -1,0 +1,124 @@
+#pragma once
+// The change of fiscal year of the current set, without widgets: the
+// year-end carry-forward, the switch to the previous year and back, and the
+// clearing of the loaded year's vouchers. Each public operation runs in one
+// transaction of its own and, on any failure, rolls the whole of it back
+// after the failing step's box; the year-end screen runNenjiUpdate shows the
+// questions and the progress.
+//
+// The year-end needs the annual profit statement's vector of the closed
+// year. The statement belongs to the books library, which links against this
+// one's users, so the program passes it in:
+//
+//   maintenance::SetAnnualStatement(&books::set_hyouji_table);
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "maintenance/backup_reader.h"
+#include "platform/text/money.h"
+
+namespace quilbo::maintenance {
+
+// Computes the annual profit vector of the fiscal year up to month ym into
+// the one row of P_KESANSYO_E; false after its own box. Until one is set,
+// the year-end stores no annual vector for the closed year.
+using AnnualStatement = std::function<bool(const QString& ym)>;
+void SetAnnualStatement(AnnualStatement statement);
+
+// A fiscal year as the books record holds it.
+struct FiscalYear {
+  QString startDate;  // KISYU 'yyyy/mm/dd'
+  QString endDate;    // KIMATU
+  QString startYM() const { return startDate.left(7); }
+  QString endYM() const { return endDate.left(7); }
+  // The opening month 'yyyy/00' of the year.
+  QString openingYM() const { return startDate.left(4) + QStringLiteral("/00"); }
+  bool valid() const;
+};
+
+// The year of the one WK_COMPANY row; invalid when there is none.
+FiscalYear WorkingFiscalYear();
+// The day after endDate; the empty text for a date that is not one.
+QString NextStartDate(const QString& endDate);
+// endDate one calendar year on (a 29 February gives 28 February).
+QString NextEndDate(const QString& endDate);
+
+// ---- The steps of the year-end (no transaction of their own). ----
+
+// The archive (BT_ tables) replaced by the set's working year, the set's
+// annual vector moved into BT_KESANSYO and computed afresh for the year
+// (msum_main and the annual statement run here, so the totals of the year
+// are current afterwards).
+bool save_now_data(const QString& startYM, const QString& endYM, const QString& endDate);
+
+// One account's cumulative totals at the end month.
+struct BalanceRow {
+  QString kocode;
+  QString taikbn;  // "0" debit side
+  Money krrui;
+  Money ksrui;
+};
+// The closing balance on the account's own side.
+Money ClosingBalance(const BalanceRow& row);
+// The accounts that carry a balance into the next year with their totals at
+// endYM: in use, posting, "004" to "173", and "353". chartTable is "T_KANJO"
+// (the working chart) or "BT_KANJO" (the archived chart of the set).
+std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& endYM);
+// Writes the carried amounts into T_KANJO and T_KISYUZAN; "171" takes the
+// amount of "353".
+bool update_kisyuzan_data(const std::vector<BalanceRow>& rows);
+// Sub-account opening balances from the sub-account totals at endYM. Only
+// the sub-accounts of balance-sheet accounts carry a balance: those of
+// income and expense accounts start at 0, as their accounts do.
+bool update_kisyuzan_hojo(const QString& endYM);
+// The books record (WK_COMPANY, T_COMP_MAIN) moved to the year after the one
+// ending closedEndDate.
+bool update_company_data(const QString& closedEndDate);
+// The set's day vouchers numbered "00001" upward in DENCODE order; their
+// lines follow.
+bool reset_siwake();
+
+// ---- Checks before the year-end. ----
+
+// The days after the year's end date that still lie in its end month and
+// hold journal lines ('yyyy/mm/dd', ascending). The end month's totals would
+// count them in the closed year while they stay in the new one.
+QStringList DaysAfterYearEnd(const FiscalYear& year);
+
+// ---- The operations (each one transaction). ----
+
+// The year-end of the loaded year: archive, opening balances, books record,
+// deletion of the closed year, the new months and renumbering. rate is the
+// next year's opening exchange rate. True after the commit; on failure the
+// steps' boxes, the standard error box naming "(cmdJikkou_Click)", rollback.
+bool CarryForward(const FiscalYear& closed, Money rate);
+
+// The archived year of the set: its BT_COMP_MAIN dates; invalid when none.
+FiscalYear ArchivedFiscalYear();
+
+// Working tables of the set replaced from the archive (the current year must
+// already be saved in the Temp folder). True after the commit; else the
+// standard error box naming "(cmdPerYear_Click)" and a rollback.
+bool SwitchToPreviousYear();
+
+// The loaded previous year saved back into the archive and the current year
+// read back from the Temp folder, its opening balances recomputed. True after
+// the commit; else the failing step's box, the standard error box naming
+// "(reset_now_year_data)" and a rollback.
+bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+                         const QString& endDate, BooksRecordState* state = nullptr);
+
+// The loaded year's vouchers, lines, daily amounts and totals deleted and the
+// opening balances set to 0; the month-closing rows rebuilt. True after the
+// commit; else the standard error box naming "(cmdSyokika_ClickErr)" and a
+// rollback.
+bool InitialiseYearData(const FiscalYear& year);
+
+// True when the working tables of the set hold its archived year, as they do
+// from a switch to the previous year until the return: the books record of
+// the set starts on the day the archived one starts.
+bool PreviousYearSwitchedIn(const QString& cid);
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "ledger/books_fixture.h"
+#include "ledger/monthly_totals.h"
+#include "ledger/schema.h"
+#include "maintenance/DataBackUp.h"
+#include "maintenance/runNenjiUpdate.h"
+#include "maintenance/year_end.h"
+#include "platform/ui/InputBoxes.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/messages.h"
+
+using namespace quilbo;
+using namespace quilbo::maintenance;
+using quilbo::testing::M;
+
+namespace {
+
+const FiscalYear kClosed{"2009/04/01", "2010/03/31"};
+const QString kSetName = QStringLiteral("年底测试");
+
+// The books fixture's year (2009/04 - 2010/03 of set 51) with its books
+// record, opening balance rows, vouchers for every line, two vouchers of the
+// next year and an annual vector of the year before.
+class YearEnd : public quilbo::testing::BooksTest {
+ protected:
+  void SetUp() override {
+    BooksTest::SetUp();
+    quilbo::Run().AppFolder = db_->folder();
+    ui::SetCurrentSetNameSource([] { return kSetName; });
+    QStringList books;
+    for (int i = 0; i < 27; ++i) books << QString();
+    books[0] = "51";
+    books[1] = kSetName;
+    books[13] = kClosed.startDate;
+    books[14] = kClosed.endDate;
+    books[15] = "1";
+    books[18] = "1";
+    books[21] = "2009/04";
+    books[24] = kClosed.endDate;
+    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "T_COMP_MAIN"));
+    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "WK_COMPANY"));
+    conn().exec("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KISYUZAN, SIYOU, RATE) "
+                "SELECT '51', KOCODE, KMCODE, KISYUZAN, SIYOU, 7 FROM T_KANJO");
+    // The next year's days, entered before the year-end.
+    AddLine({"2010/04/02", "004", "", "201", "", M("55")});
+    AddLine({"2010/04/03", "250", "", "004", "", M("5")});
+    conn().exec("INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, KESSAN) "
+                "SELECT DISTINCT CID, DENCODE, DENCODE, SIDAY, '1' FROM T_SI_MEISAI");
+    conn().exec("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM) VALUES ('51', '004', '2010/03'), ('51', '004', '2010/04')");
+    conn().exec("INSERT INTO P_KESANSYO (CID, KIN1, DATEYMD) VALUES ('51', 999, '2009/03/31')");
+    ASSERT_TRUE(ledger::SetDayInputData(kStart, kEnd));
+    // The statement's vector: a marker that shows it was computed for the
+    // closed year's end month.
+    SetAnnualStatement([this](const QString& ym) {
+      statementMonths << ym;
+      conn().exec("DELETE FROM P_KESANSYO_E");
+      conn().exec("INSERT INTO P_KESANSYO_E (KIN1, KIN64) VALUES (?, 64)", {ym.left(4).toLongLong()});
+      return statementResult;
+    });
+  }
+  void TearDown() override {
+    SetAnnualStatement({});
+    ui::SetCurrentSetNameSource({});
+    BooksTest::TearDown();
+  }
+
+  // Closing balance of an account (or pair) at the closed year's end,
+  // recomputed from the fixture's own lines.
+  Money closing(const QString& code, const QString& sub = {}) const {
+    auto [d, c] = cumulativeOf(code, kEnd, sub);
+    return QString(account(code)->side) == "0" ? d - c : c - d;
+  }
+
+  // Every row of every table of ours, as text, table by table.
+  QMap<QString, QStringList> Dump() {
+    QMap<QString, QStringList> out;
+    for (const schema::Table& t : schema::Tables()) {
+      QStringList rows;
+      db::Reader r = conn().read(QStringLiteral("SELECT * FROM \"%1\"").arg(t.name));
+      while (r.next()) {
+        QStringList f;
+        for (int i = 0; i < t.columnCount(); ++i) f << (r.value(i).isNull() ? "<null>" : r.value(i).toString());
+        rows << f.join('|');
+      }
+      rows.sort();
+      out.insert(t.name, rows);
+    }
+    return out;
+  }
+  // The tables that differ from an earlier dump, with their row counts.
+  QStringList Changed(const QMap<QString, QStringList>& before) {
+    QStringList out;
+    const auto now = Dump();
+    for (auto it = now.begin(); it != now.end(); ++it)
+      if (before.value(it.key()) != it.value())
+        out << QStringLiteral("%1 %2->%3").arg(it.key()).arg(before.value(it.key()).size()).arg(it.value().size());
+    return out;
+  }
+  QStringList SetRowsOf(const QString& table, const QString& order) {
+    const schema::Table& t = schema::Require(table);
+    QStringList cols = t.columnNames();
+    return column(QStringLiteral("SELECT %1 FROM %2 WHERE CID = '51' ORDER BY %3")
+                      .arg(cols.join(" || '|' || "), table, order));
+  }
+  Money opening(const QString& code) {
+    return Money::fromRaw(conn().scalar("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?", {code}).toLongLong());
+  }
+  Money subOpening(const QString& owner, const QString& sub) {
+    return Money::fromRaw(conn()
+                              .scalar("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ? AND HOKOCODE = ?",
+                                      {owner, sub})
+                              .toLongLong());
+  }
+  // The switch as the screen runs it: the current year into the Temp folder
+  // first.
+  bool SwitchIn() {
+    BackupRequest r;
+    r.folder = BackupFolder::Temp;
+    r.appFolder = quilbo::Run().AppFolder;
+    r.setName = kSetName;
+    r.rows = BackupRows::CurrentYear;
+    r.showNotice = false;
+    return DataBackUp(r) && SwitchToPreviousYear();
+  }
+  void Inject(const QString& when, const QString& table) {
+    conn().exec(QStringLiteral("CREATE TRIGGER injected %1 ON %2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                    .arg(when, table));
+  }
+
+  ui::MessageRecorder boxes;
+  QStringList statementMonths;
+  bool statementResult = true;
+};
+
+}  // namespace
+
+TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
+  ASSERT_TRUE(CarryForward(kClosed, M("6.5"))) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+  EXPECT_EQ(statementMonths, QStringList({"2010/03"}));
+
+  Money debit, credit;
+  for (const QString& code : postingAccounts()) {
+    SCOPED_TRACE(code.toStdString());
+    Money expected;
+    if (code == "171") expected = M(account("171")->opening) + profitUpTo(kEnd);
+    else if (code >= "004" && code <= "173") expected = closing(code);
+    EXPECT_EQ(opening(code), expected);
+    EXPECT_EQ(Money::fromRaw(conn().scalar("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = ?", {code})
+                                 .toLongLong()),
+              expected);
+    (QString(account(code)->side) == "0" ? debit : credit) += expected;
+  }
+  EXPECT_EQ(debit, credit);
+  EXPECT_NE(debit, Money());
+  // Sub-accounts of a balance-sheet account carry; those of an expense
+  // account start at 0 as their account does.
+  for (const char* sub : {"01", "02", "03"}) EXPECT_EQ(subOpening("010", sub), closing("010", sub)) << sub;
+  EXPECT_EQ(subOpening("120", "01"), closing("120", "01"));
+  EXPECT_NE(subOpening("010", "01"), M("3000"));
+  EXPECT_EQ(subOpening("251", "01"), Money());
+  EXPECT_EQ(subOpening("251", "02"), Money());
+  EXPECT_EQ(column("SELECT DISTINCT RATE FROM T_KISYUZAN WHERE CID = '51'"), QStringList({"65000"}));
+}
+
+TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
+  const QStringList tables = {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_INPUT", "T_DAY_TORAN", "T_KISYUZAN",
+                              "T_HOJOKAMOKU", "T_TUKISIME", "T_COMP_MAIN"};
+  QMap<QString, QStringList> before;
+  for (const QString& t : tables) before[t] = SetRowsOf(t, "1");
+  const QStringList chart = column("SELECT '51|' || KOCODE || '|' || KISYUZAN FROM T_KANJO ORDER BY 1");
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+
+  for (const QString& t : tables) EXPECT_EQ(SetRowsOf("BT_" + t.mid(2), "1"), before[t]) << t.toStdString();
+  EXPECT_EQ(column("SELECT CID || '|' || KOCODE || '|' || KISYUZAN FROM BT_KANJO ORDER BY 1"), chart);
+  EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
+  EXPECT_EQ(column("SELECT KIN1 || '|' || KIN64 || '|' || DATEYMD FROM P_KESANSYO WHERE CID = '51'"),
+            QStringList({"2010|64|2010/03/31"}));
+
+  EXPECT_EQ(column("SELECT KISYU || KIMATU || NENDOSU || KISYUM || SIINLDAY || PKISYU || PKIMATU FROM T_COMP_MAIN WHERE CID = '51'"),
+            QStringList({"2010/04/012011/03/3122010/042011/03/312010年04月01日2011年03月31日"}));
+  EXPECT_EQ(column("SELECT KISYU || KIMATU FROM WK_COMPANY"), QStringList({"2010/04/012011/03/31"}));
+  // The next year's two vouchers survive, renumbered from 00001 with their lines.
+  EXPECT_EQ(column("SELECT DENCODE || DENNO || DENDAY FROM T_SIWAKE ORDER BY 1"),
+            QStringList({"00001000012010/04/02", "00002000022010/04/03"}));
+  EXPECT_EQ(column("SELECT DENCODE || SIDAY FROM T_SI_MEISAI ORDER BY 1"),
+            QStringList({"000012010/04/02", "000022010/04/03"}));
+  EXPECT_EQ(column("SELECT DATEYM FROM T_DAY_TORAN"), QStringList({"2010/04"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_TUKIKAN") + count("SELECT COUNT(*) FROM T_TUKIHOJO"), 0);
+  EXPECT_EQ(column("SELECT INYM FROM T_DAY_INPUT WHERE CID = '51' ORDER BY 1").first(), "2010/04");
+  EXPECT_EQ(column("SELECT DATEYM || SYORIFLG FROM T_TUKISIME WHERE CID = '51' ORDER BY 1").mid(0, 2),
+            QStringList({"2010/000", "2010/040"}));
+
+  // The new year's opening month carries the closed year's balance sheet.
+  quilbo::Run().CallerForm = "prtSoukanjoHojoMotocho";
+  ASSERT_TRUE(ledger::msum_main("2010/04", "2010/04"));
+  for (const char* code : {"004", "010", "030", "120", "160", "113"}) {
+    db::Reader r = conn().read("SELECT KRRUI, KSRUI FROM T_TUKIKAN WHERE CID = '51' AND KANKOCODE = ? AND DATEYM = '2010/00'",
+                               {QString(code)});
+    ASSERT_TRUE(r.next()) << code;
+    const Money bal = QString(account(code)->side) == "0" ? r.money(0) - r.money(1) : r.money(1) - r.money(0);
+    if (QString(code) != "113") EXPECT_EQ(bal, closing(code)) << code;
+    else EXPECT_EQ(bal, closing("004") + closing("010") + closing("030") + closing("050")) << code;
+  }
+}
+
+TEST_F(YearEnd, LinesAfterAnEndDateInsideTheEndMonthAreFound) {
+  EXPECT_TRUE(DaysAfterYearEnd(kClosed).isEmpty());
+  const FiscalYear midMonth{"2009/04/01", "2010/03/20"};
+  AddLine({"2010/03/25", "004", "", "201", "", M("1")});
+  AddLine({"2010/03/21", "004", "", "201", "", M("1")});
+  AddLine({"2010/03/20", "004", "", "201", "", M("1")});
+  EXPECT_EQ(DaysAfterYearEnd(midMonth), QStringList({"2010/03/21", "2010/03/25"}));
+}
+
+TEST_F(YearEnd, NextYearDates) {
+  const struct {
+    const char* end;
+    const char* start;
+    const char* nextEnd;
+  } cases[] = {{"2011/02/28", "2011/03/01", "2012/02/28"},
+               {"2012/02/29", "2012/03/01", "2013/02/28"},
+               {"2010/12/31", "2011/01/01", "2011/12/31"},
+               {"2010/03/20", "2010/03/21", "2011/03/20"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(NextStartDate(c.end), c.start);
+    EXPECT_EQ(NextEndDate(c.end), c.nextEnd);
+  }
+  EXPECT_EQ(NextStartDate("2010/13/01"), "");
+}
+
+// A failure at any step leaves every table as it was.
+TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
+  const struct {
+    const char* when;
+    const char* table;
+  } steps[] = {{"BEFORE INSERT", "BT_SIWAKE"},     {"BEFORE INSERT", "P_KESANSYO"},
+               {"BEFORE UPDATE", "T_KISYUZAN"},    {"BEFORE UPDATE", "T_HOJOKAMOKU"},
+               {"BEFORE UPDATE", "T_COMP_MAIN"},   {"BEFORE DELETE", "T_DAY_TORAN"},
+               {"BEFORE INSERT", "T_DAY_INPUT"},   {"BEFORE INSERT", "T_TUKISIMECHECK"},
+               {"BEFORE UPDATE", "T_SI_MEISAI"}};
+  const auto before = Dump();
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.when) + " " + s.table);
+    Inject(s.when, s.table);
+    boxes.clear();
+    EXPECT_FALSE(CarryForward(kClosed, Money()));
+    conn().exec("DROP TRIGGER injected");
+    EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)")) << boxes.texts().last().toStdString();
+  }
+  statementResult = false;
+  EXPECT_FALSE(CarryForward(kClosed, Money()));
+  EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+}
+
+TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
+  ASSERT_TRUE(CarryForward(kClosed, M("3")));
+  const Money cash = opening("004");
+  const Money profit = opening("171");
+  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
+  const auto current = SetRowsOf("T_SI_MEISAI", "1");
+
+  ASSERT_TRUE(SwitchIn()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
+  EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SIDAY < '2010/04/01'"), 8);
+  EXPECT_EQ(column("SELECT DISTINCT SYORIFLG FROM T_TUKISIME WHERE CID = '51'"), QStringList({"0"}));
+
+  // A day of the old year corrected: one more receipt.
+  AddLine({"2009/07/01", "004", "", "201", "", M("1000")});
+  ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2009/07", "2009/07"));
+  ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", "2009/07", "2009/07"));
+
+  ASSERT_TRUE(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31"))
+      << boxes.texts().join(" | ").toStdString();
+  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
+  EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
+  EXPECT_EQ(SetRowsOf("T_SI_MEISAI", "1"), current);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM BT_SI_MEISAI WHERE CID = '51' AND SIDAY = '2009/07/01'"), 1);
+  EXPECT_EQ(opening("004"), cash + M("1000"));
+  EXPECT_EQ(opening("171"), profit + M("1000"));
+  // The current year's rate stays as it was.
+  EXPECT_EQ(column("SELECT DISTINCT RATE FROM T_KISYUZAN WHERE CID = '51'"), QStringList({"30000"}));
+}
+
+TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  const auto current = Dump();
+  for (const char* table : {"T_SI_MEISAI", "WK_COMPANY", "T_TUKISIME"}) {
+    SCOPED_TRACE(table);
+    Inject("BEFORE INSERT", table);
+    EXPECT_FALSE(SwitchIn());
+    conn().exec("DROP TRIGGER injected");
+    EXPECT_EQ(Changed(current).join(", ").toStdString(), "");
+  }
+  ASSERT_TRUE(SwitchIn());
+  const auto loaded = Dump();
+  for (const char* table : {"BT_SI_MEISAI", "T_SIWAKE", "T_KISYUZAN", "T_TUKISIME"}) {
+    SCOPED_TRACE(table);
+    Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
+    const QString label = quilbo::Run().PeriodLabel;
+    EXPECT_FALSE(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31"));
+    conn().exec("DROP TRIGGER injected");
+    EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
+    EXPECT_EQ(quilbo::Run().PeriodLabel, label);
+  }
+  // A missing file of the current year fails the return too.
+  QFile::remove(CurrentYearTempFolder() + "T_005.txt");
+  EXPECT_FALSE(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31"));
+  EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
+}
+
+TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
+  const auto before = Dump();
+  Inject("BEFORE INSERT", "T_TUKISIMECHECK");
+  EXPECT_FALSE(InitialiseYearData(kClosed));
+  conn().exec("DROP TRIGGER injected");
+  EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+  EXPECT_TRUE(boxes.texts().last().contains("(cmdSyokika_ClickErr)"));
+
+  ASSERT_TRUE(InitialiseYearData(kClosed));
+  for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0") +
+                count("SELECT COUNT(*) FROM T_KISYUZAN WHERE KISYUZAN <> 0 OR RATE <> 0") +
+                count("SELECT COUNT(*) FROM T_HOJOKAMOKU WHERE KISYUZAN <> 0"),
+            0);
+  EXPECT_EQ(column("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'"), QStringList({"2009/04/01"}));
+  EXPECT_GT(count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE CID = '51'"), 0);
+}
+
+namespace {
+
+class YearEndScreen : public YearEnd {
+ protected:
+  void SetUp() override {
+    YearEnd::SetUp();
+    quilbo::Run().NowYearLoaded = true;
+  }
+  void TearDown() override {
+    if (auto* s = ui::Screen::find<runNenjiUpdate>()) delete s;
+    quilbo::Run().NowYearLoaded = true;
+    YearEnd::TearDown();
+  }
+  runNenjiUpdate* Open() { return ui::Screen::open<runNenjiUpdate>(nullptr); }
+  void ExpectButtons(runNenjiUpdate* s, bool currentYear) {
+    EXPECT_EQ(s->cmdJikkou->isEnabled(), currentYear);
+    EXPECT_EQ(s->cmdPerYear->isEnabled(), currentYear);
+    EXPECT_EQ(s->cmdNowYear->isEnabled(), !currentYear);
+    EXPECT_TRUE(s->cmdSyokika->isEnabled());
+  }
+};
+
+}  // namespace
+
+TEST_F(YearEndScreen, TheYearEndAsksTwiceAndTheScreenShowsTheNewYear) {
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  ExpectButtons(s, true);
+  EXPECT_FALSE(s->numRate->isVisible());
+  EXPECT_EQ(s->lblKisyubi->text(), "2010/04/01");
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::No);
+  s->cmdJikkou->click();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM BT_COMP_MAIN"), 0);
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdJikkou->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？",
+                                        "可以开始年底结转了吗?", "年底结转成功！"}));
+  EXPECT_EQ(s->lblKisyubi->text(), "2011/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
+  EXPECT_TRUE(s->lblMessage->isHidden());
+
+  // At once again, before the new year has ended: asked first, default No.
+  Clock::setToday(QDate(2010, 5, 1));
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdJikkou->click();
+  ASSERT_EQ(boxes.texts().size(), 3);
+  EXPECT_TRUE(boxes.texts()[2].contains("2011/03/31"));
+  EXPECT_EQ(boxes.seen()[2].defaultButton, ui::Answer::No);
+  EXPECT_EQ(column("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = '51'"), QStringList({"2009/04/01"}));
+}
+
+TEST_F(YearEndScreen, AYearEndingMidMonthWithLaterLinesIsRefused) {
+  conn().exec("UPDATE WK_COMPANY SET KIMATU = '2010/03/20'");
+  AddLine({"2010/03/25", "004", "", "201", "", M("1")});
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  const auto before = Dump();
+  s->cmdJikkou->click();
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].contains("2010/03/25")) << boxes.texts()[0].toStdString();
+  EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+}
+
+TEST_F(YearEndScreen, AfterARollbackTheScreenShowsTheStoredYear) {
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  quilbo::Run().PeriodLabel = "第 1 期";
+  // The renumbering fails: the last step, after the screen read the new year.
+  Inject("BEFORE UPDATE", "T_SI_MEISAI");
+  boxes.answerNext(ui::Answer::Yes);
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdJikkou->click();
+  EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)"));
+  EXPECT_EQ(s->lblKisyubi->text(), "2010/04/01");
+  EXPECT_EQ(s->EndDate, "2010/03/31");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 1 期");
+  ExpectButtons(s, true);
+}
+
+TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdPerYear->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "上一年度数据导入成功！"}));
+  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+  ExpectButtons(s, false);
+  EXPECT_EQ(s->StartDate, "2009/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 1 期");
+  EXPECT_TRUE(QFile::exists(CurrentYearTempFolder() + "T_011.txt"));
+
+  // Reopened, the screen keeps the state.
+  s->close();
+  delete s;
+  s = Open();
+  ExpectButtons(s, false);
+  boxes.clear();
+  s->cmdNowYear->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"数据恢复成功！"}));
+  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+  ExpectButtons(s, true);
+  EXPECT_EQ(s->StartDate, "2010/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
+
+  // Without an archive that ends the day before, the switch is refused.
+  conn().exec("UPDATE BT_COMP_MAIN SET KIMATU = '2010/03/30'");
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdPerYear->click();
+  EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "没有上一年度的数据。"}));
+  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+}
+
+// Without the statement, a vector left in P_KESANSYO_E by another run is
+// not stored as the closed year's.
+TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
+  SetAnnualStatement({});
+  conn().exec("INSERT INTO P_KESANSYO_E (KIN1) VALUES (12345)");
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = '51'"), 0);
+  EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
+}
