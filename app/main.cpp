@@ -4,6 +4,7 @@
 
 #include "ledger/notices.h"
 #include "link_screens.h"
+#include "platform/db/connection.h"
 #include "platform/ui/messages.h"
 #include "shell/MainMenu.h"
 
@@ -20,5 +21,9 @@ int main(int argc, char** argv) {
   shell::MainMenu mainMenu;
   mainMenu.Form_Load();
   mainMenu.show();
-  return app.exec();
+  const int status = app.exec();
+  // The main window's unload has closed the connection; make sure nothing of
+  // QtSql is left for the process's own end.
+  db::DbConnection().close();
+  return status;
 }

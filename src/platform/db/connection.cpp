@@ -223,8 +223,11 @@ void Connection::rollback() {
 }
 
 Connection& DbConnection() {
-  static Connection c;
-  return c;
+  // Never destroyed: a static's destructor would run after QtSql's own
+  // globals are gone and crash the program's exit. The program closes it
+  // before main returns.
+  static Connection* const c = new Connection;
+  return *c;
 }
 
 Transaction::Transaction(Connection& c) : c_(c) {

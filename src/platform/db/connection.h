@@ -92,7 +92,8 @@ class Connection {
   bool inTransaction_ = false;
 };
 
-// The run-wide connection.
+// The run-wide connection. It lives as long as the process and is never
+// destroyed: close it before main returns.
 Connection& DbConnection();
 
 // Bound form of a Money value.
