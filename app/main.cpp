@@ -13,6 +13,7 @@ using namespace quilbo;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  ui::LoadChineseQtTranslations();
   ui::InstallStandardErrorBox();
   // The ledger engine's plain notices: OK only, no icon, title "Quilbo".
   ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });

@@ -1,9 +1,15 @@
 #pragma once
 // Shared by the benchmark programs: journal lines go into the test set many
 // rows per statement, so building a year of 100,000 lines stays quick.
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <QStringList>
 #include <QVariantList>
 
@@ -23,6 +29,63 @@ inline void OpenFreshDatabase(const QTemporaryDir& dir) {
   });
 }
 
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Milliseconds f takes.
+inline double TimeMs(const std::function<void()>& f) {
+  QElapsedTimer timer;
+  timer.start();
+  f();
+  return timer.nsecsElapsed() / 1e6;
+}
+
+// The physical limit of a read: the same statement run with SQLite's own C
+// API on the same file, every cell of every row read as the type it holds.
+// Returns the milliseconds taken; the parameters are bound as text.
+inline double RawRead(const QString& file, const QString& sql, const QStringList& params) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    qFatal("raw open: %s", sqlite3_errmsg(handle));
+  QElapsedTimer timer;
+  timer.start();
+  sqlite3_stmt* stmt = nullptr;
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK)
+    qFatal("raw prepare: %s", sqlite3_errmsg(handle));
+  for (int i = 0; i < params.size(); ++i) {
+    const QByteArray p = params[i].toUtf8();
+    sqlite3_bind_text(stmt, i + 1, p.constData(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+  }
+  const int columns = sqlite3_column_count(stmt);
+  qint64 seen = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) {
+      switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER: seen += sqlite3_column_int64(stmt, c) != 0; break;
+        case SQLITE_FLOAT: seen += sqlite3_column_double(stmt, c) != 0; break;
+        case SQLITE_NULL: break;
+        default: seen += sqlite3_column_bytes(stmt, c) > 0 && sqlite3_column_text(stmt, c)[0] != 0; break;
+      }
+    }
+  }
+  if (rc != SQLITE_DONE) qFatal("raw step: %s", sqlite3_errmsg(handle));
+  sqlite3_finalize(stmt);
+  const double ms = timer.nsecsElapsed() / 1e6;
+  sqlite3_close(handle);
+  if (seen == 0) qFatal("raw read saw nothing");
+  return ms;
+}
+
+// "met" or "MISSED" for a ratio against its target, printed on one line.
+inline bool Target(const char* what, double ratio, double target) {
+  std::printf("%s: %.2f (target <= %g)  %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
+  return ratio <= target;
+}
+
 class JournalLineBatch {
  public:
   explicit JournalLineBatch(db::Connection& c, int rowsPerStatement = 25) : c_(c), perStatement_(rowsPerStatement) {}
@@ -33,6 +96,18 @@ class JournalLineBatch {
   QVariantList& row() { return params_; }
   void add() {
     if (++pending_ == perStatement_) flush();
+  }
+  // A transfer line of the set: debit kr (sub-account krHo) and credit ks,
+  // each side naming the other as its counter account.
+  void addTransfer(const QString& dencode, const QString& denmeno, const QString& cid, const QString& day,
+                   const QString& kr, const QString& krHo, const QString& ks, const QString& ksHo,
+                   const QVariant& amount, const QString& tekiyo) {
+    const QVariant zero = QVariant::fromValue<qlonglong>(0);
+    params_ << dencode << denmeno << cid << day << day.left(7) << QStringLiteral("1") << kr << krHo
+            << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero << zero << amount << ks
+            << ksHo << ks << ksHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero << zero
+            << amount << kr << krHo << QString("") << tekiyo << QString("");
+    add();
   }
   void flush() {
     if (!pending_) return;

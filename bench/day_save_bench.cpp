@@ -2,7 +2,9 @@
 // payments, 4 transfer lines) in a set whose year already holds 10,000 and
 // then 100,000 journal lines. Saving a day touches only that day, its month's
 // day amounts and the later vouchers' balances, so the time must not grow
-// with the year: prints both times and their ratio (target <= 1.5).
+// with the year. Single saves swing with the machine's load, so each size
+// times 41 saves and takes their 25th percentile: prints both and their ratio
+// (target <= 1.2).
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -118,13 +120,13 @@ entry::DaySave Day(int round) {
   return in;
 }
 
-double Median(std::vector<double> v) {
+double Percentile25(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[(v.size() - 1) / 4];
 }
 
 double TimeSaves() {
-  const int rounds = 9;
+  const int rounds = 41;
   entry::SaveDay(Day(0));  // warm the cache
   std::vector<double> times;
   for (int round = 1; round <= rounds; ++round) {
@@ -135,7 +137,7 @@ double TimeSaves() {
     times.push_back(timer.nsecsElapsed() / 1e6);
     if (!r.saved) qFatal("save failed");
   }
-  return Median(times);
+  return Percentile25(times);
 }
 
 }  // namespace
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
   Clock::setToday(kLast);
   BuildYear();
 
-  std::printf("%10s %12s\n", "lines", "save ms");
+  std::printf("%10s %12s\n", "lines", "save ms p25");
   const int sizes[2] = {10000, 100000};
   double ms[2] = {0, 0};
   for (int s = 0; s < 2; ++s) {
@@ -161,8 +163,5 @@ int main(int argc, char** argv) {
     ms[s] = TimeSaves();
     std::printf("%10d %12.2f\n", sizes[s], ms[s]);
   }
-  const double ratio = ms[1] / ms[0];
-  std::printf("save at 100,000 lines / save at 10,000 lines: %.2f (target <= 1.5)  %s\n", ratio,
-              ratio <= 1.5 ? "met" : "MISSED");
-  return ratio <= 1.5 ? 0 : 1;
+  return bench::Target("save at 100,000 lines / save at 10,000 lines", ms[1] / ms[0], 1.2) ? 0 : 1;
 }

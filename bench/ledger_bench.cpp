@@ -2,7 +2,9 @@
 // against the plain SQL it rests on, the two GROUP BY scans of the journal
 // lines by account and month, through the same connection. Prints both
 // times and their ratio for a year of 10,000 and of 100,000 lines, and
-// whether the rebuild stays within 3x the scans and grows linearly.
+// whether the rebuild stays within 3x the scans and grows linearly. Beside
+// them, the rebuild against the physical limit: an ordered read of the same
+// lines with SQLite's C API on the same file.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -160,21 +162,27 @@ int main(int argc, char** argv) {
   Run().CurrentCID = kSet;
 
   const int rounds = 5;
-  std::printf("%10s %14s %14s %8s\n", "lines", "rebuild ms", "scans ms", "ratio");
+  std::printf("%10s %14s %14s %8s %10s %8s\n", "lines", "rebuild ms", "scans ms", "ratio", "raw ms", "vs raw");
+  const QString file = db::DbConnection().databasePath();
+  const QString linesInOrder = QStringLiteral(
+      "SELECT DENCODE, DENMENO, SIDAY, KRKOCODE, KSKOCODE, KRKIN, KSKIN FROM T_SI_MEISAI WHERE CID = ? "
+      "ORDER BY SIDAY, DENCODE, DENMENO");
   double rebuild[2] = {0, 0}, ratio[2] = {0, 0};
   const int sizes[2] = {10000, 100000};
   for (int s = 0; s < 2; ++s) {
     BuildSet(sizes[s]);
     TimeRebuild();  // warm the cache
     TimeScans();
-    std::vector<double> r, q;
+    std::vector<double> r, q, raw;
     for (int i = 0; i < rounds; ++i) {
       r.push_back(TimeRebuild());
       q.push_back(TimeScans());
+      raw.push_back(bench::RawRead(file, linesInOrder, {kSet}));
     }
     rebuild[s] = Median(r);
     ratio[s] = rebuild[s] / Median(q);
-    std::printf("%10d %14.1f %14.1f %8.2f\n", sizes[s], rebuild[s], Median(q), ratio[s]);
+    std::printf("%10d %14.1f %14.1f %8.2f %10.1f %8.2f\n", sizes[s], rebuild[s], Median(q), ratio[s], Median(raw),
+                rebuild[s] / Median(raw));
   }
   const double growth = rebuild[1] / rebuild[0];
   std::printf("rebuild at 100,000 lines / plain scans: %.2f (target <= 3)  %s\n", ratio[1],

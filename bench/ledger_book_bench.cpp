@@ -1,14 +1,17 @@
-// General-ledger benchmark: the general ledger of a whole fiscal year for
-// all accounts (PrintSokanjo: totals refresh and T_SKANMT_OUT rebuilt in one
-// transaction) against the plain ordered read of the same journal lines
-// through the same connection. For a year of 10,000 and of 100,000 lines it
-// prints the median times and their ratio:
+// General-ledger and read benchmark: the general ledger of a whole fiscal
+// year for all accounts (PrintSokanjo: totals refresh and T_SKANMT_OUT
+// rebuilt in one transaction) against the plain ordered read of the same
+// journal lines through the same connection, and both against the physical
+// limit: the same ordered read with SQLite's C API on the same file. For a
+// year of 10,000 and of 100,000 lines it prints the median times and the
+// ratios to the plain read:
 //   current   totals already current (a second print of the same ledger)
 //   day end   one month stale, as after saving a day
 //   stale     every month stale, as after a restore or an import
 // and the sub-ledger build (PrintMotokanjo) that follows a general ledger.
-// Target: the ledger with current totals within 3x the plain read at
-// 100,000 lines.
+// Targets at 100,000 lines: the plain read within 3x the raw read, the
+// ledger with current totals within 8x the raw read and within 4x the plain
+// read.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -141,13 +144,15 @@ void Ledger() {
   if (books::LedgerBook(kYear).buildGeneralLedger() != books::LedgerBuild::Built) qFatal("ledger failed");
 }
 
-// The lines of the year in ledger order, every column the ledger uses read.
+// The lines of the year in ledger order, every column the ledger uses.
+const QString kLinesInOrder = QStringLiteral(
+    "SELECT DENCODE, DENMENO, SIDAY, KRKOCODE, KSKOCODE, KRAICODE, KRAIHOCODE, KSAICODE, "
+    "KSAIHOCODE, KRKIN, KRTKIN, KSKIN, KSTKIN, TEKIYO FROM T_SI_MEISAI "
+    "WHERE CID = ? AND DATEYM BETWEEN ? AND ? ORDER BY SIDAY, DENCODE, DENMENO");
+
+// The lines read through the connection, every cell read.
 void PlainRead() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT DENCODE, DENMENO, SIDAY, KRKOCODE, KSKOCODE, KRAICODE, KRAIHOCODE, KSAICODE, "
-                     "KSAIHOCODE, KRKIN, KRTKIN, KSKIN, KSTKIN, TEKIYO FROM T_SI_MEISAI "
-                     "WHERE CID = ? AND DATEYM BETWEEN ? AND ? ORDER BY SIDAY, DENCODE, DENMENO"),
-      {kSet, kStart, kEnd});
+  db::Reader r = db::DbConnection().read(kLinesInOrder, {kSet, kStart, kEnd});
   qint64 n = 0;
   while (r.next()) {
     for (int i = 0; i < 14; ++i) n += r.value(i).isValid();
@@ -165,16 +170,20 @@ int main(int argc, char** argv) {
   Run().CallerForm = QStringLiteral("prtSoukanjoMotocho");
 
   const int rounds = 5;
-  std::printf("%8s %10s %12s %12s %12s %12s %8s %8s %8s\n", "lines", "read ms", "current ms", "day end ms",
-              "stale ms", "sub-led ms", "current", "day end", "stale");
-  double ratio100k = 0;
+  std::printf("%8s %8s %10s %12s %12s %12s %12s %8s %8s %8s\n", "lines", "raw ms", "read ms", "current ms",
+              "day end ms", "stale ms", "sub-led ms", "current", "day end", "stale");
+  const QString file = db::DbConnection().databasePath();
+  auto rawRead = [&] { return bench::RawRead(file, kLinesInOrder, {kSet, kStart, kEnd}); };
+  double readRaw = 0, ledgerRaw = 0, ledgerRead = 0;
   for (int lines : {10000, 100000}) {
     BuildSet(lines);
     if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
     Ledger();  // totals current, caches warm
     PlainRead();
-    std::vector<double> read, current, dayEnd, stale, sub;
+    rawRead();
+    std::vector<double> raw, read, current, dayEnd, stale, sub;
     for (int i = 0; i < rounds; ++i) {
+      raw.push_back(rawRead());
       read.push_back(Time(PlainRead));
       current.push_back(Time(Ledger));
       sub.push_back(Time([] {
@@ -188,15 +197,23 @@ int main(int argc, char** argv) {
       stale.push_back(Time(Ledger));
     }
     const double r = Median(read);
-    std::printf("%8d %10.1f %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8.2f\n", lines, r, Median(current),
+    std::printf("%8d %8.1f %10.1f %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8.2f\n", lines, Median(raw), r, Median(current),
                 Median(dayEnd), Median(stale), Median(sub), Median(current) / r, Median(dayEnd) / r,
                 Median(stale) / r);
     std::printf("%8s rows written: %lld general ledger, %lld sub-ledger\n", "",
                 static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANMT_OUT"))),
                 static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT"))));
-    if (lines == 100000) ratio100k = Median(current) / r;
+    std::printf("%8s against the raw read: plain read %.2f, current %.2f, day end %.2f, stale %.2f, sub-ledger %.2f\n",
+                "", r / Median(raw), Median(current) / Median(raw), Median(dayEnd) / Median(raw),
+                Median(stale) / Median(raw), Median(sub) / Median(raw));
+    if (lines == 100000) {
+      readRaw = r / Median(raw);
+      ledgerRaw = Median(current) / Median(raw);
+      ledgerRead = Median(current) / r;
+    }
   }
-  std::printf("general ledger at 100,000 lines / plain read: %.2f (target <= 3)  %s\n", ratio100k,
-              ratio100k <= 3 ? "met" : "MISSED");
-  return ratio100k <= 3 ? 0 : 1;
+  bool met = bench::Target("plain read at 100,000 lines / raw read", readRaw, 3);
+  met = bench::Target("general ledger at 100,000 lines / raw read", ledgerRaw, 8) && met;
+  met = bench::Target("general ledger at 100,000 lines / plain read", ledgerRead, 4) && met;
+  return met ? 0 : 1;
 }

@@ -16,7 +16,10 @@ namespace {
 // The statements below are one INSERT ... SELECT each: the rows, their order
 // and their running balances are computed by the database in one pass over
 // the journal lines of the months, instead of a query and an insert per
-// account and per row.
+// account and per row. Their shape is what makes them fast: every look-up
+// is a join to a small table built once (not a query per line), and the
+// ledgers' rows run in one stream whose window order is the final order, so
+// the lines are sorted once.
 //
 // Common parts:
 //   p    the choices, bound once: set, opening month, first and last month,
@@ -25,12 +28,15 @@ namespace {
 //        side: from the latest totals row not after the first month, the
 //        cumulative totals less that month's own totals when the row is the
 //        first month's, else its cumulative totals.
-//   ln   the journal lines of the months with their voucher's number (a line
-//        whose voucher is missing has no place in a ledger).
-//   mv   one row per side of a line that books to a ledger account (the
-//        debit side first), with the counter account and sub-account named
-//        as the chart and the sub-accounts hold them, and the change of the
-//        account's balance.
+//   kn, hn, vm  the chart's codes and names by account, the set's
+//        sub-account codes and names by account and sub-account, and the
+//        set's voucher numbers by voucher: one row per key, the first one
+//        stored (as a look-up of the first match reads them).
+//   mv   one row per side of a journal line of the months that books to a
+//        ledger account (the debit side first), with its voucher's number
+//        (a line whose voucher is missing has no place in a ledger), the
+//        counter account and sub-account named as the chart and the
+//        sub-accounts hold them, and the change of the account's balance.
 const char* kCommon = R"SQL(
 WITH p(cid, op, st, en, lo, hi) AS (SELECT ?, ?, ?, ?, ?, ?),
 acc AS MATERIALIZED (
@@ -46,33 +52,39 @@ acc AS MATERIALIZED (
     AND EXISTS (SELECT 1 FROM T_TUKIKAN t
                  WHERE t.CID = p.cid AND t.KANKOCODE = k.KOCODE AND t.DATEYM BETWEEN p.op AND p.st)
 ),
-ln AS (
-  SELECT m.DENCODE AS DC, trim(m.DENMENO) AS DM, m.SIDAY AS SD,
-    (SELECT v.DENNO FROM T_SIWAKE v WHERE v.CID = m.CID AND v.DENCODE = m.DENCODE LIMIT 1) AS DN,
-    m.KRKOCODE AS KRKO, m.KSKOCODE AS KSKO,
-    m.KRAICODE AS KRAI, m.KRAIHOCODE AS KRAIHO, m.KSAICODE AS KSAI, m.KSAIHOCODE AS KSAIHO,
-    m.KRKIN + m.KRTKIN AS KRA, m.KSKIN + m.KSTKIN AS KSA, trim(m.TEKIYO) AS TE
-  FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
+kn AS MATERIALIZED (
+  SELECT x.KOCODE AS K, trim(x.KMCODE) AS KM, trim(x.KANNAME) AS NM, MIN(x.rowid) FROM T_KANJO x GROUP BY x.KOCODE
 ),
-mv AS MATERIALIZED (
-  SELECT r.*,
-    COALESCE((SELECT trim(x.KMCODE) FROM T_KANJO x WHERE x.KOCODE = r.AI LIMIT 1), trim(r.AI)) AS AICODE,
-    COALESCE((SELECT trim(x.KANNAME) FROM T_KANJO x WHERE x.KOCODE = r.AI LIMIT 1), '') AS AINAME,
-    COALESCE((SELECT trim(h.HOCODE) FROM T_HOJOKAMOKU h
-               WHERE h.CID = p.cid AND h.KANKOCODE = r.AI AND h.HOKOCODE = r.AIHO LIMIT 1), '') AS AIHOCODE,
-    COALESCE((SELECT trim(h.HONAME) FROM T_HOJOKAMOKU h
-               WHERE h.CID = p.cid AND h.KANKOCODE = r.AI AND h.HOKOCODE = r.AIHO LIMIT 1), '') AS AIHONAME
-  FROM p, (
-    SELECT a.KO, a.KM, a.NM, a.CARRY, 0 AS JUN, l.DC, l.DM, l.SD, CAST(l.DN AS INTEGER) AS DNI,
-      l.KRAI AS AI, l.KRAIHO AS AIHO, l.KSAI AS OAI, l.KSAIHO AS OAIHO, l.TE, l.KRA AS KR, 0 AS KS,
-      CASE WHEN a.TAI = '0' THEN l.KRA ELSE -l.KRA END AS DELTA
-    FROM ln l JOIN acc a ON a.KO = l.KRKO WHERE l.DN IS NOT NULL
-    UNION ALL
-    SELECT a.KO, a.KM, a.NM, a.CARRY, 1, l.DC, l.DM, l.SD, CAST(l.DN AS INTEGER),
-      l.KSAI, l.KSAIHO, l.KRAI, l.KRAIHO, l.TE, 0, l.KSA,
-      CASE WHEN a.TAI = '0' THEN -l.KSA ELSE l.KSA END
-    FROM ln l JOIN acc a ON a.KO = l.KSKO WHERE l.DN IS NOT NULL
-  ) r
+hn AS MATERIALIZED (
+  SELECT h.KANKOCODE AS K, h.HOKOCODE AS H, trim(h.HOCODE) AS HC, trim(h.HONAME) AS HN, MIN(h.rowid)
+  FROM p, T_HOJOKAMOKU h WHERE h.CID = p.cid GROUP BY h.KANKOCODE, h.HOKOCODE
+),
+vm AS MATERIALIZED (
+  SELECT v.DENCODE AS DC, v.DENNO AS DN, MIN(v.rowid) FROM p, T_SIWAKE v WHERE v.CID = p.cid GROUP BY v.DENCODE
+),
+sides(J) AS (VALUES (0), (1)),
+mv AS (
+  SELECT a.KO, a.KM, a.NM, a.CARRY, s.J AS JUN, m.DENCODE AS DC, trim(m.DENMENO) AS DM, m.SIDAY AS SD,
+    CAST(vm.DN AS INTEGER) AS DNI,
+    CASE s.J WHEN 0 THEN m.KRAICODE ELSE m.KSAICODE END AS AI,
+    CASE s.J WHEN 0 THEN m.KRAIHOCODE ELSE m.KSAIHOCODE END AS AIHO,
+    CASE s.J WHEN 0 THEN m.KSAICODE ELSE m.KRAICODE END AS OAI,
+    CASE s.J WHEN 0 THEN m.KSAIHOCODE ELSE m.KRAIHOCODE END AS OAIHO,
+    trim(m.TEKIYO) AS TE,
+    CASE s.J WHEN 0 THEN m.KRKIN + m.KRTKIN ELSE 0 END AS KR,
+    CASE s.J WHEN 0 THEN 0 ELSE m.KSKIN + m.KSTKIN END AS KS,
+    CASE s.J WHEN 0 THEN CASE WHEN a.TAI = '0' THEN m.KRKIN + m.KRTKIN ELSE -(m.KRKIN + m.KRTKIN) END
+             ELSE CASE WHEN a.TAI = '0' THEN -(m.KSKIN + m.KSTKIN) ELSE m.KSKIN + m.KSTKIN END END AS DELTA,
+    COALESCE(kn.KM, trim(CASE s.J WHEN 0 THEN m.KRAICODE ELSE m.KSAICODE END)) AS AICODE,
+    COALESCE(kn.NM, '') AS AINAME, COALESCE(hn.HC, '') AS AIHOCODE, COALESCE(hn.HN, '') AS AIHONAME
+  FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
+  JOIN vm ON vm.DC = m.DENCODE
+  JOIN sides s
+  JOIN acc a ON a.KO = CASE s.J WHEN 0 THEN m.KRKOCODE ELSE m.KSKOCODE END
+  LEFT JOIN kn ON kn.K = CASE s.J WHEN 0 THEN m.KRAICODE ELSE m.KSAICODE END
+  LEFT JOIN hn ON hn.K = CASE s.J WHEN 0 THEN m.KRAICODE ELSE m.KSAICODE END
+              AND hn.H = CASE s.J WHEN 0 THEN m.KRAIHOCODE ELSE m.KSAIHOCODE END
+  WHERE vm.DN IS NOT NULL
 )
 )SQL";
 
@@ -85,23 +97,34 @@ QString CountAccountsStatement() { return QString::fromUtf8(kCommon) + QStringLi
 
 // Per account in code order: the carry row (kept when the carry is not 0 or
 // the account has lines), then its lines in date, voucher and line order,
-// the debit row of a line before its credit row; the running balance runs
-// over exactly that order.
+// the debit row of a line before its credit row. The carry row runs in the
+// same stream as the lines, first in its account and changing the balance
+// by the carry, so the running balance and the written order come from one
+// sort.
 QString GeneralLedgerStatement() {
-  return QString::fromUtf8(kCommon) + QStringLiteral(R"SQL(
+  return QString::fromUtf8(kCommon) + QStringLiteral(R"SQL(,
+used AS (
+  SELECT m.KRKOCODE AS KO FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
+  JOIN vm ON vm.DC = m.DENCODE WHERE vm.DN IS NOT NULL
+  UNION
+  SELECT m.KSKOCODE FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
+  JOIN vm ON vm.DC = m.DENCODE WHERE vm.DN IS NOT NULL
+),
+gl AS (
+  SELECT a.KM AS S1, a.KO AS S2, 0 AS S3, '' AS S4, 0 AS S5, '' AS S6, '' AS S7, 0 AS S8, a.CARRY AS D,
+    a.KO AS C1, '00.01.01' AS C2, '0' AS C3, '0' AS C4, 0 AS C5, a.KM AS C6, a.NM AS C7,
+    '0' AS C8, '' AS C9, '' AS C10, '' AS C11, '结转余额' AS C12, 0 AS C13, 0 AS C14
+  FROM acc a WHERE a.CARRY <> 0 OR a.KO IN (SELECT KO FROM used)
+  UNION ALL
+  SELECT KM, KO, 1, SD, DNI, DC, DM, JUN, DELTA,
+    KO, %1, CAST(DNI AS TEXT), DM, JUN, KM, NM, AICODE, AIHOCODE, AINAME, AIHONAME, TE, KR, KS
+  FROM mv
+)
 INSERT INTO T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE, KMNAME, AICODE, AIHOCODE, AINAME,
                           AIHONAME, TEKIYO, KRKIN, KSKIN, ZANDAKA)
-SELECT C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15 FROM (
-  SELECT a.KM AS S1, a.KO AS S2, 0 AS S3, '' AS S4, 0 AS S5, '' AS S6, '' AS S7, 0 AS S8,
-    a.KO AS C1, '00.01.01' AS C2, '0' AS C3, '0' AS C4, 0 AS C5, a.KM AS C6, a.NM AS C7,
-    '0' AS C8, '' AS C9, '' AS C10, '' AS C11, '结转余额' AS C12, 0 AS C13, 0 AS C14, a.CARRY AS C15
-  FROM acc a WHERE a.CARRY <> 0 OR a.KO IN (SELECT KO FROM mv)
-  UNION ALL
-  SELECT KM, KO, 1, SD, DNI, DC, DM, JUN,
-    KO, %1, CAST(DNI AS TEXT), DM, JUN, KM, NM, AICODE, AIHOCODE, AINAME, AIHONAME, TE, KR, KS,
-    CARRY + SUM(DELTA) OVER (PARTITION BY KO ORDER BY SD, DNI, DC, DM, JUN ROWS UNBOUNDED PRECEDING)
-  FROM mv
-) ORDER BY S1, S2, S3, S4, S5, S6, S7, S8
+SELECT C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, SUM(D) OVER w FROM gl
+WINDOW w AS (PARTITION BY S1, S2 ORDER BY S3, S4, S5, S6, S7, S8 ROWS UNBOUNDED PRECEDING)
+ORDER BY S1, S2, S3, S4, S5, S6, S7, S8
 )SQL")
                                               .arg(ShortDate(QStringLiteral("SD")));
 }

@@ -32,12 +32,18 @@ namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kFuture = QStringLiteral("选择的日期是将来时，数据不存在。");
 const QString kPast = QStringLiteral("选择的日期是过去时，数据不存在。");
+const QString kBadDate = QStringLiteral("请正确输入凭证日期。");
 const QColor kDeleteMarkerRed(255, 0, 0);
 
 // Amount cells: two decimals, up to 999,999,999,999.99 either way.
 ui::CellType AmountCell() {
   const Money limit = Money::fromRaw(Money::fromUnits(999999999999).raw() + 9900);
   return ui::CellType::number(2, -limit, limit, true);
+}
+
+// Width that shows the longest amount of a cell whole, never cut.
+int AmountWidth(const QWidget* w) {
+  return std::max(120, w->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999.99")) + 16);
 }
 
 ui::NumberBox* TotalBox(const char* name) {
@@ -48,7 +54,7 @@ ui::NumberBox* TotalBox(const char* name) {
   box->setReadOnly(true);
   box->setFocusPolicy(Qt::NoFocus);
   box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  box->setMinimumWidth(140);
+  box->setMinimumWidth(std::max(140, AmountWidth(box) + 16));
   return box;
 }
 
@@ -99,7 +105,7 @@ void InpSokkoSiwake::setupCashGrid(ui::SheetGrid* grid) {
   grid->setColType(3, ui::CellType::editableList(QString()));
   for (int c = 4; c <= 8; ++c) grid->setColHidden(c, true);
   grid->setColWidth(1, 120);
-  grid->setColWidth(2, 120);
+  grid->setColWidth(2, AmountWidth(grid));
   grid->setColWidth(3, 150);
   grid->setMinimumHeight(200);
 
@@ -133,6 +139,7 @@ void InpSokkoSiwake::setupTransferGrid() {
   spdSS3->setColWidth(0, 28);
   const int widths[] = {150, 130, 130, 120, 120, 120, 160};
   for (int c = 1; c <= 7; ++c) spdSS3->setColWidth(c, widths[c - 1]);
+  spdSS3->setColWidth(6, AmountWidth(spdSS3));
   spdSS3->setMinimumHeight(150);
 
   connect(spdSS3, &ui::SheetGrid::changed, this, [this](int row, int col) { spdSS3_Change(col, row); });
@@ -627,7 +634,7 @@ bool InpSokkoSiwake::CheckVoucherDate() {
   }
   const QString day = txtSyoriNen->dateText();
   if (!dates::FromText(day)) {
-    ui::ShowMessage(QStringLiteral("请正确输入凭证日期。"));
+    ui::ShowMessage(kBadDate);
     return false;
   }
   if (day < fiscalStart_ || day > entryLimit_) {
@@ -707,6 +714,12 @@ void InpSokkoSiwake::cmdZenjitu_Click() {
 
 void InpSokkoSiwake::txtSyoriNen_LostFocus() {
   if (!dayLoaded_) return;
+  // An impossible or half-typed date is not a day: say so, keep the day shown.
+  if (!txtSyoriNen->refusedText().isEmpty()) {
+    ui::ShowMessage(kBadDate);
+    restoreDate();
+    return;
+  }
   const QString typed = txtSyoriNen->dateText();
   if (typed != shown_.denday) {
     if (!confirmLeavingDay(false)) {
@@ -733,6 +746,9 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
     }
     if (!ShowDay()) restoreDate();
   }
+  // Leaving by Enter or Tab goes on to the first amount; a click on another
+  // cell or control keeps the focus where the user put it.
+  if (txtSyoriNen->lostFocusReason() != Qt::TabFocusReason) return;
   spdSS1->setActiveCell(1, 2);
   spdSS1->setFocus();
 }
@@ -740,7 +756,8 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
 // ======================================================= saving, leaving
 
 void InpSokkoSiwake::cmdTouroku_Click() {
-  for (ui::SheetGrid* g : {spdSS1, spdSS2, spdSS3}) g->commitEdit();
+  for (ui::SheetGrid* g : {spdSS1, spdSS2, spdSS3})
+    if (!g->commitEdit()) return;  // a refused amount: nothing is saved
   // The save goes to the shown voucher; the date box shows that day.
   if (txtSyoriNen->dateText() != shown_.denday) restoreDate();
   if (!CheckVoucherDate()) {

@@ -16,9 +16,11 @@ QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear) {
   const bool sub = kind == LedgerKind::Sub;
   // The sub-ledger names the line's own account (KMNAME) and its
   // sub-account (HOCODE, HONAME); the general ledger the counter account's
-  // code and sub-account.
+  // code and sub-account. A sub-ledger row carries the amounts of the other
+  // account's ledger: what credits that account debits the sub-account, so
+  // its credit (KSKIN) is shown as debit, as the printed sub-ledger does.
   const QString sql = sub ? QStringLiteral(
-                                "SELECT SIDAY, DENNO, KMNAME, AINAME, TEKIYO, KRKIN, KSKIN, HOCODE, HONAME "
+                                "SELECT SIDAY, DENNO, KMNAME, AINAME, TEKIYO, KSKIN, KRKIN, HOCODE, HONAME "
                                 "FROM T_SKANSUBMT_OUT WHERE DENNO <> '0' AND DENMENO <> '0' "
                                 "ORDER BY SIDAY, DENMENO, rowid")
                           : QStringLiteral(

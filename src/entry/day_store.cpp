@@ -43,14 +43,21 @@ bool write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
   return RunStep(QStringLiteral("write_day_toran_data"), [&] {
     const int d = DayOfMonth(day);
     const QString month = day.left(7);
-    const QString update =
-        QStringLiteral("UPDATE T_DAY_TORAN SET %1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(KinColumn(d));
-    for (const CashRow& row : rows) {
-      QStringList v = {Cid(), row.kocode, month, row.kmcode};
-      for (int k = 1; k <= 31; ++k) v << (k == d ? row.amount.toPlainString() : QStringLiteral("0"));
-      if (!ledger::WriteDayToranTable(ledger::RowValues(v), QStringLiteral("T_DAY_TORAN")))
-        db::DbConnection().exec(update, {db::Bind(row.amount), Cid(), text::TrimBlanks(row.kocode), month});
+    // One statement per row that cannot fail on an existing month row: a
+    // new row has 0 on every other day; an existing one changes only the
+    // day's column.
+    QStringList kins, values;
+    for (int k = 1; k <= 31; ++k) {
+      kins << KinColumn(k);
+      values << (k == d ? QStringLiteral("?") : QStringLiteral("0"));
     }
+    const QString upsert = QStringLiteral(
+                               "INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM, KMCODE, %1) VALUES (?, ?, ?, ?, %2) "
+                               "ON CONFLICT (CID, KOCODE, DATEYM) DO UPDATE SET %3 = excluded.%3")
+                               .arg(kins.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), KinColumn(d));
+    for (const CashRow& row : rows)
+      db::DbConnection().exec(upsert, {Cid(), text::TrimBlanks(row.kocode), month, text::TrimBlanks(row.kmcode),
+                                       db::Bind(row.amount)});
     return true;
   });
 }

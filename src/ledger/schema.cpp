@@ -207,7 +207,14 @@ std::vector<Table> Build() {
   v.push_back(Table{QStringLiteral("T_BACKUP"),
                     {C("SEQNO", K::Integer), C("TEXTNAME", K::Text), C("FLPNO", K::Integer), C("KEISIKI", K::Text)},
                     Keys({"SEQNO"})});
-  v.push_back(Table{QStringLiteral("T_MOJICHG"), {C("CHINESE", K::Text), C("JAPANESE", K::Text)}, {}});
+  // The character table of the edition exchange: a character's number is
+  // its position, so the rows carry their order themselves (SQLite keeps no
+  // row order across VACUUM). MOJINO comes last: files made before it
+  // existed get it appended at start-up.
+  v.push_back(Table{QStringLiteral("T_MOJICHG"),
+                    {C("CHINESE", K::Text), C("JAPANESE", K::Text), C("MOJINO", K::Integer)},
+                    Keys({"MOJINO"}),
+                    true});
 
   // Report work tables: no keys, no set.
   std::vector<Column> komoku;

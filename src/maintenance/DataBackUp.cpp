@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QWidget>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "maintenance/backup_catalogue.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
@@ -29,45 +29,10 @@ const QString kRecordProcedure = QStringLiteral("write_data_to_text");
 // standard error box; the database's own carry the driver's.
 constexpr int kOwnError = -1;
 
-struct CatalogueRow {
-  int seqNo = 0;
-  QString textName;
-  int fieldCount = 0;
-  QString tableName;
-};
-
 // A record that cannot be written; reported under write_data_to_text.
 struct RecordError {
   QString text;
 };
-
-std::vector<CatalogueRow> ReadCatalogue(db::Connection& c) {
-  std::vector<CatalogueRow> rows;
-  db::Reader r = c.read(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
-  while (r.next()) {
-    CatalogueRow row;
-    row.seqNo = int(r.integer(0));
-    row.textName = r.text(1).trimmed();
-    row.fieldCount = int(r.integer(2));
-    row.tableName = r.text(3).trimmed();
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// The catalogue is data: its file names and table names are checked before
-// they reach the file system or the statement text.
-const schema::Table& CheckCatalogueRow(const CatalogueRow& row) {
-  static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
-  if (!plainName.match(row.textName).hasMatch())
-    throw db::DbError(kOwnError, QStringLiteral("备份目录中的文件名“%1”无效。").arg(row.textName));
-  const schema::Table& t = schema::Require(row.tableName);
-  if (row.fieldCount < 1 || row.fieldCount > t.columnCount())
-    throw db::DbError(kOwnError, QStringLiteral("备份目录中表“%1”的字段数 %2 无效。").arg(row.tableName).arg(row.fieldCount));
-  if (row.seqNo > 1 && t.indexOf(QStringLiteral("CID")) < 0)
-    throw db::DbError(kOwnError, QStringLiteral("表“%1”没有 CID 列。").arg(row.tableName));
-  return t;
-}
 
 QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly) {
   QStringList cols;
@@ -111,9 +76,7 @@ void WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table&
     // write_data_to_text: the row's first n fields as one line.
     fields.clear();
     for (int i = 0; i < row.fieldCount; ++i) {
-      QString v = FieldText(r.value(i), t.columns[i].kind);
-      if (v.contains(u'"')) throw refuse(i, v, QStringLiteral("含有双引号（备份文件的格式无法表示）"));
-      fields << v;
+      fields << FieldText(r.value(i), t.columns[i].kind);
     }
     const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
     if (!unmappable.isEmpty()) {
@@ -170,7 +133,11 @@ QString RecordLine(const QStringList& fields) {
   for (int i = 0; i < fields.size(); ++i) {
     if (i) line += u',';
     line += u'"';
-    line += fields[i];
+    // The format has no escape for a double quote: a stored one is written
+    // as the full-width quote, so the line stays readable and every value
+    // without a quote keeps its bytes.
+    if (fields[i].contains(u'"')) line += QString(fields[i]).replace(u'"', kFullWidthQuote);
+    else line += fields[i];
     line += u'"';
   }
   line += QStringLiteral("\r\n");
@@ -178,7 +145,6 @@ QString RecordLine(const QStringList& fields) {
 }
 
 QString FieldProblem(const QString& field) {
-  if (field.contains(u'"')) return QStringLiteral("含有双引号（备份文件的格式无法表示）");
   QString unmappable;
   (void)text::ToGbk(field, &unmappable);
   if (!unmappable.isEmpty()) return QStringLiteral("含有 GBK 无法表示的字符“%1”").arg(unmappable);

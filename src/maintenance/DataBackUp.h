@@ -68,11 +68,16 @@ QString AutomaticBackupFolder(const QString& appFolder, BackupFolder kind, const
 // numbers as digits, texts (dates included) unchanged.
 QString FieldText(const QVariant& value, schema::Kind kind);
 
-// One record line: each field in double quotes, commas between, CR LF.
+// What a double quote inside a value is written as: the format cannot carry
+// the quote itself.
+inline constexpr char16_t kFullWidthQuote = u'\uFF02';  // "＂"
+
+// One record line: each field in double quotes, commas between, CR LF. A
+// double quote inside a field becomes kFullWidthQuote.
 QString RecordLine(const QStringList& fields);
 
-// Why a field cannot go into a record line (a double quote, which the format
-// cannot represent, or a character GBK cannot hold); empty when it can.
+// Why a field cannot go into a record line (a character GBK cannot hold);
+// empty when it can.
 QString FieldProblem(const QString& field);
 
 }  // namespace quilbo::maintenance

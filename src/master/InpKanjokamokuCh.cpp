@@ -158,6 +158,10 @@ InpKanjokamokuCh::InpKanjokamokuCh(QString kocode, StoredHandler stored)
   layout->addLayout(top);
   layout->addLayout(middle, 1);
   layout->addLayout(buttons);
+  // The editor keeps its size while the grid and the row-edit boxes take
+  // turns: the layout shares out the window, it never grows it, so the
+  // buttons stay where the user found them.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
   resize(820, 560);
 
   // The grid, the row-edit boxes and both row buttons start hidden.

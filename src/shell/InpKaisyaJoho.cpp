@@ -399,7 +399,7 @@ bool InpKaisyaJoho::loadScreen() {
     setTitle(kTitle);
   }
   filling_ = false;
-  setEditButtons(false);
+  setEditButtons(editMode_ && proposalShown_);
   return true;
 }
 
@@ -421,6 +421,7 @@ void InpKaisyaJoho::showEvent(QShowEvent* event) {
 bool InpKaisyaJoho::set_data_to_form() {
   try {
     const std::optional<CompanyRecord> r = ReadCompanyRecord(Run().CurrentCID);
+    proposalShown_ = r && r->periodProposed;
     if (r) fill(*r);
     return true;
   } catch (const db::DbError& e) {
@@ -523,6 +524,9 @@ void InpKaisyaJoho::registerSet() {
   // first chosen.
   if (MainMenu* m = MainWindow()) m->appendSet(r.company, id);
   reset_form();
+  // The form clears for the next set: say that this one was registered.
+  busy.restore();
+  ui::ShowMessage(QStringLiteral("账套注册成功。"));
 }
 
 bool InpKaisyaJoho::update_data() {
@@ -533,6 +537,7 @@ bool InpKaisyaJoho::update_data() {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_data"));
     return false;
   }
+  proposalShown_ = false;  // the shown period is stored now
   if (MainMenu* m = MainWindow()) m->renameCurrentSet(text::TrimBlanks(r.company));
   refreshCaptions();
   setEditButtons(false);
@@ -602,7 +607,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
   } catch (const db::DbError& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdDelete_Click"));
   }
-  setEditButtons(false);
+  setEditButtons(proposalShown_);
 }
 
 void InpKaisyaJoho::cmdCancel_Click() {
@@ -614,7 +619,7 @@ void InpKaisyaJoho::cmdCancel_Click() {
     reset_form();
     lock_if_full();
   }
-  setEditButtons(false);
+  setEditButtons(editMode_ && proposalShown_);
 }
 
 // ---------------------------------------------------------------- keys and closing

@@ -126,6 +126,9 @@ class InpKaisyaJoho : public ui::Screen {
   bool editMode_ = false;
   // True while the program fills the boxes: such changes are no edits.
   bool filling_ = false;
+  // The shown period is a proposal that differs from the stored one: it
+  // counts as an edit, so "确 定" can store it.
+  bool proposalShown_ = false;
   // The limit was reached while loading: the focus goes to "返回上一页"
   // once the screen is shown.
   bool focusBackOnShow_ = false;

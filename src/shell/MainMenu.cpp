@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
 #include "ledger/schema.h"
@@ -383,6 +384,14 @@ void MainMenu::Form_Load() {
   if (!RunConnectionLadder(RunConnectionSteps(run.AppFolder, options_.confirm))) {
     refuseStartup();
     return;
+  }
+
+  // Database files made before the character table shipped get it now. A
+  // failure changes nothing: the edition exchange checks the table before
+  // every use and refuses one it cannot rely on.
+  try {
+    ledger::EnsureCharacterTable(db::DbConnection());
+  } catch (const db::DbError&) {
   }
 
   // 6.

@@ -214,6 +214,7 @@ std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid) {
     const int year = Clock::today().year();
     rec.kisyu = QDate(year, 1, 1);
     rec.kimatu = QDate(year, 12, 31);
+    rec.periodProposed = true;
   } else {
     rec.kisyu = dates::FromText(kisyu);
     rec.kimatu = dates::FromText(text(15));

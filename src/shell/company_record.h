@@ -40,6 +40,7 @@ struct CompanyRecord {
   std::optional<QDate> seturitu;  // SETURITU registration date, may be empty
   std::optional<QDate> kisyu;     // KISYU start of the fiscal period
   std::optional<QDate> kimatu;    // KIMATU end of the fiscal period
+  bool periodProposed = false;    // the stored placeholder period was replaced by this year's
   bool corporate = false;         // GKBN "1" company, "0" individual
   bool midTerm = false;           // NOMAL "1" mid-term first period, "0" a full year
   bool rateEntered = false;       // KANCNG "1" an exchange rate is entered

@@ -14,6 +14,7 @@
 
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
+#include "fixtures/printed_pdf.h"
 #include "ledger_book_fixture.h"
 #include "platform/report/printers.h"
 #include "platform/report/report_preview.h"
@@ -23,28 +24,11 @@ using namespace quilbo;
 using books::LedgerScreen;
 using books::prtSoukanjoHojoMotocho;
 using books::prtSoukanjoMotocho;
+using quilbo::testing::PdfPages;
+using quilbo::testing::PdfText;
+using quilbo::testing::Squeezed;
 
 namespace {
-
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(-1);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PdfPages(const QString& pdf) {
-  QProcess p;
-  p.start("pdfinfo", {pdf});
-  p.waitForFinished(-1);
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-    if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
-  return -1;
-}
-
-// The text without white space: pdftotext drops or adds blanks between
-// Chinese characters.
-QString Squeezed(QString s) { return s.remove(QRegularExpression("\\s")); }
 
 QStringList Items(const QComboBox* c) {
   QStringList out;

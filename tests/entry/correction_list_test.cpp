@@ -283,8 +283,10 @@ TEST_F(CorrectionList, SubLedgerModeNamesTheSubAccountOfTheCurrentLine) {
   EXPECT_EQ(list->lbltitle->text(), QStringLiteral("辅助账打印预览"));
   EXPECT_EQ(list->spdSS->colHeader(3), QStringLiteral("科目/对方科目"));
   EXPECT_EQ(list->lblKikan->text(), QStringLiteral("2024年5月 ～ 2024年6月"));
-  EXPECT_EQ(Row(list->spdSS, 1), QStringLiteral("2024/05/17|12|现金/银行存款|存入银行|0.00|2,000.00|1 工商银行"));
-  EXPECT_EQ(Row(list->spdSS, 2), QStringLiteral("2024/05/18|13|应付账款/银行存款|支付货款|1,000.00|0.00|2 建设银行"));
+  // The sides of the sub-account, as the printed sub-ledger shows them: cash
+  // credited is the bank debited.
+  EXPECT_EQ(Row(list->spdSS, 1), QStringLiteral("2024/05/17|12|现金/银行存款|存入银行|2,000.00|0.00|1 工商银行"));
+  EXPECT_EQ(Row(list->spdSS, 2), QStringLiteral("2024/05/18|13|应付账款/银行存款|支付货款|0.00|1,000.00|2 建设银行"));
   EXPECT_EQ(list->spdSS->text(3, 1), "");
   EXPECT_EQ(list->lblKoumoku->text(), QStringLiteral("1 工商银行"));
   Press(Qt::Key_Down);

@@ -95,7 +95,21 @@ TEST_F(DaySaveTest, TheThirtyOneColumnsOfEachKindOfLine) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
+// Whatever the database layer or its driver warns about while days are saved.
+QStringList g_warnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtDebugMsg && type != QtInfoMsg) g_warnings << text;
+}
+
 TEST_F(DaySaveTest, DayAmountsOfEveryCashAccountAndOnlyTheDaysColumn) {
+  // No statement of a save is expected to fail, also when the month's rows
+  // exist already.
+  g_warnings.clear();
+  const QtMessageHandler before = qInstallMessageHandler(KeepWarning);
+  struct Restore {
+    QtMessageHandler h;
+    ~Restore() { qInstallMessageHandler(h); }
+  } restore{before};
   ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "100"}, {"196", "40"}})));
   const qint64 accounts = count(
       "SELECT COUNT(*) FROM T_KANJO WHERE SIYOU = 'Y' AND COALESCE(JUN, 0) <> 0 AND DAIBUN IN ('1', '2', '3') "
@@ -114,6 +128,7 @@ TEST_F(DaySaveTest, DayAmountsOfEveryCashAccountAndOnlyTheDaysColumn) {
   ASSERT_TRUE(Save(again));
   EXPECT_EQ(Rows("T_DAY_TORAN", "KOCODE = '180'")[0].mid(20, 2), (QStringList{"90", "7"}));
   EXPECT_EQ(Rows("T_DAY_TORAN", "KOCODE = '196'")[0][20], "0");
+  EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
 }
 
 TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {

@@ -179,6 +179,76 @@ TEST_F(DaySheet, EnterAndEscMoveFromGridToGrid) {
   EXPECT_FALSE(s->IsDayEdited());
 }
 
+// Mouse and keyboard as the user uses them right after the sheet opens.
+TEST_F(DaySheet, TypingGoesWhereTheUserClickedAndDatesAreTakenAsTyped) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  TypeInto(s->spdSS1, 1, 2, "1500");
+  Click(s->cmdTouroku);
+  ASSERT_EQ(LastBox(), kSaved);
+  auto clickCell = [](ui::SheetGrid* g, int row, int col) {
+    const QRect cell = g->visualRect(g->model()->index(row - 1, col - 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  };
+
+  // Focus in the date box; a click on a payments cell, "55", Esc.
+  test::Focus(*s->txtSyoriNen);
+  clickCell(s->spdSS2, 1, 2);
+  EXPECT_EQ(QApplication::focusWidget(), s->spdSS2);
+  Type("55");
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(s->spdSS1->text(1, 2), "1,500.00");
+  EXPECT_EQ(s->spdSS2->text(1, 2), "55.00");
+
+  // An amount the cell cannot hold is refused and nothing of it is saved.
+  boxes.clear();
+  clickCell(s->spdSS2, 1, 2);
+  Type("1000000000000000");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("金额超出可输入的范围（-999,999,999,999.99 ～ 999,999,999,999.99）。")});
+  EXPECT_EQ(s->spdSS2->text(1, 2), "55.00");
+  clickCell(s->spdSS2, 1, 2);
+  Type("1e15");
+  boxes.clear();
+  Click(s->cmdTouroku);  // the click ends the edit: refused, and the day is not saved
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请输入正确的金额。")});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE KIN3 <> 0"), 1);
+  // The longest amount is shown whole.
+  TypeInto(s->spdSS2, 1, 2, "-999999999999.99");
+  EXPECT_EQ(s->spdSS2->text(1, 2), "-999,999,999,999.99");
+  EXPECT_GE(s->spdSS2->colWidth(2), s->spdSS2->fontMetrics().horizontalAdvance(s->spdSS2->text(1, 2)) + 8);
+  TypeInto(s->spdSS2, 1, 2, "55");
+
+  // A click into the erased date box, then a date typed: it is taken.
+  const QPoint rightEnd(s->txtSyoriNen->width() - 4, s->txtSyoriNen->height() / 2);
+  auto typeDate = [&](const QString& digits) {
+    test::Focus(*s->txtSyoriNen);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+    QTest::mouseClick(s->txtSyoriNen, Qt::LeftButton, Qt::NoModifier, rightEnd);
+    Type(digits);
+    Press(Qt::Key_Tab);
+    Settle();
+  };
+  boxes.answerNext(ui::Answer::Yes);  // leave the unsaved 55
+  typeDate("20240402");
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+  EXPECT_EQ(s->shownVoucher().denday, "2024/04/02");
+  EXPECT_EQ(QApplication::focusWidget(), s->spdSS1);  // left by Tab: on to the first amount
+
+  // Impossible or half-typed dates are named, and the shown day stays.
+  for (const char* typed : {"20240230", "20241345", "202404"}) {
+    SCOPED_TRACE(typed);
+    boxes.clear();
+    typeDate(QString::fromLatin1(typed));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请正确输入凭证日期。")});
+    EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Quilbo"));
+    EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+    EXPECT_EQ(s->shownVoucher().denday, "2024/04/02");
+  }
+}
+
 TEST_F(DaySheet, UnsavedEditsAreAskedAboutUnlessTypedBack) {
   Start();
   InpSokkoSiwake* s = OpenFromMenu();

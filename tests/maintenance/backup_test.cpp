@@ -96,7 +96,10 @@ TEST(RecordLine, FieldsAreQuotedAndNumbersPlain) {
   for (const Case& c : cases) EXPECT_EQ(maintenance::FieldText(c.value, c.kind), c.text) << c.text.toStdString();
   EXPECT_EQ(maintenance::RecordLine({"01", "a,b", "", " c "}), QStringLiteral("\"01\",\"a,b\",\"\",\" c \"\r\n"));
   EXPECT_TRUE(maintenance::FieldProblem(QStringLiteral("现金, 银行")).isEmpty());
-  EXPECT_FALSE(maintenance::FieldProblem(QStringLiteral("say \"hi\"")).isEmpty());
+  // A double quote inside a value becomes the full-width quote; nothing else
+  // changes.
+  EXPECT_TRUE(maintenance::FieldProblem(QStringLiteral("say \"hi\"")).isEmpty());
+  EXPECT_EQ(maintenance::RecordLine({"say \"hi\"", "\""}), QStringLiteral("\"say ＂hi＂\",\"＂\"\r\n"));
   EXPECT_TRUE(maintenance::FieldProblem(QStringLiteral("a😀")).contains(QStringLiteral("😀")));
 }
 
@@ -178,7 +181,7 @@ TEST_F(Backup, ARefusedRecordLeavesTheEarlierBackupAsItWas) {
   };
   const Case cases[] = {
       {"表情😀", "😀"},                 // GBK cannot hold it: reported, not written as '?'
-      {"引号\"内容\"", "双引号"},       // the format cannot represent it
+      {"欧元€和𠀀", "𠀀"},               // only the character GBK lacks is named
   };
   for (const Case& c : cases) {
     t.connection().exec("DELETE FROM T_TEKIYO");
@@ -220,4 +223,14 @@ TEST_F(Backup, UnsafeOrUnusableFolderNames) {
   EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("(DataBackUp)")));
   EXPECT_TRUE(boxes.seen()[0].title.isEmpty());
   EXPECT_TRUE(label.isHidden());
+}
+
+TEST_F(Backup, ADoubleQuoteIsWrittenAsTheFullWidthQuote) {
+  // The pattern and description screens accept a double quote; the backup
+  // (also the one at exit) must not fail on it forever.
+  t.connection().exec("INSERT INTO T_TEKIYO VALUES ('01', '001', ?)", {QStringLiteral("引号\"内容\"")});
+  ui::MessageRecorder boxes;
+  ASSERT_TRUE(maintenance::DataBackUp(Exit()));
+  EXPECT_EQ(ReadBytes(DataFolder() + QStringLiteral("T_010.txt")),
+            QByteArray("\"01\",\"001\",\"") + QByteArray::fromHex("d2fdbac5a3a2c4dac8dda3a2") + "\"\r\n");
 }

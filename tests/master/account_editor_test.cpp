@@ -141,6 +141,27 @@ TEST_F(AccountEditor, LeavingStoresTheAccountAndCarriesItsCodeIntoThePatterns) {
   EXPECT_EQ(chart->spdSS->text(row, prtKanjoKamokuSet::ColJun), "0");
 }
 
+// The editor keeps its size and its buttons their places while rows of
+// sub-accounts are edited, as the user sees it on screen.
+TEST_F(AccountEditor, KeepsItsSizeWhileSubAccountRowsAreEdited) {
+  SetOpening("009", "1000");
+  InpKanjokamokuCh* e = Edit("102");
+  ASSERT_NE(e, nullptr);
+  Settle();
+  const QSize size = e->size();
+  const QPoint button = e->cmdTouroku->mapTo(e, QPoint());
+  for (int row : {1, 2}) {
+    SCOPED_TRACE(row);
+    emit e->spdSS->cellDoubleClicked(row, 1);
+    Settle();
+    EXPECT_EQ(e->size(), size);
+    EditSubRow(e, row, QStringLiteral("1020%1").arg(row), QStringLiteral("工行"), "500");
+    Settle();
+    EXPECT_EQ(e->size(), size);
+    EXPECT_EQ(e->cmdTouroku->mapTo(e, QPoint()), button);
+  }
+}
+
 TEST_F(AccountEditor, SubAccountsMustAddUpToTheOpeningBalanceWhenTicked) {
   SetOpening("009", "1000");
   InpKanjokamokuCh* e = Edit("102");

@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include "fixtures/test_database.h"
@@ -151,4 +153,73 @@ TEST(Transaction, DuplicateEnforcedKeyIsRefusedAndRecognisable) {
   } catch (const db::DbError& e) {
     EXPECT_FALSE(e.isDuplicateKey());
   }
+}
+
+// The reader fetches the cells itself; every value must come back exactly as
+// QtSql's own fetch gives it: the same type, null-ness and content, for
+// every kind of column the driver reports and for texts of every length up
+// to a few read chunks (a chunk may end inside a Chinese character).
+TEST(Reader, ValuesMatchQtSqlsOwnFetch) {
+  TestDatabase t;
+  auto& c = t.connection();
+  c.exec("CREATE TEMP TABLE kinds (t TEXT, i INTEGER, n NUMERIC, r REAL, b BLOB, d DATE, v VARCHAR(10))");
+  const QString han = QStringLiteral("结转余额摘要");
+  const QVariantList texts = {QString(""), QString("004"), han, QString(511, u'x'), QString(512, u'y'),
+                              QString(513, u'z'), han.repeated(300) + QStringLiteral("尾"), QVariant()};
+  for (const QVariant& text : texts)
+    c.exec("INSERT INTO kinds VALUES (?, ?, ?, ?, ?, ?, ?)",
+           {text, text.isNull() ? QVariant() : QVariant(5000000000LL), text.isNull() ? QVariant() : QVariant(1.25),
+            text.isNull() ? QVariant() : QVariant(-2.5), text.isNull() ? QVariant() : QVariant(QByteArray("\0\xff", 2)),
+            text.isNull() ? QVariant() : QVariant(QStringLiteral("2024-10-15")), text});
+  const QStringList statements = {
+      "SELECT t, i, n, r, b, d, v, '', NULL, 7, 5000000000, 1.5, length(t) FROM kinds ORDER BY rowid",
+      "SELECT COUNT(*), SUM(i), MAX(t), MIN(n), TOTAL(r) FROM kinds",
+      "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 1100) "
+      "SELECT k, substr((SELECT t FROM kinds WHERE length(t) > 1000), 1, k), substr(printf('%.3000c', 'a'), 1, k) "
+      "FROM n",
+      "SELECT COUNT(*), SUM(i), MAX(t) FROM kinds WHERE 0",
+  };
+  for (const QString& sql : statements) {
+    SCOPED_TRACE(sql.toStdString());
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    ASSERT_TRUE(q.exec(sql));
+    db::Reader r = c.read(sql);
+    int rows = 0;
+    while (q.next()) {
+      ASSERT_TRUE(r.next());
+      ++rows;
+      ASSERT_EQ(r.columnCount(), q.record().count());
+      for (int i = 0; i < q.record().count(); ++i) {
+        SCOPED_TRACE(rows * 100 + i);
+        const QVariant want = q.value(i), got = r.value(i);
+        EXPECT_EQ(got.metaType(), want.metaType()) << got.typeName() << " " << want.typeName();
+        EXPECT_EQ(got.isNull(), want.isNull());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(got.toString().isNull(), want.toString().isNull());
+        EXPECT_EQ(r.value(q.record().fieldName(i)), want);
+      }
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_FALSE(r.next());
+    EXPECT_FALSE(r.next());
+  }
+}
+
+// An empty text read back must go into a NOT NULL column as the empty text.
+TEST(Reader, AnEmptyTextIsNeverNull) {
+  TestDatabase t;
+  auto& c = t.connection();
+  db::Reader r = c.read("SELECT '', TEKIYO FROM T_SI_MEISAI UNION ALL SELECT '', ''");
+  ASSERT_TRUE(r.next());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(r.value(i).isNull());
+    EXPECT_FALSE(r.value(i).toString().isNull());
+    EXPECT_FALSE(r.text(i).isNull());
+  }
+  c.exec("CREATE TEMP TABLE nn (a TEXT NOT NULL, b TEXT NOT NULL)");
+  EXPECT_NO_THROW(c.exec("INSERT INTO nn VALUES (?, ?)", {r.value(0), r.text(1)}));
+  EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM nn WHERE a = '' AND b = ''").toInt(), 1);
+  EXPECT_TRUE(c.scalar("SELECT NULL").isNull());
+  EXPECT_FALSE(c.scalar("SELECT 1 WHERE 0").isValid());
 }

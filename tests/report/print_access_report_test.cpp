@@ -1,3 +1,5 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -101,6 +103,39 @@ TEST(ReportOutput, SectionsFiltersAndOrder) {
   EXPECT_EQ(texts.at(texts.indexOf("【负债合计】") + 1), "0");
 }
 
+TEST(ReportOutput, UnionOfTwoTablesInPrintPositionOrder) {
+  ReportDatabase t;
+  auto& c = t.connection();
+  // KAIPAGE, PCODE1, PCODE2, table, name: the summary table is listed first,
+  // so at an equal position its line comes before the detail table's.
+  struct Row {
+    const char *table, *page, *p1, *p2, *name;
+  };
+  const Row rows[] = {
+      {"T_TOTAL_MEISAI", "2", "1410", "2120", "应付账款"}, {"T_TOTAL_MEISAI", "1", "1110", "1009", "银行存款"},
+      {"T_TOTAL1", "1", "1110", "9999", "【货币资金合计】"},  {"T_TOTAL_MEISAI", "1", "1110", "9999", ""},
+      {"T_TOTAL_MEISAI", "1", "1110", "1004", "现金"},       {"T_TOTAL1", "2", "1490", "9999", "【负债及所有者权益合计】"},
+      {"T_TOTAL_MEISAI", "1", "1120", "1030", "应收票据"},
+  };
+  for (const Row& r : rows)
+    c.exec(QString("INSERT INTO %1 (CID, KOCODE, KMNAME, KAIPAGE, PCODE1, PCODE2) VALUES ('51', '000', ?, ?, ?, ?)")
+               .arg(r.table),
+           {r.name, r.page, r.p1, r.p2});
+  StoreDefinition(c, "R_UNION", R"({
+    "source": "T_TOTAL1", "union": ["T_TOTAL_MEISAI"], "orderBy": ["KAIPAGE", "PCODE1", "PCODE2"],
+    "group": {"column": "KAIPAGE", "pageBreak": true},
+    "columns": [{"column": "KMNAME", "caption": "科目", "width": 60}, {"column": "ZAN", "caption": "余额", "width": 30, "blankZero": true}]})");
+  ReportDocument doc = LoadReport(t.databasePath(), "R_UNION");
+  ASSERT_EQ(doc.pages.size(), 2u);
+  QStringList first, second;
+  for (const PageItem& i : doc.pages[0].items)
+    if (i.kind == PageItem::Text && i.role == FontRole::Body) first << i.text;
+  for (const PageItem& i : doc.pages[1].items)
+    if (i.kind == PageItem::Text && i.role == FontRole::Body) second << i.text;
+  EXPECT_EQ(first, (QStringList{"现金", "", "银行存款", "", "【货币资金合计】", "", "", "", "应收票据", ""}));
+  EXPECT_EQ(second, (QStringList{"应付账款", "", "【负债及所有者权益合计】", ""}));
+}
+
 TEST(PrintAccessReport, PreviewReturnsAtOnceAndLeavesTheWindowOpen) {
   ReportDatabase t;
   ui::MessageRecorder boxes;
@@ -114,6 +149,8 @@ TEST(PrintAccessReport, PreviewReturnsAtOnceAndLeavesTheWindowOpen) {
   EXPECT_TRUE(preview->isVisible());
   EXPECT_FALSE(preview->isModal());
   EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+  // Readable also where nothing maximises it: the screen's size.
+  EXPECT_EQ(preview->normalGeometry().size(), QGuiApplication::primaryScreen()->availableGeometry().size());
   EXPECT_EQ(preview->windowTitle(), "测试总账");
   QApplication::processEvents();
   EXPECT_EQ(preview->view()->pageCount(), 2);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "fixtures/printed_pdf.h"
 #include "fixtures/test_database.h"
 #include "platform/report/printers.h"
 #include "platform/report/report_definition.h"
@@ -62,22 +63,5 @@ class ReportDatabase : public TestDatabase {
   }
   QString file(const QString& name) const { return folder() + name; }
 };
-
-// The text of a PDF file as pdftotext reads it.
-inline QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(-1);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-inline int PdfPages(const QString& pdf) {
-  QProcess p;
-  p.start("pdfinfo", {pdf});
-  p.waitForFinished(-1);
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-    if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
-  return -1;
-}
 
 }  // namespace quilbo::testing

@@ -174,7 +174,9 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   Click(s->optRateNo);
   boxes.clear();
   Click(s->cmdTouroku);
-  EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+  // The form clears, and the user is told the set was registered.
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("账套注册成功。")});
+  EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Quilbo"));
   EXPECT_EQ(Stored("COMPANY", "51"), QStringLiteral("一二三四五六七八九十"));
   EXPECT_EQ(Stored("SIINLDAY", "51"), QStringLiteral("2027/06/30"));
   EXPECT_EQ(Stored("GKBN", "51") + Stored("NENDOSU", "51"), QStringLiteral("11"));
@@ -193,8 +195,10 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   Type(s->txtKaisyaName, QStringLiteral(" 李四"));
   s->txtKisyubi->setDate(QDate(2024, 2, 29));
   s->txtKimatubi->setDate(QDate(2025, 2, 28));
+  boxes.clear();
   Click(s->cmdTouroku);
-  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。")});
+  EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。"),
+                                        QStringLiteral("账套注册成功。")}));
   EXPECT_EQ(Stored("KIMATU", "52"), QStringLiteral("2025/02/27"));
   EXPECT_EQ(Stored("GKBN", "52"), QStringLiteral("0"));
   EXPECT_EQ(ListTexts().last(), QStringLiteral(" 李四"));  // as entered until the next start
@@ -227,13 +231,14 @@ TEST_F(BooksRecordScreen, EditModeSavesAndTheCopyFollowsOnLeaving) {
   EXPECT_EQ(s->txtKimatubi->dateText(), QStringLiteral("2026/12/31"));
   EXPECT_TRUE(s->txtKisyubi->isEnabled());  // the voucher has no balance
   EXPECT_TRUE(s->cmdDelete->isEnabled());
-  EXPECT_FALSE(s->cmdTouroku->isEnabled());
+  // The proposal differs from what is stored: it counts as an edit.
+  EXPECT_TRUE(s->cmdTouroku->isEnabled());
 
-  // "取 消" brings the stored record back.
+  // "取 消" brings the stored record back, with the proposal again.
   QTest::keyClicks(s->txtKaisyaName, QStringLiteral("x"));
   Click(s->cmdCancel);
   EXPECT_EQ(s->txtKaisyaName->text(), kHousehold);
-  EXPECT_FALSE(s->cmdTouroku->isEnabled());
+  EXPECT_TRUE(s->cmdTouroku->isEnabled());
 
   // A name with blanks: the list, the label and the captions follow.
   const QString name = QStringLiteral("我 的 家");

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -210,5 +211,42 @@ TEST(InputBoxesTest, DateBoxMayBeEmptyAndRefusesImpossibleDates) {
   for (const Set& s : sets) {
     EXPECT_EQ(w.box->setDateText(s.text), s.ok) << s.text.toStdString();
     EXPECT_EQ(w.box->dateText(), s.held);
+  }
+}
+
+// A click into a date box, where the mouse lands past the mask's blanks,
+// puts the cursor on the first blank, so what is typed next is taken; a
+// refused text is kept for the screen to name.
+TEST(InputBoxesTest, DateBoxTakesWhatIsTypedAfterAClickAndTellsWhatItRefused) {
+  BoxWindow<DateBox> w;
+  w.show();
+  const QPoint rightEnd(w.box->width() - 4, w.box->height() / 2);
+  struct Case {
+    bool focusedFirst;  // clicked while it already had the focus (after erasing)
+    QString typed, held, refused;
+  };
+  const Case cases[] = {
+      {false, "20240415", "2024/04/15", ""},
+      {true, "20231130", "2023/11/30", ""},
+      {true, "20240230", "2023/11/30", "2024/02/30"},
+      {true, "202404", "2023/11/30", "2024/04/__"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    if (c.focusedFirst) {
+      Focus(*w.box);
+      Press(Qt::Key_A, Qt::ControlModifier);
+      Press(Qt::Key_Delete);
+    } else {
+      w.box->setNull();
+    }
+    QTest::mouseClick(w.box, Qt::LeftButton, Qt::NoModifier, rightEnd);
+    ASSERT_EQ(QApplication::focusWidget(), w.box);
+    EXPECT_EQ(w.box->cursorPosition(), 0);
+    Type(c.typed);
+    QTest::mouseClick(w.after, Qt::LeftButton);
+    EXPECT_EQ(w.box->dateText(), c.held);
+    EXPECT_EQ(w.box->refusedText(), c.refused);
+    EXPECT_EQ(w.box->lostFocusReason(), Qt::MouseFocusReason);
   }
 }

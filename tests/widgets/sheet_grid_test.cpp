@@ -11,6 +11,7 @@
 #include "driving.h"
 #include "platform/ui/GridRoutines.h"
 #include "platform/ui/SheetGrid.h"
+#include "platform/ui/messages.h"
 
 using quilbo::Money;
 using quilbo::ui::CellType;
@@ -51,6 +52,7 @@ void MakeCashColumns(SheetGrid& g) {
 }  // namespace
 
 TEST(SheetGridTest, ChangeFiresOnUserEditsOnlyNeverOnProgramFills) {
+  quilbo::ui::MessageRecorder boxes;
   GridWindow w(4, 3);
   SheetGrid& g = *w.grid;
   MakeCashColumns(g);
@@ -85,8 +87,8 @@ TEST(SheetGridTest, ChangeFiresOnUserEditsOnlyNeverOnProgramFills) {
       {1, 1, "zzz", Qt::Key_Escape, "abc", false},       // Esc restores the cell
       {1, 2, "1234.5", Qt::Key_Tab, "1,234.50", true},
       {1, 2, "-0.1", Qt::Key_Tab, "-0.10", true},
-      {1, 2, "12.345", Qt::Key_Tab, "12.34", true},      // a third decimal is refused while typing
-      {1, 2, "x", Qt::Key_Tab, "12.34", false},          // letters are refused
+      {1, 2, "12.345", Qt::Key_Tab, "-0.10", false},     // a third decimal: refused whole, the amount stays
+      {1, 2, "x", Qt::Key_Tab, "-0.10", false},          // letters are refused
       {2, 3, "银", Qt::Key_Tab, "银行存款", true},        // a list cell finds its item by the typed start
   };
   for (const Case& c : cases) {
@@ -102,12 +104,79 @@ TEST(SheetGridTest, ChangeFiresOnUserEditsOnlyNeverOnProgramFills) {
     }
   }
   // The amount is exact: ten-thousandths, no floating point on the way.
-  EXPECT_EQ(g.value(1, 2)->raw(), 123400);
+  EXPECT_EQ(g.value(1, 2)->raw(), -1000);
   EXPECT_EQ(g.value(2, 2)->raw(), 12345000);
   EXPECT_FALSE(g.value(3, 2).has_value());  // an empty amount cell has no value
 }
 
+// An amount is stored exactly as typed or not at all: a text that is not an
+// amount, or one the cell cannot hold, is refused whole with the reason and
+// the cell keeps its value. Nothing is cut, rounded or read past a letter.
+TEST(SheetGridTest, AmountCellTakesWhatWasTypedOrRefusesItWithAMessage) {
+  quilbo::ui::MessageRecorder boxes;
+  GridWindow w(1, 3);
+  SheetGrid& g = *w.grid;
+  MakeCashColumns(g);
+  w.show();
+  const QString notAmount = QStringLiteral("请输入正确的金额。");
+  const QString range = QStringLiteral("金额超出可输入的范围（-999,999,999,999.99 ～ 999,999,999,999.99）。");
+  const QString decimals = QStringLiteral("小数部分最多输入2位。");
+  struct Case {
+    QString typed;
+    std::int64_t raw;  // the cell's value afterwards, ten-thousandths
+    QString message;   // the refusal, empty when taken
+  };
+  const Case cases[] = {
+      {"1000000000000000", 70000, range},  // never cut to 100,000,000,000
+      {"1e15", 70000, notAmount},          // never read as 115
+      {"12a", 70000, notAmount},
+      {"-0.00005", 70000, decimals},       // never rounded to 0
+      {"99999999999999.9999", 70000, range},
+      {"1,234.5", 12345000, ""},
+      {"12,34", 70000, notAmount},         // separators only between groups of three
+      {"999999999999.99", 9999999999999900, ""},
+      {"-999999999999.99", -9999999999999900, ""},
+      {"0.1", 1000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    g.setValue(1, 2, Money::fromUnits(7));
+    boxes.clear();
+    g.setActiveCell(1, 2);
+    Type(c.typed);
+    Press(Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(g.value(1, 2)->raw(), c.raw);
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(boxes.seen().empty());
+      EXPECT_EQ(g.activeCol(), 3);
+    } else {
+      ASSERT_EQ(boxes.seen().size(), 1u);
+      EXPECT_EQ(boxes.seen()[0].text, c.message);
+      EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
+      EXPECT_EQ(g.activeCol(), 2);  // still on the refused cell
+    }
+  }
+  // Refused when the edit ends by the focus leaving as well: told once.
+  g.setValue(1, 2, Money::fromUnits(7));
+  boxes.clear();
+  g.setActiveCell(1, 2);
+  Type("1e15");
+  Focus(*w.after);
+  Settle();
+  EXPECT_EQ(g.value(1, 2)->raw(), 70000);
+  EXPECT_EQ(boxes.texts(), QStringList{notAmount});
+  // A refused edit stops whatever was to act on the grid.
+  Focus(*w.grid);
+  g.setActiveCell(1, 2);
+  Type("12a");
+  EXPECT_FALSE(g.commitEdit());
+  EXPECT_TRUE(g.commitEdit());
+  EXPECT_EQ(boxes.texts().size(), 2);
+}
+
 TEST(SheetGridTest, NumberCellKeepsItsRangeAndDecimals) {
+  quilbo::ui::MessageRecorder boxes;
   GridWindow w(2, 1);
   SheetGrid& g = *w.grid;
   g.setColType(1, CellType::number(2, M("0"), M("9999.99"), true));
@@ -117,8 +186,8 @@ TEST(SheetGridTest, NumberCellKeepsItsRangeAndDecimals) {
   };
   const Case cases[] = {
       {"9999.99", "9,999.99"},
-      {"99999", "9,999.00"},   // the fifth integer digit would leave the range
-      {"-5", "5.00"},          // no minus below a range that starts at 0
+      {"99999", "9,999.99"},   // beyond the range: refused, the cell keeps its amount
+      {"-5", "9,999.99"},      // below a range that starts at 0: refused as well
       {"", ""},                // an emptied cell holds no value
   };
   for (const Case& c : cases) {

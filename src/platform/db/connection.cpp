@@ -72,9 +72,6 @@ QString MakeConnectionString(const QString& dataSource, const QString& user, con
   return QStringLiteral("Data Source=%1; User ID=%2; Password=%3;").arg(dataSource, user, password);
 }
 
-int Reader::columnCount() const { return q_.record().count(); }
-QString Reader::columnName(int i) const { return q_.record().fieldName(i); }
-
 namespace {
 // Opens c by the attributes a data source is registered with, never creating
 // the file; false when the source names no driver or file.
@@ -105,8 +102,11 @@ void Connection::open(const QString& connectionString) {
   // would let the driver create a missing database file as an empty one:
   // open such a source by its registered attributes, with NoCreat=1.
   if (ReadDataSourceAttribute(cs.dataSource, QStringLiteral("NoCreat")).trimmed() != u"1" &&
-      OpenByRegisteredAttributes(*this, cs.dataSource))
+      OpenByRegisteredAttributes(*this, cs.dataSource)) {
+    lastOpen_ = connectionString;
+    lastByDriver_ = false;
     return;
+  }
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
     if (!db.isValid()) throw DbError(-1, QStringLiteral("QODBC driver not available"));
@@ -123,11 +123,17 @@ void Connection::open(const QString& connectionString) {
       // "not found" for it. The installer API reads the file afresh: when it
       // shows the data source registered, connect by its registered
       // attributes instead.
-      if (OpenByRegisteredAttributes(*this, cs.dataSource)) return;
+      if (OpenByRegisteredAttributes(*this, cs.dataSource)) {
+        lastOpen_ = connectionString;
+        lastByDriver_ = false;
+        return;
+      }
       throw DbError(NumberOf(e) == 0 ? -1 : NumberOf(e), TextOf(e).isEmpty() ? QStringLiteral("cannot open data source") : TextOf(e));
     }
   }
   finishOpen();
+  lastOpen_ = connectionString;
+  lastByDriver_ = false;
 }
 
 void Connection::openDriverString(const QString& odbcString) {
@@ -149,6 +155,15 @@ void Connection::openDriverString(const QString& odbcString) {
     }
   }
   finishOpen();
+  lastOpen_ = odbcString;
+  lastByDriver_ = true;
+}
+
+void Connection::reopen() {
+  if (lastOpen_.isEmpty()) throw DbError(-1, QStringLiteral("数据库没有连接。"));
+  const QString text = lastOpen_;
+  if (lastByDriver_) openDriverString(text);
+  else open(text);
 }
 
 void Connection::finishOpen() {

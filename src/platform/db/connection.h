@@ -4,10 +4,12 @@
 // reads are forward-only.
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "platform/db/db_error.h"
 #include "platform/text/money.h"
@@ -25,27 +27,45 @@ ConnectionString ParseConnectionString(const QString& text);
 // Builds the connection text for a data source, user and password.
 QString MakeConnectionString(const QString& dataSource, const QString& user, const QString& password);
 
-// A forward-only result set.
+// A forward-only result set. QtSql prepares, binds and executes; the rows
+// are then fetched from the executed ODBC statement directly, each cell read
+// into a small buffer, because QtSql's own fetch sizes its buffer from the
+// driver's column size (64 KB for every text column) and pays for that on
+// every cell. The values keep the types QtSql gives them: an integer column
+// reads as the integer type QtSql reports, a text as a QString (an empty text
+// stays an empty, non-null QString), NULL as a null QVariant of that type.
 class Reader {
  public:
-  explicit Reader(QSqlQuery&& q) : q_(std::move(q)) {}
-  bool next() { return q_.next(); }
-  QVariant value(int i) const { return q_.value(i); }
-  QVariant value(const QString& name) const { return q_.value(name); }
+  explicit Reader(QSqlQuery&& q);
+  // Moves to the next row; false after the last. A failed fetch throws
+  // DbError.
+  bool next();
+  QVariant value(int i) const { return i >= 0 && i < static_cast<int>(row_.size()) ? row_[i] : QVariant(); }
+  QVariant value(const QString& name) const { return value(indexOf(name)); }
   // Null reads as the empty text.
-  QString text(int i) const { return q_.value(i).isNull() ? QString() : q_.value(i).toString(); }
-  QString text(const QString& name) const { return q_.value(name).isNull() ? QString() : q_.value(name).toString(); }
+  QString text(int i) const { return value(i).isNull() ? QString() : value(i).toString(); }
+  QString text(const QString& name) const { return text(indexOf(name)); }
   // Amount columns hold ten-thousandths; Null reads as 0.
-  Money money(int i) const { return Money::fromRaw(q_.value(i).toLongLong()); }
-  Money money(const QString& name) const { return Money::fromRaw(q_.value(name).toLongLong()); }
-  qint64 integer(int i) const { return q_.value(i).toLongLong(); }
-  qint64 integer(const QString& name) const { return q_.value(name).toLongLong(); }
+  Money money(int i) const { return Money::fromRaw(value(i).toLongLong()); }
+  Money money(const QString& name) const { return money(indexOf(name)); }
+  qint64 integer(int i) const { return value(i).toLongLong(); }
+  qint64 integer(const QString& name) const { return integer(indexOf(name)); }
   int columnCount() const;
   QString columnName(int i) const;
   QSqlQuery& query() { return q_; }
 
  private:
+  int indexOf(const QString& name) const { return rec_.indexOf(name); }
+  QVariant cell(int column, int kind);
+  QString textCell(int column, bool& null);
+
   QSqlQuery q_;
+  QSqlRecord rec_;
+  void* stmt_ = nullptr;         // the executed ODBC statement, when the driver is ODBC
+  std::vector<int> kinds_;       // the QtSql value type of each column
+  std::vector<QVariant> row_;    // the current row's values
+  std::vector<char> chunk_;      // reused by every text cell
+  bool done_ = false;
 };
 
 class Connection {
@@ -65,6 +85,9 @@ class Connection {
   void openDriverString(const QString& odbcString);
   void close();
   bool isOpen() const;
+  // Opens again the way the last open did (after a close, for example around
+  // a file operation on the database file). Throws DbError as the open does.
+  void reopen();
 
   // The database file behind the connection.
   QString databasePath() const { return path_; }
@@ -90,6 +113,8 @@ class Connection {
 
   QString name_;
   QString path_;
+  QString lastOpen_;         // the text of the last open
+  bool lastByDriver_ = false;  // it was a driver string
   bool inTransaction_ = false;
 };
 

@@ -31,7 +31,7 @@ class Parser {
     const QJsonObject o = doc.object();
     checkKeys(o,
               {"title", "page", "font", "rowHeight", "header", "pageNumber", "sections", "source", "where",
-               "orderBy", "group", "columns", "heading", "newPage"},
+               "orderBy", "group", "columns", "heading", "newPage", "union", "form"},
               QStringLiteral("报表"));
 
     ReportDefinition d;
@@ -62,13 +62,16 @@ class Parser {
       d.pageNumbersPerGroup = boolean(p, "perGroup", false);
     }
 
-    const bool single = o.contains(u"source") || o.contains(u"columns");
-    if (o.contains(u"sections")) {
+    const bool single = o.contains(u"source") || o.contains(u"columns") || o.contains(u"union");
+    if (o.contains(u"form")) {
+      if (single || o.contains(u"sections")) bad(QStringLiteral("form 不能与 source/columns/sections 同时使用"));
+      parseForm(object(o, "form"), d);
+    } else if (o.contains(u"sections")) {
       if (single) bad(QStringLiteral("sections 与 source/columns 不能同时使用"));
       for (const QJsonValue& v : array(o, "sections")) {
         if (!v.isObject()) bad(QStringLiteral("sections 的每一项必须是对象"));
         const QJsonObject s = v.toObject();
-        checkKeys(s, {"source", "where", "orderBy", "group", "columns", "heading", "newPage"},
+        checkKeys(s, {"source", "where", "orderBy", "group", "columns", "heading", "newPage", "union"},
                   QStringLiteral("section"));
         d.sections.push_back(parseSection(s));
       }
@@ -78,6 +81,10 @@ class Parser {
     }
 
     double usable = PageWidth(d) - d.marginLeft - d.marginRight;
+    double formWidth = 0;
+    for (const FormPanel& panel : d.form) formWidth += panel.width();
+    if (formWidth > usable + 0.01)
+      bad(QStringLiteral("form 的宽度 %1 毫米超过页面宽度 %2 毫米").arg(formWidth).arg(usable));
     for (const SectionDef& s : d.sections) {
       double total = 0;
       for (const ColumnDef& c : s.columns) total += c.width;
@@ -154,7 +161,7 @@ class Parser {
     const QString size = string(p, "size");
     if (!size.isEmpty()) {
       static const std::pair<const char*, QPageSize::PageSizeId> sizes[] = {
-          {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5},
+          {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5}, {"B4", QPageSize::B4},
           {"B5", QPageSize::JisB5}, {"Letter", QPageSize::Letter}};
       bool found = false;
       for (const auto& [n, id] : sizes)
@@ -234,12 +241,66 @@ class Parser {
     return parseTemplate(string(o, key), row ? rowTable : nullptr);
   }
 
+  void parseForm(const QJsonObject& f, ReportDefinition& d) const {
+    checkKeys(f, {"panels"}, QStringLiteral("form"));
+    for (const QJsonValue& pv : array(f, "panels")) {
+      if (!pv.isObject()) bad(QStringLiteral("panels 的每一项必须是对象"));
+      const QJsonObject po = pv.toObject();
+      checkKeys(po, {"columns", "lines"}, QStringLiteral("panel"));
+      FormPanel panel;
+      for (const QJsonValue& cv : array(po, "columns")) {
+        if (!cv.isObject()) bad(QStringLiteral("columns 的每一项必须是对象"));
+        const QJsonObject co = cv.toObject();
+        checkKeys(co, {"caption", "width", "number", "source"}, QStringLiteral("form column"));
+        FormColumn col;
+        col.caption = string(co, "caption");
+        col.width = positive(co, "width", 0);
+        col.number = boolean(co, "number", false);
+        if (co.contains(u"source")) col.source = &table(string(co, "source"));
+        if (col.number && col.source) bad(QStringLiteral("form 的列不能同时有 number 和 source"));
+        panel.columns.push_back(col);
+      }
+      if (panel.columns.empty()) bad(QStringLiteral("form 的 panel 没有列"));
+      for (const QJsonValue& lv : array(po, "lines")) {
+        if (!lv.isObject()) bad(QStringLiteral("lines 的每一项必须是对象"));
+        const QJsonObject lo = lv.toObject();
+        checkKeys(lo, {"text", "amount"}, QStringLiteral("form line"));
+        FormLine line;
+        line.text = string(lo, "text");
+        const QString amount = string(lo, "amount");
+        if (!amount.isEmpty()) {
+          for (const FormColumn& col : panel.columns) {
+            if (!col.source) continue;
+            line.amount = column(*col.source, amount);
+            const schema::Kind kind = col.source->columns[col.source->indexOf(line.amount)].kind;
+            if (kind != schema::Kind::Amount) bad(QStringLiteral("%1 不是金额列").arg(amount));
+          }
+          if (line.amount.isEmpty()) bad(QStringLiteral("form 的 panel 没有金额列（%1）").arg(amount));
+          static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
+          line.number = digits.match(line.amount).captured(1).toInt();
+        }
+        panel.lines.push_back(line);
+      }
+      d.form.push_back(panel);
+    }
+    if (d.form.empty()) bad(QStringLiteral("form 没有 panel"));
+  }
+
   SectionDef parseSection(const QJsonObject& o) const {
     SectionDef s;
     const QString source = string(o, "source");
     if (source.isEmpty()) bad(QStringLiteral("没有指定 source"));
     s.source = &table(source);
     const schema::Table& t = *s.source;
+    for (const QJsonValue& v : array(o, "union")) {
+      if (!v.isString()) bad(QStringLiteral("union 的每一项必须是表名"));
+      const schema::Table& other = table(v.toString());
+      bool same = other.columns.size() == t.columns.size() && &other != &t;
+      for (size_t i = 0; same && i < t.columns.size(); ++i)
+        same = other.columns[i].name == t.columns[i].name && other.columns[i].kind == t.columns[i].kind;
+      if (!same) bad(QStringLiteral("union 的表“%1”与“%2”的列不同").arg(other.name, t.name));
+      s.unionWith.push_back(&other);
+    }
 
     if (o.contains(u"where")) {
       const QJsonObject w = object(o, "where");
@@ -253,9 +314,10 @@ class Parser {
       if (!v.isString()) bad(QStringLiteral("orderBy 的每一项必须是文字"));
       const QStringList words = v.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
       if (words.isEmpty() || words.size() > 2) bad(QStringLiteral("orderBy 的“%1”不对").arg(v.toString()));
-      QString piece = words[0].compare(u"ROWID", Qt::CaseInsensitive) == 0
-                          ? QStringLiteral("rowid")
-                          : QStringLiteral("\"%1\"").arg(column(t, words[0]));
+      const bool rowid = words[0].compare(u"ROWID", Qt::CaseInsensitive) == 0;
+      if (rowid && !s.unionWith.empty()) bad(QStringLiteral("union 的 orderBy 不能用 ROWID"));
+      if (!rowid) s.orderColumns << column(t, words[0]);
+      QString piece = rowid ? QStringLiteral("rowid") : QStringLiteral("\"%1\"").arg(column(t, words[0]));
       if (words.size() == 2) {
         const QString dir = words[1].toUpper();
         if (dir != u"ASC" && dir != u"DESC") bad(QStringLiteral("orderBy 的“%1”不对").arg(v.toString()));

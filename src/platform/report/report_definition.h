@@ -28,6 +28,27 @@
 // optionally "heading" (a line above its column captions) and "newPage"
 // (default true: the section starts on a new page).
 //
+// A section may read several tables of one layout as one run of rows:
+// "union": ["T_TOTAL1"] adds the rows of each listed table (same columns
+// and kinds as "source", checked against the registry) to the source's, the
+// "where" filters applied to each. "orderBy" then orders all rows together;
+// rows equal in it keep the order of the tables as listed (source first) and
+// within a table the order they were written.
+//
+// A fixed form (a year-end filing form) lays out one row of numbered
+// amounts instead of rows of a table: "form" in place of "source"/"sections"
+// holds panels set side by side, each a table with fixed lines:
+//   "form": {"panels": [{
+//     "columns": [{"caption": "项目", "width": 60},                      the line's text
+//                 {"caption": "行次", "width": 10, "number": true},       the amount's number
+//                 {"caption": "年初数", "width": 28, "source": "P_KESANSYO_S"},
+//                 {"caption": "期末数", "width": 28, "source": "P_KESANSYO_E"}],
+//     "lines": [{"text": "流动资产："},                                  a line without amounts
+//               {"text": "  货币资金", "amount": "KIN1"}, ...]}]}
+// Each amount column prints the named column of its source table's first
+// row (blank when zero); the number column prints the amount's number (1 for
+// KIN1). Sources and amount columns are checked against the registry.
+//
 // Fields in texts: {TABLE.COLUMN} is that column of the table's first row
 // (T_PRINTKOMOKU and WK_COMPANY hold one row); {COLUMN} in a group header or
 // a column text is a column of the section's source row; {page} and {pages}
@@ -105,10 +126,35 @@ struct SectionDef {
   const schema::Table* source = nullptr;
   std::vector<std::pair<QString, QVariant>> where;  // column, value
   QStringList orderBy;                               // SQL pieces, built from registry names only
+  QStringList orderColumns;                          // the columns orderBy names (registry spelling)
+  std::vector<const schema::Table*> unionWith;       // further tables of the source's layout
   std::optional<GroupDef> group;
   std::vector<ColumnDef> columns;
   Template heading;
   bool newPage = true;
+};
+
+struct FormColumn {
+  QString caption;
+  double width = 0;
+  bool number = false;                    // the amount's number
+  const schema::Table* source = nullptr;  // an amount column: the table its value comes from
+};
+
+struct FormLine {
+  QString text;
+  QString amount;  // registry spelling of the amount column, or empty
+  int number = 0;  // the amount's number (the digits at its end)
+};
+
+struct FormPanel {
+  std::vector<FormColumn> columns;
+  std::vector<FormLine> lines;
+  double width() const {
+    double w = 0;
+    for (const FormColumn& c : columns) w += c.width;
+    return w;
+  }
 };
 
 struct HeaderRow {
@@ -129,6 +175,7 @@ struct ReportDefinition {
   Align pageNumberAlign = Align::Center;
   bool pageNumbersPerGroup = false;
   std::vector<SectionDef> sections;
+  std::vector<FormPanel> form;  // a fixed form: no sections
 };
 
 // Reads and checks a definition. Throws db::DbError: kBadDefinition for a

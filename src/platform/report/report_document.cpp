@@ -110,19 +110,39 @@ std::vector<Row> ReadRows(const SectionDef& s, db::Connection& c) {
     need(s.group->column);
     needTemplate(s.group->header);
   }
+  QStringList selected = needed;
+  if (!s.unionWith.empty())
+    for (const QString& col : s.orderColumns)
+      if (!selected.contains(col)) selected << col;
   QStringList quoted;
-  for (const QString& col : needed) quoted << QStringLiteral("\"%1\"").arg(col);
-  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(u", "), t.name);
-  QVariantList params;
+  for (const QString& col : selected) quoted << QStringLiteral("\"%1\"").arg(col);
   QStringList conditions;
-  for (const auto& [col, value] : s.where) {
-    conditions << QStringLiteral("\"%1\" = ?").arg(col);
-    params << value;
-  }
-  if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(u" AND ");
-  // Rows written in the same order stay in the order they were written.
+  for (const auto& [col, value] : s.where) conditions << QStringLiteral("\"%1\" = ?").arg(col);
+  const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(u" AND ");
+  QVariantList params;
+  QString sql;
   QStringList order = s.orderBy;
-  order << QStringLiteral("rowid");
+  if (s.unionWith.empty()) {
+    sql = QStringLiteral("SELECT %1 FROM \"%2\"%3").arg(quoted.join(u", "), t.name, where);
+    for (const auto& w : s.where) params << w.second;
+    // Rows written in the same order stay in the order they were written.
+    order << QStringLiteral("rowid");
+  } else {
+    // One compound query: the tables in the order listed, each row tagged
+    // with its table's place and its own rowid to keep ties in that order.
+    std::vector<const schema::Table*> tables{&t};
+    tables.insert(tables.end(), s.unionWith.begin(), s.unionWith.end());
+    QStringList parts;
+    for (size_t i = 0; i < tables.size(); ++i) {
+      parts << QStringLiteral("SELECT %1, %2 AS \"_part\", rowid AS \"_row\" FROM \"%3\"%4")
+                   .arg(quoted.join(u", "))
+                   .arg(i)
+                   .arg(tables[i]->name, where);
+      for (const auto& w : s.where) params << w.second;
+    }
+    sql = parts.join(u" UNION ALL ");
+    order << QStringLiteral("\"_part\"") << QStringLiteral("\"_row\"");
+  }
   sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
 
   std::vector<Row> rows;
@@ -270,9 +290,65 @@ class Layout {
       y_ += d_.rowHeight;
     }
     if (titleHeight_ > 0 || !d_.header.empty()) y_ += 2;
+    if (!section_) return;  // a form draws its own captions
     if (!group_.isEmpty() && section_->group) groupLine();
     sectionHead();
   }
+
+ public:
+  // A fixed form: the panels side by side, their captions, then line by
+  // line each panel's text, number and amounts.
+  void form(const std::vector<FormPanel>& panels, const QMap<QString, Money>& values) {
+    const double rh = d_.rowHeight;
+    size_t rows = 0;
+    for (const FormPanel& p : panels) rows = std::max(rows, p.lines.size());
+    auto captions = [&] {
+      double x = left_;
+      for (const FormPanel& p : panels)
+        for (const FormColumn& c : p.columns) {
+          const QRectF r(x, y_, c.width, rh);
+          page().items.push_back(box(r));
+          page().items.push_back(text(r.adjusted(1, 0, -1, 0), c.caption, Align::Center, FontRole::Caption));
+          x += c.width;
+        }
+      y_ += rh;
+    };
+    openPage();
+    captions();
+    for (size_t i = 0; i < rows; ++i) {
+      if (y_ + rh > bottom_ + 1e-6) {
+        openPage();
+        captions();
+      }
+      double x = left_;
+      for (const FormPanel& p : panels) {
+        const FormLine* line = i < p.lines.size() ? &p.lines[i] : nullptr;
+        for (const FormColumn& c : p.columns) {
+          const QRectF r(x, y_, c.width, rh);
+          page().items.push_back(box(r));
+          QString s;
+          Align a = Align::Left;
+          if (line && c.source) {
+            a = Align::Right;
+            if (!line->amount.isEmpty()) {
+              const Money m = values.value(c.source->name + QLatin1Char('.') + line->amount);
+              if (!m.isZero()) s = m.format(2, true);
+            }
+          } else if (line && c.number) {
+            a = Align::Center;
+            if (line->number > 0) s = QString::number(line->number);
+          } else if (line) {
+            s = line->text;
+          }
+          if (!s.isEmpty()) page().items.push_back(text(r.adjusted(1, 0, -1, 0), s, a, FontRole::Body));
+          x += c.width;
+        }
+      }
+      y_ += rh;
+    }
+  }
+
+ private:
 
   // The section's heading line and its column captions.
   void sectionHead() {
@@ -327,8 +403,34 @@ class Layout {
 
 }  // namespace
 
+namespace {
+// The amounts a form prints: "TABLE.COLUMN" of each source's first row.
+QMap<QString, Money> ReadFormValues(const ReportDefinition& d, db::Connection& c) {
+  QMap<QString, QStringList> wanted;
+  for (const FormPanel& p : d.form)
+    for (const FormColumn& col : p.columns)
+      if (col.source)
+        for (const FormLine& line : p.lines)
+          if (!line.amount.isEmpty() && !wanted[col.source->name].contains(line.amount))
+            wanted[col.source->name] << line.amount;
+  QMap<QString, Money> values;
+  for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+    if (it.value().isEmpty()) continue;
+    // Names come from the registry only (checked when the definition was read).
+    const schema::Table& t = schema::Require(it.key());
+    QStringList quoted;
+    for (const QString& col : it.value()) quoted << QStringLiteral("\"%1\"").arg(col);
+    db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid LIMIT 1").arg(quoted.join(u", "), t.name));
+    if (!r.next()) continue;
+    for (int i = 0; i < it.value().size(); ++i) values[t.name + QLatin1Char('.') + it.value()[i]] = r.money(i);
+  }
+  return values;
+}
+}  // namespace
+
 ReportDocument BuildDocument(const ReportDefinition& d, db::Connection& c) {
   Layout layout(d, ReadHeaderValues(d, c));
+  if (!d.form.empty()) layout.form(d.form, ReadFormValues(d, c));
   for (const SectionDef& s : d.sections) layout.section(s, ReadRows(s, c));
   return layout.finish();
 }

@@ -1,6 +1,8 @@
 #include "platform/report/report_preview.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeySequence>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -39,6 +41,9 @@ ReportPreview::ReportPreview(ReportDocument doc, QWidget* parent)
   QAction* close = bar->addAction(QStringLiteral("关闭(X)"), this, &QWidget::close);
   close->setShortcut(QKeySequence(Qt::Key_Escape));
   view_->fitToWidth();
+  // A preview is read at the screen's size: also where no window manager
+  // maximises it, it opens covering the screen, never as a strip.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -1,6 +1,7 @@
 #include "platform/ui/InputBoxes.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -120,6 +121,37 @@ QValidator::State NumberTextValidator::validate(QString& input, int&) const {
   if (*v > max_) return v->isNegative() ? Intermediate : Invalid;
   if (*v < min_) return v->isNegative() ? Invalid : Intermediate;
   return Acceptable;
+}
+
+TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max) {
+  TypedNumber out;
+  const QString s = text.trimmed();
+  if (s.isEmpty()) {
+    out.empty = true;
+    return out;
+  }
+  static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d{1,3}(,\\d{3})+|\\d*)(\\.(\\d*))?$"));
+  const QRegularExpressionMatch m = shape.match(s);
+  bool digit = false;
+  for (QChar c : s) digit = digit || c.isDigit();
+  if (!m.hasMatch() || !digit) {
+    out.refusal = QStringLiteral("请输入正确的金额。");
+    return out;
+  }
+  const QString range = QStringLiteral("金额超出可输入的范围（%1 ～ %2）。")
+                            .arg(min.format(decimals, true), max.format(decimals, true));
+  const std::optional<Money> v = Money::parse(s);
+  if (!v || *v < min || *v > max) {
+    out.refusal = range;
+    return out;
+  }
+  if (m.captured(4).size() > decimals) {
+    out.refusal = decimals == 0 ? QStringLiteral("请输入整数。")
+                                : QStringLiteral("小数部分最多输入%1位。").arg(decimals);
+    return out;
+  }
+  out.value = v;
+  return out;
 }
 
 // ---------------------------------------------------------------- text box
@@ -305,6 +337,7 @@ void DateBox::commit(std::optional<QDate> d) {
 
 void DateBox::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
+  if (!Transient(e->reason())) refusedText_.clear();
   if (!isReadOnly() && inputMask().isEmpty()) {
     entryDate_ = date_;
     showDate();
@@ -314,12 +347,30 @@ void DateBox::focusInEvent(QFocusEvent* e) {
   if (!Transient(e->reason())) emit gotFocus();
 }
 
+void DateBox::cursorToFirstBlank() {
+  if (inputMask().isEmpty() || hasSelectedText()) return;
+  const qsizetype blank = displayText().indexOf(u'_');
+  if (blank >= 0 && cursorPosition() > blank) setCursorPosition(static_cast<int>(blank));
+}
+
+void DateBox::mousePressEvent(QMouseEvent* e) {
+  QLineEdit::mousePressEvent(e);
+  cursorToFirstBlank();
+}
+
+void DateBox::mouseReleaseEvent(QMouseEvent* e) {
+  QLineEdit::mouseReleaseEvent(e);
+  cursorToFirstBlank();
+}
+
 void DateBox::focusOutEvent(QFocusEvent* e) {
+  lostFocusReason_ = e->reason();
   // Settle the typed text (a refused one gives back the date the box held
   // when it was entered) before anyone listening to the focus leaving reads
   // the box.
   if (!Transient(e->reason()) && !inputMask().isEmpty()) {
     const auto d = typed();
+    refusedText_ = d ? QString() : displayText();
     commit(d ? *d : entryDate_);
     showDate();
   }

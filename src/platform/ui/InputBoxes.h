@@ -56,6 +56,17 @@ class NumberTextValidator : public QValidator {
   Money min_, max_;
 };
 
+// A number text as the user typed it, checked whole when it is finished:
+// an optional sign, digits (thousands separators only between groups of
+// three), at most `decimals` decimals, inside the range. The value is
+// exactly what was typed; nothing is cut or rounded on the way.
+struct TypedNumber {
+  bool empty = false;          // blank: the cell or box is emptied
+  std::optional<Money> value;  // the value, when taken
+  QString refusal;             // why it is refused (a message), else empty
+};
+TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max);
+
 // Text box with a byte limit and an optional character filter.
 class ByteLimitedEdit : public QLineEdit {
   Q_OBJECT
@@ -146,7 +157,8 @@ class NumberBox : public QLineEdit {
 // typed through the mask "____/__/__"; a complete valid date is taken as it
 // is typed and an erased box holds no date. Anything else (an incomplete or
 // impossible date such as 2023/02/30) is refused: leaving the box gives back
-// the date it held when it was entered.
+// the date it held when it was entered, and refusedText() tells the screen
+// what was refused so that it can say so.
 class DateBox : public QLineEdit {
   Q_OBJECT
  public:
@@ -162,6 +174,11 @@ class DateBox : public QLineEdit {
   // Takes 'yyyy/mm/dd' (or eight digits yyyymmdd); the empty text gives no
   // date. An invalid date is refused: false, and the box keeps its date.
   bool setDateText(const QString& text);
+  // Why the focus last left the box (a click elsewhere, Tab, ...).
+  Qt::FocusReason lostFocusReason() const { return lostFocusReason_; }
+  // The text typed and refused when the focus last left the box (an
+  // impossible or half-typed date); empty when the typed text was taken.
+  QString refusedText() const { return refusedText_; }
 
  signals:
   // The date changed (typed or set by the program).
@@ -174,8 +191,13 @@ class DateBox : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // A click past the first blank of the mask puts the cursor on that blank,
+  // where typing goes on (as it does after Tab).
+  void cursorToFirstBlank();
   void showDate();
   // The typed text as a date or no date; nullopt when it is neither.
   std::optional<std::optional<QDate>> typed() const;
@@ -185,6 +207,8 @@ class DateBox : public QLineEdit {
   std::optional<QDate> date_;
   std::optional<QDate> entryDate_;
   bool updating_ = false;
+  Qt::FocusReason lostFocusReason_ = Qt::OtherFocusReason;
+  QString refusedText_;
 };
 
 }  // namespace quilbo::ui

@@ -253,7 +253,7 @@ bool Screen::handleKey(QKeyEvent* event) {
   const QChar letter = QChar(u'A' + (key - Qt::Key_A));
   if (letter == u'X') {
     if (!keys_.testFlag(ScreenKey::XLeaves)) return false;
-    if (SheetGrid* g = GridOf(focus)) g->commitEdit();
+    if (SheetGrid* g = GridOf(focus); g && !g->commitEdit()) return true;
     if (QAbstractButton* b = buttonForLetter(letter)) {
       if (b->isEnabled()) b->click();
     } else {
@@ -265,7 +265,7 @@ bool Screen::handleKey(QKeyEvent* event) {
   QAbstractButton* b = buttonForLetter(letter);
   if (!b || !b->isEnabled()) return false;
   // The button acts on what the grid holds: finish a cell edit first.
-  if (SheetGrid* g = GridOf(focus)) g->commitEdit();
+  if (SheetGrid* g = GridOf(focus); g && !g->commitEdit()) return true;
   b->click();
   return true;
 }

@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
 #include "platform/ui/InputBoxes.h"
+#include "platform/ui/messages.h"
 
 namespace quilbo::ui {
 
@@ -138,6 +140,7 @@ class SheetModel : public QAbstractTableModel {
   std::vector<Column> cols;
   bool batch = false;
   std::function<void(int, int)> userEdited;  // 0-based row and column
+  std::function<void(int, int, const QString&)> refused;  // a typed text the cell does not take
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
@@ -274,15 +277,14 @@ class SheetModel : public QAbstractTableModel {
     Cell next = *cell;
     switch (t.kind) {
       case CellType::Kind::Number: {
-        if (text.trimmed().isEmpty()) {
-          next.number.reset();
-        } else {
-          std::optional<Money> v = Money::parse(text);
-          if (!v) return false;
-          *v = v->rounded(t.decimals);
-          if (*v < t.min || *v > t.max) return false;
-          next.number = v;
+        // The typed text is taken exactly as typed or refused whole, with
+        // the reason: never cut or rounded into another amount.
+        const TypedNumber typed = ReadTypedNumber(text, t.decimals, t.min, t.max);
+        if (!typed.refusal.isEmpty()) {
+          if (refused) refused(index.row(), index.column(), typed.refusal);
+          return false;
         }
+        next.number = typed.value;
         next.text = next.number ? next.number->format(t.decimals, t.thousands) : QString();
         if (next.number == cell->number) return true;
         break;
@@ -339,7 +341,7 @@ class SheetDelegate : public QStyledItemDelegate {
       auto* line = new QLineEdit(parent);
       line->setFrame(false);
       if (t.kind == CellType::Kind::Number) {
-        line->setValidator(new NumberTextValidator(t.decimals, t.min, t.max, line));
+        // No keystroke is dropped: the finished text is checked whole.
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       } else if (t.maxBytes > 0) {
         line->setValidator(new ByteLimitValidator(t.maxBytes, CharFilter::Any, line));
@@ -413,6 +415,8 @@ class SheetDelegate : public QStyledItemDelegate {
       if (plain && (moveKey || upDown)) {
         emit commitData(editor);
         emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        // A refused text: say why and stay on the cell.
+        if (grid_->showRefusal()) return true;
         if (upDown)
           grid_->navigate(key == Qt::Key_Up ? SheetGrid::Move::Up : SheetGrid::Move::Down);
         else
@@ -441,6 +445,11 @@ SheetGrid::~SheetGrid() {
 void SheetGrid::init(int rows, int cols) {
   model_ = new SheetModel(this);
   model_->userEdited = [this](int r, int c) { emit changed(r + 1, c + 1); };
+  model_->refused = [this](int r, int c, const QString& why) {
+    refusal_ = Refusal{r + 1, c + 1, why};
+    // An edit ended by the focus leaving is told once the focus has settled.
+    QTimer::singleShot(0, this, [this] { showRefusal(); });
+  };
   setModel(model_);
   delegate_ = new SheetDelegate(this);
   setItemDelegate(delegate_);
@@ -737,11 +746,21 @@ void SheetGrid::setActiveCell(int row, int col) {
 
 bool SheetGrid::isEditing() const { return state() == QAbstractItemView::EditingState; }
 
-void SheetGrid::commitEdit() {
-  if (!isEditing() || !delegate_->current) return;
-  QWidget* editor = delegate_->current;
-  commitData(editor);
-  closeEditor(editor, QAbstractItemDelegate::NoHint);
+bool SheetGrid::commitEdit() {
+  if (isEditing() && delegate_->current) {
+    QWidget* editor = delegate_->current;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+  return !showRefusal();
+}
+
+bool SheetGrid::showRefusal() {
+  if (!refusal_) return false;
+  const Refusal r = *refusal_;
+  refusal_.reset();
+  ShowMessage(r.text);
+  return true;
 }
 
 // ---- events

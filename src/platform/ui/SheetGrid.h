@@ -14,8 +14,9 @@
 // Keys: Tab and Shift+Tab move through the visible, unlocked cells and past
 // the last (first) one fire `advance`; Enter moves on like Tab but stops at
 // the last cell; typing into a cell replaces its text, F2 edits it in place,
-// Esc during an edit restores the cell. Every key press (also during an
-// edit) is first offered to `keyDown`.
+// Esc during an edit restores the cell. A number cell takes a typed text
+// exactly or refuses it whole with a message, keeping its value. Every key
+// press (also during an edit) is first offered to `keyDown`.
 #include <QColor>
 #include <QStringList>
 #include <QTableView>
@@ -138,7 +139,12 @@ class SheetGrid : public QTableView {
   void setActiveCell(int row, int col);
   bool isEditing() const;
   // Ends an open edit, keeping what was typed (as leaving the cell would).
-  void commitEdit();
+  // False when the cell refused the typed text (the user has been told why
+  // and the cell keeps its value): whatever was to act on the grid stops.
+  bool commitEdit();
+  // Tells the user why a typed text was refused, if one is pending; true
+  // when there was one.
+  bool showRefusal();
 
  signals:
   // The user changed a cell (typed and left it, or chose a list item).
@@ -186,6 +192,11 @@ class SheetGrid : public QTableView {
   SheetModel* model_;
   SheetDelegate* delegate_;
   QKeyEvent* offered_ = nullptr;  // a key the grid passes on to a new editor
+  struct Refusal {
+    int row, col;
+    QString text;
+  };
+  std::optional<Refusal> refusal_;  // a typed text refused and not yet told
   bool redraw_ = true;
   bool moving_ = false;  // the active cell is being put back or moved internally
   int leftCol_ = 1;

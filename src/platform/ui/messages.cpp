@@ -1,7 +1,9 @@
 #include "platform/ui/messages.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QStringList>
 
 #include "platform/db/db_error.h"
@@ -79,6 +81,19 @@ Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon, B
 
 void ShowStandardError(int number, const QString& text, const QString& procedure) {
   Present(MessageRequest{db::StandardErrorText(number, text, procedure), QString(), Icon::None, Buttons::Ok, Answer::Ok});
+}
+
+bool LoadChineseQtTranslations() {
+  static QTranslator* translator = nullptr;
+  if (translator) return true;
+  auto* t = new QTranslator(qApp);
+  if (!t->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  translator = t;
+  return true;
 }
 
 void InstallStandardErrorBox() { db::SetStandardErrorHandler(&ShowStandardError); }

@@ -38,6 +38,11 @@ Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon = 
 // no title of its own.
 void ShowStandardError(int number, const QString& text, const QString& procedure);
 
+// Loads Qt's own Chinese translations, so that the standard buttons and
+// dialogs read 是/否/确定/取消 beside the program's Chinese texts. False
+// when the translation file is not installed (the buttons stay English).
+bool LoadChineseQtTranslations();
+
 // Routes the database layer's standard-error reports into the real box.
 void InstallStandardErrorBox();
 

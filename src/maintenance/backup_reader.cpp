@@ -1,0 +1,91 @@
+#include "maintenance/backup_reader.h"
+
+#include "ledger/row_writers.h"
+#include "ledger/schema.h"
+#include "maintenance/backup_catalogue.h"
+#include "maintenance/record_file.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kProcedure = QStringLiteral("write_data_to_table");
+constexpr int kOwnError = -1;
+
+// Field positions (0-based) of the books record.
+constexpr int kKisyu = 13;
+constexpr int kKimatu = 14;
+constexpr int kGkbn = 15;
+constexpr int kNendosu = 18;
+
+void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
+  const auto kisyu = dates::FromText(f.value(kKisyu));
+  const auto kimatu = dates::FromText(f.value(kKimatu));
+  if (!kisyu || !kimatu) throw db::DbError(kOwnError, QStringLiteral("账套信息的期首或期末不是有效的日期。"));
+  db::Connection& c = db::DbConnection();
+  c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+  c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
+  Run().PeriodLabel = PeriodLabelOf(f.value(kGkbn), f.value(kNendosu), f.value(kKisyu));
+  if (state) {
+    state->kisyuDate = *kisyu;
+    state->kimatuDate = *kimatu;
+    if (state->captionsChanged) state->captionsChanged();
+  }
+}
+
+}  // namespace
+
+QString WriterNameFor(int seqNo) {
+  static const char* const names[] = {
+      "WriteKanjoTable",      "WriteCompanyTable",   "WriteSiwakeTable",     "WriteSiMeisaiTable",
+      "WriteDayInputTable",   "WriteSiPatternTable", "WriteDayToranTable",   "WriteKisyuzanTable",
+      "WriteHojoKamokuTable", "WriteTekiyoTable",    "WriteTukisimeTable",   "WriteBKanjoTable"};
+  if (seqNo == 23) return QStringLiteral("WriteBKesansyoTable");
+  if (seqNo > 12 && seqNo < 23) seqNo -= 11;
+  if (seqNo < 1 || seqNo > 12) return {};
+  return QString::fromLatin1(names[seqNo - 1]);
+}
+
+RowWriter RowWriterFor(int seqNo) {
+  const ledger::WriterLayout* layout = ledger::FindWriterLayout(WriterNameFor(seqNo));
+  if (!layout) return {};
+  return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
+}
+
+QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu) {
+  if (gkbn.trimmed() == QStringLiteral("1")) return QStringLiteral("第 ") + nendosu.trimmed() + QStringLiteral(" 期");
+  return kisyu.left(4) + QStringLiteral(" 年度");
+}
+
+bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state) {
+  try {
+    if (fieldCount < 1 || fieldCount > kMaxRecordFields)
+      throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
+    const schema::Table& t = schema::Require(table);
+    const ledger::WriterLayout* writer = ledger::FindWriterLayout(WriterNameFor(seqNo));
+    RecordFileReader reader(path, FormatOf(t, fieldCount));
+    QStringList fields;
+    while (reader.next(fields)) {
+      if (!writer) continue;
+      if (!ledger::WriteRow(*writer, ledger::RowValues(fields), t.name)) {
+        // A silent writer refuses only a key that already holds a row; the
+        // others have shown their own box.
+        if (writer->silent) reader.reject(QStringLiteral("与已有的记录重复。"));
+        reader.reject(QStringLiteral("记录无法写入表“%1”。").arg(t.name));
+      }
+      if (seqNo == 2) RefreshBooksRecord(fields, state);
+    }
+    return true;
+  } catch (const RecordFileError& e) {
+    ui::ShowStandardError(kOwnError, e.message(), kProcedure);
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), kProcedure);
+  }
+  return false;
+}
+
+}  // namespace quilbo::maintenance

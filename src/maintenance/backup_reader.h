@@ -1,0 +1,42 @@
+#pragma once
+// The backup-file reader: reads one record-line file and writes each record
+// through the row writer the catalogue chooses, into the table the caller
+// names. Opens no transaction: the caller's covers every file of a restore,
+// and rolls back when one fails.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace quilbo::maintenance {
+
+// The row writer of a catalogue SEQNO (rows n and n + 11 share one for n from
+// 2 to 11; 1, 12 and 23 have their own); an empty function outside 1 to 23.
+using RowWriter = std::function<bool(const QStringList& values, const QString& table)>;
+RowWriter RowWriterFor(int seqNo);
+// The member name of that writer ("WriteSiMeisaiTable"), or the empty text.
+QString WriterNameFor(int seqNo);
+
+// What reading a books record (file T_002 into T_COMP_MAIN) leaves behind.
+struct BooksRecordState {
+  QDate kisyuDate;   // fiscal-year start of the last books record read
+  QDate kimatuDate;  // its fiscal-year end
+  // Called after PeriodLabel changed, so the screens rebuild their captions.
+  std::function<void()> captionsChanged;
+};
+
+// write_data_to_table: reads the file strictly (see record_file.h) and
+// writes every record; after the books record of SEQNO 2 it refreshes
+// WK_COMPANY, PeriodLabel and, through state, the dates and the captions.
+// An empty file writes nothing. True when every record was written; after a
+// fault of the file, a refused record or a database error it shows the
+// standard error box naming "(write_data_to_table)" (the message names the
+// file, the line and the reason) and returns false.
+bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount,
+                      BooksRecordState* state = nullptr);
+
+// "第 n 期" when GKBN is "1", else the first four characters of KISYU and
+// " 年度": the period label as the reader of a books record writes it.
+QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu);
+
+}  // namespace quilbo::maintenance

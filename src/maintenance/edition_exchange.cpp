@@ -1,0 +1,270 @@
+#include "maintenance/edition_exchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <cstdio>
+#include <vector>
+
+#include "ledger/schema.h"
+#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_catalogue.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+constexpr int kOwnError = -1;
+constexpr int kCodeWidth = 4;
+
+// A record the export cannot write; reported under write_data_to_text.
+struct RecordError {
+  QString text;
+};
+
+// The characters of a text, a surrogate pair counting as one.
+QStringList Characters(const QString& text) {
+  QStringList out;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+    out << text.mid(i, len);
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+CharacterCodec::CharacterCodec(ledger::CharacterTable table) : table_(std::move(table)) {
+  for (int i = 0; i < table_.size(); ++i)
+    if (!numbers_.contains(table_.chinese[i])) numbers_.insert(table_.chinese[i], i + 1);
+}
+
+std::optional<QString> CharacterCodec::encode(const QString& text, QString* missing) const {
+  QString code;
+  code.reserve(text.size() * kCodeWidth);
+  for (const QString& ch : Characters(text)) {
+    const auto it = numbers_.constFind(ch);
+    if (it == numbers_.constEnd()) {
+      if (missing) *missing = ch;
+      return std::nullopt;
+    }
+    code += QStringLiteral("%1").arg(it.value(), kCodeWidth, 10, QLatin1Char('0'));
+  }
+  return code;
+}
+
+std::optional<QString> CharacterCodec::decode(const QString& code, CharacterList list, QString* problem) const {
+  auto refuse = [problem](const QString& why) -> std::optional<QString> {
+    if (problem) *problem = why;
+    return std::nullopt;
+  };
+  if (code.size() % kCodeWidth != 0)
+    return refuse(QStringLiteral("字符编码“%1”的位数不是 4 的倍数").arg(code));
+  const QStringList& side = list == CharacterList::Chinese ? table_.chinese : table_.japanese;
+  QString text;
+  for (qsizetype i = 0; i < code.size(); i += kCodeWidth) {
+    const QString group = code.mid(i, kCodeWidth);
+    int number = 0;
+    for (QChar ch : group) {
+      if (ch < u'0' || ch > u'9') return refuse(QStringLiteral("字符编码“%1”含有非数字“%2”").arg(code, group));
+      number = number * 10 + (ch.unicode() - u'0');
+    }
+    if (number == 0) return refuse(QStringLiteral("字符编码“%1”含有“0000”（对照表中没有的字符）").arg(code));
+    if (number > side.size())
+      return refuse(QStringLiteral("字符编码“%1”的“%2”超出了字符对照表的 %3 个字符").arg(code, group).arg(side.size()));
+    text += side[number - 1];
+  }
+  return text;
+}
+
+QSet<int> CodedFields(int seqNo) {
+  switch (seqNo) {
+    case 2:
+    case 13:
+      return {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21};
+    case 4:
+    case 15:
+      return {30};
+    case 5:
+    case 16:
+      return {3};
+    case 6:
+    case 17:
+      return {4, 5, 7};
+    case 9:
+    case 20:
+      return {5};
+    case 10:
+    case 21:
+      return {3};
+    default:
+      return {};
+  }
+}
+
+QSet<int> EmptiedFields(int seqNo) {
+  switch (seqNo) {
+    case 1:
+      return {3, 4};
+    case 8:
+    case 19:
+      return {4};
+    case 12:
+      return {5};
+    default:
+      return {};
+  }
+}
+
+std::optional<Rate> ParseRate(const QString& text) {
+  if (text.trimmed().isEmpty()) return Rate();
+  const std::optional<Rate> r = Money::parse(text);
+  if (!r || r->isNegative()) return std::nullopt;
+  return r;
+}
+
+Rate RateFactor(Rate rate) {
+  if (rate.raw() <= 0) return Rate();
+  // 100 / rate: 100 * scale * scale / raw ten-thousandths.
+  const __int128 numerator = static_cast<__int128>(100) * Money::kScale * Money::kScale;
+  return Rate::fromRaw(DivideHalfEven(numerator, rate.raw()));
+}
+
+std::optional<Money> ConvertByRate(Money amount, Rate rate) {
+  if (rate.raw() <= 0) return std::nullopt;
+  const __int128 numerator = static_cast<__int128>(amount.raw()) * Money::kScale;
+  const __int128 q = numerator / rate.raw();
+  // The quotient before rounding already decides whether it fits.
+  if (q > static_cast<__int128>(INT64_MAX) - 1 || q < static_cast<__int128>(INT64_MIN) + 1) return std::nullopt;
+  return Money::fromRaw(DivideHalfEven(numerator, rate.raw()));
+}
+
+// ---------------------------------------------------------------------------
+// The export.
+
+namespace {
+
+QString ExportSelect(const CatalogueRow& row, const schema::Table& t) {
+  QStringList cols;
+  for (int i = 0; i < row.fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
+  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
+  if (row.seqNo > 1) sql += QStringLiteral(" WHERE CID = ?");
+  if (row.seqNo == 3 || row.seqNo == 14) sql += QStringLiteral(" ORDER BY DENCODE");
+  if (row.seqNo == 4 || row.seqNo == 15) sql += QStringLiteral(" ORDER BY DENCODE, DENMENO");
+  return sql;
+}
+
+void WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, const CharacterCodec& codec,
+                      QFile& file, text::GbkEncoder& encoder) {
+  const QSet<int> coded = CodedFields(row.seqNo);
+  const QSet<int> emptied = EmptiedFields(row.seqNo);
+  QVariantList params;
+  if (row.seqNo > 1) params << Run().CurrentCID;
+  db::Reader r = c.read(ExportSelect(row, t), params);
+  QStringList fields;
+  QString missing;
+  int rowNumber = 0;
+  while (r.next()) {
+    ++rowNumber;
+    fields.clear();
+    for (int i = 0; i < row.fieldCount; ++i) {
+      const int field = i + 1;
+      if (emptied.contains(field)) {
+        fields << QString();
+        continue;
+      }
+      const QString v = FieldText(r.value(i), t.columns[i].kind);
+      if (!coded.contains(field)) {
+        fields << v;
+        continue;
+      }
+      std::optional<QString> code = codec.encode(v, &missing);
+      if (!code)
+        throw RecordError{QStringLiteral("表“%1”第 %2 行的“%3”列“%4”含有字符对照表中没有的字符“%5”，无法导出。")
+                              .arg(t.name)
+                              .arg(rowNumber)
+                              .arg(t.columns[i].name, v, missing)};
+      fields << *code;
+    }
+    const QByteArray bytes = encoder.encode(RecordLine(fields), &missing);
+    if (!missing.isEmpty())
+      throw RecordError{QStringLiteral("表“%1”第 %2 行含有 GBK 无法表示的字符“%3”，无法导出。")
+                            .arg(t.name)
+                            .arg(rowNumber)
+                            .arg(missing)};
+    if (file.write(bytes) != bytes.size())
+      throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+  }
+}
+
+// The temporary name a file is written under until every file is complete.
+QString PartName(const QString& finalPath) {
+  QFileInfo fi(finalPath);
+  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
+}
+
+}  // namespace
+
+bool ExportEditionFiles(const QString& folder, QLabel* message) {
+  std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
+  auto discardParts = [&parts] {
+    for (const auto& p : parts) QFile::remove(p.first);
+    parts.clear();
+  };
+  std::optional<ui::BusyCursor> busy;
+  auto finish = [&busy, message] {
+    busy.reset();
+    if (message) message->setVisible(false);
+  };
+  try {
+    busy.emplace();
+    db::Connection& c = db::DbConnection();
+    const CharacterCodec codec(ledger::ReadCharacterTable(c));
+    text::GbkEncoder encoder;
+    if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+      throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+    for (const CatalogueRow& row : ReadCatalogue(c)) {
+      const schema::Table& t = CheckCatalogueRow(row);
+      const QString finalPath = dir.filePath(row.textName + QStringLiteral(".txt"));
+      QFile file(PartName(finalPath));
+      parts.emplace_back(file.fileName(), finalPath);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(finalPath), file.errorString()));
+      try {
+        WriteExportTable(c, row, t, codec, file, encoder);
+      } catch (const RecordError& e) {
+        file.close();
+        discardParts();
+        finish();
+        ui::ShowStandardError(kOwnError, e.text, QStringLiteral("write_data_to_text"));
+        return false;
+      }
+      if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
+      file.close();
+      if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
+    }
+    for (const auto& p : parts)
+      if (std::rename(QFile::encodeName(p.first).constData(), QFile::encodeName(p.second).constData()) != 0)
+        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(p.second)));
+    parts.clear();
+    finish();
+    ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
+    return true;
+  } catch (const db::DbError& e) {
+    discardParts();
+    finish();
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdBackUp_Click"));
+    return false;
+  }
+}
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,120 @@
+#pragma once
+// The edition exchange: the current set's 23 catalogued tables written as
+// exchange files, and read back from such files in place of the set's data.
+// The exchange files are backup files (record lines, GBK) in which the text
+// fields that carry names and descriptions are written as character numbers
+// through the character table T_MOJICHG, four digits per character, and the
+// chart's names are left empty.
+//
+// Limit: our character table is our own (see ledger/character_table.h).
+// Files exchanged between two installations of this program decode exactly;
+// files of the Japanese-language edition decode correctly only when the
+// table matches that edition's own table row by row.
+//
+// Nothing is lost silently: a character outside the table refuses the export
+// (naming table, column, row and character) and a code that is not a whole
+// number of four-digit groups, a group "0000" or a number past the table's
+// end refuses the import.
+//
+// Amounts are converted exactly when the imported books record asks for it
+// (KANCNG "1"): amount / rate in ten-thousandths, rounded half to even. The
+// RATE columns receive the factor 100 / rate, rounded the same way.
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "ledger/character_table.h"
+#include "platform/text/money.h"
+
+class QLabel;
+class QWidget;
+
+namespace quilbo::maintenance {
+
+// Which side of the character table the import decodes with: the screen's
+// "是" (Chinese) or "否" (Japanese, the default).
+enum class CharacterList { Chinese, Japanese };
+
+// text_to_code and code_to_text over one character table.
+class CharacterCodec {
+ public:
+  explicit CharacterCodec(ledger::CharacterTable table);
+
+  // Four digits per character ("0012" "0345" for two characters). nullopt
+  // when a character is not in the table; missing then holds it.
+  std::optional<QString> encode(const QString& text, QString* missing = nullptr) const;
+  // The text of a code. nullopt when the code is not groups of four digits,
+  // holds a group "0000" or a number past the table's end; problem then says
+  // which.
+  std::optional<QString> decode(const QString& code, CharacterList list, QString* problem = nullptr) const;
+
+  const ledger::CharacterTable& table() const { return table_; }
+
+ private:
+  ledger::CharacterTable table_;
+  QHash<QString, int> numbers_;  // CHINESE character -> its number
+};
+
+// The 1-based field numbers a catalogue row writes as character codes, and
+// those it writes empty.
+QSet<int> CodedFields(int seqNo);
+QSet<int> EmptiedFields(int seqNo);
+
+// A rate as the exchange files carry it: the empty text is 0; a negative
+// rate, a text that is no number ("12a") or one too large for the rate
+// column gives nullopt.
+std::optional<Rate> ParseRate(const QString& text);
+// The factor stored in the RATE columns: 100 / rate rounded half to even to
+// four decimals; 0 for a rate of 0.
+Rate RateFactor(Rate rate);
+// amount / rate, rounded half to even to four decimals, without a rounded
+// factor or floating point on the way. nullopt for a rate that is not
+// positive or a result too large for an amount.
+std::optional<Money> ConvertByRate(Money amount, Rate rate);
+
+// The export ("中文版数据导出") into folder: every file is written under a
+// temporary name and takes its real name only when all 23 are complete, so
+// a refused or failed export leaves the folder as it was. Shows
+// "数据导出成功！" at the end. A record that cannot be written shows the
+// standard error box naming "(write_data_to_text)", any other failure one
+// naming "(cmdBackUp_Click)"; false then. message (the screen's lblMessage,
+// when given) is hidden before the closing box.
+bool ExportEditionFiles(const QString& folder, QLabel* message = nullptr);
+
+// check_company: whether the folder's books record (file T_002) belongs to
+// the current set; kancng then receives its exchange-rate flag KANCNG. A
+// file that cannot be read shows the standard error box naming
+// "(check_company)" and gives false, as another set's record does (without a
+// box: the caller refuses it with its own message).
+bool CheckCompany(const QString& folder, QString* kancng);
+
+// What a finished import leaves for the screen.
+struct ImportOutcome {
+  QDate kisyuDate;    // fiscal-year start and end of the imported books record
+  QDate kimatuDate;
+  QDate dayBaseDate;  // fiscal-year start of the last books record read
+  // Accounts of the files that the receiving chart lacks ("T_KANJO 123"):
+  // carried no opening balance, so nothing was lost; named in the notice.
+  QStringList missingAccounts;
+};
+
+// The import ("日文版数据导入") from folder, decoding texts with list: in
+// one transaction the current set's rows of every catalogued table are
+// replaced by the files' records (the four chart tables updated account by
+// account), every month of the imported year is marked stale and the set's
+// monthly totals are emptied. PeriodLabel changes and NowYearLoaded becomes
+// true only after the commit; then "日文版数据导入成功！" is shown (naming
+// the accounts the chart lacks). Any fault (a record of another set, a code
+// or amount that cannot be read, a refused rate, a chart row the receiving
+// chart lacks that carries an opening balance, a database error) shows the
+// standard error box naming "(converter_data)" or "(cmdConverter_Click)",
+// rolls everything back and returns false. message (the screen's
+// lblMessage, when given) is hidden before the closing box.
+bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
+                        QLabel* message = nullptr);
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,411 @@
+// The import of the edition exchange: converter_data for every catalogue row
+// inside one transaction.
+#include <QDir>
+#include <QLabel>
+#include <vector>
+
+#include "ledger/month_closing.h"
+#include "ledger/row_writers.h"
+#include "ledger/schema.h"
+#include "maintenance/backup_catalogue.h"
+#include "maintenance/backup_reader.h"
+#include "maintenance/edition_exchange.h"
+#include "maintenance/record_file.h"
+#include "maintenance/restore.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+constexpr int kOwnError = -1;
+// Voucher numbers are day numbers of the fiscal year; the rate table has
+// room for 1,025 of them.
+constexpr int kRateTableSize = 1025;
+
+// The picker counts file names without regard to letter case; so does the
+// import.
+QString FilePath(const QString& folder, const QString& textName) {
+  return FileInFolder(folder, textName + QStringLiteral(".txt"));
+}
+
+// A fault already reported by the routine that found it (a row writer's own
+// box, UpdateTukiSimebi's box): the import only rolls back.
+struct Reported {};
+
+struct ImportState {
+  const CharacterCodec* codec = nullptr;
+  CharacterList list = CharacterList::Japanese;
+  QString cid;
+  bool convert = false;           // KANCNG "1"
+  Rate chartRate;                 // the opening balances' rate (file T_008)
+  std::vector<Rate> rates;        // each voucher's rate by voucher number
+  QString carriedClosing;         // closing balance carried between vouchers
+  QDate yearStart, yearEnd;       // fiscal year of the books record last read
+  QString periodLabel;            // applied after the commit
+  ImportOutcome outcome;
+};
+
+class RecordConverter {
+ public:
+  RecordConverter(ImportState& s, RecordFileReader& reader, const CatalogueRow& row, const schema::Table& t)
+      : s_(s), reader_(reader), row_(row), t_(t) {}
+
+  void handle(QStringList& f) {
+    f_ = &f;
+    decodeTexts();
+    checkSet();
+    switch (row_.seqNo) {
+      case 1: updateChart(QStringLiteral("T_KANJO"), 0); return;
+      case 12: updateChart(QStringLiteral("BT_KANJO"), 1); return;
+      case 8:
+      case 19: updateOpeningBalance(); return;
+      case 2:
+      case 13: booksRecord(); return;
+      case 3:
+      case 14: voucher(); return;
+      case 4:
+      case 15: journalLine(); return;
+      case 5:
+      case 16: monthLabel(); return;
+      case 7:
+      case 18: dailyAmounts(); return;
+      case 9:
+      case 20:
+        if (s_.convert && !s_.chartRate.isZero()) convert(6, s_.chartRate);
+        write();
+        return;
+      case 6: case 17: case 10: case 21: case 11: case 22: case 23:
+        write();
+        return;
+      default:
+        return;  // a catalogue row without a writer: read and dropped
+    }
+  }
+
+ private:
+  QString& field(int k) { return (*f_)[k - 1]; }
+  // A code or flag for an update: blanks around it removed, never Null.
+  QString text(int k) {
+    const QString v = field(k).trimmed();
+    return v.isNull() ? QStringLiteral("") : v;
+  }
+
+  [[noreturn]] void refuse(const QString& reason) { reader_.reject(reason); }
+
+  QString columnName(int k) const { return t_.columns[k - 1].name; }
+
+  void decodeTexts() {
+    QString problem;
+    for (int k : CodedFields(row_.seqNo)) {
+      if (k > f_->size()) continue;
+      std::optional<QString> text = s_.codec->decode(field(k), s_.list, &problem);
+      if (!text) refuse(QStringLiteral("第 %1 个字段（%2）：%3。").arg(k).arg(columnName(k), problem));
+      field(k) = *text;
+    }
+  }
+
+  // Every record of a per-set table belongs to the current set.
+  void checkSet() {
+    if (row_.seqNo == 1) return;
+    const int k = t_.indexOf(QStringLiteral("CID")) + 1;
+    if (field(k).trimmed() != s_.cid)
+      refuse(QStringLiteral("记录属于账套“%1”，不是当前账套“%2”的数据。").arg(field(k), s_.cid));
+  }
+
+  Money amount(int k) {
+    if (field(k).trimmed().isEmpty()) return Money();
+    const std::optional<Money> m = Money::parse(field(k));
+    if (!m) refuse(QStringLiteral("第 %1 个字段（%2）“%3”不是金额。").arg(k).arg(columnName(k), field(k)));
+    return *m;
+  }
+
+  qint64 wholeNumber(int k) {
+    if (field(k).trimmed().isEmpty()) return 0;
+    bool ok = false;
+    const qint64 n = field(k).trimmed().toLongLong(&ok);
+    if (!ok) refuse(QStringLiteral("第 %1 个字段（%2）“%3”不是整数。").arg(k).arg(columnName(k), field(k)));
+    return n;
+  }
+
+  Rate rate(int k) {
+    const std::optional<Rate> r = ParseRate(field(k));
+    if (!r) refuse(QStringLiteral("第 %1 个字段（%2）的汇率“%3”无效（须为不小于 0 的数）。").arg(k).arg(columnName(k), field(k)));
+    return *r;
+  }
+
+  QDate date(int k) {
+    const std::optional<QDate> d = dates::FromText(field(k).trimmed());
+    if (!d) refuse(QStringLiteral("第 %1 个字段（%2）“%3”不是有效的日期。").arg(k).arg(columnName(k), field(k)));
+    return *d;
+  }
+
+  void convert(int k, Rate r) {
+    const std::optional<Money> out = ConvertByRate(amount(k), r);
+    if (!out) refuse(QStringLiteral("第 %1 个字段（%2）“%3”按汇率换算后超出了金额的范围。").arg(k).arg(columnName(k), field(k)));
+    field(k) = out->toPlainString();
+  }
+
+  int voucherIndex(int k) {
+    const qint64 n = wholeNumber(k);
+    if (n < 0 || n >= kRateTableSize)
+      refuse(QStringLiteral("传票号“%1”超出了 0 到 %2 的范围。").arg(field(k)).arg(kRateTableSize - 1));
+    return int(n);
+  }
+
+  void write() {
+    const RowWriter writer = RowWriterFor(row_.seqNo);
+    if (!writer) return;
+    if (!writer(ledger::RowValues(*f_), t_.name)) refuse(QStringLiteral("无法写入表“%1”。").arg(t_.name));
+  }
+
+  // A chart row of the files that the receiving chart lacks: listed when it
+  // carries no opening balance, refused when it does (its amount would be
+  // lost).
+  void accountMissing(const QString& kocode, Money opening) {
+    if (!opening.isZero())
+      refuse(QStringLiteral("科目“%1”在本系统的科目表（%2）中不存在，其期初余额 %3 无法导入。")
+                 .arg(kocode, t_.name, opening.toPlainString()));
+    s_.outcome.missingAccounts << QStringLiteral("%1 %2").arg(t_.name, kocode);
+  }
+
+  // T_KANJO (shift 0) and BT_KANJO (shift 1, CID in front).
+  void updateChart(const QString& table, int shift) {
+    const int kisyuzan = 18 + shift;
+    if (s_.convert && !s_.chartRate.isZero()) convert(kisyuzan, s_.chartRate);
+    const Money opening = amount(kisyuzan);
+    QVariantList params = {text(2 + shift), text(11 + shift), text(13 + shift),
+                           db::Bind(opening),          text(19 + shift), qlonglong(wholeNumber(23 + shift)),
+                           text(24 + shift)};
+    QString where = QStringLiteral("KOCODE = ?");
+    if (shift) where = QStringLiteral("CID = ? AND KOCODE = ?");
+    if (shift) params << s_.cid;
+    params << text(1 + shift);
+    const int changed = db::DbConnection().exec(
+        QStringLiteral("UPDATE \"%1\" SET KMCODE = ?, HOJOSET = ?, SIYOU = ?, KISYUZAN = ?, AICODE = ?, JUN = ?, "
+                       "KISYUMKBN = ? WHERE %2")
+            .arg(table, where),
+        params);
+    if (changed == 0) accountMissing(text(1 + shift), opening);
+  }
+
+  void updateOpeningBalance() {
+    if (s_.convert && !s_.chartRate.isZero()) convert(5, s_.chartRate);
+    const Money opening = amount(5);
+    const int changed = db::DbConnection().exec(
+        QStringLiteral("UPDATE \"%1\" SET KMCODE = ?, KISYUZAN = ?, JUN = ?, SIYOU = ?, AICODE = ?, HOJOSET = ?, "
+                       "KISYUMKBN = ?, RATE = ? WHERE CID = ? AND KOCODE = ?")
+            .arg(t_.name),
+        {text(3), db::Bind(opening), qlonglong(wholeNumber(6)), text(7), text(8), text(9), text(10),
+         db::Bind(RateFactor(s_.chartRate)), s_.cid, text(2)});
+    if (changed == 0) accountMissing(text(2), opening);
+  }
+
+  void booksRecord() {
+    if (++booksRecords_ > 1) refuse(QStringLiteral("账套信息文件中有多条记录。"));
+    const QDate kisyu = date(14), kimatu = date(15);
+    const Rate r = rate(27);
+    field(20) = dates::PrintedDate(kisyu);
+    field(21) = dates::PrintedDate(kimatu);
+    if (s_.convert && !r.isZero()) convert(24, r);
+    field(27) = RateFactor(r).toPlainString();
+    write();
+    s_.outcome.dayBaseDate = kisyu;
+    s_.yearStart = kisyu;
+    s_.yearEnd = kimatu;
+    if (row_.seqNo == 2) {
+      s_.outcome.kisyuDate = kisyu;
+      s_.outcome.kimatuDate = kimatu;
+      db::Connection& c = db::DbConnection();
+      c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+      c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {s_.cid});
+      s_.periodLabel = PeriodLabelOf(field(16), field(19), field(14));
+    }
+  }
+
+  void voucher() {
+    const Rate r = rate(9);
+    s_.rates[voucherIndex(2)] = r;
+    if (s_.convert) {
+      if (r.isZero()) {
+        field(7) = s_.carriedClosing;
+        field(8) = s_.carriedClosing;
+      } else {
+        convert(7, r);
+        convert(8, r);
+      }
+    }
+    field(9) = RateFactor(r).toPlainString();
+    s_.carriedClosing = field(8);
+    write();
+  }
+
+  void journalLine() {
+    const Rate r = s_.rates[voucherIndex(1)];
+    if (s_.convert && !r.isZero())
+      for (int k : {13, 14, 15, 24, 25, 26}) convert(k, r);
+    write();
+  }
+
+  // Month labels are rebuilt from the month, as every screen writes them.
+  void monthLabel() {
+    field(3) = dates::MonthLabel(field(2).trimmed());
+    if (field(3).isEmpty()) refuse(QStringLiteral("第 2 个字段（INYM）“%1”不是有效的月份。").arg(field(2)));
+    write();
+  }
+
+  // A day's amount takes the rate of that day's voucher: the voucher number
+  // is the day number of the fiscal year. A day outside the fiscal year has
+  // no voucher and no rate; an amount there cannot be converted.
+  void dailyAmounts() {
+    if (s_.convert) {
+      const QString month = field(3).trimmed();
+      const std::optional<QDate> first = dates::FromText(month + QStringLiteral("/01"));
+      if (!first) refuse(QStringLiteral("第 3 个字段（DATEYM）“%1”不是有效的月份。").arg(field(3)));
+      for (int d = 1; d <= 31; ++d) {
+        const int k = d + 4;
+        const QDate day = first->addDays(std::min(d, first->daysInMonth()) - 1);
+        if (!s_.yearStart.isValid() || day < s_.yearStart || day > s_.yearEnd) {
+          if (!amount(k).isZero())
+            refuse(QStringLiteral("%1 的金额 %2 不在会计年度内，无法按汇率换算。").arg(dates::ToText(day), field(k)));
+          continue;
+        }
+        const qint64 index = s_.yearStart.daysTo(day) + 1;
+        if (index >= kRateTableSize) refuse(QStringLiteral("%1 超出了汇率表的范围。").arg(dates::ToText(day)));
+        const Rate r = s_.rates[size_t(index)];
+        if (!r.isZero()) convert(k, r);
+      }
+    }
+    const RowWriter writer = RowWriterFor(row_.seqNo);
+    if (!writer(ledger::RowValues(*f_), t_.name))
+      refuse(QStringLiteral("科目“%1”的 %2 月日计金额重复。").arg(field(2), field(3)));
+  }
+
+  ImportState& s_;
+  RecordFileReader& reader_;
+  const CatalogueRow& row_;
+  const schema::Table& t_;
+  QStringList* f_ = nullptr;
+  int booksRecords_ = 0;
+};
+
+// get_rate: the rate of the first opening-balance record (file T_008).
+Rate OpeningBalanceRate(const QString& folder) {
+  RecordFileReader reader(FilePath(folder, QStringLiteral("T_008")), FormatOf(schema::Require(u"T_KISYUZAN"), 11));
+  QStringList f;
+  if (!reader.next(f)) return Rate();
+  const std::optional<Rate> r = ParseRate(f[10]);
+  if (!r) reader.reject(QStringLiteral("第 11 个字段（RATE）的汇率“%1”无效（须为不小于 0 的数）。").arg(f[10]));
+  return *r;
+}
+
+void ConvertFile(ImportState& s, const QString& folder, const CatalogueRow& row, const schema::Table& t) {
+  RecordFileReader reader(FilePath(folder, row.textName), FormatOf(t, row.fieldCount));
+  RecordConverter converter(s, reader, row, t);
+  QStringList fields;
+  while (reader.next(fields)) converter.handle(fields);
+}
+
+// The exchange-rate flag KANCNG of the folder's books record, or nullopt
+// when the record is not the current set's. Throws RecordFileError when the
+// file cannot be read.
+std::optional<QString> CurrentSetKancng(const QString& folder) {
+  RecordFileReader reader(FilePath(folder, QStringLiteral("T_002")), FormatOf(schema::Require(u"T_COMP_MAIN"), 27));
+  QStringList f;
+  if (!reader.next(f) || f[0].trimmed() != Run().CurrentCID) return std::nullopt;
+  return f[17].trimmed();
+}
+
+}  // namespace
+
+bool CheckCompany(const QString& folder, QString* kancng) {
+  try {
+    const std::optional<QString> flag = CurrentSetKancng(folder);
+    if (!flag) return false;
+    if (kancng) *kancng = *flag;
+    return true;
+  } catch (const RecordFileError& e) {
+    ui::ShowStandardError(kOwnError, e.message(), QStringLiteral("check_company"));
+    return false;
+  }
+}
+
+bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message) {
+  QString procedure = QStringLiteral("cmdConverter_Click");
+  std::optional<ui::BusyCursor> busy;
+  auto finish = [&busy, message] {
+    busy.reset();
+    if (message) message->setVisible(false);
+  };
+  try {
+    busy.emplace();
+    db::Connection& c = db::DbConnection();
+    const CharacterCodec codec(ledger::ReadCharacterTable(c));
+    ImportState s;
+    s.codec = &codec;
+    s.list = list;
+    s.cid = Run().CurrentCID;
+    procedure = QStringLiteral("check_company");
+    const std::optional<QString> kancng = CurrentSetKancng(folder);
+    if (!kancng) throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 的账套信息不是当前账套的数据。"));
+    procedure = QStringLiteral("cmdConverter_Click");
+    s.convert = *kancng == QStringLiteral("1");
+    s.rates.assign(kRateTableSize, Rate());
+
+    db::Transaction tx(c);
+    for (const CatalogueRow& row : ReadCatalogue(c)) {
+      const schema::Table& t = CheckCatalogueRow(row);
+      const bool chart = row.seqNo == 1 || row.seqNo == 8 || row.seqNo == 12 || row.seqNo == 19;
+      if (!chart) c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {s.cid});
+      // The previous year's vouchers start a rate table of their own.
+      if (row.seqNo == 12) s.rates.assign(kRateTableSize, Rate());
+      s.carriedClosing.clear();
+      procedure = QStringLiteral("converter_data");
+      for (int chartRow : {1, 8, 9, 12, 19, 20})
+        if (row.seqNo == chartRow) {
+          procedure = QStringLiteral("get_rate");
+          s.chartRate = OpeningBalanceRate(folder);
+          procedure = QStringLiteral("converter_data");
+        }
+      ConvertFile(s, folder, row, t);
+      procedure = QStringLiteral("cmdConverter_Click");
+    }
+    if (!s.outcome.kisyuDate.isValid())
+      throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 中没有账套信息。"));
+
+    // Every month of the imported year is recalculated on the next request.
+    const QString from = QStringLiteral("%1/00").arg(s.outcome.kisyuDate.year(), 4, 10, QLatin1Char('0'));
+    const QString to = dates::MonthOf(s.outcome.kimatuDate);
+    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to)) throw Reported{};
+    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to)) throw Reported{};
+    c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {s.cid});
+    c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {s.cid});
+    tx.commit();
+
+    Run().PeriodLabel = s.periodLabel;
+    Run().NowYearLoaded = true;
+    if (outcome) *outcome = s.outcome;
+    finish();
+    QString notice = QStringLiteral("日文版数据导入成功！");
+    if (!s.outcome.missingAccounts.isEmpty())
+      notice += QStringLiteral("\n\n以下科目在本系统的科目表中不存在，没有导入（均无期初余额）：\n") +
+                s.outcome.missingAccounts.join(QLatin1Char('\n'));
+    ui::ShowMessage(notice, ui::Icon::Information);
+    return true;
+  } catch (const Reported&) {
+    finish();
+  } catch (const RecordFileError& e) {
+    finish();
+    ui::ShowStandardError(kOwnError, e.message(), procedure);
+  } catch (const db::DbError& e) {
+    finish();
+    ui::ShowStandardError(e.number(), e.text(), procedure);
+  }
+  return false;
+}
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,112 @@
+#pragma once
+// The strict reader of record-line files: the backup files, the month files
+// and the edition-exchange files. A record is one line: every field between
+// double quotes (an unquoted field is read up to the next comma or line end),
+// commas between the fields, CR LF after the last one, GBK text.
+//
+// Nothing of a damaged file slips through: a record with another number of
+// fields, a quote left open, anything but a comma or the line end after a
+// closing quote, a line end other than CR LF, bytes that are not GBK, a
+// date, month or number column holding something else, and a last record
+// cut off before its line end are all faults. A fault names the file, the
+// line and the reason, so the user can find it.
+//
+// The reader streams: it holds one record at a time, never the file.
+//
+// Typical use, checking every record of a file before anything is written:
+//
+//   RecordFormat f = FormatOf(schema::Require(u"T_SI_MEISAI"), 31);
+//   ReadRecordFile(path, f, [&](const QStringList& fields, qint64 line) {
+//     return fields[2] == cid ? QString() : QStringLiteral("不是本账套的数据。");
+//   });  // throws RecordFileError
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "ledger/schema.h"
+
+namespace quilbo::maintenance {
+
+// What a field must hold beyond being valid text.
+enum class FieldKind {
+  Text,    // anything
+  Date,    // empty or 'yyyy/mm/dd', a real date
+  Month,   // empty or 'yyyy/mm' (month 00 to 12; 00 is the opening month)
+  Number,  // empty or a plain number ("0", "1500", "-12.25")
+};
+
+struct RecordFormat {
+  int fieldCount = 0;
+  std::vector<FieldKind> kinds;  // per field; missing entries are Text
+};
+
+// The format of a table's first fieldCount columns, by the registry's kinds.
+RecordFormat FormatOf(const schema::Table& table, int fieldCount);
+
+// A fault of a record file.
+class RecordFileError : public std::runtime_error {
+ public:
+  RecordFileError(QString file, qint64 line, QString reason);
+  const QString& file() const { return file_; }  // the file's name, without its folder
+  qint64 line() const { return line_; }          // 1-based; 0 when the file as a whole failed
+  const QString& reason() const { return reason_; }
+  // "文件“T_004.txt”第 12 行：…" (or "文件“T_004.txt”：…" without a line).
+  QString message() const;
+
+ private:
+  QString file_;
+  qint64 line_;
+  QString reason_;
+};
+
+class RecordFileReader {
+ public:
+  // Opens the file; throws RecordFileError when it cannot be read.
+  RecordFileReader(const QString& path, RecordFormat format);
+  RecordFileReader(const RecordFileReader&) = delete;
+  RecordFileReader& operator=(const RecordFileReader&) = delete;
+
+  // Reads the next record into fields (0-based, exactly fieldCount values);
+  // false at the end of the file. Throws RecordFileError on a fault.
+  bool next(QStringList& fields);
+  // The line of the record last read (1-based).
+  qint64 line() const { return recordLine_; }
+  const QString& path() const { return path_; }
+  // A fault of the record last read, found by the caller.
+  [[noreturn]] void reject(const QString& reason) const;
+
+ private:
+  int get();   // next byte, -1 at the end
+  int peek();
+  bool fill();
+  [[noreturn]] void fail(const QString& reason) const;
+  QString decodeField(const QByteArray& bytes, int index);
+  void checkKind(const QString& value, int index) const;
+
+  QString path_;
+  QString name_;
+  RecordFormat format_;
+  QFile file_;
+  QByteArray buffer_;
+  qsizetype pos_ = 0;
+  bool eof_ = false;
+  qint64 lineNo_ = 1;       // line of the byte about to be read
+  qint64 recordLine_ = 0;
+  QByteArray field_;
+  QStringDecoder decoder_;
+};
+
+// A check of one complete record: the empty text when it is fine, else the
+// reason it is refused.
+using RecordCheck = std::function<QString(const QStringList& fields, qint64 line)>;
+
+// Reads every record of a file through the check; returns the number of
+// records. Throws RecordFileError for the first fault of the file or the
+// first record the check refuses.
+qint64 ReadRecordFile(const QString& path, const RecordFormat& format, const RecordCheck& check = {});
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,217 @@
+#include "maintenance/runBackUp.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "maintenance/DataBackUp.h"
+#include "maintenance/FileDialog.h"
+#include "maintenance/compaction.h"
+#include "maintenance/record_file.h"
+#include "maintenance/restore.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/ScreenParts.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kTitle = QStringLiteral("账套数据表处理");
+const QString kStop = QStringLiteral("中止数据恢复处理。");
+
+void Repaint(QWidget* w) {
+  w->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+void RefreshDataMenuCaption() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == u"SaveUpdateMenu") w->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));
+}
+
+runBackUp::runBackUp() {
+  setObjectName(QStringLiteral("runBackUp"));
+  setTitle(kTitle);
+  setScreenKeys(ui::ScreenKey::All);
+
+  auto* heading = ui::MakeHeading(kTitle, "lblTitle");
+  lblReadMe = new QLabel;
+  lblReadMe->setObjectName(QStringLiteral("lblReadMe"));
+  lblReadMe->setWordWrap(true);
+  lblMessage = new QLabel;
+  lblMessage->setObjectName(QStringLiteral("lblMessage"));
+  QFont f = lblMessage->font();
+  f.setPointSizeF(14);
+  f.setBold(true);
+  lblMessage->setFont(f);
+  lblMessage->setStyleSheet(QStringLiteral("color: red;"));
+  lblMessage->setAlignment(Qt::AlignCenter);
+  lblMessage->setVisible(false);
+
+  const QSize size(150, 40);
+  cmdBackUp = ui::MakeButton("cmdBackUp", QStringLiteral("开始备份(S)"), QStringLiteral("开始备份数据。"), size);
+  cmdLoalBack = ui::MakeButton("cmdLoalBack", QStringLiteral("开始恢复(F)"), QStringLiteral("开始恢复数据。"), size);
+  cmdCompack = ui::MakeButton("cmdCompack", QStringLiteral("压缩数据库(C)"), QStringLiteral("开始压缩数据库。"), size);
+  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), size);
+  cmdQuestion = ui::MakeButton("cmdQuestion", QStringLiteral("帮助"), QString(), QSize(80, 30));
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(heading);
+  top->addStretch();
+  top->addWidget(cmdQuestion);
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {cmdBackUp, cmdLoalBack, cmdCompack}) buttons->addWidget(b, 0, Qt::AlignHCenter);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(cmdBack);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(lblReadMe);
+  layout->addLayout(buttons);
+  layout->addWidget(lblMessage);
+  layout->addStretch();
+  layout->addLayout(bottom);
+  resize(520, 380);
+
+  connect(cmdBackUp, &QPushButton::clicked, this, &runBackUp::cmdBackUp_Click);
+  connect(cmdLoalBack, &QPushButton::clicked, this, &runBackUp::cmdLoalBack_Click);
+  connect(cmdCompack, &QPushButton::clicked, this, &runBackUp::cmdCompack_Click);
+  connect(cmdQuestion, &QPushButton::clicked, this, &runBackUp::cmdQuestion_Click);
+  connect(cmdBack, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool runBackUp::loadScreen() {
+  lblReadMe->setText(QStringLiteral("当天的业务完成后，一定要对数据进行备份。\r\n"));
+  ScreenTitle = title();
+  refreshCaption();
+  return true;
+}
+
+bool runBackUp::screenKey(QKeyEvent* event) {
+  // The compaction has no key, although its caption names one.
+  return event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+BooksRecordState runBackUp::readerState() {
+  BooksRecordState state;
+  state.kisyuDate = KisyuDate;
+  state.kimatuDate = KimatuDate;
+  state.captionsChanged = [this] {
+    setWindowTitle(ui::ScreenCaption(ScreenTitle));
+    RefreshDataMenuCaption();
+  };
+  return state;
+}
+
+bool runBackUp::write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount) {
+  BooksRecordState state = readerState();
+  const bool ok = WriteDataToTable(path, table, seqNo, fieldCount, &state);
+  KisyuDate = state.kisyuDate;
+  KimatuDate = state.kimatuDate;
+  return ok;
+}
+
+void runBackUp::showProgress(const QString& text) {
+  lblMessage->setText(text);
+  lblMessage->setVisible(true);
+  Repaint(this);
+}
+
+void runBackUp::endProgress() {
+  lblMessage->setVisible(false);
+  cmdBack->setFocus();
+  Repaint(this);
+}
+
+void runBackUp::cmdBackUp_Click() {
+  lblMessage->setText(QStringLiteral("数 据 备 份 中 ！！"));
+  const PickResult pick = FileDialog::Pick(this, BackupFilesPattern());
+  if (!pick.ok) return;
+  BackupRequest r;
+  r.folder = BackupFolder::Chosen;
+  r.chosenFolder = pick.folderWithSeparator();
+  r.rows = BackupRows::All;
+  r.showNotice = true;
+  r.caller = this;
+  r.messageLabel = lblMessage;
+  DataBackUp(r);
+}
+
+void runBackUp::cmdLoalBack_Click() {
+  // While the previous year is switched in, the working tables hold that
+  // year and the current year waits in its automatic copy: a restore now
+  // would be overwritten by that copy when the year is switched back.
+  if (!Run().NowYearLoaded) {
+    ui::ShowMessage(QStringLiteral("正在使用上一年度的数据，不能恢复数据。\r\n请在年底结转中返回本年度后再恢复。"));
+    return;
+  }
+  const PickResult pick = FileDialog::Pick(this, BackupFilesPattern());
+  if (!pick.ok) return;
+  if (pick.fileCount != 11 && pick.fileCount != 23) {
+    ui::ShowMessage(QStringLiteral("没找到符合条件的数据，") + kStop);
+    return;
+  }
+  const QString folder = pick.folderWithSeparator();
+  if (!check_company(folder)) {
+    ui::ShowMessage(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
+    return;
+  }
+
+  showProgress(QStringLiteral("数 据 恢 复 中 ！！"));
+  std::optional<ui::BusyCursor> busy(std::in_place);
+  // Every file is read and checked before anything is deleted.
+  try {
+    CheckBackupFolder(folder, pick.fileCount);
+  } catch (const RecordFileError& e) {
+    busy.reset();
+    endProgress();
+    ui::ShowMessage(e.message() + QStringLiteral("\n\n") + kStop);
+    return;
+  } catch (const db::DbError& e) {
+    busy.reset();
+    endProgress();
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));
+    return;
+  }
+
+  BooksRecordState state = readerState();
+  const bool restored = RestoreSet(folder, pick.fileCount, state);
+  if (restored) {
+    KisyuDate = state.kisyuDate;
+    KimatuDate = state.kimatuDate;
+    Run().NowYearLoaded = true;
+    busy.reset();
+    ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
+  }
+  busy.reset();
+  endProgress();
+}
+
+void runBackUp::cmdCompack_Click() {
+  if (ui::ShowMessage(QStringLiteral("压缩数据库。\r\n在压缩之前请先进行数据备份。\r\n是否完成数据备份？"), ui::Icon::Question,
+                      ui::Buttons::YesNo, ui::Answer::Yes) != ui::Answer::Yes)
+    return;
+  std::optional<ui::BusyCursor> busy(std::in_place);
+  showProgress(QStringLiteral("正在压缩数据库 ！！"));
+  const bool ok = CompactDatabase(db::DbConnection());
+  busy.reset();
+  if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
+  endProgress();
+}
+
+void runBackUp::cmdQuestion_Click() {
+  ui::ShowMessage(QStringLiteral("单击“开始备份”，对每日的数据进行备份处理。\r\n"
+                                 "单击“开始恢复”，在数据被破坏的情况下进行恢复处理。\r\n"),
+                  ui::Icon::Information);
+}
+
+}  // namespace quilbo::maintenance

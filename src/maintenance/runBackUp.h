@@ -1,0 +1,62 @@
+#pragma once
+// runBackUp "账套数据表处理": backup of the current set into a folder the
+// user picks, restore of the set from such a folder, and compaction of the
+// database file. Opened from the data-processing menu, which it hides:
+//
+//   shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
+//
+// The screen also owns the backup-file reader as the return from the
+// previous year calls it, loaded hidden when it is not open:
+//
+//   auto* s = ui::Screen::load<maintenance::runBackUp>();
+//   s->write_data_to_table(path, "BT_SI_MEISAI", 15, 31);
+#include <QDate>
+
+#include "maintenance/backup_reader.h"
+#include "platform/ui/Screen.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quilbo::maintenance {
+
+class runBackUp : public ui::Screen {
+  Q_OBJECT
+ public:
+  runBackUp();
+
+  // The reader (see backup_reader.h); after a books record it refreshes this
+  // screen's caption and the data-processing menu's.
+  bool write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount);
+
+  QDate KisyuDate;   // fiscal-year start of the last books record read
+  QDate KimatuDate;  // its fiscal-year end
+  QString ScreenTitle;
+
+  QPushButton* cmdBackUp;
+  QPushButton* cmdLoalBack;
+  QPushButton* cmdCompack;
+  QPushButton* cmdBack;
+  QPushButton* cmdQuestion;
+  QLabel* lblMessage;
+  QLabel* lblReadMe;
+
+ protected:
+  bool loadScreen() override;
+  bool screenKey(QKeyEvent* event) override;
+
+ private:
+  void cmdBackUp_Click();
+  void cmdLoalBack_Click();
+  void cmdCompack_Click();
+  void cmdQuestion_Click();
+  void showProgress(const QString& text);
+  void endProgress();
+  BooksRecordState readerState();
+};
+
+// The data-processing menu's caption built again from the set's name, the
+// period label and its own title (after the period label changed).
+void RefreshDataMenuCaption();
+
+}  // namespace quilbo::maintenance

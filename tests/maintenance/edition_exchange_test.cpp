@@ -1,0 +1,450 @@
+// The edition exchange end to end: export of a set with rows in every
+// catalogued table, import back (both character lists), conversion by the
+// rates of the files, and refusals that change nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include "fixtures/test_database.h"
+#include "ledger/schema.h"
+#include "maintenance/edition_exchange.h"
+#include "platform/core/run_state.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/messages.h"
+
+using namespace quilbo;
+using maintenance::CharacterList;
+using quilbo::testing::TestDatabase;
+
+namespace {
+
+qlonglong A(const char* amount) { return Money::parse(QString::fromLatin1(amount))->raw(); }
+
+QString ReadText(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+  return text::FromGbk(f.readAll());
+}
+
+void WriteText(const QString& path, const QString& text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text::ToGbk(text));
+}
+
+QStringList FileNames(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+QMap<QString, QByteArray> Files(const QString& folder) {
+  QMap<QString, QByteArray> out;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::ReadOnly);
+    out.insert(name, f.readAll());
+  }
+  return out;
+}
+
+const char* const kTables[] = {"T_KANJO",       "T_COMP_MAIN",   "T_SIWAKE",     "T_SI_MEISAI",   "T_DAY_INPUT",
+                               "T_SI_PATTERN",  "T_DAY_TORAN",   "T_KISYUZAN",   "T_HOJOKAMOKU",  "T_TEKIYO",
+                               "T_TUKISIME",    "BT_KANJO",      "BT_COMP_MAIN", "BT_SIWAKE",     "BT_SI_MEISAI",
+                               "BT_DAY_INPUT",  "BT_SI_PATTERN", "BT_DAY_TORAN", "BT_KISYUZAN",   "BT_HOJOKAMOKU",
+                               "BT_TEKIYO",     "BT_TUKISIME",   "BT_KESANSYO",  "T_TUKIKAN",     "T_TUKIHOJO",
+                               "WK_COMPANY"};
+
+class Exchange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::InstallStandardErrorBox();
+    quilbo::Run().CurrentCID = QStringLiteral("01");
+    quilbo::Run().NowYearLoaded = true;
+    quilbo::Run().PeriodLabel = QStringLiteral("2000年度");
+    auto& c = t.connection();
+    const QStringList cols = schema::Require(u"T_KANJO").columnNames();
+    c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM MT_KANJO").arg(cols.join(u", ")));
+    c.exec("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = '004'", {A("1500")});
+    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '01', %1 FROM MT_KANJO WHERE KOCODE < '010'")
+               .arg(cols.join(u", ")));
+    c.exec("UPDATE T_COMP_MAIN SET COMPANY = ?, ADRS1 = ?, TEL = ? WHERE CID = '01'",
+           {QStringLiteral("家庭账簿, 测试"), QStringLiteral("北京市 海淀区  1号"), QStringLiteral("010-1234 (总机)")});
+    c.exec("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '01'");
+    c.exec("UPDATE BT_COMP_MAIN SET KISYU = '1999/01/01', KIMATU = '1999/12/31', PKISYU = '1999年01月01日', "
+           "PKIMATU = '1999年12月31日', KISYUM = '1999/01'");
+    c.exec("DELETE FROM WK_COMPANY");
+    c.exec("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = '01'");
+    const QString kisyuzan = "INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+    for (const char* table : {"T_KISYUZAN", "BT_KISYUZAN"}) {
+      c.exec(kisyuzan.arg(table), {"01", "004", "100", "现金", A("1500"), 1, "Y", "", "N", "", 0});
+      c.exec(kisyuzan.arg(table), {"01", "005", "101", "银行", A("-122.5"), 2, "Y", "004", "Y", "1", 0});
+    }
+    c.exec(kisyuzan.arg("T_KISYUZAN"), {"02", "004", "100", "其他", A("7"), 1, "Y", "", "N", "", 0});
+    for (const char* table : {"T_HOJOKAMOKU", "BT_HOJOKAMOKU"})
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', '005', '01', '1', ?, ?)").arg(table),
+             {QStringLiteral("工商银行 (北京), 活期"), A("1500")});
+    const QString siwake = "INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?)";
+    for (const char* table : {"T_SIWAKE", "BT_SIWAKE"}) {
+      const QString y = table[0] == 'B' ? "1999" : "2000";
+      c.exec(siwake.arg(table), {"01", "1", "1", y + "/01/01", y + "/01/01", "0", A("0"), A("1500"), 0});
+      c.exec(siwake.arg(table), {"01", "2", "2", y + "/01/02", y + "/01/02", "0", A("1500"), A("1500"), 0});
+    }
+    for (const char* table : {"T_SI_MEISAI", "BT_SI_MEISAI"}) {
+      const QString y = table[0] == 'B' ? "1999" : "2000";
+      Line(table, "1", "1", "01", y, QStringLiteral("买菜, 水果  \"新鲜\""), "1500");
+      Line(table, "2", "1", "01", y, QStringLiteral("零钱 ~!@#$%^&*()_+{}|:<>?"), "-12.25");
+    }
+    Line("T_SI_MEISAI", "1", "1", "02", "2000", QStringLiteral("其他账套"), "99");
+    for (const char* table : {"T_DAY_INPUT", "BT_DAY_INPUT"}) {
+      const QString y = table[0] == 'B' ? "1999" : "2000";
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, ?)").arg(table), {y + "/01", y + "年1月"});
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, ?)").arg(table), {y + "/11", y + "年11月"});
+    }
+    for (const char* table : {"T_SI_PATTERN", "BT_SI_PATTERN"})
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', '004', '005', ?, ?, '1', ?)").arg(table),
+             {QStringLiteral("存款"), QStringLiteral("存入银行"), QStringLiteral("每月 1日")});
+    for (const char* table : {"T_DAY_TORAN", "BT_DAY_TORAN"}) {
+      const QString y = table[0] == 'B' ? "1999" : "2000";
+      QVariantList v = {"01", "004", y + "/01", "100"};
+      for (int d = 1; d <= 31; ++d) v << (d == 1 ? A("1500") : d == 2 ? A("300") : qlonglong(0));
+      QStringList marks;
+      for (int i = 0; i < 35; ++i) marks << "?";
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(',')), v);
+    }
+    for (const char* table : {"T_TEKIYO", "BT_TEKIYO"})
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', '001', ?)").arg(table), {QStringLiteral("水电费　（月）")});
+    c.exec("INSERT INTO T_TEKIYO VALUES ('02', '001', '其他账套')");
+    for (const char* table : {"T_TUKISIME", "BT_TUKISIME"}) {
+      const QString y = table[0] == 'B' ? "1999" : "2000";
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, '1', '1', ?)").arg(table), {y + "/00", y + "/02/01"});
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, '1', '0', ?)").arg(table), {y + "/01", y + "/02/01"});
+    }
+    QVariantList kes = {"01"};
+    for (int i = 1; i <= 64; ++i) kes << A(i == 1 ? "123.45" : "0");
+    kes << "1999/12/31";
+    QStringList marks;
+    for (int i = 0; i < 66; ++i) marks << "?";
+    c.exec(QStringLiteral("INSERT INTO BT_KESANSYO VALUES (%1)").arg(marks.join(',')), kes);
+    c.exec("INSERT INTO T_TUKIKAN VALUES ('01', '004', '2000/01', 1, 2, 3, 4)");
+    c.exec("INSERT INTO T_TUKIKAN VALUES ('02', '004', '2000/01', 1, 2, 3, 4)");
+  }
+
+  void Line(const char* table, const char* dencode, const char* menu, const char* cid, const QString& year,
+            const QString& tekiyo, const char* amount) {
+    QVariantList v = {dencode, menu, cid, year + "/01/0" + dencode, year + "/01", "0"};
+    for (int side = 0; side < 2; ++side) {
+      v << (side ? "005" : "004") << "" << "" << "0" << "" << 0 << 0 << 0 << A(amount) << "" << "";
+    }
+    v << "001" << tekiyo << "";
+    QStringList marks;
+    for (int i = 0; i < 31; ++i) marks << "?";
+    t.connection().exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(',')), v);
+  }
+
+  // Every row of the set's tables (and of the other set), as text.
+  QStringList Snapshot() {
+    QStringList out;
+    auto& c = t.connection();
+    for (const char* name : kTables) {
+      const schema::Table& table = schema::Require(QString::fromLatin1(name));
+      QStringList cols;
+      for (const auto& col : table.columns) cols << QStringLiteral("\"%1\"").arg(col.name);
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %1").arg(cols.join(','), table.name));
+      while (r.next()) {
+        QStringList row;
+        for (int i = 0; i < cols.size(); ++i) row << r.text(i);
+        out << table.name + ": " + row.join('|');
+      }
+    }
+    return out;
+  }
+
+  // The set's rows as an exchange carries them: every catalogued table and
+  // the books-record copy, without the month flags and the totals, which an
+  // import resets on purpose.
+  QStringList SetRows() {
+    QStringList out;
+    auto& c = t.connection();
+    for (const char* name : kTables) {
+      const schema::Table& table = schema::Require(QString::fromLatin1(name));
+      if (table.name == "T_TUKIKAN" || table.name == "T_TUKIHOJO") continue;
+      QStringList cols;
+      for (const auto& col : table.columns) cols << QStringLiteral("\"%1\"").arg(col.name);
+      if (table.name == "T_TUKISIME") cols = QStringList{"CID", "DATEYM"};
+      const QString where = table.indexOf("CID") >= 0 ? QStringLiteral(" WHERE CID = '01'") : QString();
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY %1").arg(cols.join(','), table.name, where));
+      while (r.next()) {
+        QStringList row;
+        for (int i = 0; i < cols.size(); ++i) row << r.text(i);
+        out << table.name + ": " + row.join('|');
+      }
+    }
+    return out;
+  }
+
+  QString Value(const QString& sql) { return t.connection().scalar(sql).toString(); }
+
+  QString Export() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString path = dir->path();
+    dirs.push_back(std::move(dir));
+    EXPECT_TRUE(maintenance::ExportEditionFiles(path)) << boxes.texts().join('\n').toStdString();
+    return path;
+  }
+  QString File(const QString& folder, int seqNo) {
+    return QDir(folder).filePath(QStringLiteral("T_%1.txt").arg(seqNo, 3, 10, QLatin1Char('0')));
+  }
+  void Edit(const QString& folder, int seqNo, const QString& from, const QString& to) {
+    const QString text = ReadText(File(folder, seqNo));
+    ASSERT_TRUE(text.contains(from)) << from.toStdString() << " not in " << text.toStdString();
+    WriteText(File(folder, seqNo), QString(text).replace(from, to));
+  }
+
+  TestDatabase t;
+  ui::MessageRecorder boxes;
+  std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+};
+
+}  // namespace
+
+TEST_F(Exchange, ExportWritesTextsAsCharacterNumbersAndChartNamesEmpty) {
+  const QString folder = Export();
+  EXPECT_EQ(Files(folder).size(), 23);  // and no temporary file left
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据导出成功！")});
+  const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
+  EXPECT_EQ(ReadText(File(folder, 10)),
+            QStringLiteral("\"01\",\"001\",\"%1\"\r\n").arg(*codec.encode(QStringLiteral("水电费　（月）"))));
+  // Names of the chart and of the opening balances stay out; BT_KANJO keeps
+  // its KNBUN.
+  EXPECT_TRUE(ReadText(File(folder, 1)).contains(QStringLiteral("\"004\",\"101\",\"\",\"\",")));
+  EXPECT_TRUE(ReadText(File(folder, 8)).startsWith(QStringLiteral("\"01\",\"004\",\"100\",\"\",\"1500\",")));
+  const QStringList archived = ReadText(File(folder, 12)).section(QStringLiteral("\r\n"), 0, 0).split(',');
+  EXPECT_EQ(archived.value(4), "\"\"");
+  EXPECT_NE(archived.value(3), "\"\"");
+  // The journal lines in voucher order, the other set's line left out.
+  const QString lines = ReadText(File(folder, 4));
+  EXPECT_EQ(lines.count(QStringLiteral("\r\n")), 2);
+  EXPECT_TRUE(lines.startsWith(QStringLiteral("\"1\",\"1\",\"01\",")));
+  EXPECT_FALSE(lines.contains(QStringLiteral("买菜")));
+  EXPECT_TRUE(ReadText(File(folder, 3)).startsWith(QStringLiteral("\"01\",\"1\",\"1\",\"2000/01/01\"")));
+  EXPECT_TRUE(ReadText(File(folder, 23)).startsWith(QStringLiteral("\"01\",\"123.45\",\"0\",\"0\",")));
+}
+
+TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
+  const QStringList before = Snapshot();
+  const QString first = Export();
+  for (CharacterList list : {CharacterList::Japanese, CharacterList::Chinese}) {
+    // Change the set so the import has something to give back.
+    t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01' AND DENCODE = '2'");
+    t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+    t.connection().exec("UPDATE T_KANJO SET KISYUZAN = 0");
+    boxes.clear();
+    maintenance::ImportOutcome outcome;
+    ASSERT_TRUE(maintenance::ImportEditionFiles(first, list, &outcome)) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("日文版数据导入成功！")});
+    EXPECT_EQ(outcome.kisyuDate, QDate(2000, 1, 1));
+    EXPECT_EQ(outcome.kimatuDate, QDate(2000, 12, 31));
+    EXPECT_EQ(outcome.dayBaseDate, QDate(1999, 1, 1));
+
+    // What the import changes on purpose: month flags, emptied totals.
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '01'"), "0");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '02'"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '01' AND (SYORIFLG <> '0' OR SYORIFLGH <> '0')"), "0");
+    QStringList after = Snapshot(), expected = before;
+    auto dropFlags = [](QStringList rows) {
+      QStringList out;
+      for (const QString& r : rows)
+        if (!r.startsWith("T_TUKISIME: 01|") && !r.startsWith("T_TUKIKAN: 01|")) out << r;
+      return out;
+    };
+    EXPECT_EQ(dropFlags(after), dropFlags(expected));
+
+    // Exported again, the files are byte for byte the first ones (the month
+    // flags of T_011 aside).
+    const QString second = Export();
+    const auto a = Files(first), b = Files(second);
+    EXPECT_EQ(a.keys(), b.keys());
+    for (const QString& name : a.keys())
+      if (name != "T_011.txt") EXPECT_TRUE(b.value(name) == a.value(name)) << name.toStdString();
+  }
+}
+
+TEST_F(Exchange, TwoInstallationsExchangeASetExactly) {
+  const QString folder = Export();
+  const QStringList sent = SetRows();
+  db::DbConnection().close();
+  {
+    // The receiving installation keeps the same set: its books record, its
+    // chart and the chart's names, nothing else of the sender's.
+    TestDatabase other;
+    auto& c = other.connection();
+    const QStringList cols = schema::Require(u"T_KANJO").columnNames();
+    c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM MT_KANJO").arg(cols.join(u", ")));
+    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '01', %1 FROM MT_KANJO WHERE KOCODE < '010'")
+               .arg(cols.join(u", ")));
+    const QString kisyuzan = "INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)";
+    for (const char* table : {"T_KISYUZAN", "BT_KISYUZAN"}) {
+      c.exec(kisyuzan.arg(table), {"01", "004", "", "现金", 0, 0, "", "", "", "", 0});
+      c.exec(kisyuzan.arg(table), {"01", "005", "", "银行", 0, 0, "", "", "", "", 0});
+    }
+    ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(SetRows(), sent);
+  }
+}
+
+TEST_F(Exchange, AmountsAreConvertedByTheRatesOfTheFiles) {
+  auto& c = t.connection();
+  c.exec("UPDATE T_COMP_MAIN SET KANCNG = '1', RATE = ?, SIHON = ? WHERE CID = '01'", {A("20"), A("1500")});
+  c.exec("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = '01'", {A("20")});
+  c.exec("UPDATE T_SIWAKE SET RATE = ? WHERE CID = '01' AND DENCODE = '1'", {A("15")});
+  // A previous-year line of a voucher number that only the current year rated.
+  c.exec("UPDATE T_SI_MEISAI SET DENCODE = '3' WHERE CID = '01' AND DENCODE = '2'");
+  c.exec("INSERT INTO T_SIWAKE VALUES ('01', '3', '3', '2000/01/03', '2000/01/03', '0', ?, ?, ?)",
+         {A("1500"), A("1500"), A("15")});
+  c.exec("UPDATE BT_SI_MEISAI SET DENCODE = '3' WHERE CID = '01' AND DENCODE = '2'");
+  const QString folder = Export();
+  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+
+  struct Case {
+    const char* sql;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"SELECT SIHON FROM T_COMP_MAIN WHERE CID = '01'", "75"},
+      {"SELECT RATE FROM T_COMP_MAIN WHERE CID = '01'", "5"},
+      {"SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'", "75"},
+      {"SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '01' AND KOCODE = '004'", "75"},
+      {"SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '01' AND KOCODE = '005'", "-6.125"},
+      {"SELECT RATE FROM T_KISYUZAN WHERE CID = '01' AND KOCODE = '005'", "5"},
+      {"SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '02'", "7"},  // untouched, another set
+      {"SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '01'", "75"},
+      {"SELECT DAYZAN FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '1'", "100"},
+      {"SELECT RATE FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '1'", "6.6667"},
+      // A voucher without a rate carries the converted closing balance.
+      {"SELECT YDAYZAN FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '2'", "100"},
+      {"SELECT DAYZAN FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '2'", "100"},
+      {"SELECT RATE FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '2'", "0"},
+      {"SELECT KRKIN FROM T_SI_MEISAI WHERE CID = '01' AND DENCODE = '1'", "100"},
+      {"SELECT KSKIN FROM T_SI_MEISAI WHERE CID = '01' AND DENCODE = '3'", "-0.8167"},
+      {"SELECT KIN1 FROM T_DAY_TORAN WHERE CID = '01'", "100"},
+      {"SELECT KIN2 FROM T_DAY_TORAN WHERE CID = '01'", "300"},  // day 2: no rate
+      // The previous year's vouchers start a rate table of their own.
+      {"SELECT KRKIN FROM BT_SI_MEISAI WHERE CID = '01' AND DENCODE = '3'", "-12.25"},
+      {"SELECT KIN1 FROM BT_DAY_TORAN WHERE CID = '01'", "1500"},
+      {"SELECT KIN1 FROM BT_KESANSYO WHERE CID = '01'", "123.45"},
+  };
+  for (const Case& k : cases) {
+    const Money m = Money::fromRaw(t.connection().scalar(QString::fromLatin1(k.sql)).toLongLong());
+    EXPECT_EQ(m.toPlainString().toStdString(), k.expected) << k.sql;
+  }
+}
+
+TEST_F(Exchange, RefusedFilesChangeNothing) {
+  struct Case {
+    const char* what;
+    int seqNo;
+    QString from, to;
+    const char* messagePart;
+  };
+  const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
+  const QString tekiyo = *codec.encode(QStringLiteral("水电费　（月）"));
+  const QString kesansyoTail = QStringLiteral("\"0\",\"1999/12/31\"\r\n");
+  const Case cases[] = {
+      {"a group 0000", 10, tekiyo, "0000" + tekiyo.mid(4), "0000"},
+      {"a letter in a code", 10, tekiyo, tekiyo.left(4) + "00a1" + tekiyo.mid(8), "非数字"},
+      {"a code past the table", 10, tekiyo, "9999", "超出"},
+      {"a cut code", 10, tekiyo, tekiyo.left(6), "4 的倍数"},
+      {"another set's line", 4, "\"2\",\"1\",\"01\"", "\"2\",\"1\",\"02\"", "账套“02”"},
+      {"another set's opening balance", 19, "\"01\",\"005\"", "\"03\",\"005\"", "账套“03”"},
+      {"a letter in an amount", 7, "\"1500\",\"300\"", "\"12a\",\"300\"", "T_007"},
+      {"a negative rate", 3, "\"1500\",\"1500\",\"0\"", "\"1500\",\"1500\",\"-1\"", "汇率"},
+      {"a fault in the last file", 23, kesansyoTail, "\"0\",\"1999/12/32\"\r\n", "T_023"},
+      {"a cut last record", 23, kesansyoTail, "\"0\",\"1999/12/31\"", "T_023"},
+      {"a missing account with an opening balance", 1, "\"004\",\"101\"", "\"999\",\"101\"", "999"},
+  };
+  for (const Case& k : cases) {
+    const QString folder = Export();
+    Edit(folder, k.seqNo, k.from, k.to);
+    const QStringList before = Snapshot();
+    quilbo::Run().PeriodLabel = QStringLiteral("旧标签");
+    boxes.clear();
+    EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << k.what;
+    EXPECT_EQ(Snapshot(), before) << k.what;
+    EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("旧标签")) << k.what;
+    EXPECT_TRUE(boxes.texts().join('\n').contains(QString::fromUtf8(k.messagePart)))
+        << k.what << ": " << boxes.texts().join('\n').toStdString();
+  }
+}
+
+TEST_F(Exchange, AccountsTheChartLacksAreNamedWhenTheyCarryNoBalance) {
+  const QString folder = Export();
+  Edit(folder, 1, "\"006\",", "\"998\",");
+  Edit(folder, 8, "\"01\",\"005\",", "\"01\",\"997\",");
+  Edit(folder, 8, "\"-122.5\"", "\"0\"");
+  maintenance::ImportOutcome outcome;
+  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese, &outcome))
+      << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(outcome.missingAccounts, (QStringList{"T_KANJO 998", "T_KISYUZAN 997"}));
+  EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("T_KANJO 998\nT_KISYUZAN 997")));
+}
+
+TEST_F(Exchange, MonthLabelsAreRebuiltFromTheMonth) {
+  const QString folder = Export();
+  const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
+  Edit(folder, 5, *codec.encode(QStringLiteral("2000年11月")), *codec.encode(QStringLiteral("2000年 11月")));
+  Edit(folder, 5, *codec.encode(QStringLiteral("2000年1月")), *codec.encode(QStringLiteral("2000年 1月")));
+  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_EQ(Value("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '01' AND INYM = '2000/01'"), QStringLiteral("2000年1月"));
+  EXPECT_EQ(Value("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '01' AND INYM = '2000/11'"), QStringLiteral("2000年11月"));
+}
+
+TEST_F(Exchange, AmountsOnDaysOutsideTheFiscalYearRefuseAConvertingImport) {
+  t.connection().exec("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '01'");
+  t.connection().exec("UPDATE T_DAY_TORAN SET DATEYM = '1999/12' WHERE CID = '01'");
+  const QString folder = Export();
+  const QStringList before = Snapshot();
+  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("1999/12/01 的金额 1500 不在会计年度内")))
+      << boxes.texts().join('\n').toStdString();
+}
+
+TEST_F(Exchange, ACharacterTableThatFailsItsChecksIsRefusedBothWays) {
+  const QString folder = Export();
+  t.connection().exec("DELETE FROM T_MOJICHG WHERE MOJINO = 5");
+  QTemporaryDir empty;
+  boxes.clear();
+  EXPECT_FALSE(maintenance::ExportEditionFiles(empty.path()));
+  EXPECT_TRUE(FileNames(empty.path()).isEmpty());
+  const QStringList before = Snapshot();
+  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(boxes.texts().size(), 2);
+  for (const QString& text : boxes.texts())
+    EXPECT_TRUE(text.contains(QStringLiteral("MOJINO 不连续：第 5 行是 6"))) << text.toStdString();
+}
+
+TEST_F(Exchange, AnotherSetsBooksRecordIsRefused) {
+  const QString folder = Export();
+  quilbo::Run().CurrentCID = QStringLiteral("02");
+  const QStringList before = Snapshot();
+  EXPECT_FALSE(maintenance::CheckCompany(folder, nullptr));
+  EXPECT_TRUE(boxes.seen().size() == 1);  // the export's notice only
+  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(boxes.texts().last().contains(QStringLiteral("不是当前账套的数据"))) << boxes.texts().last().toStdString();
+}
+
+TEST_F(Exchange, ACharacterOutsideTheTableRefusesTheExportAndWritesNothing) {
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {QStringLiteral("朱镕基")});
+  QTemporaryDir dir;
+  WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
+  EXPECT_FALSE(maintenance::ExportEditionFiles(dir.path()));
+  EXPECT_EQ(Files(dir.path()).keys(), QStringList{"T_010.txt"});
+  EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列“朱镕基”含有字符对照表中没有的字符“镕”")))
+      << boxes.texts().front().toStdString();
+  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("(write_data_to_text)")));
+}

@@ -1,0 +1,120 @@
+#pragma once
+// A database with two sets full of rows in every catalogued table, backups
+// of it, and snapshots to compare the tables with.
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "fixtures/test_database.h"
+#include "ledger/schema.h"
+#include "maintenance/DataBackUp.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::testing {
+
+// The catalogued tables and the monthly totals.
+inline QStringList RestoreTables() {
+  QStringList names;
+  db::Reader r = db::DbConnection().read("SELECT KEISIKI FROM T_BACKUP ORDER BY SEQNO");
+  while (r.next()) names << r.text(0).trimmed();
+  names << "T_TUKIKAN" << "T_TUKIHOJO";
+  return names;
+}
+
+// Rows of a set as a user's set holds them: Chinese text with commas and
+// inner blanks, empty texts, negative and four-decimal amounts.
+inline void FillSet(const QString& cid, const QString& tag) {
+  db::Connection& c = db::DbConnection();
+  for (const QString& name : RestoreTables()) {
+    if (name == u"T_COMP_MAIN" || (name == u"T_KANJO" && cid != Run().CurrentCID)) continue;
+    const schema::Table& t = schema::Require(name);
+    const int rows = name == u"BT_COMP_MAIN" || name == u"BT_KESANSYO" ? 1 : 2;
+    for (int i = 1; i <= rows; ++i) {
+      QVariantList v;
+      QStringList marks;
+      for (const schema::Column& col : t.columns) {
+        marks << "?";
+        const bool key = t.key.contains(col.name, Qt::CaseInsensitive);
+        if (col.name == u"CID") v << cid;
+        else if (col.kind == schema::Kind::Date) v << QStringLiteral("2000/0%1/15").arg(i);
+        else if (col.kind == schema::Kind::Month) v << QStringLiteral("2000/0%1").arg(i);
+        else if (col.kind == schema::Kind::Amount) v << qlonglong(-12345678) * i;
+        else if (col.kind == schema::Kind::Rate) v << qlonglong(825);
+        else if (col.kind == schema::Kind::Integer) v << qlonglong(i);
+        else if (col.kind == schema::Kind::Flag) v << "1";
+        else if (key) v << QStringLiteral("%1%2").arg(tag).arg(i);
+        else v << (i == 1 ? QStringLiteral("现金, 银行 存款") + tag : QString(""));
+      }
+      c.exec(QStringLiteral("INSERT INTO \"%1\" VALUES (%2)").arg(name, marks.join(",")), v);
+    }
+  }
+}
+
+// Every row of the set (T_KANJO whole), table by table, as text.
+inline QMap<QString, QStringList> SetRows(const QString& cid, const QStringList& skipColumns = {}) {
+  QMap<QString, QStringList> out;
+  db::Connection& c = db::DbConnection();
+  for (const QString& name : RestoreTables()) {
+    const schema::Table& t = schema::Require(name);
+    QStringList cols;
+    for (const auto& col : t.columns)
+      if (!skipColumns.contains(col.name)) cols << QStringLiteral("\"%1\"").arg(col.name);
+    const bool perSet = t.indexOf("CID") >= 0;
+    db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY %1")
+                              .arg(cols.join(","), name, perSet ? QStringLiteral(" WHERE CID = ?") : QString()),
+                          perSet ? QVariantList{cid} : QVariantList{});
+    QStringList rows;
+    while (r.next()) {
+      QStringList fields;
+      for (int i = 0; i < cols.size(); ++i) fields << (r.value(i).isNull() ? QStringLiteral("<null>") : r.value(i).toString());
+      rows << fields.join("|");
+    }
+    out.insert(name, rows);
+  }
+  return out;
+}
+
+inline QMap<QString, QByteArray> FolderBytes(const QString& folder) {
+  QMap<QString, QByteArray> out;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::ReadOnly);
+    out.insert(name, f.readAll());
+  }
+  return out;
+}
+
+// A backup of the current set into folder (all 23 files), quietly.
+inline bool BackUpTo(const QString& folder) {
+  ui::MessageRecorder quiet;
+  maintenance::BackupRequest r;
+  r.folder = maintenance::BackupFolder::Chosen;
+  r.chosenFolder = folder;
+  r.showNotice = false;
+  return maintenance::DataBackUp(r);
+}
+
+class RestoreFixture {
+ public:
+  RestoreFixture() {
+    Run().CurrentCID = "01";
+    Run().NowYearLoaded = true;
+    FillSet("01", "A");
+    FillSet("02", "B");
+  }
+  QString folder(const QString& name) {
+    const QString f = dir.filePath(name) + "/";
+    QDir().mkpath(f);
+    return f;
+  }
+
+  TestDatabase t;
+  QTemporaryDir dir;
+};
+
+}  // namespace quilbo::testing
