@@ -347,7 +347,8 @@ QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QStri
     }
     CashRow row;
     row.name = gone || known->name.isEmpty() ? MissingAccountText(account) : known->name;
-    row.kmcode = gone ? QString() : known->kmcode;
+    // Never Null: the day amounts keep the code in a column that refuses it.
+    row.kmcode = gone || known->kmcode.isNull() ? QStringLiteral("") : known->kmcode;
     row.kocode = account;
     row.aicode = cashDebited ? kr : ks;
     // The side the line was saved on, so that saving writes it back alike.
