@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   mainMenu.Form_Load();
   mainMenu.show();
   const int status = app.exec();
-  // Closed while QtSql still stands: the connection outlives main().
+  // The main window's unload has closed the connection; make sure nothing of
+  // QtSql is left for the process's own end.
   db::DbConnection().close();
   return status;
 }

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make pkg-config qt6-base-dev libqt6sql6-odbc unixodbc unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev
           libsodium-dev libgtest-dev fonts-wqy-microhei cups printer-driver-cups-pdf poppler-utils xauth xvfb
-          qt6-translations-l10n)
+          qt6-translations-l10n xdotool)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,5 +1,8 @@
 #include "entry/day_store.h"
 
+#include <QSet>
+#include <algorithm>
+
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
@@ -294,6 +297,71 @@ bool ReadAccountInfo(QHash<QString, AccountInfo>& out) {
   });
 }
 
+namespace {
+// The day's saved cash lines whose account is not among the grid's rows: it
+// was switched off the grid, taken out of use, or deleted from the chart
+// after the day was saved. Saving the day writes its lines again from the
+// grids only, so each such account gets a row of its own (its amount and
+// description those of its lines, its name "没有科目" when it left the
+// chart), and the line is kept instead of being dropped behind the user's
+// back. A line's account is the side that is not a cash-grid counter
+// account; its grid is the account's own (DAIBUN), or for an account gone
+// from the chart the side the cash stands on (debited: receipts).
+QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QString& dencode,
+                                   const QList<CashRow>& listed) {
+  struct Chart {
+    QString name, kmcode, daibun;
+  };
+  QHash<QString, Chart> chart;
+  QSet<QString> counters;
+  {
+    db::Reader r = c.read(QStringLiteral("SELECT KOCODE, KANNAME, KMCODE, DAIBUN, AICODE FROM T_KANJO"));
+    while (r.next()) {
+      const QString daibun = r.text(3).trimmed();
+      chart.insert(r.text(0).trimmed(), {r.text(1).trimmed(), r.text(2).trimmed(), daibun});
+      if (daibun == u"1" || daibun == u"2" || daibun == u"3") counters.insert(r.text(4).trimmed());
+    }
+  }
+  QSet<QString> shownAccounts;
+  for (const CashRow& row : listed) shownAccounts.insert(row.kocode);
+  QList<CashRow> out;
+  db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KSKOCODE, KRKIN, TEKIYO, TECODE FROM T_SI_MEISAI "
+                                       "WHERE CID = ? AND DENCODE = ? AND SISYU = '0' ORDER BY DENMENO"),
+                        {Cid(), dencode});
+  while (r.next()) {
+    const QString kr = r.text(0).trimmed(), ks = r.text(1).trimmed();
+    const bool cashDebited = counters.contains(kr);
+    if (cashDebited == counters.contains(ks)) continue;
+    const QString account = cashDebited ? ks : kr;
+    if (shownAccounts.contains(account)) continue;
+    const auto known = chart.constFind(account);
+    const bool gone = known == chart.constEnd();
+    const QString daibun = gone ? QString() : known->daibun;
+    const bool onReceipts =
+        (daibun == u"1" || daibun == u"2" || daibun == u"3") ? daibun == u"1" : cashDebited;
+    if (onReceipts != receipts) continue;
+    auto same = std::find_if(out.begin(), out.end(), [&](const CashRow& row) { return row.kocode == account; });
+    if (same != out.end()) {
+      same->amount += r.money(2);
+      continue;
+    }
+    CashRow row;
+    row.name = gone || known->name.isEmpty() ? MissingAccountText(account) : known->name;
+    // Never Null: the day amounts keep the code in a column that refuses it.
+    row.kmcode = gone || known->kmcode.isNull() ? QStringLiteral("") : known->kmcode;
+    row.kocode = account;
+    row.aicode = cashDebited ? kr : ks;
+    // The side the line was saved on, so that saving writes it back alike.
+    row.taikbn = cashDebited ? QStringLiteral("1") : QStringLiteral("0");
+    row.amount = r.money(2);
+    row.tekiyo = r.text(3).trimmed();
+    row.tecode = r.text(4).trimmed();
+    out << row;
+  }
+  return out;
+}
+}  // namespace
+
 bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) {
   return RunStep(QStringLiteral("set_spread_sheet12"), [&] {
     db::Connection& c = db::DbConnection();
@@ -341,6 +409,7 @@ bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) 
         row.tecode = it->second;
       }
     }
+    out << SavedRowsOffTheGrid(c, receipts, shown.dencode, out);
     rows = out;
     return true;
   });

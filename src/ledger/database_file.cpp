@@ -102,7 +102,8 @@ void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
   QFile::remove(temp);
   {
     db::Connection c;
-    c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(temp));
+    // The one place that makes a new file.
+    c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=0;").arg(temp));
     c.begin();
     CreateSchema(c);
     QDir data(dataFolder);

@@ -160,6 +160,14 @@ bool ResetCompanyData() {
   QString kisyu, kimatu, nendosu, gkbn;
   try {
     db::Connection& c = db::DbConnection();
+    // The ledger print lines carry no set id: lines another set built must
+    // not reach the ledger-line list, which would open this set's voucher of
+    // the same number.
+    const QVariant previous = c.scalar(QStringLiteral("SELECT CID FROM WK_COMPANY"));
+    if (previous.isValid() && previous.toString() != Run().CurrentCID) {
+      c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
+      c.exec(QStringLiteral("DELETE FROM T_SKANSUBMT_OUT"));
+    }
     c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
     c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
     db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, NENDOSU, GKBN FROM WK_COMPANY"));

@@ -447,22 +447,24 @@ bool msum_main(const QString& fromYM, const QString& toYM) {
       rebuilt << m;
     }
 
-    // Months after the first rebuilt month that were not rebuilt keep month
-    // totals that are still right, but their cumulative totals include the
-    // rebuilt months: bring them up to date, so that a ledger starting at
-    // such a month carries the right balance forward.
+    // Every month after the first rebuilt month keeps month totals that are
+    // still right (it is either rebuilt or was current), but its cumulative
+    // totals include the rebuilt months: bring them up to date, the months
+    // after toYM included. A month marked current by an earlier run for a
+    // later month would otherwise keep a wrong balance, and a ledger that
+    // starts there (or at a later month without rows of its own) would
+    // carry it forward. toYM itself is done by the cumulative step below.
     if (!rebuilt.isEmpty()) {
-      QStringList between;
+      QStringList later;
       {
         db::Reader rows = Db().read(
-            QStringLiteral("SELECT DATEYM FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND DATEYM < ? "
-                           "UNION SELECT DATEYM FROM T_TUKIHOJO WHERE CID = ? AND DATEYM > ? AND DATEYM < ? "
-                           "ORDER BY 1"),
-            {Cid(), rebuilt.front(), toYM, Cid(), rebuilt.front(), toYM});
-        while (rows.next()) between << rows.text(0);
+            QStringLiteral("SELECT DATEYM FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? "
+                           "UNION SELECT DATEYM FROM T_TUKIHOJO WHERE CID = ? AND DATEYM > ? ORDER BY 1"),
+            {Cid(), rebuilt.front(), Cid(), rebuilt.front()});
+        while (rows.next()) later << rows.text(0);
       }
-      for (const QString& m : between) {
-        if (rebuilt.contains(m) || IsOpeningMonth(m)) continue;
+      for (const QString& m : later) {
+        if (m == toYM || rebuilt.contains(m) || IsOpeningMonth(m)) continue;
         if (!msum_update_tukikanjo0(m) || !msum_update_tukihojo0(m)) return false;
       }
     }

@@ -1,5 +1,7 @@
 #include "master/chart_model.h"
 
+#include "ledger/month_closing.h"
+#include "master/account_model.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
@@ -80,18 +82,34 @@ bool save_data(const ChartAccount& a, const QString& siyou) {
   }
 }
 
-bool DeleteChartAccount(const ChartAccount& account) {
+DeleteOutcome DeleteChartAccount(const ChartAccount& account) {
   ChartAccount deleted = account;
   deleted.kmcode.clear();
   deleted.kanname.clear();
   try {
-    db::Transaction t;
-    if (!save_data(deleted, QStringLiteral("N"))) return false;
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    // An account out of use drops out of every roll-up: with lines this year
+    // or an opening balance, the books would change behind the user's back.
+    const bool booked = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? "
+                                                "AND (KRKOCODE = ? OR KSKOCODE = ?)"),
+                                 {Run().CurrentCID, account.kocode, account.kocode})
+                            .toLongLong() > 0;
+    const bool opening = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ? AND KISYUZAN <> 0"),
+                                  {account.kocode})
+                             .toLongLong() > 0;
+    if (booked || opening) return DeleteOutcome::InUse;
+    if (!save_data(deleted, QStringLiteral("N"))) return DeleteOutcome::Failed;
+    // The chart feeds the opening month's totals.
+    const QString openYM = OpeningMonth();
+    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM) ||
+        !ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM))
+      return DeleteOutcome::Failed;
     t.commit();
-    return true;
+    return DeleteOutcome::Deleted;
   } catch (const db::DbError& e) {
     db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
-    return false;
+    return DeleteOutcome::Failed;
   }
 }
 

@@ -46,9 +46,11 @@ ChartAccount ReadChartAccount(const QString& kocode);
 bool save_data(const ChartAccount& account, const QString& siyou);
 
 // Deletes an account: its code and name become empty and it goes out of use,
-// in one transaction. False (nothing changed) after a failure, which has
-// been reported.
-bool DeleteChartAccount(const ChartAccount& account);
+// and the opening month is marked stale, in one transaction. An account with
+// journal lines this year or a non-zero opening balance is not deleted
+// (InUse). Failed (nothing changed) after a failure, which has been reported.
+enum class DeleteOutcome { Deleted, InUse, Failed };
+DeleteOutcome DeleteChartAccount(const ChartAccount& account);
 
 // Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
 // account code under a minor, a middle or a major node, with the names of

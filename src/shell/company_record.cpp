@@ -235,7 +235,10 @@ bool HasVoucherWithBalance(const QString& cid) {
 void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
   const QString start = DateText(r.kisyu);
   const QString end = DateText(r.kimatu);
-  const int changed = db::DbConnection().exec(
+  db::Connection& c = db::DbConnection();
+  db::Transaction t(c);
+  const QString storedStart = c.scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = ?"), {cid}).toString();
+  const int changed = c.exec(
       QStringLiteral("UPDATE T_COMP_MAIN SET CFKN = ?, COMPANY = ?, ZIP = ?, ADRSTDHK = ?, ADRS1 = ?, ADRS2 = ?, "
                      "TEL = ?, TFKN = ?, FAX = ?, TNAME = ?, TYAKU = ?, SETURITU = ?, SIHON = ?, NENDOSU = ?, "
                      "KISYU = ?, KIMATU = ?, PKISYU = ?, PKIMATU = ?, KISYUM = ?, SIINLDAY = ?, NOMAL = ?, "
@@ -247,6 +250,11 @@ void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
        QStringLiteral("004"), db::Bind(r.rate), cid});
   // A set whose row has gone is not saved: say so instead of reporting success.
   if (changed == 0) throw db::DbError(-1, kNoStoredRow);
+  // The vouchers were made from the old start date: they go with the save
+  // that changes it, so that no end of the program in between can leave them
+  // in the new period. The day sheet makes them anew from the new date.
+  if (storedStart.trimmed() != start) RemoveDayVouchers(cid);
+  t.commit();
 }
 
 void RemoveDayVouchers(const QString& cid) {
@@ -325,7 +333,6 @@ LeaveOutcome unload_form() {
     const schema::Table& table = schema::Require(u"T_COMP_MAIN");
     const QString columns = table.columnNames().join(u", ");
     const int cidColumn = table.indexOf(QStringLiteral("CID"));
-    const int kisyuColumn = table.indexOf(QStringLiteral("KISYU"));
 
     QStringList copy;
     {
@@ -347,9 +354,7 @@ LeaveOutcome unload_form() {
     if (equal) return LeaveOutcome::Unchanged;
 
     db::Transaction tx(c);
-    // The vouchers were made from the old start date: the day sheet makes
-    // them anew from the new one. Their lines and day amounts go with them.
-    if (!stored.isEmpty() && stored[kisyuColumn] != copy[kisyuColumn]) RemoveDayVouchers(Run().CurrentCID);
+    // A changed start date has removed the vouchers with its save already.
     if (!ledger::ResetCompanyData()) {
       // Reported there; the transaction rolls back and the label with it.
       Run().PeriodLabel = oldLabel;

@@ -140,9 +140,9 @@ QStringList TablesHoldingSetRows();
 enum class LeaveOutcome { Unchanged, Refreshed, Failed };
 
 // Brings WK_COMPANY in line with the current set's stored row when a save
-// changed it (every column but CID compared, the rate included). A changed
-// start date removes the set's day vouchers with their lines and amounts in
-// the same transaction as ResetCompanyData. Failures are reported (the
+// changed it (every column but CID compared, the rate included), in one
+// transaction with ResetCompanyData (a changed start date has removed the
+// day vouchers with its save already). Failures are reported (the
 // standard error box naming "(unload_form)", or the routine's own) and roll
 // everything back.
 LeaveOutcome unload_form();

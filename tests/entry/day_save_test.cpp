@@ -194,6 +194,53 @@ TEST_F(DaySaveTest, ALineOfAMissingSubAccountKeepsItsKey) {
   EXPECT_EQ(lines[0][27], "07");
 }
 
+TEST_F(DaySaveTest, ASavedLineStaysWhenItsAccountLeavesTheGrid) {
+  // Saving writes a day's lines again from its grids: an account that left a
+  // grid after its day was saved must still show there, so the line, the
+  // day's closing cash and every later balance survive a second save.
+  struct Case {
+    const char* name;
+    const char* day;
+    const char* account;
+    const char* change;  // what the user did to the chart
+    bool receipts;
+    const char* shownAs;
+  };
+  const Case cases[] = {
+      {"switched off the receipts grid", "2024/05/17", "180", "UPDATE T_KANJO SET JUN = 0 WHERE KOCODE = '180'", true,
+       "商品销售收入"},
+      {"taken out of use", "2024/05/18", "196", "UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '196'", false,
+       "原材料购进"},
+      {"deleted from the chart", "2024/05/19", "181",
+       "UPDATE T_KANJO SET KMCODE = '', KANNAME = '', SIYOU = 'N' WHERE KOCODE = '181'", true, "181 没有科目"},
+      {"gone from the chart", "2024/05/20", "182", "DELETE FROM T_KANJO WHERE KOCODE = '182'", true, "182 没有科目"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DaySave first = Day(c.day, {{c.account, "123.45"}});
+    for (CashRow& row : first.receipts)
+      if (row.kocode == c.account) row.tekiyo = "销售收入";
+    ASSERT_TRUE(Save(first));
+    const QString dencode = Voucher(c.day).dencode;
+    const QList<QStringList> lines = Rows("T_SI_MEISAI", "DENCODE = ? ORDER BY DENMENO", {dencode});
+    const auto balances = Balances();
+    conn().exec(c.change);
+
+    const DaySave again = Day(c.day);
+    const QList<CashRow>& grid = c.receipts ? again.receipts : again.payments;
+    const auto row = std::find_if(grid.begin(), grid.end(), [&](const CashRow& r) { return r.kocode == c.account; });
+    ASSERT_NE(row, grid.end());
+    EXPECT_EQ(row->name, QString::fromUtf8(c.shownAs));
+    EXPECT_EQ(row->amount, Amt("123.45"));
+    const QList<CashRow>& other = c.receipts ? again.payments : again.receipts;
+    EXPECT_TRUE(std::none_of(other.begin(), other.end(), [&](const CashRow& r) { return r.kocode == c.account; }));
+    ASSERT_TRUE(Save(again));
+    EXPECT_EQ(Rows("T_SI_MEISAI", "DENCODE = ? ORDER BY DENMENO", {dencode}), lines);
+    EXPECT_EQ(Balances(), balances);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
 TEST_F(DaySaveTest, ReadingTheSavedDayBack) {
   TransferRow pattern = Transfer("102 银行存款", "009", "1 工商银行", "203 应付账款", "120", "", "300", "房租");
   ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "1500"}}, {pattern})));

@@ -201,6 +201,27 @@ TEST_F(MonthClosing, CheckListsTheMonthsToRebuild) {
   EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(MonthClosing, ASwitchOfTheSetEmptiesTheLedgerPrintLines) {
+  // The print lines carry no set id; the ledger-line list reads them.
+  ASSERT_TRUE(WriteCompanyTable(CompanyRow("51", "1", "2009/04/01", "2010/03/31", "3"), "T_COMP_MAIN"));
+  ASSERT_TRUE(WriteCompanyTable(CompanyRow("52", "0", "2009/01/01", "2009/12/31", "1"), "T_COMP_MAIN"));
+  ASSERT_TRUE(ResetCompanyData());
+  auto fill = [&] {
+    conn().exec("INSERT INTO T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO) VALUES ('004', '09.05.01', '12', '001')");
+    conn().exec(
+        "INSERT INTO T_SKANSUBMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO) VALUES ('00901', '09.05.01', '12', '001')");
+  };
+  auto lines = [&] { return count("SELECT (SELECT COUNT(*) FROM T_SKANMT_OUT) + (SELECT COUNT(*) FROM T_SKANSUBMT_OUT)"); };
+  fill();
+  // The same set again (a changed books record): the last build stays.
+  ASSERT_TRUE(ResetCompanyData());
+  EXPECT_EQ(lines(), 2);
+  quilbo::Run().CurrentCID = "52";
+  ASSERT_TRUE(ResetCompanyData());
+  EXPECT_EQ(lines(), 0);
+  EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(MonthClosing, ResetFollowsTheCurrentSetsRecord) {
   ASSERT_TRUE(WriteCompanyTable(CompanyRow("51", "1", "2009/04/01", "2010/03/31", "3"), "T_COMP_MAIN"));
   ASSERT_TRUE(WriteCompanyTable(CompanyRow("52", "0", "2009/01/01", "2009/12/31", "1"), "T_COMP_MAIN"));

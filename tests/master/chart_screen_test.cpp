@@ -136,6 +136,63 @@ TEST_F(ChartScreen, DeletedAccountLeavesTheGridAtOnce) {
   EXPECT_EQ(s->spdSS->maxRows(), 28);
 }
 
+TEST_F(ChartScreen, AnAccountInUseIsNotDeleted) {
+  // Lines this year on either side, or an opening balance: the account feeds
+  // the totals, so taking it out of use would change the books unseen.
+  struct Case {
+    const char* name;
+    const char* prepare;
+  };
+  const Case cases[] = {
+      {"debited this year",
+       "INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO, SIDAY, DATEYM, SISYU, KRKOCODE, KSKOCODE, KRKIN, KSKIN) "
+       "VALUES ('02', '00001', '001', '2024/03/05', '2024/03', '1', '009', '004', 10000, 10000)"},
+      {"credited this year",
+       "INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO, SIDAY, DATEYM, SISYU, KRKOCODE, KSKOCODE, KRKIN, KSKIN) "
+       "VALUES ('02', '00001', '001', '2024/03/05', '2024/03', '1', '004', '009', 10000, 10000)"},
+      {"an opening balance", "UPDATE T_KANJO SET KISYUZAN = -5000 WHERE KOCODE = '009'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM T_SI_MEISAI");
+    Exec("UPDATE T_KANJO SET KISYUZAN = 0 WHERE KOCODE = '009'");
+    Exec(c.prepare);
+    prtKanjoKamokuSet* s = OpenChart();
+    ASSERT_NE(s, nullptr);
+    const int bank = FindRow(*s->spdSS, prtKanjoKamokuSet::ColCode, "102");
+    ASSERT_GT(bank, 0);
+    PickRow(*s, bank);
+    boxes.clear();
+    boxes.answerNext(ui::Answer::Yes);
+    Letter('L');
+    EXPECT_EQ(Boxes(), "清除科目的信息，可以吗？ | 该科目本年度已有分录或期初余额，不能删除。");
+    EXPECT_EQ(boxes.seen().back().title, "Quilbo");
+    EXPECT_EQ(Text("SELECT KMCODE || '|' || KANNAME || '|' || SIYOU FROM T_KANJO WHERE KOCODE = '009'"),
+              "102|银行存款|Y");
+    EXPECT_EQ(Text("SELECT SIYOU FROM T_KISYUZAN WHERE CID = '02' AND KOCODE = '009'"), "Y");
+    EXPECT_EQ(s->spdSS->text(bank, prtKanjoKamokuSet::ColCode), "102");
+    EXPECT_EQ(OpeningFlags(), "11");
+    EXPECT_FALSE(conn().inTransaction());
+    s->close();
+    Settle();
+  }
+}
+
+TEST_F(ChartScreen, DeletingAnUnusedAccountMarksTheOpeningMonthStale) {
+  // Lines of another set do not hold the account.
+  Exec("INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO, SIDAY, DATEYM, SISYU, KRKOCODE, KSKOCODE, KRKIN, KSKIN) "
+       "VALUES ('05', '00001', '001', '2024/03/05', '2024/03', '1', '009', '004', 10000, 10000)");
+  prtKanjoKamokuSet* s = OpenChart();
+  ASSERT_NE(s, nullptr);
+  PickRow(*s, FindRow(*s->spdSS, prtKanjoKamokuSet::ColCode, "102"));
+  boxes.answerNext(ui::Answer::Yes);
+  Letter('L');
+  EXPECT_EQ(Boxes(), "清除科目的信息，可以吗？");
+  EXPECT_EQ(Text("SELECT SIYOU FROM T_KANJO WHERE KOCODE = '009'"), "N");
+  EXPECT_EQ(OpeningFlags(), "00");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '02' AND SYORIFLG = '0'"), 1);
+}
+
 TEST_F(ChartScreen, AFailedDeleteChangesNothing) {
   prtKanjoKamokuSet* s = OpenChart();
   ASSERT_NE(s, nullptr);

@@ -254,9 +254,10 @@ TEST_F(BooksRecordScreen, EditModeSavesAndTheCopyFollowsOnLeaving) {
   EXPECT_EQ(s->windowTitle(), name + QStringLiteral(" — 2000年度 — 账套选项"));
   EXPECT_EQ(settings->windowTitle(), name + QStringLiteral(" — 2000年度 — 基础设置"));
   EXPECT_FALSE(s->cmdTouroku->isEnabled());
-  // The copy waits for the screen to close.
+  // The copy waits for the screen to close; the vouchers of the old start
+  // date went with the save itself.
   EXPECT_EQ(Scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2000/01/01"));
-  EXPECT_EQ(Vouchers("01"), 3);
+  EXPECT_EQ(Vouchers("01"), 0);
 
   Close(s);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/01/01"));

@@ -360,6 +360,8 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   r = Record("2026/04/01", "2027/03/31");
   r.nendosu = QStringLiteral("4");
   SaveCompanyRecord(QStringLiteral("51"), r);
+  // Gone with the save itself: a program end before leaving keeps none.
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(unload_form(), LeaveOutcome::Refreshed);
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(Vouchers(QStringLiteral("52")), 3);
@@ -368,6 +370,27 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT MIN(INYM) FROM T_DAY_INPUT WHERE CID = '51'")).toString(),
             QStringLiteral("2026/04"));
   EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(BooksRecordDb, ANewStartDateAndTheRemovalOfTheVouchersAreOneSave) {
+  AddSet(QStringLiteral("51"));
+  MakeCurrent(QStringLiteral("51"));
+  AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
+  // The removal fails: the record keeps its old start date as well.
+  c().exec(QStringLiteral("CREATE TRIGGER break_siwake BEFORE DELETE ON T_SIWAKE BEGIN SELECT RAISE(ABORT, 'x'); END"));
+  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")), db::DbError);
+  EXPECT_FALSE(c().inTransaction());
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
+            QStringLiteral("2026/01/01"));
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+  c().exec(QStringLiteral("DROP TRIGGER break_siwake"));
+  // An unchanged start date keeps the vouchers; a new one removes them at once.
+  SaveCompanyRecord(QStringLiteral("51"), Record());
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+  SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31"));
+  EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
+            QStringLiteral("2026/04/01"));
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
 }
 
 TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
@@ -379,7 +402,8 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
   c().exec(QStringLiteral("DROP TABLE T_TUKISIME"));
 
   EXPECT_EQ(unload_form(), LeaveOutcome::Failed);
-  EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
+  // The vouchers went with the save of the new start date.
+  EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/01/01"));
   EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   ASSERT_FALSE(boxes.seen().empty());

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -173,6 +174,45 @@ TEST_F(Startup, ACancelledDialogRefusesWithoutAThirdAttempt) {
   m->cmdEnd->click();
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_EQ(ends, 1);
+}
+
+TEST_F(Startup, AMissingDatabaseFileIsRefusedAndNeverCreated) {
+  // The program folder exists but its database file is gone (the user
+  // deleted it to start again): whether the data source is not registered
+  // yet, registered by this program, or registered by an earlier
+  // installation without NoCreat, no open may create an empty file.
+  struct Case {
+    const char* name;
+    QByteArray odbcIni;  // the user odbc.ini before start-up; %1 the missing file
+  };
+  const Case cases[] = {
+      {"not registered", ""},
+      {"registered with NoCreat=1", "[Vesk Ruzuzi]\nDriver=SQLite3\nDatabase=%1\nBigInt=1\nNoCreat=1\n"},
+      {"registered without NoCreat", "[Vesk Ruzuzi]\nDriver=SQLite3\nDatabase=%1\nBigInt=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = t.folder() + QStringLiteral("empty/");
+    const QString file = folder + QStringLiteral("Ruzuzi.mdb");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile ini(t.odbcIniPath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QString::fromUtf8(c.odbcIni).arg(file).toUtf8());
+    ini.close();
+    boxes.clear();
+    dialogs = 0;
+    quilbo::Run() = RunState{};
+
+    auto m = Start(folder);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(boxes.texts(), QStringList{kRefusal});
+    EXPECT_EQ(quilbo::Run().StartupStatus, 1);
+    EXPECT_FALSE(t.connection().isOpen());
+    EXPECT_FALSE(QFile::exists(file));
+    // The registration made by the ladder keeps it that way.
+    EXPECT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "NoCreat"), QStringLiteral("1"));
+    EXPECT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "Database"), file);
+  }
 }
 
 TEST_F(Startup, TheCurrentSetComesFromWkCompanyElseTheFirst) {

@@ -72,6 +72,21 @@ QString MakeConnectionString(const QString& dataSource, const QString& user, con
   return QStringLiteral("Data Source=%1; User ID=%2; Password=%3;").arg(dataSource, user, password);
 }
 
+namespace {
+// Opens c by the attributes a data source is registered with, never creating
+// the file; false when the source names no driver or file.
+bool OpenByRegisteredAttributes(Connection& c, const QString& dataSource) {
+  const QString driver = ReadDataSourceAttribute(dataSource, QStringLiteral("Driver"));
+  const QString file = ReadDataSourceAttribute(dataSource, QStringLiteral("Database"));
+  if (driver.isEmpty() || file.isEmpty()) return false;
+  const QString bigInt = ReadDataSourceAttribute(dataSource, QStringLiteral("BigInt"));
+  // Never the registered NoCreat: a missing file is a failed connection.
+  c.openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;NoCreat=1;")
+                         .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt));
+  return true;
+}
+}  // namespace
+
 Connection::Connection() : name_(QStringLiteral("quilbo-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 Connection::~Connection() { close(); }
@@ -83,6 +98,15 @@ void Connection::fail(const QSqlError& e) const { throw DbError(NumberOf(e), Tex
 void Connection::open(const QString& connectionString) {
   close();
   ConnectionString cs = ParseConnectionString(connectionString);
+  // A data source registered without NoCreat=1 (by an earlier installation)
+  // would let the driver create a missing database file as an empty one:
+  // open such a source by its registered attributes, with NoCreat=1.
+  if (ReadDataSourceAttribute(cs.dataSource, QStringLiteral("NoCreat")).trimmed() != u"1" &&
+      OpenByRegisteredAttributes(*this, cs.dataSource)) {
+    lastOpen_ = connectionString;
+    lastByDriver_ = false;
+    return;
+  }
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
     registered_ = true;
@@ -101,12 +125,7 @@ void Connection::open(const QString& connectionString) {
       // "not found" for it. The installer API reads the file afresh: when it
       // shows the data source registered, connect by its registered
       // attributes instead.
-      const QString driver = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Driver"));
-      const QString file = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Database"));
-      if (!driver.isEmpty() && !file.isEmpty()) {
-        QString bigInt = ReadDataSourceAttribute(cs.dataSource, QStringLiteral("BigInt"));
-        openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;")
-                             .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt));
+      if (OpenByRegisteredAttributes(*this, cs.dataSource)) {
         lastOpen_ = connectionString;
         lastByDriver_ = false;
         return;
@@ -122,10 +141,11 @@ void Connection::open(const QString& connectionString) {
 void Connection::openDriverString(const QString& odbcString) {
   close();
   QString s = odbcString;
-  if (!s.contains(QStringLiteral("BigInt="), Qt::CaseInsensitive)) {
-    if (!s.endsWith(QLatin1Char(';'))) s += QLatin1Char(';');
-    s += QStringLiteral("BigInt=1;");
-  }
+  if (!s.endsWith(QLatin1Char(';'))) s += QLatin1Char(';');
+  if (!s.contains(QStringLiteral("BigInt="), Qt::CaseInsensitive)) s += QStringLiteral("BigInt=1;");
+  // The driver creates a missing file as an empty database unless told not
+  // to; only the builder of the shipped file asks for that (NoCreat=0).
+  if (!s.contains(QStringLiteral("NoCreat="), Qt::CaseInsensitive)) s += QStringLiteral("NoCreat=1;");
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
     registered_ = true;
@@ -242,8 +262,11 @@ void Connection::rollback() {
 }
 
 Connection& DbConnection() {
-  static Connection c;
-  return c;
+  // Never destroyed: a static's destructor would run after QtSql's own
+  // globals are gone and crash the program's exit. The program closes it
+  // before main returns.
+  static Connection* const c = new Connection;
+  return *c;
 }
 
 Transaction::Transaction(Connection& c) : c_(c) {

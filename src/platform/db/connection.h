@@ -80,7 +80,8 @@ class Connection {
   // 64-bit integers (a data source registered without BigInt=1).
   void open(const QString& connectionString);
   // Opens by a plain ODBC driver string ("Driver=SQLite3;Database=...;");
-  // BigInt=1 is added when missing. For tools and tests.
+  // BigInt=1 and NoCreat=1 are added when missing, so a missing file fails
+  // the open instead of being created. For tools and tests.
   void openDriverString(const QString& odbcString);
   void close();
   bool isOpen() const;
@@ -118,7 +119,8 @@ class Connection {
   bool registered_ = false;  // name_ is registered with QtSql
 };
 
-// The run-wide connection.
+// The run-wide connection. It lives as long as the process and is never
+// destroyed: close it before main returns.
 Connection& DbConnection();
 
 // Bound form of a Money value.

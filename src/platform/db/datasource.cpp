@@ -38,9 +38,10 @@ bool RegisterDataSource(bool silent, const DataSourceInfo& given, const DataSour
   const QByteArray dsn = info.name.toUtf8();
   if (!SQLWriteDSNToIni(dsn.constData(), info.driver.toUtf8().constData())) return false;
   // The SQLite driver takes the file from "Database"; the user is kept for the
-  // record. BigInt=1 keeps 64-bit amounts whole.
+  // record. BigInt=1 keeps 64-bit amounts whole; NoCreat=1 makes a missing
+  // file a failed connection instead of a new empty database.
   bool ok = WriteAttr(dsn, "Database", info.databasePath) && WriteAttr(dsn, "UID", info.user) &&
-            WriteAttr(dsn, "BigInt", QStringLiteral("1"));
+            WriteAttr(dsn, "BigInt", QStringLiteral("1")) && WriteAttr(dsn, "NoCreat", QStringLiteral("1"));
   return ok;
 }
 

@@ -21,7 +21,8 @@ DataSourceInfo DefaultDataSource(const QString& appFolder);
 using DataSourceConfirm = std::function<bool(DataSourceInfo&)>;
 
 // Writes (or rewrites) the user data source with unixODBC's installer API:
-// driver, the database file, the user and BigInt=1. The database password is
+// driver, the database file, the user, BigInt=1 and NoCreat=1 (a missing file
+// is a failed connection, never a new empty one). The database password is
 // never written; it only travels in the connection text. When silent is
 // false, confirm is asked first and a refusal returns false. Shows nothing.
 bool RegisterDataSource(bool silent, const DataSourceInfo& info, const DataSourceConfirm& confirm = {});
