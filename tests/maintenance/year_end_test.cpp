@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "books/annual_statement.h"
 #include "ledger/books_fixture.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
@@ -167,6 +168,30 @@ TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
   EXPECT_EQ(subOpening("251", "01"), Money());
   EXPECT_EQ(subOpening("251", "02"), Money());
   EXPECT_EQ(column("SELECT DISTINCT RATE FROM T_KISYUZAN WHERE CID = '51'"), QStringList({"65000"}));
+}
+
+// The program hands the year-end the real annual profit statement: it runs
+// inside the year-end's transaction and the closed year's vector is stored
+// as the next year's previous-year column.
+TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
+  ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
+  const books::AmountVector expected = books::ProfitVector(kEnd);
+  ASSERT_GE(expected.size(), 64);
+  SetAnnualStatement(&books::set_hyouji_table);
+  ASSERT_TRUE(CarryForward(kClosed, M("6.5"))) << boxes.texts().join(" | ").toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+  QStringList kin;
+  for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
+  db::Reader r = conn().read(QStringLiteral("SELECT %1 FROM P_KESANSYO WHERE CID = '51' AND DATEYMD = ?").arg(kin.join(',')),
+                             {kClosed.endDate});
+  ASSERT_TRUE(r.next());
+  bool any = false;
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(Money::fromRaw(r.value(i).toLongLong()), expected[i]) << "KIN" << i + 1;
+    any = any || expected[i] != Money();
+  }
+  EXPECT_TRUE(any);
+  EXPECT_FALSE(r.next());
 }
 
 TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
