@@ -1,5 +1,6 @@
 #include "books/LedgerScreen.h"
 
+#include "books/fiscal_months.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -113,21 +114,11 @@ bool LedgerScreen::loadScreen() {
   Run().CallerForm = name_;
   db::Connection& c = db::DbConnection();
 
-  const QString kimatu = c.scalar(QStringLiteral("SELECT KIMATU FROM WK_COMPANY")).toString();
   cmbTaisyoNenTuki1->clear();
   cmbTaisyoNenTuki2->clear();
-  {
-    db::Reader r = c.read(QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"),
-                          {Run().CurrentCID});
-    while (r.next()) {
-      const QString inym = r.text(0);
-      // The month of KIMATU itself is listed ('yyyy/mm' sorts before its days).
-      if (inym > kimatu) break;
-      const QString label = r.text(1);
-      const QString key = dates::MonthFromLabel(label).value_or(inym);
-      cmbTaisyoNenTuki1->addItem(label, key);
-      cmbTaisyoNenTuki2->addItem(label, key);
-    }
+  for (const FiscalMonth& m : FiscalMonthsOfSet()) {
+    cmbTaisyoNenTuki1->addItem(m.label, m.key);
+    cmbTaisyoNenTuki2->addItem(m.label, m.key);
   }
   cmbTaisyoKamoku1->clear();
   cmbTaisyoKamoku2->clear();

@@ -1,5 +1,6 @@
 #include "books/StatementScreen.h"
 
+#include "books/fiscal_months.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,18 +40,8 @@ StatementScreen::StatementScreen(Design design)
 
 bool StatementScreen::loadScreen() {
   ReportScreen::loadScreen();
-  db::Connection& c = db::DbConnection();
-  const QString kimatu = c.scalar(QStringLiteral("SELECT KIMATU FROM WK_COMPANY")).toString();
   cmbTaisyoNenTuki->clear();
-  db::Reader r = c.read(QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"),
-                        {Run().CurrentCID});
-  while (r.next()) {
-    const QString inym = r.text(0);
-    // The month of KIMATU itself is listed ('yyyy/mm' sorts before its days).
-    if (inym > kimatu) break;
-    const QString label = r.text(1);
-    cmbTaisyoNenTuki->addItem(label, dates::MonthFromLabel(label).value_or(inym));
-  }
+  for (const FiscalMonth& m : FiscalMonthsOfSet()) cmbTaisyoNenTuki->addItem(m.label, m.key);
   cmbTaisyoNenTuki->setCurrentIndex(-1);
   return true;
 }

@@ -1,0 +1,25 @@
+#include "books/fiscal_months.h"
+
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/text/dates.h"
+
+namespace quilbo::books {
+
+QList<FiscalMonth> FiscalMonthsOfSet() {
+  db::Connection& c = db::DbConnection();
+  const QString kimatu = c.scalar(QStringLiteral("SELECT KIMATU FROM WK_COMPANY")).toString();
+  QList<FiscalMonth> months;
+  db::Reader r = c.read(QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"),
+                        {Run().CurrentCID});
+  while (r.next()) {
+    const QString inym = r.text(0);
+    // The month of KIMATU itself is listed ('yyyy/mm' sorts before its days).
+    if (inym > kimatu) break;
+    const QString label = r.text(1);
+    months.append({label, dates::MonthFromLabel(label).value_or(inym)});
+  }
+  return months;
+}
+
+}  // namespace quilbo::books
