@@ -123,9 +123,12 @@ bool LedgerScreen::loadScreen() {
   cmbTaisyoKamoku1->clear();
   cmbTaisyoKamoku2->clear();
   {
+    // Every account the day sheet accepts is listed: the profit-distribution
+    // accounts 355 and 356 are bookable in our chart, so the range 355-362
+    // is not left out (what is left out could be booked but never chosen).
     db::Reader r = c.read(QStringLiteral(
         "SELECT KOCODE, trim(KMCODE), KANNAME FROM T_KANJO WHERE KOCODE NOT IN ('202', '258') "
-        "AND KOCODE NOT BETWEEN '355' AND '362' AND trim(KMCODE) <> '' AND SYORIKBN = '0' AND SIYOU = 'Y' "
+        "AND trim(KMCODE) <> '' AND SYORIKBN = '0' AND SIYOU = 'Y' "
         "ORDER BY KMCODE"));
     while (r.next()) {
       // The code text itself is the range limit: the lists, the range check

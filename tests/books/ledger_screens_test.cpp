@@ -255,3 +255,13 @@ TEST_F(LedgerScreens, SubLedgerPrintsOneLedgerPerSubAccount) {
   EXPECT_TRUE(boxes_.texts().isEmpty()) << boxes_.texts().join(", ").toStdString();
   EXPECT_TRUE(errors.isEmpty());
 }
+
+// Every account the day sheet accepts can be chosen, the profit-distribution
+// accounts (355, 356) included; what is booked there is printed when chosen.
+TEST_F(LedgerScreens, BookableProfitDistributionAccountsAreListed) {
+  conn().exec("INSERT INTO T_KANJO (KOCODE, KMCODE, KANNAME, SYORIKBN, TAIKBN, SIYOU) "
+              "VALUES ('355', '873', '提取法定盈余公积', '0', '0', 'Y')");
+  prtSoukanjoMotocho* s = open<prtSoukanjoMotocho>();
+  EXPECT_TRUE(Items(s->cmbTaisyoKamoku1).contains("873 提取法定盈余公积"));
+  EXPECT_TRUE(Items(s->cmbTaisyoKamoku2).contains("873 提取法定盈余公积"));
+}

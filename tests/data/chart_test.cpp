@@ -434,23 +434,14 @@ TEST_F(ShippedChart, AnnualProfitReadsEveryAccountOnceOnItsSide) {
 }
 
 TEST_F(ShippedChart, EveryBookableAccountHasALedger) {
-  // The ledger screens list posting accounts with a code but leave out 202,
-  // 258 and 355 to 362; a ledger prints every account whose code lies in the
-  // chosen range, except 202 and 258. An account the day sheet accepts must
-  // therefore be listed, or lie inside the listed codes (text order) so that
-  // a range chosen from the lists prints it.
-  std::set<QString> listed;
-  for (const auto& [code, r] : rows_)
-    if (r.bookable() && code != u"202" && code != u"258" && !(code >= u"355" && code <= u"362")) listed.insert(r.km);
-  ASSERT_FALSE(listed.empty());
-  const auto byBytes = [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); };
-  const QString first = *std::min_element(listed.begin(), listed.end(), byBytes);
-  const QString last = *std::max_element(listed.begin(), listed.end(), byBytes);
+  // The ledger screens list the posting accounts in use that carry a code,
+  // except the computed lines 202 and 258; a ledger prints every account
+  // whose code lies in the chosen range, again except 202 and 258. So no
+  // account the day sheet accepts may be one of those two, and every listed
+  // account is one a ledger can print.
   for (const auto& [code, r] : rows_) {
     if (!r.bookable()) continue;
     EXPECT_TRUE(code != u"202" && code != u"258") << S(code) << ": bookable but never printed in a ledger";
-    EXPECT_TRUE(listed.count(r.km) || (byBytes(first, r.km) && byBytes(r.km, last)))
-        << S(code) << " " << S(r.km) << ": bookable but outside every range the ledger lists offer";
   }
 }
 
