@@ -113,10 +113,6 @@ void BuildSet(int lineCount) {
   t.commit();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The full rebuild, every month stale, as the sub-ledger asks for it.
 double TimeRebuild() {
@@ -171,10 +167,10 @@ int main(int argc, char** argv) {
       q.push_back(TimeScans());
       raw.push_back(bench::RawRead(file, linesInOrder, {kSet}));
     }
-    rebuild[s] = Median(r);
-    ratio[s] = rebuild[s] / Median(q);
-    std::printf("%10d %14.1f %14.1f %8.2f %10.1f %8.2f\n", sizes[s], rebuild[s], Median(q), ratio[s], Median(raw),
-                rebuild[s] / Median(raw));
+    rebuild[s] = bench::Median(r);
+    ratio[s] = rebuild[s] / bench::Median(q);
+    std::printf("%10d %14.1f %14.1f %8.2f %10.1f %8.2f\n", sizes[s], rebuild[s], bench::Median(q), ratio[s], bench::Median(raw),
+                rebuild[s] / bench::Median(raw));
   }
   const double growth = rebuild[1] / rebuild[0];
   std::printf("rebuild at 100,000 lines / plain scans: %.2f (target <= 3)  %s\n", ratio[1],

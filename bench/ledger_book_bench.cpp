@@ -126,17 +126,6 @@ void BuildSet(int lineCount) {
   t.commit();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Time(const std::function<void()>& f) {
-  QElapsedTimer timer;
-  timer.start();
-  f();
-  return timer.nsecsElapsed() / 1e6;
-}
 
 const books::LedgerRange kYear{kStart, kStart, kEnd, QStringLiteral("0"), QStringLiteral("999")};
 
@@ -184,32 +173,32 @@ int main(int argc, char** argv) {
     std::vector<double> raw, read, current, dayEnd, stale, sub;
     for (int i = 0; i < rounds; ++i) {
       raw.push_back(rawRead());
-      read.push_back(Time(PlainRead));
-      current.push_back(Time(Ledger));
-      sub.push_back(Time([] {
+      read.push_back(bench::TimeMs(PlainRead));
+      current.push_back(bench::TimeMs(Ledger));
+      sub.push_back(bench::TimeMs([] {
         if (!books::LedgerBook(kYear).buildSubLedger()) qFatal("sub-ledger failed");
       }));
       if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
                                     QStringLiteral("2009/09")))
         qFatal("month closing");
-      dayEnd.push_back(Time(Ledger));
+      dayEnd.push_back(bench::TimeMs(Ledger));
       if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
-      stale.push_back(Time(Ledger));
+      stale.push_back(bench::TimeMs(Ledger));
     }
-    const double r = Median(read);
-    std::printf("%8d %8.1f %10.1f %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8.2f\n", lines, Median(raw), r, Median(current),
-                Median(dayEnd), Median(stale), Median(sub), Median(current) / r, Median(dayEnd) / r,
-                Median(stale) / r);
+    const double r = bench::Median(read);
+    std::printf("%8d %8.1f %10.1f %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8.2f\n", lines, bench::Median(raw), r, bench::Median(current),
+                bench::Median(dayEnd), bench::Median(stale), bench::Median(sub), bench::Median(current) / r, bench::Median(dayEnd) / r,
+                bench::Median(stale) / r);
     std::printf("%8s rows written: %lld general ledger, %lld sub-ledger\n", "",
                 static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANMT_OUT"))),
                 static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT"))));
     std::printf("%8s against the raw read: plain read %.2f, current %.2f, day end %.2f, stale %.2f, sub-ledger %.2f\n",
-                "", r / Median(raw), Median(current) / Median(raw), Median(dayEnd) / Median(raw),
-                Median(stale) / Median(raw), Median(sub) / Median(raw));
+                "", r / bench::Median(raw), bench::Median(current) / bench::Median(raw), bench::Median(dayEnd) / bench::Median(raw),
+                bench::Median(stale) / bench::Median(raw), bench::Median(sub) / bench::Median(raw));
     if (lines == 100000) {
-      readRaw = r / Median(raw);
-      ledgerRaw = Median(current) / Median(raw);
-      ledgerRead = Median(current) / r;
+      readRaw = r / bench::Median(raw);
+      ledgerRaw = bench::Median(current) / bench::Median(raw);
+      ledgerRead = bench::Median(current) / r;
     }
   }
   bool met = bench::Target("plain read at 100,000 lines / raw read", readRaw, 3);

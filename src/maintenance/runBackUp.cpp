@@ -47,15 +47,7 @@ runBackUp::runBackUp() {
   lblReadMe = new QLabel;
   lblReadMe->setObjectName(QStringLiteral("lblReadMe"));
   lblReadMe->setWordWrap(true);
-  lblMessage = new QLabel;
-  lblMessage->setObjectName(QStringLiteral("lblMessage"));
-  QFont f = lblMessage->font();
-  f.setPointSizeF(14);
-  f.setBold(true);
-  lblMessage->setFont(f);
-  lblMessage->setStyleSheet(QStringLiteral("color: red;"));
-  lblMessage->setAlignment(Qt::AlignCenter);
-  lblMessage->setVisible(false);
+  lblMessage = ui::MakeWorkingMessage(QString(), 14);
 
   const QSize size(150, 40);
   cmdBackUp = ui::MakeButton("cmdBackUp", QStringLiteral("开始备份(S)"), QStringLiteral("开始备份数据。"), size);

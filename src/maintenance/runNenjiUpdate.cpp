@@ -63,15 +63,7 @@ runNenjiUpdate::runNenjiUpdate() {
   lblReadMe = new QLabel;
   lblReadMe->setObjectName(QStringLiteral("lblReadMe"));
   lblReadMe->setWordWrap(true);
-  lblMessage = new QLabel(QStringLiteral("数 据 处 理 中 ！"));
-  lblMessage->setObjectName(QStringLiteral("lblMessage"));
-  QFont f = lblMessage->font();
-  f.setPointSizeF(14);
-  f.setBold(true);
-  lblMessage->setFont(f);
-  lblMessage->setStyleSheet(QStringLiteral("color: red;"));
-  lblMessage->setAlignment(Qt::AlignCenter);
-  lblMessage->setVisible(false);
+  lblMessage = ui::MakeWorkingMessage(QStringLiteral("数 据 处 理 中 ！"), 14);
   Label4 = new QLabel(QStringLiteral("下一年度起始日期"));
   Label4->setObjectName(QStringLiteral("Label4"));
   lblKisyubi = new QLabel;

@@ -24,4 +24,17 @@ QLabel* MakeHeading(const QString& text, const char* name) {
   return heading;
 }
 
+QLabel* MakeWorkingMessage(const QString& text, qreal pointSize) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QStringLiteral("lblMessage"));
+  QFont f = label->font();
+  f.setPointSizeF(pointSize);
+  f.setBold(true);
+  label->setFont(f);
+  label->setStyleSheet(QStringLiteral("color: red;"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setVisible(false);
+  return label;
+}
+
 }  // namespace quilbo::ui

@@ -16,4 +16,8 @@ QPushButton* MakeButton(const char* name, const QString& caption, const QString&
 // A screen's bold title line.
 QLabel* MakeHeading(const QString& text, const char* name);
 
+// The red "working" line "lblMessage" a screen shows while a long operation
+// runs: bold, centred, hidden until shown.
+QLabel* MakeWorkingMessage(const QString& text, qreal pointSize);
+
 }  // namespace quilbo::ui
