@@ -47,12 +47,16 @@ inline double TimeMs(const std::function<void()>& f) {
 }
 
 // The physical limit of a read: the same statement run with SQLite's own C
-// API on the same file, every cell of every row read as the type it holds.
-// Returns the milliseconds taken; the parameters are bound as text.
+// API on the same file and with the connection's settings, every cell of
+// every row read as the type it holds. Returns the milliseconds taken; the
+// parameters are bound as text.
 inline double RawRead(const QString& file, const QString& sql, const QStringList& params) {
   sqlite3* handle = nullptr;
   if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     qFatal("raw open: %s", sqlite3_errmsg(handle));
+  for (const QString& pragma : db::SessionPragmas())
+    if (sqlite3_exec(handle, pragma.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      qFatal("raw pragma: %s", sqlite3_errmsg(handle));
   QElapsedTimer timer;
   timer.start();
   sqlite3_stmt* stmt = nullptr;

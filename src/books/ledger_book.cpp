@@ -19,7 +19,8 @@ namespace {
 // account and per row. Their shape is what makes them fast: every look-up
 // is a join to a small table built once (not a query per line), and the
 // ledgers' rows run in one stream whose window order is the final order, so
-// the lines are sorted once.
+// the lines are sorted once. Each journal line is fetched once for both its
+// sides: CROSS JOIN keeps the lines the outer loop.
 //
 // Common parts:
 //   p    the choices, bound once: set, opening month, first and last month,
@@ -79,7 +80,7 @@ mv AS (
     COALESCE(kn.NM, '') AS AINAME, COALESCE(hn.HC, '') AS AIHOCODE, COALESCE(hn.HN, '') AS AIHONAME
   FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
   JOIN vm ON vm.DC = m.DENCODE
-  JOIN sides s
+  CROSS JOIN sides s
   JOIN acc a ON a.KO = CASE s.J WHEN 0 THEN m.KRKOCODE ELSE m.KSKOCODE END
   LEFT JOIN kn ON kn.K = CASE s.J WHEN 0 THEN m.KRAICODE ELSE m.KSAICODE END
   LEFT JOIN hn ON hn.K = CASE s.J WHEN 0 THEN m.KRAICODE ELSE m.KSAICODE END
@@ -104,11 +105,9 @@ QString CountAccountsStatement() { return QString::fromUtf8(kCommon) + QStringLi
 QString GeneralLedgerStatement() {
   return QString::fromUtf8(kCommon) + QStringLiteral(R"SQL(,
 used AS (
-  SELECT m.KRKOCODE AS KO FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
-  JOIN vm ON vm.DC = m.DENCODE WHERE vm.DN IS NOT NULL
-  UNION
-  SELECT m.KSKOCODE FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
-  JOIN vm ON vm.DC = m.DENCODE WHERE vm.DN IS NOT NULL
+  SELECT DISTINCT CASE s.J WHEN 0 THEN m.KRKOCODE ELSE m.KSKOCODE END AS KO
+  FROM p JOIN T_SI_MEISAI m ON m.CID = p.cid AND m.DATEYM BETWEEN p.st AND p.en
+  JOIN vm ON vm.DC = m.DENCODE CROSS JOIN sides s WHERE vm.DN IS NOT NULL
 ),
 gl AS (
   SELECT a.KM AS S1, a.KO AS S2, 0 AS S3, '' AS S4, 0 AS S5, '' AS S6, '' AS S7, 0 AS S8, a.CARRY AS D,

@@ -4,6 +4,10 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/db/datasource.h"
 
 namespace quilbo::db {
@@ -73,6 +77,23 @@ QString MakeConnectionString(const QString& dataSource, const QString& user, con
 }
 
 namespace {
+// The SQLite driver materialises every result set it executes with bound
+// parameters: one small allocation per cell, freed when the statement
+// closes. With glibc's defaults the freed heap is handed back to the system
+// after each read and the next read faults every page in again, which costs
+// more than the reading itself. Keep up to 256 MB of freed heap in the
+// process instead; the memory is reused by the next read.
+void KeepHeapForReads() {
+#if defined(__GLIBC__)
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
 // Opens c by the attributes a data source is registered with, never creating
 // the file; false when the source names no driver or file.
 bool OpenByRegisteredAttributes(Connection& c, const QString& dataSource) {
@@ -171,6 +192,7 @@ void Connection::reopen() {
 }
 
 void Connection::finishOpen() {
+  KeepHeapForReads();
   // Without BigInt=1 the SQLite driver reports integers as 32-bit and every
   // amount above 214,748.3647 would be cut silently: refuse such a connection.
   try {
@@ -184,7 +206,7 @@ void Connection::finishOpen() {
     while (r.next()) {
       if (r.text(1) == QStringLiteral("main")) path_ = r.text(2);
     }
-    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    for (const QString& pragma : SessionPragmas()) exec(pragma);
   } catch (...) {
     close();
     throw;
@@ -259,6 +281,15 @@ void Connection::rollback() {
   QSqlDatabase db = database();
   inTransaction_ = false;
   if (!db.rollback()) fail(db.lastError());
+}
+
+QStringList SessionPragmas() {
+  return {QStringLiteral("PRAGMA foreign_keys = OFF"),
+          // A sort too big for the page cache (a year's ledger lines) is
+          // written out in sorted pieces; two helper threads sort the pieces
+          // while the statement goes on: measured 10-15% off the whole-year
+          // ledger on two cores and on eight.
+          QStringLiteral("PRAGMA threads = 2")};
 }
 
 Connection& DbConnection() {

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
@@ -118,6 +119,10 @@ class Connection {
   bool inTransaction_ = false;
   bool registered_ = false;  // name_ is registered with QtSql
 };
+
+// The settings every connection runs with, as statements (a benchmark's raw
+// read runs them too, so that both reads sort alike).
+QStringList SessionPragmas();
 
 // The run-wide connection. It lives as long as the process and is never
 // destroyed: close it before main returns.
