@@ -2,7 +2,9 @@
 // T_SIALL_OUT and its header rebuilt in one transaction, every side's
 // account and sub-account looked up) against the plain read of the same
 // journal lines, in the same order, through the same connection. For a year
-// of 10,000 and of 100,000 lines it prints the median times and their ratio.
+// of 10,000 and of 100,000 lines it prints the median times and their ratio,
+// and both against the physical limit: the same read with SQLite's C API on
+// the same file.
 // Target: the journal within 3x the plain read at 100,000 lines.
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -73,16 +75,23 @@ void Journal() {
 }
 
 // The lines of the year in journal order with their voucher numbers, every
-// column the journal prints read.
+// column the journal prints read. The vouchers of the range come first
+// (CROSS JOIN): left to itself the planner walks every line of the set and
+// searches its voucher by a date range, twenty times slower than the
+// journal itself, which made the ratio look far better than it is.
+const QString kLinesInOrder = QStringLiteral(
+    "SELECT m.CID, m.SIDAY, s.DENNO, m.DENMENO, m.SISYU, m.KRKOCODE, m.KRHOKOCODE, m.KRBUKBN, "
+    "m.KRTKBN, m.KRTKOCODE, m.KRTKIN, m.KRKIN, m.KSKOCODE, m.KSHOKOCODE, m.KSBUKBN, m.KSTKBN, "
+    "m.KSTKOCODE, m.KSTKIN, m.KSKIN, m.TEKIYO "
+    "FROM T_SIWAKE s CROSS JOIN T_SI_MEISAI m ON m.CID = s.CID AND m.DENCODE = s.DENCODE "
+    "WHERE s.CID = ? AND s.DENNO BETWEEN ? AND ? AND s.DENDAY BETWEEN ? AND ? "
+    "ORDER BY m.DENCODE, m.DENMENO");
+
+QStringList Params() { return {kSet, kYear.fromNumber, kYear.toNumber, kYear.firstDate, kYear.lastDate}; }
+
 void PlainRead() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT m.CID, m.SIDAY, s.DENNO, m.DENMENO, m.SISYU, m.KRKOCODE, m.KRHOKOCODE, m.KRBUKBN, "
-                     "m.KRTKBN, m.KRTKOCODE, m.KRTKIN, m.KRKIN, m.KSKOCODE, m.KSHOKOCODE, m.KSBUKBN, m.KSTKBN, "
-                     "m.KSTKOCODE, m.KSTKIN, m.KSKIN, m.TEKIYO "
-                     "FROM T_SIWAKE s JOIN T_SI_MEISAI m ON m.CID = s.CID AND m.DENCODE = s.DENCODE "
-                     "WHERE s.CID = ? AND s.DENNO BETWEEN ? AND ? AND s.DENDAY BETWEEN ? AND ? "
-                     "ORDER BY m.DENCODE, m.DENMENO"),
-      {kSet, kYear.fromNumber, kYear.toNumber, kYear.firstDate, kYear.lastDate});
+  const QStringList params = Params();
+  db::Reader r = db::DbConnection().read(kLinesInOrder, QVariantList(params.begin(), params.end()));
   qint64 n = 0;
   while (r.next())
     for (int i = 0; i < 20; ++i) n += r.value(i).isValid();
@@ -98,19 +107,22 @@ int main(int argc, char** argv) {
   Run().CurrentCID = kSet;
 
   const int rounds = 3;
-  std::printf("%8s %10s %12s %8s\n", "lines", "read ms", "journal ms", "ratio");
+  std::printf("%8s %8s %10s %12s %8s %12s %12s\n", "lines", "raw ms", "read ms", "journal ms", "ratio",
+              "read/raw", "journal/raw");
+  const QString file = db::DbConnection().databasePath();
   double ratio100k = 0;
   for (int lines : {10000, 100000}) {
     BuildSet(lines);
     Journal();  // caches warm
     PlainRead();
-    std::vector<double> read, journal;
+    std::vector<double> raw, read, journal;
     for (int i = 0; i < rounds; ++i) {
+      raw.push_back(bench::RawRead(file, kLinesInOrder, Params()));
       read.push_back(bench::TimeMs(PlainRead));
       journal.push_back(bench::TimeMs(Journal));
     }
-    const double r = bench::Median(read), j = bench::Median(journal);
-    std::printf("%8d %10.1f %12.1f %8.2f\n", lines, r, j, j / r);
+    const double w = bench::Median(raw), r = bench::Median(read), j = bench::Median(journal);
+    std::printf("%8d %8.1f %10.1f %12.1f %8.2f %12.2f %12.2f\n", lines, w, r, j, j / r, r / w, j / w);
     const qint64 rows = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIALL_OUT")).toLongLong();
     if (rows != lines) qFatal("journal rows");
     if (lines == 100000) ratio100k = j / r;
