@@ -8,6 +8,7 @@
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/text/dates.h"
 
 namespace quilbo::books {
 
@@ -152,9 +153,10 @@ void ProfitBeforeDistributions(const QString& ym) {
 // profit; a booking to 171 during the year moves 174 to 176 but not 353. The
 // line 353 takes it in, as the profit and loss report's 353 does (it reads
 // 171 as it stands), so that the two statements show one undistributed
-// profit.
-void OpeningProfitBookedInYear(const QString& ym) {
-  const QString openYM = ym.left(4) + QStringLiteral("/00");
+// profit. The opening balance sits under the fiscal year's opening month,
+// which for a year starting after January is not the month's calendar year.
+void OpeningProfitBookedInYear(const StatementMonth& m) {
+  const QString openYM = dates::OpeningMonth(m.firstYM);
   const Money opening = Money::fromRaw(
       Db().scalar(QStringLiteral("SELECT COALESCE(SUM(t.KSRUI - t.KRRUI), 0) FROM T_TUKIKAN t "
                                  "WHERE t.CID = ? AND t.DATEYM = ? AND t.KANKOCODE = '171'"),
@@ -183,7 +185,7 @@ void BuildBalanceSheet(const StatementMonth& m) {
   RequireLines(set_data_to_query1(T1, "004", "176", "1", Decoration::BracketsBut348And353, ym));
   Engine(QStringLiteral("借贷对照表"));
   ProfitBeforeDistributions(ym);
-  OpeningProfitBookedInYear(ym);
+  OpeningProfitBookedInYear(m);
   Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET KAIPAGE = '2', PCODE1 = '1480', PCODE2 = '2171' "
                            "WHERE KOCODE = '353'"));
   Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET KAIPAGE = '2', PCODE1 = '1480', PCODE2 = '2172' "

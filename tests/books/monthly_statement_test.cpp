@@ -269,6 +269,41 @@ TEST_F(MonthlyStatements, NettingOfTheResultLines) {
   }
 }
 
+// A fiscal year from April to March: the months of the second calendar year
+// find the opening balance of 171 under the year's own opening month, so
+// only the year's booking to 171 moves 353 and the sheet still balances.
+class AprilYearStatements : public quilbo::testing::StatementTest {
+ protected:
+  AprilYearStatements() {
+    firstDay_ = "2023/04/01";
+    lastDay_ = "2024/03/31";
+  }
+};
+
+TEST_F(AprilYearStatements, TheSecondCalendarYearBalancesWithAnOpeningUndistributedProfit) {
+  Opening("004", "10000");
+  Opening("171", "3000");
+  conn().exec("UPDATE T_KANJO SET KISYUZAN = 7000 * 10000 WHERE KOCODE = '155'");
+  Line("2023/05/10", "004", "180", "5000");
+  Line("2023/06/12", "004", "171", "250");
+  Line("2024/01/15", "275", "004", "800");
+  for (const char* ym : {"2023/12", "2024/01", "2024/03"}) {
+    StatementMonth m;
+    m.firstYM = "2023/04";
+    m.ym = ym;
+    m.monthLabel = QString(ym);
+    ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, m), StatementBuild::Built) << ym;
+    const auto assets = line("T_TOTAL1", "113"), total = line("T_TOTAL1", "176");
+    ASSERT_TRUE(assets.found && total.found) << ym;
+    EXPECT_EQ(assets.zan, total.zan) << ym;
+    EXPECT_EQ(assets.maekuri, total.maekuri) << ym;
+    const Money undistributed = line("T_TOTAL_MEISAI", "353").zan;
+    ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, m), StatementBuild::Built) << ym;
+    EXPECT_EQ(line("T_TOTAL1", "353").zan, undistributed) << ym;
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+}
+
 TEST_F(MonthlyStatements, AnEmptyMonthPrintsNothingAndKeepsThePreviousStatement) {
   Company();
   ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(4)), StatementBuild::Built);

@@ -1,6 +1,6 @@
 #pragma once
 // A set on the shipped chart (the master chart copied as the working chart),
-// fiscal year 2024/01 - 2024/12, and journal lines written straight into
+// fiscal year 2024/01 - 2024/12 unless the fixture sets another, and journal lines written straight into
 // T_SI_MEISAI. Helpers read the statement lines back and recompute what they
 // must show from the journal lines and opening balances alone.
 #include <QStringList>
@@ -23,13 +23,17 @@ class StatementTest : public LedgerTest {
   void SetUp() override {
     LedgerTest::SetUp();
     conn().exec("INSERT INTO WK_COMPANY (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
-                "VALUES ('51', '测试公司', '2024/01/01', '2024/12/31', '1', '1')");
+                "VALUES ('51', '测试公司', ?, ?, '1', '1')",
+                {firstDay_, lastDay_});
     conn().exec("INSERT INTO T_KANJO SELECT KOCODE, KMCODE, KNBUN, KANNAME, SYORIKBN, TAIKBN, TOCODE, BUNCODE, NOCNG, "
                 "BUMONSET, HOJOSET, HOSETNO, SIYOU, PCODE1, PCODE2, PCODE3, KAIPAGE, KISYUZAN, AICODE, DAIBUN, TYUBUN, "
                 "SYOBUN, JUN, KISYUMKBN FROM MT_KANJO");
-    ASSERT_TRUE(ledger::SetDayInputData("2024/01", "2024/12"));
-    ASSERT_TRUE(ledger::SetTukisimeData("2024/01", "2024/12"));
+    ASSERT_TRUE(ledger::SetDayInputData(firstDay_.left(7), lastDay_.left(7)));
+    ASSERT_TRUE(ledger::SetTukisimeData(firstDay_.left(7), lastDay_.left(7)));
   }
+
+  // The fiscal year; a fixture may set another one before SetUp runs.
+  QString firstDay_ = "2024/01/01", lastDay_ = "2024/12/31";
 
   void Opening(const QString& kocode, const QString& amount) {
     conn().exec("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?", {db::Bind(*Money::parse(amount)), kocode});
