@@ -121,24 +121,13 @@ void Apply(const Rule& rule, AmountVector& v, const QString& ym) {
 
 AmountVector Zeros() { return AmountVector(kAmounts, Money()); }
 
-void WriteVector(const AmountVector& v, const QString& table, bool& ok) {
-  if (!ledger::WriteKesansyoTable(ledger::AmountValues(v), table)) ok = false;
-}
-
 // Both tables rewritten: first emptied, then the two rows.
 bool WriteColumns(const AmountVector& s, const AmountVector& e) {
   Db().exec(QStringLiteral("DELETE FROM P_KESANSYO_S"));
   Db().exec(QStringLiteral("DELETE FROM P_KESANSYO_E"));
-  bool ok = true;
-  WriteVector(s, QStringLiteral("P_KESANSYO_S"), ok);
-  if (ok) WriteVector(e, QStringLiteral("P_KESANSYO_E"), ok);
-  return ok;
+  return ledger::WriteKesansyoTable(ledger::AmountValues(s), QStringLiteral("P_KESANSYO_S")) &&
+         ledger::WriteKesansyoTable(ledger::AmountValues(e), QStringLiteral("P_KESANSYO_E"));
 }
-
-// A step that stopped the build after its box.
-struct Stop {
-  AnnualBuild result;
-};
 
 struct Year {
   QString start;    // KISYU 'yyyy/mm/dd'

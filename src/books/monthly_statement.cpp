@@ -118,8 +118,7 @@ void AddToProfitLine(const QString& code, Money maekuri, Money zan) {
   zan += r.money(1);
   Money kr, ks;
   MonthFigureFromBalances(true, maekuri, zan, kr, ks);
-  Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? WHERE KOCODE = ?"),
-            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan), code});
+  WriteAmounts(LineTable::Detail, code, maekuri, kr, ks, zan);
 }
 
 // The detail line 348 of the balance sheet holds the period's profit after

@@ -66,9 +66,9 @@ QString SetCondition(const LineSet& set, QVariantList& params) {
 
 // Both sets' balances from the source table in one read.
 std::pair<Balances, Balances> Sums(LineTable source, const LineSet& plusSet, const LineSet& minusSet) {
-  QVariantList params;
-  const QString plus = SetCondition(plusSet, params);
-  const QString minus = SetCondition(minusSet, params);
+  QVariantList plusParams, minusParams;
+  const QString plus = SetCondition(plusSet, plusParams);
+  const QString minus = SetCondition(minusSet, minusParams);
   if (plus.isEmpty() && minus.isEmpty()) return {};
   auto sum = [](const QString& condition, const char* column) {
     return condition.isEmpty() ? QStringLiteral("0")
@@ -76,8 +76,6 @@ std::pair<Balances, Balances> Sums(LineTable source, const LineSet& plusSet, con
   };
   // The conditions' parameters are bound once per use, in the order used.
   QVariantList bound;
-  const int plusCount = plus.isEmpty() ? 0 : (plusSet.kind == LineSet::Range ? 2 : static_cast<int>(plusSet.codes.size()));
-  const QVariantList plusParams = params.mid(0, plusCount), minusParams = params.mid(plusCount);
   bound << plusParams << plusParams << minusParams << minusParams;
   db::Reader r = Db().read(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
                                .arg(sum(plus, "MAEKURI"), sum(plus, "ZAN"), sum(minus, "MAEKURI"), sum(minus, "ZAN"),
@@ -95,16 +93,16 @@ struct Line {
   Money maekuri, kr, ks, zan;
 };
 
-void WriteAmounts(LineTable table, const QString& code, Money maekuri, Money kr, Money ks, Money zan) {
-  Db().exec(QStringLiteral("UPDATE %1 SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? WHERE KOCODE = ?")
-                .arg(TableName(table)),
-            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan), code});
-}
-
 }  // namespace
 
 QString TableName(LineTable t) {
   return t == LineTable::Detail ? QStringLiteral("T_TOTAL_MEISAI") : QStringLiteral("T_TOTAL1");
+}
+
+void WriteAmounts(LineTable table, const QString& code, Money maekuri, Money kr, Money ks, Money zan) {
+  Db().exec(QStringLiteral("UPDATE %1 SET MAEKURI = ?, KRTOTAL = ?, KSTOTAL = ?, ZAN = ? WHERE KOCODE = ?")
+                .arg(TableName(table)),
+            {db::Bind(maekuri), db::Bind(kr), db::Bind(ks), db::Bind(zan), code});
 }
 
 const std::vector<LineStep>& LineProgram() { return kProgram; }

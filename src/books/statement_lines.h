@@ -33,6 +33,10 @@ namespace quilbo::books {
 enum class LineTable { Detail, Summary };
 QString TableName(LineTable t);  // "T_TOTAL_MEISAI" or "T_TOTAL1"
 
+// Overwrites the four amounts of the table's line with that code (no line,
+// nothing written). Throws db::DbError.
+void WriteAmounts(LineTable table, const QString& code, Money maekuri, Money kr, Money ks, Money zan);
+
 // The lines a step adds or subtracts.
 struct LineSet {
   enum Kind { Empty, Range, List } kind = Empty;
