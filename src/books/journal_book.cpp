@@ -112,13 +112,6 @@ bool JournalBook::VoucherExists(const QString& number, const QString& day) {
              .toLongLong() > 0;
 }
 
-bool JournalBook::VoucherKeyExists(const QString& dencode) {
-  return db::DbConnection()
-             .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-                     {Run().CurrentCID, dencode})
-             .toLongLong() > 0;
-}
-
 bool JournalBook::hasLines() const {
   return db::DbConnection()
       .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 ") + QString::fromUtf8(kRangeLines) + QStringLiteral(")"),

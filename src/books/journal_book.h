@@ -36,15 +36,11 @@ std::vector<JournalVoucher> ReadJournalVouchers();
 class JournalBook {
  public:
   explicit JournalBook(JournalRange range) : range_(std::move(range)) {}
-  const JournalRange& range() const { return range_; }
 
   // Whether the current set still holds a voucher with that number and
   // day (the lists may name vouchers that were removed since they were
   // read). Throws db::DbError.
   static bool VoucherExists(const QString& number, const QString& day);
-  // Whether the current set holds a voucher with that key DENCODE (the day
-  // sheet opens on a key). Throws db::DbError.
-  static bool VoucherKeyExists(const QString& dencode);
 
   // Whether some voucher of the range holds a journal line. Throws
   // db::DbError.

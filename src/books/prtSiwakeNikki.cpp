@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "entry/day_vouchers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/report/print_access_report.h"
@@ -32,8 +33,6 @@ QComboBox* DropDownList(QWidget* parent, const char* name, const QString& tip) {
 }
 
 bool NoChoice(const QComboBox* c) { return text::TrimBlanks(c->currentText()).isEmpty(); }
-
-QString FiveDigits(const QVariant& number) { return QStringLiteral("%1").arg(number.toLongLong(), 5, 10, QLatin1Char('0')); }
 
 }  // namespace
 
@@ -76,13 +75,12 @@ prtSiwakeNikki::prtSiwakeNikki() {
 }
 
 bool prtSiwakeNikki::loadScreen() {
-  JournalLoaded = true;
   // The journal leaves CallerForm as it is: only its correction sets it.
   fillLists();
   cmbTaisyoHizuke1->setCurrentIndex(-1);
   cmbTaisyoHizuke2->setCurrentIndex(-1);
   freshlyLoaded_ = true;
-  return JournalLoaded;
+  return true;
 }
 
 void prtSiwakeNikki::showEvent(QShowEvent* event) {
@@ -132,7 +130,8 @@ void prtSiwakeNikki::refillLists(const QString& procedure) {
 }
 
 JournalRange prtSiwakeNikki::chosenRange() const {
-  return {FiveDigits(cmbTaisyoHizuke1->currentData()), FiveDigits(cmbTaisyoHizuke2->currentData()),
+  return {entry::VoucherCodeText(cmbTaisyoHizuke1->currentData().toInt()),
+          entry::VoucherCodeText(cmbTaisyoHizuke2->currentData().toInt()),
           cmbTaisyoHizuke1->currentText(), cmbTaisyoHizuke2->currentText()};
 }
 
@@ -180,7 +179,7 @@ void prtSiwakeNikki::cmdSyusei_Click() {
   // The day sheet opens on the last voucher's key; without it the day sheet
   // could not load and the user would land in the menu.
   try {
-    if (!JournalBook::VoucherKeyExists(r.toNumber)) {
+    if (entry::ReadDayVoucher(entry::VoucherColumn::DENCODE, r.toNumber).found != 1) {
       ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
       return;
     }

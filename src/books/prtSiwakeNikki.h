@@ -64,7 +64,6 @@ class prtSiwakeNikki : public ui::Screen {
   // the lists empty.
   void refillLists(const QString& procedure);
 
-  bool JournalLoaded = false;
   bool freshlyLoaded_ = false;
 };
 
