@@ -3,7 +3,9 @@
 // rows per statement, so building a year of 100,000 lines stays quick.
 #include <sqlite3.h>
 
+#include <QDate>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -135,6 +137,50 @@ class JournalLineBatch {
   QVariantList params_;
   int pending_ = 0;
 };
+
+// One generated journal line: its accounts are indexes into the caller's
+// list of accounts, its sub-accounts empty where the account has none.
+struct GeneratedLine {
+  int index = 0;      // 0, 1, ... in order
+  int day = 0;        // days after the first day
+  int lineOfDay = 0;  // 1, 2, ... within its day
+  QDate date;
+  int kr = 0, ks = 0;
+  QString krHo, ksHo;
+  Money amount;
+};
+
+// lineCount lines spread evenly over the days from first to last, each
+// between two different random accounts (subAccounts[k] is how many account
+// k has), with a random sub-account on a side whose account has any and a
+// random amount. Drawn from one fixed seed, so every run writes the same
+// lines for the same accounts.
+inline void GenerateJournalLines(int lineCount, const QDate& first, const QDate& last,
+                                 const std::vector<int>& subAccounts,
+                                 const std::function<void(const GeneratedLine&)>& write) {
+  QRandomGenerator random(20090401);
+  const int days = first.daysTo(last) + 1;
+  const int accounts = static_cast<int>(subAccounts.size());
+  const auto subAccount = [&](int account) {
+    const int subs = subAccounts[account];
+    return subs ? QStringLiteral("0%1").arg(random.bounded(1, subs + 1)) : QString("");
+  };
+  GeneratedLine line;
+  for (int i = 0; i < lineCount; ++i) {
+    const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
+    line.lineOfDay = i > 0 && day == line.day ? line.lineOfDay + 1 : 1;
+    line.index = i;
+    line.day = day;
+    line.date = first.addDays(day);
+    line.kr = random.bounded(accounts);
+    line.ks = line.kr;
+    while (line.ks == line.kr) line.ks = random.bounded(accounts);
+    line.krHo = subAccount(line.kr);
+    line.ksHo = subAccount(line.ks);
+    line.amount = Money::fromRaw(random.bounded(1, 100000000));
+    write(line);
+  }
+}
 
 // One journal line of a day voucher between two accounts (and their
 // sub-accounts, empty for none), both sides of the same amount.

@@ -127,7 +127,5 @@ int main(int argc, char** argv) {
     if (rows != lines) qFatal("journal rows");
     if (lines == 100000) ratio100k = j / r;
   }
-  std::printf("journal at 100,000 lines / plain read: %.2f (target <= 3)  %s\n", ratio100k,
-              ratio100k <= 3 ? "met" : "MISSED");
-  return ratio100k <= 3 ? 0 : 1;
+  return bench::Target("journal at 100,000 lines / plain read", ratio100k, 3) ? 0 : 1;
 }

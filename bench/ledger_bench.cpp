@@ -7,7 +7,6 @@
 // lines with SQLite's C API on the same file.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -94,21 +93,15 @@ void BuildSet(int lineCount) {
   }
 
   // Lines spread evenly over the days of the year, between random accounts.
-  QRandomGenerator random(20090401);
-  const QDate first(2009, 4, 1);
-  const int days = first.daysTo(QDate(2010, 3, 31)) + 1;
+  std::vector<int> subAccounts;
+  for (const Account* a : postings) subAccounts.push_back(a->subAccounts);
   bench::JournalLineBatch batch(c);
-  for (int i = 0; i < lineCount; ++i) {
-    const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
-    const QDate date = first.addDays(day);
-    const Account* kr = postings[random.bounded(static_cast<int>(postings.size()))];
-    const Account* ks = kr;
-    while (ks == kr) ks = postings[random.bounded(static_cast<int>(postings.size()))];
-    const QString krHo = kr->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, kr->subAccounts + 1)) : QString("");
-    const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
-    bench::AddJournalLine(batch, kSet, day + 1, i % 1000, date, kr->code, krHo, ks->code, ksHo,
-                          Money::fromRaw(random.bounded(1, 100000000)));
-  }
+  bench::GenerateJournalLines(lineCount, QDate(2009, 4, 1), QDate(2010, 3, 31), subAccounts,
+                              [&](const bench::GeneratedLine& l) {
+                                bench::AddJournalLine(batch, kSet, l.day + 1, l.index % 1000, l.date,
+                                                      postings[l.kr]->code, l.krHo, postings[l.ks]->code, l.ksHo,
+                                                      l.amount);
+                              });
   batch.flush();
   t.commit();
 }

@@ -14,7 +14,6 @@
 // read.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -89,8 +88,8 @@ void BuildSet(int lineCount) {
   }
 
   // One day voucher per day; the lines spread evenly over the days.
-  const QDate first(2009, 4, 1);
-  const int days = first.daysTo(QDate(2010, 3, 31)) + 1;
+  const QDate first(2009, 4, 1), last(2010, 3, 31);
+  const int days = first.daysTo(last) + 1;
   for (int d = 0; d < days; ++d) {
     const QString den = QStringLiteral("%1").arg(d + 1, 5, 10, QLatin1Char('0'));
     const QString day = dates::ToText(first.addDays(d));
@@ -98,30 +97,15 @@ void BuildSet(int lineCount) {
                                   QStringLiteral("T_SIWAKE")))
       qFatal("vouchers");
   }
-  QRandomGenerator random(20090401);
+  std::vector<int> subAccounts;
+  for (const Account& a : chart) subAccounts.push_back(a.subAccounts);
   bench::JournalLineBatch batch(c);
-  int lastDay = -1, lineNo = 0;
-  for (int i = 0; i < lineCount; ++i) {
-    const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
-    lineNo = day == lastDay ? lineNo + 1 : 1;
-    lastDay = day;
-    const QDate date = first.addDays(day);
-    const Account* kr = &chart[random.bounded(static_cast<int>(chart.size()))];
-    const Account* ks = kr;
-    while (ks == kr) ks = &chart[random.bounded(static_cast<int>(chart.size()))];
-    const QString krHo = kr->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, kr->subAccounts + 1)) : QString("");
-    const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
-    const QVariant amount = db::Bind(Money::fromRaw(random.bounded(1, 100000000)));
-    const QVariant zero = db::Bind(Money());
-    batch.row() << QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')) << QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0'))
-           << kSet << dates::ToText(date) << dates::MonthOf(date) << QStringLiteral("1")
-           << kr->code << krHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero
-           << zero << amount << ks->code << ksHo
-           << ks->code << ksHo << QStringLiteral("00") << QStringLiteral("5") << QString("") << zero << zero
-           << zero << amount << kr->code << krHo
-           << QString("") << QStringLiteral("摘要%1").arg(i % 97) << QString("");
-    batch.add();
-  }
+  bench::GenerateJournalLines(lineCount, first, last, subAccounts, [&](const bench::GeneratedLine& l) {
+    batch.addTransfer(QStringLiteral("%1").arg(l.day + 1, 5, 10, QLatin1Char('0')),
+                      QStringLiteral("%1").arg(l.lineOfDay, 3, 10, QLatin1Char('0')), kSet, dates::ToText(l.date),
+                      chart[l.kr].code, l.krHo, chart[l.ks].code, l.ksHo, db::Bind(l.amount),
+                      QStringLiteral("摘要%1").arg(l.index % 97));
+  });
   batch.flush();
   t.commit();
 }

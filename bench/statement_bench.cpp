@@ -11,7 +11,6 @@
 // few milliseconds; most of what remains is its commit (the file's sync),
 // which a machine busy with other disk work makes slower.
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -54,24 +53,16 @@ void BuildSet(int lineCount) {
                                          "AND trim(KMCODE) <> '' ORDER BY KOCODE"));
     while (r.next()) accounts << r.text(0);
   }
-  const QDate first(2009, 4, 1);
-  const int days = first.daysTo(QDate(2010, 3, 31)) + 1;
-  QRandomGenerator random(20090401);
+  // The lines name no sub-accounts.
   bench::JournalLineBatch batch(c);
-  int lastDay = -1, lineNo = 0;
-  for (int i = 0; i < lineCount; ++i) {
-    const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
-    lineNo = day == lastDay ? lineNo + 1 : 1;
-    lastDay = day;
-    const QDate date = first.addDays(day);
-    const QString kr = accounts[random.bounded(static_cast<int>(accounts.size()))];
-    QString ks = kr;
-    while (ks == kr) ks = accounts[random.bounded(static_cast<int>(accounts.size()))];
-    batch.addTransfer(QStringLiteral("%1").arg(day + 1, 5, 10, QLatin1Char('0')),
-                      QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')), kSet, dates::ToText(date), kr,
-                      QString(""), ks, QString(""), db::Bind(Money::fromRaw(random.bounded(1, 100000000))),
-                      QStringLiteral("摘要%1").arg(i % 97));
-  }
+  bench::GenerateJournalLines(
+      lineCount, QDate(2009, 4, 1), QDate(2010, 3, 31), std::vector<int>(accounts.size(), 0),
+      [&](const bench::GeneratedLine& l) {
+        batch.addTransfer(QStringLiteral("%1").arg(l.day + 1, 5, 10, QLatin1Char('0')),
+                          QStringLiteral("%1").arg(l.lineOfDay, 3, 10, QLatin1Char('0')), kSet, dates::ToText(l.date),
+                          accounts[l.kr], l.krHo, accounts[l.ks], l.ksHo, db::Bind(l.amount),
+                          QStringLiteral("摘要%1").arg(l.index % 97));
+      });
   batch.flush();
   t.commit();
 }

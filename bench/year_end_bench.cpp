@@ -3,10 +3,7 @@
 // renumbering) against the full totals rebuild of the same year, through
 // the same connection. Target: the year-end within 3x the rebuild.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,30 +25,26 @@ const maintenance::FiscalYear kYear{QStringLiteral("2009/04/01"), QStringLiteral
 
 struct Account {
   QString code, kind, side, to;
-  int subAccounts = 0;
 };
 
 void BuildSet(int lineCount) {
   db::Connection& c = db::DbConnection();
   db::Transaction t(c);
   std::vector<Account> chart;
-  auto posting = [&](int from, int to, const char* side, const char* parent, int subs = 0) {
-    for (int n = from; n <= to; ++n) chart.push_back({QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')), "0", side, parent, subs});
+  auto posting = [&](int from, int to, const char* side, const char* parent) {
+    for (int n = from; n <= to; ++n) chart.push_back({QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')), "0", side, parent});
   };
-  posting(4, 19, "0", "100", 0);
-  posting(10, 10, "0", "100", 5);
-  posting(120, 131, "1", "150", 0);
+  posting(4, 19, "0", "100");
+  posting(120, 131, "1", "150");
   posting(171, 171, "1", "175");
   posting(201, 212, "1", "300");
-  posting(250, 263, "0", "310", 0);
-  posting(251, 251, "0", "310", 5);
+  posting(250, 263, "0", "310");
   for (const auto& [code, side, parent] : std::vector<std::tuple<const char*, const char*, const char*>>{
            {"100", "0", "113"}, {"113", "0", "001"}, {"150", "1", "176"}, {"175", "1", "176"},
            {"176", "1", "002"}, {"300", "1", "003"}, {"310", "0", "003"}, {"348", "1", "003"}, {"353", "1", "003"}})
     chart.push_back({code, "1", side, parent});
   std::vector<const Account*> postings;
   for (const auto& a : chart) {
-    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ?"), {a.code}).toLongLong()) continue;
     QStringList v;
     for (int i = 0; i < 24; ++i) v << QString();
     v[0] = v[1] = a.code;
@@ -61,11 +54,6 @@ void BuildSet(int lineCount) {
     v[6] = a.to;
     v[12] = QStringLiteral("Y");
     if (!ledger::WriteKanjoTable(ledger::RowValues(v), QStringLiteral("T_KANJO"))) qFatal("chart");
-    for (int s = 1; s <= a.subAccounts; ++s)
-      if (!ledger::WriteHojoKamokuTable(ledger::RowValues({kSet, a.code, QStringLiteral("0%1").arg(s), QString::number(s),
-                                                           QStringLiteral("辅助"), "0"}),
-                                        QStringLiteral("T_HOJOKAMOKU")))
-        qFatal("sub-accounts");
     if (a.kind == u"0") postings.push_back(&a);
   }
   c.exec(QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KISYUZAN, SIYOU) "
@@ -82,25 +70,19 @@ void BuildSet(int lineCount) {
     if (!ledger::WriteCompanyTable(ledger::RowValues(books), QString::fromLatin1(table))) qFatal("books record");
 
   // One voucher a day, the lines spread evenly over the year.
-  QRandomGenerator random(20090401);
-  const QDate first(2009, 4, 1);
-  const int days = first.daysTo(QDate(2010, 3, 31)) + 1;
+  const QDate first(2009, 4, 1), last(2010, 3, 31);
+  const int days = first.daysTo(last) + 1;
   for (int d = 0; d < days + 10; ++d)
     c.exec(QStringLiteral("INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, KESSAN) VALUES (?, ?, ?, ?, '1')"),
            {kSet, QStringLiteral("%1").arg(d + 1, 5, 10, QLatin1Char('0')), QStringLiteral("%1").arg(d + 1, 5, 10, QLatin1Char('0')),
             dates::ToText(first.addDays(d))});
   bench::JournalLineBatch batch(c);
-  for (int i = 0; i < lineCount; ++i) {
-    const int day = static_cast<int>(static_cast<qint64>(i) * days / lineCount);
-    const QDate date = first.addDays(day);
-    const Account* kr = postings[random.bounded(static_cast<int>(postings.size()))];
-    const Account* ks = kr;
-    while (ks == kr) ks = postings[random.bounded(static_cast<int>(postings.size()))];
-    const QString krHo = kr->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, kr->subAccounts + 1)) : QString("");
-    const QString ksHo = ks->subAccounts ? QStringLiteral("0%1").arg(random.bounded(1, ks->subAccounts + 1)) : QString("");
-    bench::AddJournalLine(batch, kSet, day + 1, i % 1000, date, kr->code, krHo, ks->code, ksHo,
-                          Money::fromRaw(random.bounded(1, 100000000)));
-  }
+  // The chart has no sub-accounts.
+  const std::vector<int> subAccounts(postings.size(), 0);
+  bench::GenerateJournalLines(lineCount, first, last, subAccounts, [&](const bench::GeneratedLine& l) {
+    bench::AddJournalLine(batch, kSet, l.day + 1, l.index % 1000, l.date, postings[l.kr]->code, l.krHo,
+                          postings[l.ks]->code, l.ksHo, l.amount);
+  });
   batch.flush();
   if (!ledger::SetDayInputData(kYear.startYM(), kYear.endYM())) qFatal("months");
   t.commit();
@@ -110,10 +92,9 @@ void BuildSet(int lineCount) {
 double TimeRebuild() {
   if (!ledger::SetTukisimeData(kYear.startYM(), kYear.endYM())) qFatal("month closing");
   Run().CallerForm = QStringLiteral("prtSoukanjoHojoMotocho");
-  QElapsedTimer timer;
-  timer.start();
-  if (!ledger::msum_main(kYear.startYM(), kYear.endYM())) qFatal("msum_main failed");
-  return timer.nsecsElapsed() / 1e6;
+  return bench::TimeMs([] {
+    if (!ledger::msum_main(kYear.startYM(), kYear.endYM())) qFatal("msum_main failed");
+  });
 }
 
 // One fresh set: the warmed rebuild and the year-end, in ms.
@@ -134,10 +115,9 @@ std::pair<double, double> Round(int lines) {
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND SIDAY <= ?"), {kSet, kYear.endDate});
   }
   if (!ledger::SetTukisimeData(kYear.startYM(), kYear.endYM())) qFatal("month closing");
-  QElapsedTimer timer;
-  timer.start();
-  if (!maintenance::CarryForward(kYear, Money())) qFatal("year-end failed");
-  const double yearEnd = timer.nsecsElapsed() / 1e6;
+  const double yearEnd = bench::TimeMs([] {
+    if (!maintenance::CarryForward(kYear, Money())) qFatal("year-end failed");
+  });
   db::DbConnection().close();
   return {rebuild, yearEnd};
 }
@@ -155,9 +135,6 @@ int main(int argc, char** argv) {
     ratios.push_back(yearEnd / rebuild);
     std::printf("%10d %14.1f %14.1f %8.2f\n", lines, yearEnd, rebuild, ratios.back());
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double ratio = ratios[1];
-  std::printf("year-end of 100,000 lines / full totals rebuild (median of 3): %.2f (target <= 3)  %s\n", ratio,
-              ratio <= 3 ? "met" : "MISSED");
-  return ratio <= 3 ? 0 : 1;
+  const double ratio = bench::Median(ratios);
+  return bench::Target("year-end of 100,000 lines / full totals rebuild (median of 3)", ratio, 3) ? 0 : 1;
 }

@@ -298,6 +298,25 @@ bool ReadAccountInfo(QHash<QString, AccountInfo>& out) {
 }
 
 namespace {
+// One saved line of the shown voucher, as both the grid's rows and the rows
+// off the grid read it.
+struct SavedLine {
+  QString kr, ks;  // the debited and credited accounts
+  Money amount;
+  QString tekiyo, tecode;
+};
+
+// The shown voucher's saved lines, in their order on the voucher.
+QList<SavedLine> ReadSavedLines(db::Connection& c, const QString& dencode) {
+  QList<SavedLine> lines;
+  db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KSKOCODE, KRKIN, TEKIYO, TECODE FROM T_SI_MEISAI "
+                                       "WHERE CID = ? AND DENCODE = ? AND SISYU = '0' ORDER BY DENMENO"),
+                        {Cid(), dencode});
+  while (r.next())
+    lines << SavedLine{r.text(0).trimmed(), r.text(1).trimmed(), r.money(2), r.text(3).trimmed(), r.text(4).trimmed()};
+  return lines;
+}
+
 // The day's saved cash lines whose account is not among the grid's rows: it
 // was switched off the grid, taken out of use, or deleted from the chart
 // after the day was saved. Saving the day writes its lines again from the
@@ -307,7 +326,7 @@ namespace {
 // back. A line's account is the side that is not a cash-grid counter
 // account; its grid is the account's own (DAIBUN), or for an account gone
 // from the chart the side the cash stands on (debited: receipts).
-QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QString& dencode,
+QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QList<SavedLine>& saved,
                                    const QList<CashRow>& listed) {
   struct Chart {
     QString name, kmcode, daibun;
@@ -325,11 +344,9 @@ QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QStri
   QSet<QString> shownAccounts;
   for (const CashRow& row : listed) shownAccounts.insert(row.kocode);
   QList<CashRow> out;
-  db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KSKOCODE, KRKIN, TEKIYO, TECODE FROM T_SI_MEISAI "
-                                       "WHERE CID = ? AND DENCODE = ? AND SISYU = '0' ORDER BY DENMENO"),
-                        {Cid(), dencode});
-  while (r.next()) {
-    const QString kr = r.text(0).trimmed(), ks = r.text(1).trimmed();
+  for (const SavedLine& line : saved) {
+    const QString& kr = line.kr;
+    const QString& ks = line.ks;
     const bool cashDebited = counters.contains(kr);
     if (cashDebited == counters.contains(ks)) continue;
     const QString account = cashDebited ? ks : kr;
@@ -342,7 +359,7 @@ QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QStri
     if (onReceipts != receipts) continue;
     auto same = std::find_if(out.begin(), out.end(), [&](const CashRow& row) { return row.kocode == account; });
     if (same != out.end()) {
-      same->amount += r.money(2);
+      same->amount += line.amount;
       continue;
     }
     CashRow row;
@@ -353,9 +370,9 @@ QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QStri
     row.aicode = cashDebited ? kr : ks;
     // The side the line was saved on, so that saving writes it back alike.
     row.taikbn = cashDebited ? QStringLiteral("1") : QStringLiteral("0");
-    row.amount = r.money(2);
-    row.tekiyo = r.text(3).trimmed();
-    row.tecode = r.text(4).trimmed();
+    row.amount = line.amount;
+    row.tekiyo = line.tekiyo;
+    row.tecode = line.tecode;
     out << row;
   }
   return out;
@@ -390,17 +407,11 @@ bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) 
                             {Cid(), shown.denday.left(7)});
       while (r.next()) amounts.insert(r.text(0).trimmed(), r.money(1));
     }
+    const QList<SavedLine> saved = ReadSavedLines(c, shown.dencode);
     QHash<QString, std::pair<QString, QString>> lines;  // account -> TEKIYO, TECODE of its first cash line
-    {
-      const QString key = receipts ? QStringLiteral("KSKOCODE") : QStringLiteral("KRKOCODE");
-      db::Reader r = c.read(QStringLiteral("SELECT %1, TEKIYO, TECODE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? "
-                                           "AND SISYU = '0' ORDER BY DENMENO")
-                                .arg(key),
-                            {Cid(), shown.dencode});
-      while (r.next()) {
-        const QString account = r.text(0).trimmed();
-        if (!lines.contains(account)) lines.insert(account, {r.text(1).trimmed(), r.text(2).trimmed()});
-      }
+    for (const SavedLine& line : saved) {
+      const QString& account = receipts ? line.ks : line.kr;
+      if (!lines.contains(account)) lines.insert(account, {line.tekiyo, line.tecode});
     }
     for (CashRow& row : out) {
       row.amount = amounts.value(row.kocode);
@@ -409,7 +420,7 @@ bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) 
         row.tecode = it->second;
       }
     }
-    out << SavedRowsOffTheGrid(c, receipts, shown.dencode, out);
+    out << SavedRowsOffTheGrid(c, receipts, saved, out);
     rows = out;
     return true;
   });

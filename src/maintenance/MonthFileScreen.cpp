@@ -1,7 +1,6 @@
 #include "maintenance/MonthFileScreen.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -81,8 +80,7 @@ std::optional<MonthChoice> MonthFileScreen::chosenMonth() {
 
 void MonthFileScreen::showWorking(bool working) {
   lblMessage->setVisible(working);
-  repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ui::Repaint(this);
 }
 
 }  // namespace quilbo::maintenance

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <optional>
 
 #include "maintenance/DataBackUp.h"
 #include "maintenance/FileDialog.h"
@@ -25,11 +24,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("账套数据表处理");
 const QString kStop = QStringLiteral("中止数据恢复处理。");
-
-void Repaint(QWidget* w) {
-  w->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 }  // namespace
 
@@ -98,7 +92,7 @@ BooksRecordState runBackUp::readerState() {
   state.kisyuDate = KisyuDate;
   state.kimatuDate = KimatuDate;
   state.captionsChanged = [this] {
-    setWindowTitle(ui::ScreenCaption(ScreenTitle));
+    refreshCaption();
     RefreshDataMenuCaption();
   };
   return state;
@@ -115,13 +109,13 @@ bool runBackUp::write_data_to_table(const QString& path, const QString& table, i
 void runBackUp::showProgress(const QString& text) {
   lblMessage->setText(text);
   lblMessage->setVisible(true);
-  Repaint(this);
+  ui::Repaint(this);
 }
 
 void runBackUp::endProgress() {
   lblMessage->setVisible(false);
   cmdBack->setFocus();
-  Repaint(this);
+  ui::Repaint(this);
 }
 
 void runBackUp::cmdBackUp_Click() {
@@ -159,17 +153,17 @@ void runBackUp::cmdLoalBack_Click() {
   }
 
   showProgress(QStringLiteral("数 据 恢 复 中 ！！"));
-  std::optional<ui::BusyCursor> busy(std::in_place);
+  ui::BusyCursor busy;
   // Every file is read and checked before anything is deleted.
   try {
     CheckBackupFolder(folder, pick.fileCount);
   } catch (const RecordFileError& e) {
-    busy.reset();
+    busy.restore();
     endProgress();
     ui::ShowMessage(e.message() + QStringLiteral("\n\n") + kStop);
     return;
   } catch (const db::DbError& e) {
-    busy.reset();
+    busy.restore();
     endProgress();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));
     return;
@@ -177,14 +171,13 @@ void runBackUp::cmdLoalBack_Click() {
 
   BooksRecordState state = readerState();
   const bool restored = RestoreSet(folder, pick.fileCount, state);
+  busy.restore();
   if (restored) {
     KisyuDate = state.kisyuDate;
     KimatuDate = state.kimatuDate;
     Run().NowYearLoaded = true;
-    busy.reset();
     ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
   }
-  busy.reset();
   endProgress();
 }
 
@@ -192,10 +185,10 @@ void runBackUp::cmdCompack_Click() {
   if (ui::ShowMessage(QStringLiteral("压缩数据库。\r\n在压缩之前请先进行数据备份。\r\n是否完成数据备份？"), ui::Icon::Question,
                       ui::Buttons::YesNo, ui::Answer::Yes) != ui::Answer::Yes)
     return;
-  std::optional<ui::BusyCursor> busy(std::in_place);
+  ui::BusyCursor busy;
   showProgress(QStringLiteral("正在压缩数据库 ！！"));
   const bool ok = CompactDatabase(db::DbConnection());
-  busy.reset();
+  busy.restore();
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
   endProgress();
 }

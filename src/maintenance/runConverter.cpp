@@ -1,12 +1,12 @@
 #include "maintenance/runConverter.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "maintenance/FileDialog.h"
 #include "maintenance/edition_exchange.h"
@@ -32,23 +32,13 @@ FolderChooser& Chooser() {
   return chooser;
 }
 
-// The 23 exchange file names, T_001.txt to T_023.txt.
+// The folder holds the 23 exchange files, T_001.txt to T_023.txt (the
+// backup's own names, letter case ignored), and nothing else.
 bool HoldsTheExchangeFiles(const QStringList& files) {
-  QStringList wanted;
-  for (int i = 1; i <= 23; ++i) wanted << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
-  int found = 0;
-  for (const QString& w : wanted)
-    for (const QString& f : files)
-      if (f.compare(w, Qt::CaseInsensitive) == 0) {
-        ++found;
-        break;
-      }
-  return found == 23 && files.size() == 23;
-}
-
-void Repaint(QWidget* w) {
-  w->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const QStringList wanted = BackupFilesPattern().names;
+  return files.size() == wanted.size() && std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
+           return files.contains(w, Qt::CaseInsensitive);
+         });
 }
 
 }  // namespace
@@ -140,13 +130,13 @@ bool runConverter::loadScreen() {
 void runConverter::endOperation() {
   lblMessage->setVisible(false);
   cmdBack->setFocus();
-  Repaint(this);
+  ui::Repaint(this);
 }
 
 bool runConverter::exportTo(const QString& folder) {
   lblMessage->setText(kExportMessage);
   lblMessage->setVisible(true);
-  Repaint(this);
+  ui::Repaint(this);
   const bool ok = ExportEditionFiles(folder, lblMessage);
   endOperation();
   return ok;
@@ -172,7 +162,7 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
   }
   lblMessage->setText(kImportMessage);
   lblMessage->setVisible(true);
-  Repaint(this);
+  ui::Repaint(this);
   const bool ok = ImportEditionFiles(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
                                      nullptr, lblMessage);
   if (ok) {

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <optional>
 
 #include "maintenance/DataBackUp.h"
 #include "maintenance/runBackUp.h"
@@ -26,13 +25,8 @@ namespace {
 
 const QString kTitle = QStringLiteral("年底结转");
 
-void Repaint(QWidget* w) {
-  w->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 void RefreshCaptions() {
-  if (auto* s = ui::Screen::find<runNenjiUpdate>()) s->setWindowTitle(ui::ScreenCaption(s->ScreenTitle));
+  if (auto* s = ui::Screen::find<runNenjiUpdate>()) s->refreshCaption();
   RefreshDataMenuCaption();
 }
 
@@ -126,7 +120,6 @@ bool runNenjiUpdate::loadScreen() {
   }
   setButtonsByYear();
   lblReadMe->setText(notice);
-  ScreenTitle = title();
   refreshCaption();
   form_init();
   return true;
@@ -145,8 +138,6 @@ void runNenjiUpdate::form_init() {
     if (!r.next()) return;
     StartDate = r.text(0);
     EndDate = r.text(1);
-    StartMonth = StartDate.left(7);
-    EndMonth = EndDate.left(7);
     lblKisyubi->setText(NextStartDate(EndDate));
     Run().PeriodLabel = PeriodLabelOf(r.text(3), r.text(2), StartDate);
     RefreshCaptions();
@@ -158,12 +149,12 @@ void runNenjiUpdate::form_init() {
 
 void runNenjiUpdate::showProgress() {
   lblMessage->setVisible(true);
-  Repaint(this);
+  ui::Repaint(this);
 }
 
 void runNenjiUpdate::endProgress() {
   lblMessage->setVisible(false);
-  Repaint(this);
+  ui::Repaint(this);
 }
 
 void runNenjiUpdate::cmdJikkou_Click() {
@@ -203,11 +194,11 @@ void runNenjiUpdate::cmdJikkou_Click() {
     return;
 
   showProgress();
-  std::optional<ui::BusyCursor> busy(std::in_place);
+  ui::BusyCursor busy;
   const bool ok = CarryForward(year, numRate->value());
   // Either way the screen shows what the books record now says.
   form_init();
-  busy.reset();
+  busy.restore();
   endProgress();
   if (ok) {
     ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
@@ -230,7 +221,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
     return;
   }
   showProgress();
-  std::optional<ui::BusyCursor> busy(std::in_place);
+  ui::BusyCursor busy;
   BackupRequest request;
   request.folder = BackupFolder::Temp;
   request.appFolder = Run().AppFolder;
@@ -240,13 +231,13 @@ void runNenjiUpdate::cmdPerYear_Click() {
   request.caller = this;
   request.messageLabel = lblMessage;
   if (!DataBackUp(request)) {
-    busy.reset();
+    busy.restore();
     endProgress();
     return;
   }
   const bool ok = SwitchToPreviousYear();
   form_init();
-  busy.reset();
+  busy.restore();
   endProgress();
   if (!ok) return;
   ui::ShowMessage(QStringLiteral("上一年度数据导入成功！"), ui::Icon::Information);
@@ -259,7 +250,7 @@ void runNenjiUpdate::cmdNowYear_Click() {
   {
     ui::BusyCursor busy;
     showProgress();
-    reset_now_year_data(StartMonth, EndMonth, EndDate);
+    reset_now_year_data(StartDate.left(7), EndDate.left(7), EndDate);
     endProgress();
   }
   form_init();
@@ -272,9 +263,9 @@ void runNenjiUpdate::cmdSyokika_Click() {
                       ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
     return;
   showProgress();
-  std::optional<ui::BusyCursor> busy(std::in_place);
+  ui::BusyCursor busy;
   const bool ok = InitialiseYearData(FiscalYear{StartDate, EndDate});
-  busy.reset();
+  busy.restore();
   endProgress();
   form_init();
   if (!ok) return;

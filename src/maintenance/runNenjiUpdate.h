@@ -34,8 +34,7 @@ class runNenjiUpdate : public ui::Screen {
   // and the captions.
   void form_init();
 
-  QString StartDate, EndDate, StartMonth, EndMonth;
-  QString ScreenTitle;
+  QString StartDate, EndDate;
 
   QPushButton* cmdJikkou;
   QPushButton* cmdPerYear;

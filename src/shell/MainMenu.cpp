@@ -24,6 +24,7 @@
 #include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DataSourceDialog.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 #include "shell/InOutMenu.h"
 #include "shell/SaveUpdateMenu.h"
@@ -65,11 +66,6 @@ QLabel* Label(const char* name, const QString& text = QString()) {
   auto* l = new QLabel(text);
   l->setObjectName(QString::fromLatin1(name));
   return l;
-}
-
-void Repaint(QWidget* w) {
-  w->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // One row of T_COMP_MAIN as set_start needs it.
@@ -240,7 +236,7 @@ void MainMenu::cmbRuzuziData_Click() {
   run.CurrentCID = newId;
   lblKaisyaName->setText(cmbRuzuziData->itemText(index));
   ui::BusyCursor busy;
-  Repaint(this);
+  ui::Repaint(this);
 
   bool switched = false;
   try {
@@ -528,14 +524,14 @@ void MainMenu::unloadScreen() {
         ui::BusyCursor busy;
         lblMessage->setText(kRestoreText);
         lblMessage->setVisible(true);
-        Repaint(this);
+        ui::Repaint(this);
         db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU, KIMATU FROM WK_COMPANY"));
         if (!r.next()) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
         const QString kisyu = r.text(0);
         const QString kimatu = r.text(1);
         if (options_.resetNowYearData) options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
         lblMessage->setVisible(false);
-        Repaint(this);
+        ui::Repaint(this);
         // The working tables still hold the previous year: a backup now
         // would put that year over the last good backup of the current one.
         if (!run.NowYearLoaded) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenParts.h"
 
 namespace quilbo::shell {
 
@@ -47,8 +47,7 @@ void frmOpenscr::step(int progress, const QString& status) {
   Progress->setValue(progress);
   Status->setFont(QFont(QStringLiteral("宋体"), 9));
   Status->setText(status);
-  repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ui::Repaint(this);
 }
 
 void frmOpenscr::closeByProgram() {

@@ -22,6 +22,7 @@
 
 using namespace quilbo;
 using books::prtSiwakeNikki;
+using quilbo::testing::Squeezed;
 
 namespace {
 
@@ -32,9 +33,6 @@ QStringList Items(const QComboBox* c) {
 }
 
 void Choose(QComboBox* c, const QString& text) { c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text)); }
-
-// pdftotext drops or adds blanks between Chinese characters.
-QString Squeezed(QString s) { return s.remove(QRegularExpression("\\s")); }
 
 const QString kRefusedOrder = QStringLiteral("凭证编号或者凭证日期指定错误。\n请重新选择一次。");
 const QString kGone = QStringLiteral("这个凭证不存在。\n请重新选择一次。");

@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include "fixtures/test_database.h"
+#include "folder_files.h"
 #include "maintenance/DataBackUp.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -16,29 +17,12 @@ using namespace quilbo;
 using maintenance::BackupFolder;
 using maintenance::BackupRequest;
 using maintenance::BackupRows;
+using quilbo::testing::FileNames;
+using quilbo::testing::ReadBytes;
+using quilbo::testing::Snapshot;
 using quilbo::testing::TestDatabase;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
-}
-
-// Every file of a folder with its bytes, hidden files included.
-QMap<QString, QByteArray> Snapshot(const QString& folder) {
-  QMap<QString, QByteArray> out;
-  const QDir dir(folder);
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) out.insert(name, ReadBytes(dir.filePath(name)));
-  return out;
-}
-
-QStringList FileNames(int from, int to) {
-  QStringList names;
-  for (int i = from; i <= to; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
-  return names;
-}
 
 class Backup : public ::testing::Test {
  protected:

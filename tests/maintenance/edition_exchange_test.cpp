@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "fixtures/test_database.h"
+#include "folder_files.h"
 #include "ledger/schema.h"
 #include "maintenance/edition_exchange.h"
 #include "platform/core/run_state.h"
@@ -36,17 +37,6 @@ void WriteText(const QString& path, const QString& text) {
 }
 
 QStringList FileNames(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
-
-QMap<QString, QByteArray> Files(const QString& folder) {
-  QMap<QString, QByteArray> out;
-  const QDir dir(folder);
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-    QFile f(dir.filePath(name));
-    f.open(QIODevice::ReadOnly);
-    out.insert(name, f.readAll());
-  }
-  return out;
-}
 
 const char* const kTables[] = {"T_KANJO",       "T_COMP_MAIN",   "T_SIWAKE",     "T_SI_MEISAI",   "T_DAY_INPUT",
                                "T_SI_PATTERN",  "T_DAY_TORAN",   "T_KISYUZAN",   "T_HOJOKAMOKU",  "T_TEKIYO",
@@ -210,7 +200,7 @@ class Exchange : public ::testing::Test {
 
 TEST_F(Exchange, ExportWritesTextsAsCharacterNumbersAndChartNamesEmpty) {
   const QString folder = Export();
-  EXPECT_EQ(Files(folder).size(), 23);  // and no temporary file left
+  EXPECT_EQ(quilbo::testing::Snapshot(folder).size(), 23);  // and no temporary file left
   EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据导出成功！")});
   const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
   EXPECT_EQ(ReadText(File(folder, 10)),
@@ -263,7 +253,7 @@ TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
     // Exported again, the files are byte for byte the first ones (the month
     // flags of T_011 aside).
     const QString second = Export();
-    const auto a = Files(first), b = Files(second);
+    const auto a = quilbo::testing::Snapshot(first), b = quilbo::testing::Snapshot(second);
     EXPECT_EQ(a.keys(), b.keys());
     for (const QString& name : a.keys())
       if (name != "T_011.txt") EXPECT_TRUE(b.value(name) == a.value(name)) << name.toStdString();
@@ -441,7 +431,7 @@ TEST_F(Exchange, ACharacterOutsideTheTableRefusesTheExportAndWritesNothing) {
   QTemporaryDir dir;
   WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
   EXPECT_FALSE(maintenance::ExportEditionFiles(dir.path()));
-  EXPECT_EQ(Files(dir.path()).keys(), QStringList{"T_010.txt"});
+  EXPECT_EQ(quilbo::testing::Snapshot(dir.path()).keys(), QStringList{"T_010.txt"});
   EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列“朱镕基”含有字符对照表中没有的字符“镕”")))

@@ -10,29 +10,16 @@
 #include <QTemporaryDir>
 
 #include "entry/entry_fixture.h"
+#include "folder_files.h"
 #include "maintenance/month_files.h"
 #include "platform/text/gbk.h"
 
 namespace quilbo::testing {
 
-inline QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
-}
-
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(bytes);
-}
-
-// Every file of a folder with its bytes, hidden files included.
-inline QMap<QString, QByteArray> Snapshot(const QString& folder) {
-  QMap<QString, QByteArray> out;
-  const QDir dir(folder);
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) out.insert(name, ReadBytes(dir.filePath(name)));
-  return out;
 }
 
 inline QStringList BooksRecord(const QString& cid) {

@@ -78,17 +78,6 @@ inline QMap<QString, QStringList> SetRows(const QString& cid, const QStringList&
   return out;
 }
 
-inline QMap<QString, QByteArray> FolderBytes(const QString& folder) {
-  QMap<QString, QByteArray> out;
-  const QDir dir(folder);
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-    QFile f(dir.filePath(name));
-    f.open(QIODevice::ReadOnly);
-    out.insert(name, f.readAll());
-  }
-  return out;
-}
-
 // A backup of the current set into folder (all 23 files), quietly.
 inline bool BackUpTo(const QString& folder) {
   ui::MessageRecorder quiet;

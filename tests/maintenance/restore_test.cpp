@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "folder_files.h"
 #include "maintenance/FileDialog.h"
 #include "maintenance/compaction.h"
 #include "maintenance/record_file.h"
@@ -16,18 +17,13 @@
 
 using namespace quilbo;
 using quilbo::testing::BackUpTo;
-using quilbo::testing::FolderBytes;
+using quilbo::testing::FileNames;
+using quilbo::testing::Snapshot;
 using quilbo::testing::SetRows;
 
 namespace {
 
 const QStringList kMonthFlags = {"SYORIFLG", "SYORIFLGH", "SYORIDAY"};
-
-QStringList FileNames(int from, int to) {
-  QStringList names;
-  for (int i = from; i <= to; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
-  return names;
-}
 
 QByteArray FileHash(const QString& path) {
   QFile f(path);
@@ -110,7 +106,7 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
     // Backed up again, the files are the same bytes (the month flags aside).
     const QString b = folder(QStringLiteral("b%1").arg(files));
     ASSERT_TRUE(BackUpTo(b));
-    auto before = FolderBytes(a), after = FolderBytes(b);
+    auto before = Snapshot(a), after = Snapshot(b);
     for (const QString& name : FileNames(1, files)) {
       if (name == u"T_011.txt") continue;
       EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
@@ -124,7 +120,7 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
 TEST_F(Restore, DamagedFoldersAreRefusedAndNothingChanges) {
   const QString good = folder("good");
   ASSERT_TRUE(BackUpTo(good));
-  const auto goodFiles = FolderBytes(good);
+  const auto goodFiles = Snapshot(good);
   const QByteArray meisai = goodFiles.value("T_004.txt");
   const qsizetype lastLine = meisai.lastIndexOf("\r\n", meisai.size() - 3) + 2;
 
@@ -256,7 +252,7 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   ui::SetPresenter(recorder);
   EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
   EXPECT_TRUE(labelShown);
-  EXPECT_EQ(QStringList(FolderBytes(dir).keys()), FileNames(1, 23));
+  EXPECT_EQ(QStringList(Snapshot(dir).keys()), FileNames(1, 23));
 
   t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
   quilbo::Run().PeriodLabel = "old";

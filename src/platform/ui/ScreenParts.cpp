@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenParts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -35,6 +36,12 @@ QLabel* MakeWorkingMessage(const QString& text, qreal pointSize) {
   label->setAlignment(Qt::AlignCenter);
   label->setVisible(false);
   return label;
+}
+
+void Repaint(QWidget* w) {
+  if (!w) return;
+  w->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace quilbo::ui

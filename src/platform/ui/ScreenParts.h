@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace quilbo::ui {
 
@@ -19,5 +20,10 @@ QLabel* MakeHeading(const QString& text, const char* name);
 // The red "working" line "lblMessage" a screen shows while a long operation
 // runs: bold, centred, hidden until shown.
 QLabel* MakeWorkingMessage(const QString& text, qreal pointSize);
+
+// Paints the widget now and lets pending paint events through (not the
+// user's input), so a working line shown before a long operation is on
+// screen while it runs. Does nothing for a null widget.
+void Repaint(QWidget* w);
 
 }  // namespace quilbo::ui

@@ -140,7 +140,7 @@ class SheetModel : public QAbstractTableModel {
   std::vector<Column> cols;
   bool batch = false;
   std::function<void(int, int)> userEdited;  // 0-based row and column
-  std::function<void(int, int, const QString&)> refused;  // a typed text the cell does not take
+  std::function<void(const QString&)> refused;  // a typed text the cell does not take
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
@@ -281,7 +281,7 @@ class SheetModel : public QAbstractTableModel {
         // the reason: never cut or rounded into another amount.
         const TypedNumber typed = ReadTypedNumber(text, t.decimals, t.min, t.max);
         if (!typed.refusal.isEmpty()) {
-          if (refused) refused(index.row(), index.column(), typed.refusal);
+          if (refused) refused(typed.refusal);
           return false;
         }
         next.number = typed.value;
@@ -445,8 +445,8 @@ SheetGrid::~SheetGrid() {
 void SheetGrid::init(int rows, int cols) {
   model_ = new SheetModel(this);
   model_->userEdited = [this](int r, int c) { emit changed(r + 1, c + 1); };
-  model_->refused = [this](int r, int c, const QString& why) {
-    refusal_ = Refusal{r + 1, c + 1, why};
+  model_->refused = [this](const QString& why) {
+    refusal_ = why;
     // An edit ended by the focus leaving is told once the focus has settled.
     QTimer::singleShot(0, this, [this] { showRefusal(); });
   };
@@ -757,9 +757,9 @@ bool SheetGrid::commitEdit() {
 
 bool SheetGrid::showRefusal() {
   if (!refusal_) return false;
-  const Refusal r = *refusal_;
+  const QString why = *refusal_;
   refusal_.reset();
-  ShowMessage(r.text);
+  ShowMessage(why);
   return true;
 }
 

@@ -192,11 +192,7 @@ class SheetGrid : public QTableView {
   SheetModel* model_;
   SheetDelegate* delegate_;
   QKeyEvent* offered_ = nullptr;  // a key the grid passes on to a new editor
-  struct Refusal {
-    int row, col;
-    QString text;
-  };
-  std::optional<Refusal> refusal_;  // a typed text refused and not yet told
+  std::optional<QString> refusal_;  // why a typed text was refused, not yet told
   bool redraw_ = true;
   bool moving_ = false;  // the active cell is being put back or moved internally
   int leftCol_ = 1;
