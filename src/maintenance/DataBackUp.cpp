@@ -34,26 +34,6 @@ struct RecordError {
   QString text;
 };
 
-QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly) {
-  QStringList cols;
-  for (int i = 0; i < fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
-  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
-  if (currentSetOnly) sql += QStringLiteral(" WHERE CID = ?");
-  return sql;
-}
-
-// The temporary name a file is written under until the whole backup is
-// complete.
-QString PartName(const QString& finalPath) {
-  QFileInfo fi(finalPath);
-  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
-}
-
-// Replaces target by source in one step (POSIX rename).
-bool ReplaceFile(const QString& source, const QString& target) {
-  return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 void Repaint(QWidget* w) {
   if (w) w->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -94,6 +74,23 @@ void WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table&
 }
 
 }  // namespace
+
+QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly) {
+  QStringList cols;
+  for (int i = 0; i < fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
+  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
+  if (currentSetOnly) sql += QStringLiteral(" WHERE CID = ?");
+  return sql;
+}
+
+QString PartName(const QString& finalPath) {
+  QFileInfo fi(finalPath);
+  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
+}
+
+bool ReplaceFile(const QString& source, const QString& target) {
+  return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
 
 QString SafeFolderName(const QString& setName) {
   QString s;

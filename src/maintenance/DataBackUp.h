@@ -76,6 +76,17 @@ inline constexpr char16_t kFullWidthQuote = u'\uFF02';  // "＂"
 // double quote inside a field becomes kFullWidthQuote.
 QString RecordLine(const QStringList& fields);
 
+// The SELECT of a catalogue row's table: its first fieldCount columns,
+// quoted, with "WHERE CID = ?" when only the current set's rows are read.
+QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly);
+
+// The temporary name a file is written under, beside its final name, until
+// every file of the same run is complete.
+QString PartName(const QString& finalPath);
+
+// Replaces target by source in one step (POSIX rename); false on failure.
+bool ReplaceFile(const QString& source, const QString& target);
+
 // Why a field cannot go into a record line (a character GBK cannot hold);
 // empty when it can.
 QString FieldProblem(const QString& field);

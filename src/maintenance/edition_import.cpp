@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <vector>
 
-#include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -378,12 +377,8 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
       throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 中没有账套信息。"));
 
     // Every month of the imported year is recalculated on the next request.
-    const QString from = QStringLiteral("%1/00").arg(s.outcome.kisyuDate.year(), 4, 10, QLatin1Char('0'));
-    const QString to = dates::MonthOf(s.outcome.kimatuDate);
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to)) throw Reported{};
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to)) throw Reported{};
-    c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {s.cid});
-    c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {s.cid});
+    if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate)))
+      throw Reported{};
     tx.commit();
 
     Run().PeriodLabel = s.periodLabel;

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QSet>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/record_file.h"
+#include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -62,12 +62,6 @@ QString ColumnList(const schema::Table& t, int n) {
   QStringList cols;
   for (int i = 0; i < n; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
   return cols.join(u", ");
-}
-
-// The temporary name a month file is written under until both are complete.
-QString PartName(const QString& finalPath) {
-  QFileInfo fi(finalPath);
-  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
 }
 
 // write_data_to_csv for every row of a read: the first n fields of each row
@@ -284,17 +278,6 @@ void RebuildDays(db::Connection& c, const QStringList& months, const QString& ca
   }
 }
 
-// The path of the file of that name in folder; the picker matches names
-// without regard to letter case, and so does the import that follows it. An
-// exact match is preferred.
-QString FileInFolder(const QString& folder, const QString& name) {
-  const QDir dir(folder);
-  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
-  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-  return dir.filePath(name);
-}
-
 }  // namespace
 
 QString MonthChoice::fileMonth() const { return wholeYear() ? QStringLiteral("00") : dates::MonthLabel(key); }
@@ -393,7 +376,7 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
     // transaction as the files' real names.
     c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
     for (const auto& [part, target] : parts)
-      if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+      if (!ReplaceFile(part, target))
         throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(target)));
     parts.clear();
     transaction.commit();
