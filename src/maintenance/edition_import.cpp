@@ -356,6 +356,7 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     s.rates.assign(kRateTableSize, Rate());
 
     db::Transaction tx(c);
+    bool rateRead = false;
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
       const bool chart = row.seqNo == 1 || row.seqNo == 8 || row.seqNo == 12 || row.seqNo == 19;
@@ -364,10 +365,13 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
       if (row.seqNo == 12) s.rates.assign(kRateTableSize, Rate());
       s.carriedClosing.clear();
       procedure = QStringLiteral("converter_data");
+      // The rows that use the opening balances' rate; the file T_008 is the
+      // same for all of them, so it is read once, before the first.
       for (int chartRow : {1, 8, 9, 12, 19, 20})
-        if (row.seqNo == chartRow) {
+        if (row.seqNo == chartRow && !rateRead) {
           procedure = QStringLiteral("get_rate");
           s.chartRate = OpeningBalanceRate(folder);
+          rateRead = true;
           procedure = QStringLiteral("converter_data");
         }
       ConvertFile(s, folder, row, t);

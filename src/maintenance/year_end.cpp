@@ -214,9 +214,7 @@ bool update_company_data(const QString& closedEndDate) {
     const QString start = NextStartDate(closedEndDate);
     const QString end = NextEndDate(closedEndDate);
     if (start.isEmpty() || end.isEmpty()) throw db::DbError(-1, QStringLiteral("年度结束日不正确：") + closedEndDate);
-    auto printed = [](const QString& d) {
-      return d.left(4) + QStringLiteral("年") + d.mid(5, 2) + QStringLiteral("月") + d.mid(8, 2) + QStringLiteral("日");
-    };
+    auto printed = [](const QString& d) { return dates::PrintedDate(dates::FromText(d).value_or(QDate())); };
     const QVariantList values{start, end, start.left(7), end, printed(start), printed(end)};
     const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
                                        "SIINLDAY = ?, PKISYU = ?, PKIMATU = ?");
