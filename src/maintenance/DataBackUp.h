@@ -17,8 +17,16 @@
 
 #include "ledger/schema.h"
 
+class QFile;
 class QLabel;
 class QWidget;
+
+namespace quilbo::db {
+class Reader;
+}
+namespace quilbo::text {
+class GbkEncoder;
+}
 
 namespace quilbo::maintenance {
 
@@ -90,5 +98,13 @@ bool ReplaceFile(const QString& source, const QString& target);
 // Why a field cannot go into a record line (a character GBK cannot hold);
 // empty when it can.
 QString FieldProblem(const QString& field);
+
+// Every row of r as one record line of its first fieldCount fields (of table
+// t) in GBK, streamed to file. Empty when every row was written; otherwise
+// why a row could not be: the table, column and value of a character GBK
+// cannot hold, the message ending "无法写入" + fileNoun + "。", or the failed
+// write.
+QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
+                         text::GbkEncoder& encoder, const QString& fileNoun);
 
 }  // namespace quilbo::maintenance

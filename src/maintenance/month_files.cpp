@@ -37,11 +37,6 @@ constexpr int kBooksFields = 27;
 
 QString Cid() { return Run().CurrentCID; }
 
-// A record that cannot be written; reported under write_data_to_csv.
-struct RecordError {
-  QString text;
-};
-
 // ------------------------------------------------------------------ export
 
 // The export selection: the set's lines with a day, not exported yet ('00'
@@ -62,28 +57,6 @@ QString ColumnList(const schema::Table& t, int n) {
   QStringList cols;
   for (int i = 0; i < n; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
   return cols.join(u", ");
-}
-
-// write_data_to_csv for every row of a read: the first n fields of each row
-// as one record line, streamed.
-void WriteRecords(db::Reader& r, const schema::Table& t, int n, QFile& file, text::GbkEncoder& encoder) {
-  QStringList fields;
-  QString unmappable;
-  while (r.next()) {
-    fields.clear();
-    for (int i = 0; i < n; ++i) {
-      const QString v = FieldText(r.value(i), t.columns[i].kind);
-      if (const QString problem = FieldProblem(v); !problem.isEmpty())
-        throw RecordError{QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入文件。")
-                              .arg(t.name, t.columns[i].name, v, problem)};
-      fields << v;
-    }
-    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
-    if (!unmappable.isEmpty())
-      throw RecordError{QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入文件。").arg(t.name, unmappable)};
-    if (file.write(bytes) != bytes.size())
-      throw RecordError{QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString())};
-  }
 }
 
 // ------------------------------------------------------------------ import
@@ -358,13 +331,16 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
       QFile file(partPath);
       if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(o.path), file.errorString()));
-      try {
+      QString refusal;
+      {
         db::Reader r = c.read(o.sql, o.params);
-        WriteRecords(r, *o.table, o.fields, file, encoder);
-      } catch (const RecordError& e) {
+        // write_data_to_csv: each row's first n fields as one line.
+        refusal = WriteRecordLines(r, *o.table, o.fields, file, encoder, QStringLiteral("文件"));
+      }
+      if (!refusal.isEmpty()) {
         file.close();
         discardParts();
-        db::ReportStandardError(kOwnError, e.text, kRecordProcedure);
+        db::ReportStandardError(kOwnError, refusal, kRecordProcedure);
         return false;
       }
       if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
