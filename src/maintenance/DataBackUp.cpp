@@ -34,26 +34,6 @@ struct RecordError {
   QString text;
 };
 
-QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly) {
-  QStringList cols;
-  for (int i = 0; i < fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
-  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
-  if (currentSetOnly) sql += QStringLiteral(" WHERE CID = ?");
-  return sql;
-}
-
-// The temporary name a file is written under until the whole backup is
-// complete.
-QString PartName(const QString& finalPath) {
-  QFileInfo fi(finalPath);
-  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
-}
-
-// Replaces target by source in one step (POSIX rename).
-bool ReplaceFile(const QString& source, const QString& target) {
-  return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 void Repaint(QWidget* w) {
   if (w) w->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -66,34 +46,30 @@ void WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table&
   QVariantList params;
   if (perSet) params << Run().CurrentCID;
   db::Reader r = c.read(SelectStatement(t, row.fieldCount, perSet), params);
-  QStringList fields;
-  QString unmappable;
-  auto refuse = [&t](int column, const QString& value, const QString& problem) {
-    return RecordError{QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入备份文件。")
-                           .arg(t.name, t.columns[column].name, value, problem)};
-  };
-  while (r.next()) {
-    // write_data_to_text: the row's first n fields as one line.
-    fields.clear();
-    for (int i = 0; i < row.fieldCount; ++i) {
-      fields << FieldText(r.value(i), t.columns[i].kind);
-    }
-    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
-    if (!unmappable.isEmpty()) {
-      // Name the field that holds the character.
-      for (int i = 0; i < fields.size(); ++i) {
-        QString inField;
-        (void)encoder.encode(fields[i], &inField);
-        if (!inField.isEmpty()) throw refuse(i, fields[i], QStringLiteral("含有 GBK 无法表示的字符“%1”").arg(inField));
-      }
-      throw RecordError{QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入备份文件。").arg(t.name, unmappable)};
-    }
-    if (file.write(bytes) != bytes.size())
-      throw RecordError{QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString())};
-  }
+  // write_data_to_text: each row's first n fields as one line.
+  if (const QString refusal = WriteRecordLines(r, t, row.fieldCount, file, encoder, QStringLiteral("备份文件"));
+      !refusal.isEmpty())
+    throw RecordError{refusal};
 }
 
 }  // namespace
+
+QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly) {
+  QStringList cols;
+  for (int i = 0; i < fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
+  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
+  if (currentSetOnly) sql += QStringLiteral(" WHERE CID = ?");
+  return sql;
+}
+
+QString PartName(const QString& finalPath) {
+  QFileInfo fi(finalPath);
+  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
+}
+
+bool ReplaceFile(const QString& source, const QString& target) {
+  return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
 
 QString SafeFolderName(const QString& setName) {
   QString s;
@@ -148,6 +124,29 @@ QString FieldProblem(const QString& field) {
   QString unmappable;
   (void)text::ToGbk(field, &unmappable);
   if (!unmappable.isEmpty()) return QStringLiteral("含有 GBK 无法表示的字符“%1”").arg(unmappable);
+  return {};
+}
+
+QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
+                         text::GbkEncoder& encoder, const QString& fileNoun) {
+  QStringList fields;
+  QString unmappable;
+  while (r.next()) {
+    fields.clear();
+    for (int i = 0; i < fieldCount; ++i) fields << FieldText(r.value(i), t.columns[i].kind);
+    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
+    if (!unmappable.isEmpty()) {
+      // The line is encoded once; only a refused one is searched for the
+      // field that holds the character.
+      for (int i = 0; i < fields.size(); ++i)
+        if (const QString problem = FieldProblem(fields[i]); !problem.isEmpty())
+          return QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入%5。")
+              .arg(t.name, t.columns[i].name, fields[i], problem, fileNoun);
+      return QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入%3。").arg(t.name, unmappable, fileNoun);
+    }
+    if (file.write(bytes) != bytes.size())
+      return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+  }
   return {};
 }
 

@@ -17,8 +17,16 @@
 
 #include "ledger/schema.h"
 
+class QFile;
 class QLabel;
 class QWidget;
+
+namespace quilbo::db {
+class Reader;
+}
+namespace quilbo::text {
+class GbkEncoder;
+}
 
 namespace quilbo::maintenance {
 
@@ -76,8 +84,27 @@ inline constexpr char16_t kFullWidthQuote = u'\uFF02';  // "＂"
 // double quote inside a field becomes kFullWidthQuote.
 QString RecordLine(const QStringList& fields);
 
+// The SELECT of a catalogue row's table: its first fieldCount columns,
+// quoted, with "WHERE CID = ?" when only the current set's rows are read.
+QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly);
+
+// The temporary name a file is written under, beside its final name, until
+// every file of the same run is complete.
+QString PartName(const QString& finalPath);
+
+// Replaces target by source in one step (POSIX rename); false on failure.
+bool ReplaceFile(const QString& source, const QString& target);
+
 // Why a field cannot go into a record line (a character GBK cannot hold);
 // empty when it can.
 QString FieldProblem(const QString& field);
+
+// Every row of r as one record line of its first fieldCount fields (of table
+// t) in GBK, streamed to file. Empty when every row was written; otherwise
+// why a row could not be: the table, column and value of a character GBK
+// cannot hold, the message ending "无法写入" + fileNoun + "。", or the failed
+// write.
+QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
+                         text::GbkEncoder& encoder, const QString& fileNoun);
 
 }  // namespace quilbo::maintenance

@@ -2,9 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
-#include <cstdio>
 #include <vector>
 
 #include "ledger/schema.h"
@@ -152,10 +150,7 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate) {
 namespace {
 
 QString ExportSelect(const CatalogueRow& row, const schema::Table& t) {
-  QStringList cols;
-  for (int i = 0; i < row.fieldCount; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
-  QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
-  if (row.seqNo > 1) sql += QStringLiteral(" WHERE CID = ?");
+  QString sql = SelectStatement(t, row.fieldCount, row.seqNo > 1);
   if (row.seqNo == 3 || row.seqNo == 14) sql += QStringLiteral(" ORDER BY DENCODE");
   if (row.seqNo == 4 || row.seqNo == 15) sql += QStringLiteral(" ORDER BY DENCODE, DENMENO");
   return sql;
@@ -204,12 +199,6 @@ void WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::
   }
 }
 
-// The temporary name a file is written under until every file is complete.
-QString PartName(const QString& finalPath) {
-  QFileInfo fi(finalPath);
-  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
-}
-
 }  // namespace
 
 bool ExportEditionFiles(const QString& folder, QLabel* message) {
@@ -253,7 +242,7 @@ bool ExportEditionFiles(const QString& folder, QLabel* message) {
       if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
     }
     for (const auto& p : parts)
-      if (std::rename(QFile::encodeName(p.first).constData(), QFile::encodeName(p.second).constData()) != 0)
+      if (!ReplaceFile(p.first, p.second))
         throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(p.second)));
     parts.clear();
     finish();

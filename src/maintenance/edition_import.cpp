@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <vector>
 
-#include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -357,6 +356,7 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     s.rates.assign(kRateTableSize, Rate());
 
     db::Transaction tx(c);
+    bool rateRead = false;
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
       const bool chart = row.seqNo == 1 || row.seqNo == 8 || row.seqNo == 12 || row.seqNo == 19;
@@ -365,10 +365,13 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
       if (row.seqNo == 12) s.rates.assign(kRateTableSize, Rate());
       s.carriedClosing.clear();
       procedure = QStringLiteral("converter_data");
+      // The rows that use the opening balances' rate; the file T_008 is the
+      // same for all of them, so it is read once, before the first.
       for (int chartRow : {1, 8, 9, 12, 19, 20})
-        if (row.seqNo == chartRow) {
+        if (row.seqNo == chartRow && !rateRead) {
           procedure = QStringLiteral("get_rate");
           s.chartRate = OpeningBalanceRate(folder);
+          rateRead = true;
           procedure = QStringLiteral("converter_data");
         }
       ConvertFile(s, folder, row, t);
@@ -378,12 +381,8 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
       throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 中没有账套信息。"));
 
     // Every month of the imported year is recalculated on the next request.
-    const QString from = QStringLiteral("%1/00").arg(s.outcome.kisyuDate.year(), 4, 10, QLatin1Char('0'));
-    const QString to = dates::MonthOf(s.outcome.kimatuDate);
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to)) throw Reported{};
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to)) throw Reported{};
-    c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {s.cid});
-    c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {s.cid});
+    if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate)))
+      throw Reported{};
     tx.commit();
 
     Run().PeriodLabel = s.periodLabel;

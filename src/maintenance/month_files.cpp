@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QSet>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/record_file.h"
+#include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -36,11 +36,6 @@ constexpr int kLineFields = 31;
 constexpr int kBooksFields = 27;
 
 QString Cid() { return Run().CurrentCID; }
-
-// A record that cannot be written; reported under write_data_to_csv.
-struct RecordError {
-  QString text;
-};
 
 // ------------------------------------------------------------------ export
 
@@ -62,34 +57,6 @@ QString ColumnList(const schema::Table& t, int n) {
   QStringList cols;
   for (int i = 0; i < n; ++i) cols << QStringLiteral("\"%1\"").arg(t.columns[i].name);
   return cols.join(u", ");
-}
-
-// The temporary name a month file is written under until both are complete.
-QString PartName(const QString& finalPath) {
-  QFileInfo fi(finalPath);
-  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
-}
-
-// write_data_to_csv for every row of a read: the first n fields of each row
-// as one record line, streamed.
-void WriteRecords(db::Reader& r, const schema::Table& t, int n, QFile& file, text::GbkEncoder& encoder) {
-  QStringList fields;
-  QString unmappable;
-  while (r.next()) {
-    fields.clear();
-    for (int i = 0; i < n; ++i) {
-      const QString v = FieldText(r.value(i), t.columns[i].kind);
-      if (const QString problem = FieldProblem(v); !problem.isEmpty())
-        throw RecordError{QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入文件。")
-                              .arg(t.name, t.columns[i].name, v, problem)};
-      fields << v;
-    }
-    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
-    if (!unmappable.isEmpty())
-      throw RecordError{QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入文件。").arg(t.name, unmappable)};
-    if (file.write(bytes) != bytes.size())
-      throw RecordError{QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString())};
-  }
 }
 
 // ------------------------------------------------------------------ import
@@ -284,17 +251,6 @@ void RebuildDays(db::Connection& c, const QStringList& months, const QString& ca
   }
 }
 
-// The path of the file of that name in folder; the picker matches names
-// without regard to letter case, and so does the import that follows it. An
-// exact match is preferred.
-QString FileInFolder(const QString& folder, const QString& name) {
-  const QDir dir(folder);
-  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
-  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-  return dir.filePath(name);
-}
-
 }  // namespace
 
 QString MonthChoice::fileMonth() const { return wholeYear() ? QStringLiteral("00") : dates::MonthLabel(key); }
@@ -375,13 +331,16 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
       QFile file(partPath);
       if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(o.path), file.errorString()));
-      try {
+      QString refusal;
+      {
         db::Reader r = c.read(o.sql, o.params);
-        WriteRecords(r, *o.table, o.fields, file, encoder);
-      } catch (const RecordError& e) {
+        // write_data_to_csv: each row's first n fields as one line.
+        refusal = WriteRecordLines(r, *o.table, o.fields, file, encoder, QStringLiteral("文件"));
+      }
+      if (!refusal.isEmpty()) {
         file.close();
         discardParts();
-        db::ReportStandardError(kOwnError, e.text, kRecordProcedure);
+        db::ReportStandardError(kOwnError, refusal, kRecordProcedure);
         return false;
       }
       if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
@@ -393,7 +352,7 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
     // transaction as the files' real names.
     c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
     for (const auto& [part, target] : parts)
-      if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+      if (!ReplaceFile(part, target))
         throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(target)));
     parts.clear();
     transaction.commit();

@@ -77,7 +77,7 @@ QString RecordFileError::message() const {
 }
 
 RecordFileReader::RecordFileReader(const QString& path, RecordFormat format)
-    : path_(path), name_(QFileInfo(path).fileName()), format_(std::move(format)), file_(path), decoder_("GBK") {
+    : name_(QFileInfo(path).fileName()), format_(std::move(format)), file_(path), decoder_("GBK") {
   if (format_.fieldCount < 1) throw RecordFileError(name_, 0, QStringLiteral("字段数无效。"));
   if (!QFileInfo(path).isFile() || !file_.open(QIODevice::ReadOnly))
     throw RecordFileError(name_, 0, QStringLiteral("无法读取文件：%1").arg(file_.errorString()));

@@ -75,7 +75,6 @@ class RecordFileReader {
   bool next(QStringList& fields);
   // The line of the record last read (1-based).
   qint64 line() const { return recordLine_; }
-  const QString& path() const { return path_; }
   // A fault of the record last read, found by the caller.
   [[noreturn]] void reject(const QString& reason) const;
 
@@ -87,7 +86,6 @@ class RecordFileReader {
   QString decodeField(const QByteArray& bytes, int index);
   void checkKind(const QString& value, int index) const;
 
-  QString path_;
   QString name_;
   RecordFormat format_;
   QFile file_;

@@ -87,7 +87,7 @@ class FileCheck {
 
 QString FileInFolder(const QString& folder, const QString& name) {
   const QDir dir(folder);
-  if (QFileInfo::exists(dir.filePath(name))) return dir.filePath(name);
+  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
   for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
   return dir.filePath(name);
@@ -118,23 +118,35 @@ void CheckBackupFolder(const QString& folder, int fileCount) {
   }
 }
 
+bool ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state) {
+  db::Connection& c = db::DbConnection();
+  for (const CatalogueRow& row : rows) {
+    const schema::Table& t = CheckCatalogueRow(row);
+    if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
+    else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
+    if (!WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state))
+      return false;
+  }
+  return true;
+}
+
+bool MarkYearStale(const QString& fromYM, const QString& toYM) {
+  if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM)) return false;
+  if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM)) return false;
+  db::Connection& c = db::DbConnection();
+  c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {Run().CurrentCID});
+  c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {Run().CurrentCID});
+  return true;
+}
+
 bool RestoreSet(const QString& folder, int fileCount, BooksRecordState& state) {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction tx(c);
-    for (const CatalogueRow& row : RowsToRead(fileCount)) {
-      const schema::Table& t = CheckCatalogueRow(row);
-      if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
-      else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
-      if (!WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, &state))
-        return false;  // the transaction rolls back
-    }
-    const QString from = QString::number(state.kisyuDate.year()) + QStringLiteral("/00");
-    const QString to = dates::MonthOf(state.kimatuDate);
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to)) return false;
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to)) return false;
-    c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {Run().CurrentCID});
-    c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {Run().CurrentCID});
+    // A false leaves the transaction to roll back.
+    if (!ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state)) return false;
+    if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
+      return false;
     tx.commit();
     return true;
   } catch (const db::DbError& e) {

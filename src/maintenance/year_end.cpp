@@ -214,9 +214,7 @@ bool update_company_data(const QString& closedEndDate) {
     const QString start = NextStartDate(closedEndDate);
     const QString end = NextEndDate(closedEndDate);
     if (start.isEmpty() || end.isEmpty()) throw db::DbError(-1, QStringLiteral("年度结束日不正确：") + closedEndDate);
-    auto printed = [](const QString& d) {
-      return d.left(4) + QStringLiteral("年") + d.mid(5, 2) + QStringLiteral("月") + d.mid(8, 2) + QStringLiteral("日");
-    };
+    auto printed = [](const QString& d) { return dates::PrintedDate(dates::FromText(d).value_or(QDate())); };
     const QVariantList values{start, end, start.left(7), end, printed(start), printed(end)};
     const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
                                        "SIINLDAY = ?, PKISYU = ?, PKIMATU = ?");
@@ -319,10 +317,7 @@ bool SwitchToPreviousYear() {
     c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(books), {Cid()});
     const FiscalYear loaded = WorkingFiscalYear();
     if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
-    Check(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), loaded.openingYM(), loaded.endYM()));
-    Check(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), loaded.openingYM(), loaded.endYM()));
-    DeleteSetRows(QStringLiteral("T_TUKIKAN"));
-    DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
+    Check(MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()));
   });
 }
 
@@ -334,24 +329,20 @@ bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, cons
   const bool ok = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
     Check(save_now_data(startYM, endYM, endDate));
+    // Rows 1 to 11: the Temp folder holds the current year only.
+    std::vector<CatalogueRow> rows;
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       if (row.seqNo >= 12) break;
-      const schema::Table& t = CheckCatalogueRow(row);
-      if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
-      else DeleteSetRows(t.name);
-      Check(WriteDataToTable(FileInFolder(tempFolder, row.textName + QStringLiteral(".txt")), t.name, row.seqNo,
-                             row.fieldCount, state));
+      rows.push_back(row);
     }
+    Check(ReplaceTablesFromFolder(tempFolder, rows, state));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
     Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), endYM)));
     Check(update_kisyuzan_hojo(endYM));
     const FiscalYear current = WorkingFiscalYear();
     if (!current.valid()) throw db::DbError(-1, QStringLiteral("本年度的账套信息不正确。"));
-    Check(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), current.openingYM(), current.endYM()));
-    Check(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), current.openingYM(), current.endYM()));
-    DeleteSetRows(QStringLiteral("T_TUKIKAN"));
-    DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
+    Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
   });
   // The books record read from the Temp folder changed the period label;
   // after a rollback the label must show the year still loaded.

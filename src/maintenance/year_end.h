@@ -33,8 +33,6 @@ struct FiscalYear {
   QString endDate;    // KIMATU
   QString startYM() const { return startDate.left(7); }
   QString endYM() const { return endDate.left(7); }
-  // The opening month 'yyyy/00' of the year.
-  QString openingYM() const { return startDate.left(4) + QStringLiteral("/00"); }
   bool valid() const;
 };
 
