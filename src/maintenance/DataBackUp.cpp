@@ -1,6 +1,5 @@
 #include "maintenance/DataBackUp.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include "platform/text/money.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
@@ -33,11 +33,6 @@ constexpr int kOwnError = -1;
 struct RecordError {
   QString text;
 };
-
-void Repaint(QWidget* w) {
-  if (w) w->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 // Writes one table's rows to an open file, streaming row by row.
 void WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
@@ -161,7 +156,7 @@ bool DataBackUp(const BackupRequest& request) {
   auto finish = [&] {
     busy.reset();
     if (label) label->setVisible(false);
-    Repaint(request.caller);
+    ui::Repaint(request.caller);
   };
 
   try {
@@ -181,7 +176,7 @@ bool DataBackUp(const BackupRequest& request) {
     // 2. Hourglass and the caller's message label.
     busy.emplace();
     if (label) label->setVisible(true);
-    Repaint(request.caller);
+    ui::Repaint(request.caller);
 
     // 3. and 4. The catalogue walk.
     db::Connection& c = db::DbConnection();

@@ -39,8 +39,7 @@ QLabel* MakeWorkingMessage(const QString& text, qreal pointSize) {
 }
 
 void Repaint(QWidget* w) {
-  if (!w) return;
-  w->repaint();
+  if (w) w->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -23,7 +23,7 @@ QLabel* MakeWorkingMessage(const QString& text, qreal pointSize);
 
 // Paints the widget now and lets pending paint events through (not the
 // user's input), so a working line shown before a long operation is on
-// screen while it runs. Does nothing for a null widget.
+// screen while it runs; with a null widget it only lets the events through.
 void Repaint(QWidget* w);
 
 }  // namespace quilbo::ui
