@@ -10,7 +10,7 @@ QPushButton* MakeButton(const char* name, const QString& caption, const QString&
   auto* b = new QPushButton(caption);
   b->setObjectName(QString::fromLatin1(name));
   if (!tooltip.isEmpty()) b->setToolTip(tooltip);
-  b->setMinimumSize(minimum);
+  if (minimum.isValid()) b->setMinimumSize(minimum);
   b->setAutoDefault(false);
   return b;
 }

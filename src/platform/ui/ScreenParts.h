@@ -10,8 +10,8 @@ class QWidget;
 namespace quilbo::ui {
 
 // A push button with its control name, caption, tooltip (none when empty)
-// and minimum size; it never becomes the default button on Enter, since
-// Enter moves between fields.
+// and minimum size (none when invalid); it never becomes the default button
+// on Enter, since Enter moves between fields.
 QPushButton* MakeButton(const char* name, const QString& caption, const QString& tooltip, QSize minimum);
 
 // A screen's bold title line.
