@@ -20,10 +20,12 @@ struct WriterRefused {};
 const LineTable M = LineTable::Detail;
 const LineTable T1 = LineTable::Summary;
 
-// The line program. Steps 2, 3, 6, 7 and 9 subtract closing inventories,
-// returns and transfers out, which the chart keeps as debit-side accounts
-// with a credit balance; every other minus set (sales reductions, the
-// summaries, taxes, distributions) is subtracted with its sign.
+// The line program. The minus lines of steps 2, 3, 6, 7 and 9 (closing
+// inventories, returns and transfers out) are debit-side accounts, like the
+// section they belong to, that usually hold a credit: they are added with
+// their sign, so that a credit lowers the cost and a debit raises it. Every
+// other minus set (sales reductions, the summaries, taxes, distributions)
+// lies on the other side of its target and is subtracted with its sign.
 const std::vector<LineStep> kProgram = {
     {T1, M, "192", LineSet::list({"180", "181", "182", "183", "184", "185", "190", "191"}), LineSet::range("186", "189"), false, false},
     {M, M, "202", LineSet::range("195", "198"), LineSet::range("199", "201"), false, true},
@@ -181,8 +183,8 @@ bool ksum_sonekikesansyo(const LineStep& step) {
     const Target target = ReadTarget(step.write, step.target, false);
     if (!target.found) return true;
     const auto [plus, minus] = Sums(step.source, step.plus, step.minus);
-    Money maekuri = plus.maekuri - (step.minusBySize ? Size(minus.maekuri) : minus.maekuri);
-    Money zan = plus.zan - (step.minusBySize ? Size(minus.zan) : minus.zan);
+    Money maekuri = step.minusWithSign ? plus.maekuri + minus.maekuri : plus.maekuri - minus.maekuri;
+    Money zan = step.minusWithSign ? plus.zan + minus.zan : plus.zan - minus.zan;
     if (step.add) {
       maekuri += target.line.maekuri;
       zan += target.line.zan;

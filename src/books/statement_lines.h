@@ -13,10 +13,13 @@
 // other and with the lines it is made of:
 // - its balances are the plus set's balances less the minus set's, column by
 //   column (MAEKURI and ZAN alike);
-// - a step whose minus lines carry a negative balance by design (closing
-//   inventory, returns and transfers out of the cost section, debit-side
-//   accounts that hold a credit) subtracts their size, whatever sign the user
-//   booked them with;
+// - a step whose minus lines are accounts of its own side that normally hold
+//   the other side's balance (closing inventory, returns and transfers out of
+//   the cost section: debit-side accounts that usually hold a credit) adds
+//   them with their sign: their usual balance is negative and reduces the
+//   section, and a debit balance, which the day sheet accepts as readily,
+//   raises it, so the section is the debit less the credit of its accounts
+//   and the profit follows the journal whichever side was booked;
 // - its month figure is its balance at the month's end less its balance
 //   brought forward, placed on its own side (KSTOTAL for a credit-side line)
 //   when it grows and on the other side when it shrinks; so on every computed
@@ -53,7 +56,7 @@ struct LineStep {
   LineSet plus;
   LineSet minus;
   bool add = false;            // add into the target's amounts instead of setting them
-  bool minusBySize = false;    // subtract the minus lines' size (negative by design)
+  bool minusWithSign = false;  // add the minus lines with their sign (own side, usually negative)
 };
 
 // The fixed line program of the profit and loss report, in its binding

@@ -3,6 +3,7 @@
 // journal lines and with themselves, month by month.
 #include <gtest/gtest.h>
 
+#include "books/annual_statement.h"
 #include "books/monthly_statement.h"
 #include "books/statement_lines.h"
 #include "statement_fixture.h"
@@ -350,8 +351,9 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   EXPECT_EQ(l.zan, M("450"));
   EXPECT_EQ(l.ks, M("360"));
   EXPECT_EQ(l.kr, M("0"));
-  // A step whose minus lines are negative by design subtracts their size;
-  // a missing target is inserted from the chart with its name.
+  // A closing inventory usually holds a credit (a negative balance on its
+  // own side) and lowers the cost; a missing target is inserted from the
+  // chart with its name.
   put("T_TOTAL_MEISAI", "258", "300", "500");
   put("T_TOTAL_MEISAI", "259", "-100", "-200");
   ASSERT_TRUE(books::ksum_sonekikesansyo(books::LineProgram().at(8)));
@@ -360,6 +362,13 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   EXPECT_EQ(l.zan, M("300"));
   EXPECT_EQ(l.kr, M("100"));
   EXPECT_EQ(column("SELECT KMNAME || ' ' || PCODE1 FROM T_TOTAL1 WHERE KOCODE = '260'"), QStringList{"销售成本 1840"});
+  // A debit balance raises it.
+  conn().exec("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, ZAN = ? WHERE KOCODE = '259'", {db::Bind(M("100")), db::Bind(M("200"))});
+  ASSERT_TRUE(books::ksum_sonekikesansyo(books::LineProgram().at(8)));
+  l = line("T_TOTAL1", "260");
+  EXPECT_EQ(l.maekuri, M("400"));
+  EXPECT_EQ(l.zan, M("700"));
+  EXPECT_EQ(l.kr, M("300"));
   // A target the chart does not hold writes nothing.
   books::LineStep stray = step15;
   stray.target = "998";
@@ -371,4 +380,44 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL1 WHERE KOCODE = '260'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL1 WHERE KOCODE = '261'"), 0);
   EXPECT_TRUE(errors.isEmpty());
+}
+
+// The day sheet accepts a debit to a closing-inventory or returns account as
+// readily as a credit. Such a debit raises the cost like any other: the
+// report's profit is the journal's, the sheet's and the annual statement's,
+// whichever side was booked.
+TEST_F(MonthlyStatements, ADebitToAClosingInventoryOrReturnRaisesTheCost) {
+  Line("2024/01/10", "004", "180", "1000");
+  Line("2024/01/11", "199", "004", "100");
+  ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(1)), StatementBuild::Built);
+  EXPECT_EQ(line("T_TOTAL_MEISAI", "348").zan, M("900"));
+  ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(1)), StatementBuild::Built);
+  EXPECT_EQ(line("T_TOTAL1", "245").zan, M("100"));
+  EXPECT_EQ(line("T_TOTAL1", "260").zan, M("100"));
+  EXPECT_EQ(line("T_TOTAL1", "261").zan, M("900"));
+  EXPECT_EQ(line("T_TOTAL1", "348").zan, M("900"));
+  EXPECT_EQ(line("T_TOTAL1", "353").zan, M("900"));
+
+  // Every other minus line, debited in a month of its own and credited in
+  // the next: each month's profit is the journal's.
+  const char* minus[] = {"203", "244", "254", "255", "259"};
+  for (int i = 0; i < 5; ++i) {
+    Line(QString("2024/%1/05").arg(2 * i + 2, 2, 10, QChar('0')), minus[i], "004", "30");
+    Line(QString("2024/%1/05").arg(2 * i + 3, 2, 10, QChar('0')), "004", minus[i], "70");
+  }
+  for (int month = 1; month <= 12; ++month) {
+    SCOPED_TRACE(month);
+    const StatementMonth m = Month(month);
+    ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, m), StatementBuild::Built);
+    const auto sheet = line("T_TOTAL_MEISAI", "348");
+    ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, m), StatementBuild::Built);
+    const auto report = line("T_TOTAL1", "348");
+    EXPECT_EQ(report.zan, plainProfit(m.ym));
+    EXPECT_EQ(report.maekuri, plainProfit(m.ym, true));
+    EXPECT_EQ(report.zan, sheet.zan);
+  }
+  ASSERT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
+  EXPECT_EQ(Money::fromRaw(conn().scalar("SELECT KIN43 FROM P_KESANSYO_E").toLongLong()), plainProfit("2024/12"));
+  EXPECT_EQ(plainProfit("2024/12"), M("1100"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
 }
