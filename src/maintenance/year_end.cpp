@@ -148,35 +148,45 @@ Money ClosingBalance(const BalanceRow& row) {
   return row.taikbn == u"0" ? row.krrui - row.ksrui : row.ksrui - row.krrui;
 }
 
-std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& endYM) {
+Money OpeningBalance(const BalanceRow& row) {
+  return row.taikbn == u"0" ? row.openingKrrui - row.openingKsrui : row.openingKsrui - row.openingKrrui;
+}
+
+std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& startYM, const QString& endYM) {
   const bool archived = chartTable == u"BT_KANJO";
   const QString sql =
-      QStringLiteral("SELECT K.KOCODE, K.TAIKBN, T.KRRUI, T.KSRUI FROM %1 K "
+      QStringLiteral("SELECT K.KOCODE, K.TAIKBN, T.KRRUI, T.KSRUI, O.KRRUI, O.KSRUI FROM %1 K "
                      "JOIN T_TUKIKAN T ON T.KANKOCODE = K.KOCODE AND T.CID = ? AND T.DATEYM = ? "
+                     "LEFT JOIN T_TUKIKAN O ON O.KANKOCODE = K.KOCODE AND O.CID = T.CID AND O.DATEYM = ? "
                      "WHERE %2((K.SIYOU = 'Y' AND K.SYORIKBN = '0' AND K.KOCODE >= '004' AND K.KOCODE <= '173') "
                      "OR K.KOCODE = '353') ORDER BY K.KOCODE")
           .arg(archived ? QStringLiteral("BT_KANJO") : QStringLiteral("T_KANJO"),
                archived ? QStringLiteral("K.CID = T.CID AND ") : QString());
   std::vector<BalanceRow> rows;
-  db::Reader r = Db().read(sql, {Cid(), endYM});
-  while (r.next()) rows.push_back({r.text(0), r.text(1), r.money(2), r.money(3)});
+  db::Reader r = Db().read(sql, {Cid(), endYM, dates::OpeningMonth(startYM)});
+  while (r.next()) rows.push_back({r.text(0), r.text(1), r.money(2), r.money(3), r.money(4), r.money(5)});
   return rows;
+}
+
+Money ClosingUndistributedProfit(const std::vector<BalanceRow>& rows) {
+  Money profit;
+  for (const BalanceRow& row : rows) {
+    if (row.kocode == u"353") profit += ClosingBalance(row);
+    else if (row.kocode == u"171") profit += ClosingBalance(row) - OpeningBalance(row);
+  }
+  return profit;
 }
 
 bool update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
   try {
     db::Connection& c = Db();
-    Money profit;
     auto write = [&](const QString& kocode, Money amount) {
       c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {qlonglong(amount.raw()), kocode});
       c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
              {qlonglong(amount.raw()), Cid(), kocode});
     };
-    for (const BalanceRow& row : rows) {
-      const Money amount = ClosingBalance(row);
-      if (row.kocode == u"353") profit = amount;
-      write(row.kocode, amount);
-    }
+    const Money profit = ClosingUndistributedProfit(rows);
+    for (const BalanceRow& row : rows) write(row.kocode, row.kocode == u"353" ? profit : ClosingBalance(row));
     write(QStringLiteral("171"), profit);
     return true;
   } catch (const db::DbError& e) {
@@ -277,7 +287,7 @@ bool CarryForward(const FiscalYear& closed, Money rate) {
     Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = ? WHERE CID = ?"), {qlonglong(rate.raw()), Cid()});
-    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("T_KANJO"), closed.endYM())));
+    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("T_KANJO"), closed.startYM(), closed.endYM())));
     Check(update_kisyuzan_hojo(closed.endYM()));
     Check(update_company_data(closed.endDate));
     c.exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ? AND DENDAY <= ?"), {Cid(), closed.endDate});
@@ -338,7 +348,7 @@ bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, cons
     Check(ReplaceTablesFromFolder(tempFolder, rows, state));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
-    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), endYM)));
+    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), startYM, endYM)));
     Check(update_kisyuzan_hojo(endYM));
     const FiscalYear current = WorkingFiscalYear();
     if (!current.valid()) throw db::DbError(-1, QStringLiteral("本年度的账套信息不正确。"));

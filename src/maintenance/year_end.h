@@ -51,21 +51,33 @@ QString NextEndDate(const QString& endDate);
 // are current afterwards).
 bool save_now_data(const QString& startYM, const QString& endYM, const QString& endDate);
 
-// One account's cumulative totals at the end month.
+// One account's cumulative totals at the end month, and those of the year's
+// opening month (its opening balance).
 struct BalanceRow {
   QString kocode;
   QString taikbn;  // "0" debit side
   Money krrui;
   Money ksrui;
+  Money openingKrrui;
+  Money openingKsrui;
 };
 // The closing balance on the account's own side.
 Money ClosingBalance(const BalanceRow& row);
+// The balance brought into the year, on the account's own side.
+Money OpeningBalance(const BalanceRow& row);
 // The accounts that carry a balance into the next year with their totals at
-// endYM: in use, posting, "004" to "173", and "353". chartTable is "T_KANJO"
-// (the working chart) or "BT_KANJO" (the archived chart of the set).
-std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& endYM);
-// Writes the carried amounts into T_KANJO and T_KISYUZAN; "171" takes the
-// amount of "353".
+// endYM and at the opening month of the year starting startYM: in use,
+// posting, "004" to "173", and "353". chartTable is "T_KANJO" (the working
+// chart) or "BT_KANJO" (the archived chart of the set).
+std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& startYM, const QString& endYM);
+// The year's closing undistributed profit, as its statements print it: the
+// closing 353 (the opening undistributed profit and the year's profit after
+// distributions) and what was booked to "171" during the year (the totals
+// keep such a booking out of 353).
+Money ClosingUndistributedProfit(const std::vector<BalanceRow>& rows);
+// Writes the carried amounts into T_KANJO and T_KISYUZAN; "353" and "171"
+// take the closing undistributed profit, so that the new opening balances
+// balance and the new year starts where the closed year's statements ended.
 bool update_kisyuzan_data(const std::vector<BalanceRow>& rows);
 // Sub-account opening balances from the sub-account totals at endYM. Only
 // the sub-accounts of balance-sheet accounts carry a balance: those of
