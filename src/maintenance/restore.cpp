@@ -8,6 +8,7 @@
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/record_file.h"
+#include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -143,8 +144,10 @@ bool RestoreSet(const QString& folder, int fileCount, BooksRecordState& state) {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction tx(c);
+    const StoredYearVectors vectors = StoredYearVectors::BeforeRestore();
     // A false leaves the transaction to roll back.
     if (!ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state)) return false;
+    vectors.KeepForRestoredYear(state.kisyuDate, state.kimatuDate);
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
       return false;
     tx.commit();

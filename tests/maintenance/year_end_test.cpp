@@ -10,11 +10,14 @@
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/restore.h"
 #include "maintenance/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/messages.h"
+#include "folder_files.h"
+#include "restore_fixture.h"
 
 using namespace quilbo;
 using namespace quilbo::maintenance;
@@ -490,4 +493,51 @@ TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
   ASSERT_TRUE(CarryForward(kClosed, Money()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = '51'"), 0);
   EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
+}
+
+// A restore of a backup made before a year-end undoes that year-end: the
+// vector the year-end stored for the year it closed goes too, the restored
+// year's previous-year column stays the one of the year before it, and a
+// repeated year-end archives that one and stores its own year's. Both kinds
+// of backup folder: the whole backup and the current year alone.
+TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
+  for (const QString& f : {whole, current}) {
+    QDir().mkpath(f);
+    ASSERT_TRUE(quilbo::testing::BackUpTo(f));
+  }
+  for (const QString& name : quilbo::testing::FileNames(12, 23)) QFile::remove(current + name);
+  auto stored = [&](const char* table) {
+    return column(QStringLiteral("SELECT KIN1 || '|' || DATEYMD FROM %1 WHERE CID = '51' ORDER BY 1").arg(table));
+  };
+  auto previousColumn = [&] {
+    EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
+    return column("SELECT KIN1 FROM P_KESANSYO_S");
+  };
+  const struct {
+    const QString& folder;
+    int files;
+  } cases[] = {{whole, 23}, {current, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    ASSERT_TRUE(CarryForward(kClosed, Money()));
+    ASSERT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
+
+    maintenance::BooksRecordState state;
+    ASSERT_TRUE(RestoreSet(c.folder, c.files, state)) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
+    EXPECT_EQ(previousColumn(), QStringList({"999"}));
+
+    ASSERT_TRUE(CarryForward(kClosed, Money()));
+    EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"999|2009/03/31"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
+    EXPECT_EQ(previousColumn(), QStringList({"2010"}));
+
+    // Back to the year before the year-end for the next case.
+    ASSERT_TRUE(RestoreSet(whole, 23, state));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
