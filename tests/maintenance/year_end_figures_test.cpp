@@ -332,8 +332,8 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     return s == kSubAccounts.end() ? QString() : pick(s->second);
   }
 
-  // count random vouchers in the months; one in twelve a compound entry
-  // through 319 (which nets to zero on its day).
+  // Random vouchers in the months, one line each; one in twelve a compound
+  // entry of two lines through 319 (which nets to zero on its day).
   std::vector<Posting> randomLines(const QStringList& months, int count) {
     std::vector<Posting> out;
     for (int n = 0; n < count; ++n) {
@@ -358,13 +358,13 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     db::Transaction tx(conn());
     const int per = 60;
     QSet<QString> months, vouchers;
+    auto text = [](const QString& t) { return t.isNull() ? QString("") : t; };  // the columns take no Null
     for (size_t start = 0; start < lines.size(); start += per) {
       QStringList tuples;
       QVariantList params;
       for (size_t i = start; i < std::min(lines.size(), start + per); ++i) {
         const Posting& p = lines[i];
         tuples << "(?, ?, ?, ?, ?, '1', ?, ?, ?, ?, ?, ?, ?)";
-        auto text = [](const QString& t) { return t.isNull() ? QString("") : t; };
         params << p.den << p.meno << cid_ << p.day << p.ym() << p.kr << text(p.krHo) << db::Bind(p.amount) << p.ks
                << text(p.ksHo) << db::Bind(p.amount) << QStringLiteral("随机");
         months << p.ym();
@@ -408,7 +408,9 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     for (const auto& [code, a] : actual) {
       ++comparisons_;
       auto e = expected.find(code);
-      if (e == expected.end()) mismatches_ << QStringLiteral("%1 %2 %3: unexpected line %4").arg(where, QLatin1String(table), code, QString::fromStdString(Text(a)));
+      if (e == expected.end())
+        mismatches_ << QStringLiteral("%1 %2 %3: unexpected line %4")
+                           .arg(where, QLatin1String(table), code, QString::fromStdString(Text(a)));
       else if (!(e->second == a))
         mismatches_ << QStringLiteral("%1 %2 %3: %4, recomputed %5")
                            .arg(where, QLatin1String(table), code, QString::fromStdString(Text(a)),
@@ -505,9 +507,9 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
 
   // A year: most lines, a few months built out of order, the rest of the
   // lines into stale months, every month built in random order, the annual
-  // statements. Returns the annual profit vector.
-  std::vector<Money> checkYear(const PlainYear& y0, int lineCount, const std::vector<Money>& previousVector) {
-    PlainYear y = y0;
+  // statements. The lines go into y as well; returns the annual profit
+  // vector.
+  std::vector<Money> checkYear(PlainYear& y, int lineCount, const std::vector<Money>& previousVector) {
     std::vector<Posting> all = randomLines(y.months(), lineCount);
     const size_t firstBatch = all.size() * 3 / 4;
     const std::vector<Posting> a(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(firstBatch));
@@ -549,7 +551,6 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     expectEqual(where + " year-end KIN84 = 353", closing[83], lastSheet_.undistributed.zan);
     expectEqual(where + " year-end KIN1 = 028", closing[0], lastSheet_.cash.zan);
     expectEqual(where + " KIN84 = KIN63", closing[83], profit[62]);
-    year_ = std::make_unique<PlainYear>(y);
     return profit;
   }
 
@@ -621,7 +622,6 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
   std::mt19937_64 rng_;
   int voucher_ = 0;
   Sheet firstSheet_, lastSheet_;
-  std::unique_ptr<PlainYear> year_;
   QStringList mismatches_;
   int comparisons_ = 0;
 };
@@ -672,9 +672,8 @@ class YearEndFigures : public ShippedBooks, public ::testing::WithParamInterface
 }  // namespace
 
 TEST_P(YearEndFigures, EveryLineOfTheClosedAndTheNextYearAgreesWithTheJournal) {
-  PlainYear first(chart_, fiscalMonths(startDate_), opening_, subOpening_);
-  const auto annual = checkYear(first, 300 + static_cast<int>(draw(500)), {});
-  const PlainYear closed = *year_;
+  PlainYear closed(chart_, fiscalMonths(startDate_), opening_, subOpening_);
+  const auto annual = checkYear(closed, 300 + static_cast<int>(draw(500)), {});
   checkYearEnd(closed, annual);
 
   const QString nextStart = maintenance::NextStartDate(endDate_);
