@@ -95,6 +95,8 @@ class RestoreFixture {
     Run().NowYearLoaded = true;
     FillSet("01", "A");
     FillSet("02", "B");
+    // The archived books record spans the year its rows are dated in.
+    db::DbConnection().exec("UPDATE BT_COMP_MAIN SET KISYU = '2000/01/01', KIMATU = '2000/12/31'");
   }
   QString folder(const QString& name) {
     const QString f = dir.filePath(name) + "/";
