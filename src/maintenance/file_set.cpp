@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
@@ -151,7 +152,11 @@ QByteArray SetRecord::text() const {
 QString WriteProblem(const QString& path, const QFile& file) {
   const int err = errno;
   const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
-  if (err == ENOSPC || err == EDQUOT || file.errorString() == full)
+  // Some failures reach us without their reason ("Unknown error"): a folder
+  // whose disk is (nearly) full names the lack of space all the same.
+  const QStorageInfo disk(QFileInfo(path).absolutePath());
+  const bool nearlyFull = disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 1024 * 1024;
+  if (err == ENOSPC || err == EDQUOT || file.errorString() == full || nearlyFull)
     return QStringLiteral("磁盘空间不足，无法写入文件“%1”。\r\n请腾出磁盘空间或选择其他位置后再试。").arg(Native(path));
   return QStringLiteral("无法写入文件“%1”：%2").arg(Native(path), file.errorString());
 }
