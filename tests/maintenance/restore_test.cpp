@@ -17,6 +17,7 @@
 
 using namespace quilbo;
 using quilbo::testing::BackUpTo;
+using quilbo::testing::RestoreThroughScreen;
 using quilbo::testing::FileNames;
 using quilbo::testing::Snapshot;
 using quilbo::testing::SetRows;
@@ -44,18 +45,6 @@ class Restore : public ::testing::Test, public quilbo::testing::RestoreFixture {
     for (auto it = other.begin(); it != other.end(); ++it) all.insert("02:" + it.key(), it.value());
     all.insert("WK_COMPANY", {t.connection().scalar("SELECT COUNT(*) || CID FROM WK_COMPANY").toString()});
     return all;
-  }
-  // The restore as the screen runs it: the user picks folder in the picker.
-  maintenance::runBackUp* RestoreThroughScreen(const QString& folder) {
-    auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
-    QTimer::singleShot(0, [folder] {
-      auto* d = ui::Screen::find<maintenance::FileDialog>();
-      ASSERT_NE(d, nullptr);
-      d->DirList->setPath(folder);
-      d->cmdOk->click();
-    });
-    s->cmdLoalBack->click();
-    return s;
   }
 };
 

@@ -21,6 +21,7 @@
 
 using namespace quilbo;
 using quilbo::testing::BackUpTo;
+using quilbo::testing::RestoreThroughScreen;
 using quilbo::testing::FileNames;
 using quilbo::testing::ReadBytes;
 using quilbo::testing::SetRows;
@@ -70,17 +71,6 @@ class Safety : public ::testing::Test, public quilbo::testing::RestoreFixture {
     const auto other = SetRows("02");
     for (auto it = other.begin(); it != other.end(); ++it) all.insert("02:" + it.key(), it.value());
     return all;
-  }
-  // The user picks folder in the restore's picker.
-  void RestoreThroughScreen(const QString& dir) {
-    auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
-    QTimer::singleShot(0, [dir] {
-      auto* d = ui::Screen::find<maintenance::FileDialog>();
-      ASSERT_NE(d, nullptr);
-      d->DirList->setPath(dir);
-      d->cmdOk->click();
-    });
-    s->cmdLoalBack->click();
   }
   // The folder as a reader finds it: put in order, then checked whole.
   bool ReadsWhole(const QString& dir, QString* why = nullptr) {
