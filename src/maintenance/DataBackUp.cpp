@@ -1,14 +1,15 @@
 #include "maintenance/DataBackUp.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QWidget>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "ledger/month_closing.h"
 #include "maintenance/backup_catalogue.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -34,17 +35,20 @@ struct RecordError {
   QString text;
 };
 
-// Writes one table's rows to an open file, streaming row by row.
-void WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
-                text::GbkEncoder& encoder) {
+// Writes one table's rows to an open file, streaming row by row; returns
+// the number of record lines written.
+qint64 WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
+                  text::GbkEncoder& encoder) {
   const bool perSet = row.seqNo > 1;
   QVariantList params;
   if (perSet) params << Run().CurrentCID;
   db::Reader r = c.read(SelectStatement(t, row.fieldCount, perSet), params);
   // write_data_to_text: each row's first n fields as one line.
-  if (const QString refusal = WriteRecordLines(r, t, row.fieldCount, file, encoder, QStringLiteral("备份文件"));
+  qint64 written = 0;
+  if (const QString refusal = WriteRecordLines(r, t, row.fieldCount, file, encoder, QStringLiteral("备份文件"), &written);
       !refusal.isEmpty())
     throw RecordError{refusal};
+  return written;
 }
 
 }  // namespace
@@ -55,15 +59,6 @@ QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetO
   QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(u", "), t.name);
   if (currentSetOnly) sql += QStringLiteral(" WHERE CID = ?");
   return sql;
-}
-
-QString PartName(const QString& finalPath) {
-  QFileInfo fi(finalPath);
-  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
-}
-
-bool ReplaceFile(const QString& source, const QString& target) {
-  return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 QString SafeFolderName(const QString& setName) {
@@ -123,7 +118,7 @@ QString FieldProblem(const QString& field) {
 }
 
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
-                         text::GbkEncoder& encoder, const QString& fileNoun) {
+                         text::GbkEncoder& encoder, const QString& fileNoun, qint64* written) {
   QStringList fields;
   QString unmappable;
   while (r.next()) {
@@ -139,18 +134,36 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
               .arg(t.name, t.columns[i].name, fields[i], problem, fileNoun);
       return QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入%3。").arg(t.name, unmappable, fileNoun);
     }
-    if (file.write(bytes) != bytes.size())
-      return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    if (file.write(bytes) != bytes.size()) return WriteProblem(file.fileName(), file);
+    if (written) ++*written;
   }
   return {};
 }
 
+SetRecord CurrentSetHeader(SetKind kind, const QString& setName) {
+  SetRecord r;
+  r.kind = kind;
+  r.cid = Run().CurrentCID;
+  r.setName = setName;
+  db::Reader c = db::DbConnection().read(QStringLiteral("SELECT COMPANY, KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = ?"),
+                                         {r.cid});
+  if (c.next()) {
+    if (r.setName.isEmpty()) r.setName = c.text(0).trimmed();
+    r.periodStart = c.text(1).trimmed();
+    r.periodEnd = c.text(2).trimmed();
+  }
+  r.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+  return r;
+}
+
+QString CurrentYearFolder(const QString& appFolder, const QString& cid) {
+  // The set id is the one name no other set can share (set names may map
+  // to the same folder name); it is checked to be one before it is used.
+  const QString id = ledger::IsSetId(cid) ? cid : SafeFolderName(cid);
+  return QDir(QDir(appFolder).filePath(QStringLiteral("Temp"))).filePath(QStringLiteral("set_") + id) + QLatin1Char('/');
+}
+
 bool DataBackUp(const BackupRequest& request) {
-  std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
-  auto discardParts = [&parts] {
-    for (const auto& p : parts) QFile::remove(p.first);
-    parts.clear();
-  };
   QLabel* label = request.messageLabel;
   std::optional<ui::BusyCursor> busy;
   auto finish = [&] {
@@ -162,55 +175,39 @@ bool DataBackUp(const BackupRequest& request) {
   try {
     // 1. The folder.
     QString folder;
-    if (request.folder == BackupFolder::Chosen) {
-      folder = request.chosenFolder;
-    } else {
-      const QString app = request.appFolder.isEmpty() ? Run().AppFolder : request.appFolder;
-      const QString name = request.setName.isEmpty() ? ui::CurrentSetName() : request.setName;
-      folder = AutomaticBackupFolder(app, request.folder, name);
-    }
+    const QString app = request.appFolder.isEmpty() ? Run().AppFolder : request.appFolder;
+    const QString name = request.setName.isEmpty() ? ui::CurrentSetName() : request.setName;
+    if (request.folder == BackupFolder::Chosen) folder = request.chosenFolder;
+    else if (request.folder == BackupFolder::Temp) folder = CurrentYearFolder(app, Run().CurrentCID);
+    else folder = AutomaticBackupFolder(app, request.folder, name);
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
       throw db::DbError(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
-    QDir dir(folder);
 
     // 2. Hourglass and the caller's message label.
     busy.emplace();
     if (label) label->setVisible(true);
     ui::Repaint(request.caller);
 
-    // 3. and 4. The catalogue walk.
+    // 3. and 4. The catalogue walk: every file complete before any takes
+    // its name (see file_set.h).
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Backup, name));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
       const schema::Table& t = CheckCatalogueRow(row);
-      const QString finalPath = dir.filePath(row.textName + QStringLiteral(".txt"));
-      const QString partPath = PartName(finalPath);
-      QFile file(partPath);
-      parts.emplace_back(partPath, finalPath);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(finalPath), file.errorString()));
+      QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
       try {
-        WriteTable(c, row, t, file, encoder);
+        writer.close(WriteTable(c, row, t, file, encoder));
       } catch (const RecordError& e) {
-        file.close();
-        discardParts();
+        writer.discard();
         finish();
         ui::ShowStandardError(kOwnError, e.text, kRecordProcedure);
         return false;
       }
-      if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
-      file.close();
-      if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
     }
-
-    // Every file is complete: give them their real names.
-    for (const auto& p : parts) {
-      if (!ReplaceFile(p.first, p.second))
-        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(p.second)));
-    }
-    parts.clear();
+    writer.commit();
 
     // 5. The end of the walk.
     busy.reset();
@@ -218,7 +215,6 @@ bool DataBackUp(const BackupRequest& request) {
     finish();
     return true;
   } catch (const db::DbError& e) {
-    discardParts();
     finish();
     ui::ShowStandardError(e.number(), e.text(), kProcedure);
     return false;

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include "ledger/schema.h"
+#include "maintenance/file_set.h"
 
 class QFile;
 class QLabel;
@@ -33,7 +34,7 @@ namespace quilbo::maintenance {
 // Where the files go.
 enum class BackupFolder {
   Data,    // AppFolder/Data/<set name>/ (the automatic backup at exit)
-  Temp,    // AppFolder/Temp/<set name>/ (the copy of the current year while the previous one is loaded)
+  Temp,    // CurrentYearFolder (the copy of the current year while the previous one is loaded)
   Chosen,  // a folder the user picked (chosenFolder)
 };
 
@@ -54,12 +55,12 @@ struct BackupRequest {
   QLabel* messageLabel = nullptr;    // the caller's lblMessage, shown while it runs (text set by the caller)
 };
 
-// DataBackUp: writes the files and returns true; on failure shows the
-// standard error box naming "(DataBackUp)" (or "(write_data_to_text)" for a
-// record that cannot be written) and returns false. The files are written
-// under temporary names and take their real names only when every file is
-// complete, so a failed backup leaves an earlier backup in the folder as it
-// was. Files of other names in the folder are left alone.
+// DataBackUp: writes the files and their set record (see file_set.h) and
+// returns true; on failure shows the standard error box naming
+// "(DataBackUp)" (or "(write_data_to_text)" for a record that cannot be
+// written) and returns false. A failed or interrupted backup leaves an
+// earlier backup in the folder as it was. Files of other names in the folder
+// are left alone.
 bool DataBackUp(const BackupRequest& request);
 
 // The set's name made usable as one folder name: path separators and control
@@ -88,13 +89,6 @@ QString RecordLine(const QStringList& fields);
 // quoted, with "WHERE CID = ?" when only the current set's rows are read.
 QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetOnly);
 
-// The temporary name a file is written under, beside its final name, until
-// every file of the same run is complete.
-QString PartName(const QString& finalPath);
-
-// Replaces target by source in one step (POSIX rename); false on failure.
-bool ReplaceFile(const QString& source, const QString& target);
-
 // Why a field cannot go into a record line (a character GBK cannot hold);
 // empty when it can.
 QString FieldProblem(const QString& field);
@@ -104,7 +98,18 @@ QString FieldProblem(const QString& field);
 // why a row could not be: the table, column and value of a character GBK
 // cannot hold, the message ending "无法写入" + fileNoun + "。", or the failed
 // write.
+// written (when given) counts the lines written.
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
-                         text::GbkEncoder& encoder, const QString& fileNoun);
+                         text::GbkEncoder& encoder, const QString& fileNoun, qint64* written = nullptr);
+
+// The head of a set record for the current set: kind, set id, setName (the
+// books record's name when empty), the fiscal year of its books record, now.
+// Throws db::DbError.
+SetRecord CurrentSetHeader(SetKind kind, const QString& setName = {});
+
+// AppFolder/Temp/set_<set id>/: where the current year waits while the
+// previous one is switched in. Named after the set id, which no other set
+// shares (two set names can map to one folder name).
+QString CurrentYearFolder(const QString& appFolder, const QString& cid);
 
 }  // namespace quilbo::maintenance

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <optional>
 #include <vector>
 
 #include "ledger/schema.h"
@@ -156,7 +157,7 @@ QString ExportSelect(const CatalogueRow& row, const schema::Table& t) {
   return sql;
 }
 
-void WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, const CharacterCodec& codec,
+qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, const CharacterCodec& codec,
                       QFile& file, text::GbkEncoder& encoder) {
   const QSet<int> coded = CodedFields(row.seqNo);
   const QSet<int> emptied = EmptiedFields(row.seqNo);
@@ -194,19 +195,14 @@ void WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::
                             .arg(t.name)
                             .arg(rowNumber)
                             .arg(missing)};
-    if (file.write(bytes) != bytes.size())
-      throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    if (file.write(bytes) != bytes.size()) throw db::DbError(kOwnError, WriteProblem(file.fileName(), file));
   }
+  return rowNumber;
 }
 
 }  // namespace
 
 bool ExportEditionFiles(const QString& folder, QLabel* message) {
-  std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
-  auto discardParts = [&parts] {
-    for (const auto& p : parts) QFile::remove(p.first);
-    parts.clear();
-  };
   std::optional<ui::BusyCursor> busy;
   auto finish = [&busy, message] {
     busy.reset();
@@ -221,35 +217,24 @@ bool ExportEditionFiles(const QString& folder, QLabel* message) {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
       throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+    FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Exchange));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
-      const QString finalPath = dir.filePath(row.textName + QStringLiteral(".txt"));
-      QFile file(PartName(finalPath));
-      parts.emplace_back(file.fileName(), finalPath);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(finalPath), file.errorString()));
+      QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
       try {
-        WriteExportTable(c, row, t, codec, file, encoder);
+        writer.close(WriteExportTable(c, row, t, codec, file, encoder));
       } catch (const RecordError& e) {
-        file.close();
-        discardParts();
+        writer.discard();
         finish();
         ui::ShowStandardError(kOwnError, e.text, QStringLiteral("write_data_to_text"));
         return false;
       }
-      if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
-      file.close();
-      if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
     }
-    for (const auto& p : parts)
-      if (!ReplaceFile(p.first, p.second))
-        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(p.second)));
-    parts.clear();
+    writer.commit();
     finish();
     ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
     return true;
   } catch (const db::DbError& e) {
-    discardParts();
     finish();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdBackUp_Click"));
     return false;

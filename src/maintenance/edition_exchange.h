@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "ledger/character_table.h"
+#include "maintenance/restore.h"
 #include "platform/text/money.h"
 
 class QLabel;
@@ -114,7 +115,15 @@ struct ImportOutcome {
 // standard error box naming "(converter_data)" or "(cmdConverter_Click)",
 // rolls everything back and returns false. message (the screen's
 // lblMessage, when given) is hidden before the closing box.
+//
+// Before anything changes the folder is checked as one complete set of
+// exchange files (ReadFolderContents; a folder of another kind is refused
+// naming what it holds) and every file is read through (CheckBackupFolder:
+// set, repeated keys, the year of every dated record). A folder without a
+// set record is read only when askUnchecked, given the warning, returns true.
+// A set without an archived chart or opening balances (never carried
+// forward) receives the files' archive whole.
 bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
-                        QLabel* message = nullptr);
+                        QLabel* message = nullptr, const UncheckedQuestion& askUnchecked = {});
 
 }  // namespace quilbo::maintenance

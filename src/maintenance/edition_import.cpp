@@ -46,6 +46,7 @@ struct ImportState {
   QString carriedClosing;         // closing balance carried between vouchers
   QDate yearStart, yearEnd;       // fiscal year of the books record last read
   QString periodLabel;            // applied after the commit
+  QSet<QString> emptyArchive;     // BT_KANJO / BT_KISYUZAN without rows of the set
   ImportOutcome outcome;
 };
 
@@ -172,10 +173,25 @@ class RecordConverter {
     s_.outcome.missingAccounts << QStringLiteral("%1 %2").arg(t_.name, kocode);
   }
 
+  // A set that has never been carried forward has no archive to update:
+  // it receives the incoming rows whole, the names the files leave empty
+  // taken from the chart.
+  bool receiveWhole(int nameField, int codeField) {
+    if (!s_.emptyArchive.contains(t_.name)) return false;
+    if (field(nameField).isEmpty()) {
+      const QVariant name = db::DbConnection().scalar(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"),
+                                                      {text(codeField)});
+      if (!name.isNull()) field(nameField) = name.toString();
+    }
+    write();
+    return true;
+  }
+
   // T_KANJO (shift 0) and BT_KANJO (shift 1, CID in front).
   void updateChart(const QString& table, int shift) {
     const int kisyuzan = 18 + shift;
     if (s_.convert && !s_.chartRate.isZero()) convert(kisyuzan, s_.chartRate);
+    if (shift && receiveWhole(5, 2)) return;
     const Money opening = amount(kisyuzan);
     QVariantList params = {text(2 + shift), text(11 + shift), text(13 + shift),
                            db::Bind(opening),          text(19 + shift), qlonglong(wholeNumber(23 + shift)),
@@ -194,6 +210,10 @@ class RecordConverter {
 
   void updateOpeningBalance() {
     if (s_.convert && !s_.chartRate.isZero()) convert(5, s_.chartRate);
+    if (row_.seqNo == 19) {
+      field(11) = RateFactor(s_.chartRate).toPlainString();
+      if (receiveWhole(4, 2)) return;
+    }
     const Money opening = amount(5);
     const int changed = db::DbConnection().exec(
         QStringLiteral("UPDATE \"%1\" SET KMCODE = ?, KISYUZAN = ?, JUN = ?, SIYOU = ?, AICODE = ?, HOJOSET = ?, "
@@ -333,7 +353,8 @@ bool CheckCompany(const QString& folder, QString* kancng) {
   }
 }
 
-bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message) {
+bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message,
+                        const UncheckedQuestion& askUnchecked) {
   QString procedure = QStringLiteral("cmdConverter_Click");
   std::optional<ui::BusyCursor> busy;
   auto finish = [&busy, message] {
@@ -354,6 +375,20 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     procedure = QStringLiteral("cmdConverter_Click");
     s.convert = *kancng == QStringLiteral("1");
     s.rates.assign(kRateTableSize, Rate());
+
+    // Before anything changes: the folder is one complete set of exchange
+    // files (by its record, or by its content when it has none), and every
+    // file is read through: set, keys, the year of every dated record.
+    const FolderContents contents = ReadFolderContents(folder, SetKind::Exchange, 23);
+    if (!contents.record && askUnchecked) {
+      finish();
+      if (!askUnchecked(UncheckedWarning())) return false;
+      busy.emplace();
+    }
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr);
+    for (const char* table : {"BT_KANJO", "BT_KISYUZAN"})
+      if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = ?").arg(QLatin1String(table)), {s.cid}).toLongLong() == 0)
+        s.emptyArchive.insert(QLatin1String(table));
 
     db::Transaction tx(c);
     bool rateRead = false;

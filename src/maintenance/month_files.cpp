@@ -15,6 +15,7 @@
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/file_set.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
@@ -39,16 +40,34 @@ QString Cid() { return Run().CurrentCID; }
 
 // ------------------------------------------------------------------ export
 
-// The export selection: the set's lines with a day, not exported yet ('00'
-// or empty), of the chosen month.
+// The days that belong to the set's year, for the export and the import
+// alike: from the fiscal start to the fiscal end or, when it lies later, the
+// input end day (SIINLDAY), up to which the day sheet makes vouchers.
+struct YearDays {
+  QString first, last;
+};
+
+YearDays ReadYearDays(db::Connection& c) {
+  db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, SIINLDAY FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
+  if (!r.next()) throw db::DbError(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
+  YearDays y{text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1))};
+  const QString inputEnd = text::TrimBlanks(r.text(2));
+  if (dates::FromText(inputEnd) && inputEnd > y.last) y.last = inputEnd;
+  return y;
+}
+
+// The export selection: the set's lines with a day of the year, not
+// exported yet ('00' or empty), of the chosen month.
 QString SelectionWhere(const MonthChoice& month) {
-  QString w = QStringLiteral("CID = ? AND COALESCE(KRBUKBN, '') IN ('00', '') AND COALESCE(SIDAY, '') <> ''");
+  QString w = QStringLiteral("CID = ? AND COALESCE(KRBUKBN, '') IN ('00', '') AND COALESCE(SIDAY, '') <> ''"
+                             " AND SIDAY BETWEEN ? AND ?");
   if (!month.wholeYear()) w += QStringLiteral(" AND DATEYM = ?");
   return w;
 }
 
 QVariantList SelectionParams(const MonthChoice& month) {
-  QVariantList p{Cid()};
+  const YearDays year = ReadYearDays(db::DbConnection());
+  QVariantList p{Cid(), year.first, year.last};
   if (!month.wholeYear()) p << month.key;
   return p;
 }
@@ -70,6 +89,7 @@ struct ImportContext {
   QString cid;
   MonthChoice month;
   QString kisyu, kimatu;               // the stored books record's fiscal year
+  YearDays year;                       // the days that belong to it
   QString cashAccount;                 // its AICODE
   QHash<QString, QString> voucherDays;  // DENCODE -> DENDAY of the set's vouchers
 };
@@ -85,6 +105,7 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
     ctx.kimatu = text::TrimBlanks(r.text(1));
     ctx.cashAccount = text::TrimBlanks(r.text(2));
   }
+  ctx.year = ReadYearDays(c);
   db::Reader r = c.read(QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ?"), {ctx.cid});
   while (r.next()) ctx.voucherDays.insert(text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1)));
   return ctx;
@@ -98,8 +119,8 @@ QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>&
   if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
   const QString day = FieldAt(f, SIDAY);
   if (!dates::FromText(day)) return QStringLiteral("日期“%1”不正确。").arg(day);
-  if (day < ctx.kisyu || day > ctx.kimatu)
-    return QStringLiteral("日期 %1 不在本会计年度（%2～%3）内。").arg(day, ctx.kisyu, ctx.kimatu);
+  if (day < ctx.year.first || day > ctx.year.last)
+    return QStringLiteral("日期 %1 不在本会计年度（%2～%3）内。").arg(day, ctx.year.first, ctx.year.last);
   const QString ym = FieldAt(f, DATEYM);
   if (ym != day.left(7)) return QStringLiteral("年月“%1”与日期 %2 不符。").arg(ym, day);
   if (!ctx.month.wholeYear() && ym != ctx.month.key)
@@ -284,11 +305,6 @@ bool HasExportLines(const MonthChoice& month) {
 }
 
 bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
-  std::vector<std::pair<QString, QString>> parts;  // temporary name, final name
-  auto discardParts = [&parts] {
-    for (const auto& p : parts) QFile::remove(p.first);
-    parts.clear();
-  };
   try {
     const QString cid = Cid();
     // The set id is part of the file names.
@@ -296,21 +312,27 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
       throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
-    const QString linePath = dir.filePath(LineFileName(cid, month));
-    const QString booksPath = dir.filePath(BooksFileName(cid, month));
-    // A folder under a file's name would stop the second rename after the
-    // first: refused before anything is written.
-    for (const QString& p : {linePath, booksPath})
-      if (QFileInfo(p).isDir())
-        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(QDir::toNativeSeparators(p)));
+    const QString lineName = LineFileName(cid, month);
+    const QString booksName = BooksFileName(cid, month);
 
     db::Connection& c = db::DbConnection();
     db::Transaction transaction(c);
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    SetRecord header = CurrentSetHeader(SetKind::Month);
+    if (!month.wholeYear()) {
+      const std::optional<QDate> first = dates::FromText(month.key + QStringLiteral("/01"));
+      if (first) {
+        header.periodStart = dates::ToText(*first);
+        header.periodEnd = dates::ToText(first->addDays(first->daysInMonth() - 1));
+      }
+    } else {
+      header.periodEnd = ReadYearDays(c).last;
+    }
+    FileSetWriter writer(folder, MonthRecordName(lineName), header);
 
     struct Output {
-      QString path;
+      QString name;
       const schema::Table* table;
       int fields;
       QString sql;
@@ -319,58 +341,57 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
     const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
     const schema::Table& books = schema::Require(u"WK_COMPANY");
     const Output outputs[] = {
-        {linePath, &lines, kLineFields,
+        {lineName, &lines, kLineFields,
          QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2").arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
          SelectionParams(month)},
-        {booksPath, &books, kBooksFields, QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)),
+        {booksName, &books, kBooksFields, QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)),
          {}},
     };
     for (const Output& o : outputs) {
-      const QString partPath = PartName(o.path);
-      parts.emplace_back(partPath, o.path);
-      QFile file(partPath);
-      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(QDir::toNativeSeparators(o.path), file.errorString()));
+      QFile& file = writer.open(o.name);
       QString refusal;
+      qint64 written = 0;
       {
         db::Reader r = c.read(o.sql, o.params);
         // write_data_to_csv: each row's first n fields as one line.
-        refusal = WriteRecordLines(r, *o.table, o.fields, file, encoder, QStringLiteral("文件"));
+        refusal = WriteRecordLines(r, *o.table, o.fields, file, encoder, QStringLiteral("文件"), &written);
       }
       if (!refusal.isEmpty()) {
-        file.close();
-        discardParts();
+        writer.discard();
         db::ReportStandardError(kOwnError, refusal, kRecordProcedure);
         return false;
       }
-      if (!file.flush()) throw db::DbError(kOwnError, file.errorString());
-      file.close();
-      if (file.error() != QFileDevice::NoError) throw db::DbError(kOwnError, file.errorString());
+      writer.close(written);
     }
 
     // The mark, with the same conditions as the selection, in the same
     // transaction as the files' real names.
     c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
-    for (const auto& [part, target] : parts)
-      if (!ReplaceFile(part, target))
-        throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(target)));
-    parts.clear();
+    writer.commit();
     transaction.commit();
     return true;
   } catch (const db::DbError& e) {
-    discardParts();
     db::ReportStandardError(e, kStartProcedure);
     return false;
   }
 }
 
-ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month) {
+ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, const UncheckedQuestion& askUnchecked) {
   ImportResult result;
   try {
     db::Connection& c = db::DbConnection();
     const ImportContext ctx = ReadContext(c, month);
     const QString booksPath = FileInFolder(folder, BooksFileName(ctx.cid, month));
     const QString linePath = FileInFolder(folder, LineFileName(ctx.cid, month));
+    // The pair is checked against its record before anything else.
+    const QString recordName = MonthRecordName(LineFileName(ctx.cid, month));
+    RecoverInterruptedWrite(folder, recordName);
+    if (const std::optional<SetRecord> record = ReadSetRecord(folder, recordName)) {
+      CheckFilesAgainstRecord(folder, *record, SetKind::Month, {LineFileName(ctx.cid, month), BooksFileName(ctx.cid, month)});
+    } else if (askUnchecked && !askUnchecked(UncheckedWarning())) {
+      result.cancelled = true;
+      return result;
+    }
     for (const QString& p : {booksPath, linePath}) {
       if (QFileInfo(p).isFile() && QFileInfo(p).size() == 0) {
         result.refusal = QStringLiteral("File is NULL");
@@ -412,6 +433,19 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month) {
       where += QStringLiteral(" AND DATEYM = ?");
       params << month.key;
     }
+    // The months whose day amounts follow the new lines: the fiscal months
+    // and every month of a line replaced or brought in (days up to the input
+    // end day may lie past the fiscal end).
+    QStringList months = month.wholeYear() ? ledger::FiscalMonths(ctx.kisyu.left(7), ctx.kimatu.left(7))
+                                           : QStringList{month.key};
+    if (month.wholeYear()) {
+      db::Reader r = c.read(QStringLiteral("SELECT DISTINCT DATEYM FROM T_SI_MEISAI WHERE %1 UNION "
+                                           "SELECT DISTINCT DATEYM FROM T_SIMEISAI_FUKYU").arg(where),
+                            params);
+      while (r.next())
+        if (const QString ym = text::TrimBlanks(r.text(0)); !ym.isEmpty() && !months.contains(ym)) months << ym;
+      months.sort();
+    }
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE %1").arg(where), params);
 
     const schema::Table& meisai = schema::Require(u"T_SI_MEISAI");
@@ -434,8 +468,6 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month) {
     for (const QStringList& v : staged)
       if (!ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))) return result;
 
-    const QStringList months = month.wholeYear() ? ledger::FiscalMonths(ctx.kisyu.left(7), ctx.kimatu.left(7))
-                                                 : QStringList{month.key};
     RebuildDays(c, months, ctx.cashAccount);
     if (!ledger::ResetCompanyData()) return result;
     transaction.commit();

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "maintenance/restore.h"
+
 namespace quilbo::maintenance {
 
 struct MonthChoice {
@@ -58,6 +60,9 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month);
 
 struct ImportResult {
   bool imported = false;
+  // The user answered No to reading a pair whose completeness cannot be
+  // checked: nothing changed.
+  bool cancelled = false;
   // Set when the pair was refused before anything changed: the text names
   // the file, the line and the reason; the title is "Quilbo", or "Warning"
   // for an empty file.
@@ -75,6 +80,11 @@ struct ImportResult {
 // balances follow and every month is marked for recomputation. Any other
 // failure shows the standard error box and rolls everything back (imported
 // false, refusal empty).
-ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month);
+//
+// A pair written with its set record (see file_set.h) is first checked
+// against it (refused when a file does not match); a pair without one is
+// read only when askUnchecked (given the warning) returns true.
+ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month,
+                              const UncheckedQuestion& askUnchecked = {});
 
 }  // namespace quilbo::maintenance

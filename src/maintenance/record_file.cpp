@@ -79,7 +79,9 @@ QString RecordFileError::message() const {
 RecordFileReader::RecordFileReader(const QString& path, RecordFormat format)
     : name_(QFileInfo(path).fileName()), format_(std::move(format)), file_(path), decoder_("GBK") {
   if (format_.fieldCount < 1) throw RecordFileError(name_, 0, QStringLiteral("字段数无效。"));
-  if (!QFileInfo(path).isFile() || !file_.open(QIODevice::ReadOnly))
+  if (!QFileInfo::exists(path)) throw RecordFileError(name_, 0, QStringLiteral("文件不存在。"));
+  if (!QFileInfo(path).isFile()) throw RecordFileError(name_, 0, QStringLiteral("不是文件。"));
+  if (!file_.open(QIODevice::ReadOnly))
     throw RecordFileError(name_, 0, QStringLiteral("无法读取文件：%1").arg(file_.errorString()));
   if (!decoder_.isValid()) throw RecordFileError(name_, 0, QStringLiteral("系统不支持 GBK 编码。"));
 }

@@ -7,6 +7,7 @@
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
@@ -36,20 +37,55 @@ std::vector<CatalogueRow> RowsToRead(int fileCount) {
   return rows;
 }
 
+// The days and months a books record's year holds: from the fiscal start
+// to the later of the fiscal end and the input end day (the day sheet makes
+// vouchers up to that day), its months and its opening month.
+struct YearSpan {
+  QString first, last, opening;
+  bool valid() const { return !first.isEmpty(); }
+  bool holdsDay(const QString& d) const { return d >= first && d <= last; }
+  bool holdsMonth(const QString& ym) const {
+    return ym == opening || (ym.mid(5, 2) != u"00" && ym >= first.left(7) && ym <= last.left(7));
+  }
+};
+
+// Field positions (0-based) of the books record.
+constexpr int kKisyu = 13;
+constexpr int kKimatu = 14;
+constexpr int kInputEnd = 24;
+
+YearSpan SpanOf(const QStringList& books) {
+  YearSpan y;
+  y.first = text::TrimBlanks(books[kKisyu]);
+  y.last = text::TrimBlanks(books[kKimatu]);
+  const QString inputEnd = text::TrimBlanks(books.value(kInputEnd));
+  if (dates::FromText(inputEnd) && inputEnd > y.last) y.last = inputEnd;
+  y.opening = dates::OpeningMonth(y.first);
+  return y;
+}
+
 // The checks of one file beyond its format.
 class FileCheck {
  public:
-  FileCheck(const CatalogueRow& row, const schema::Table& t) : row_(row) {
+  FileCheck(const CatalogueRow& row, const schema::Table& t, SetKind kind, YearSpan* year) : row_(row), year_(year) {
     if (row.seqNo > 1) cidAt_ = t.indexOf(QStringLiteral("CID"));
     for (const QString& k : t.key) {
       const int i = t.indexOf(k);
       if (i >= 0 && i < row.fieldCount) keyAt_ << i;
     }
-    // Columns the row writer refuses empty.
+    // Columns the row writer refuses empty; the exchange files leave some
+    // of them empty on purpose.
+    const QSet<int> emptied = kind == SetKind::Exchange ? EmptiedFields(row.seqNo) : QSet<int>{};
     const QString member = WriterNameFor(row.seqNo);
     if (const ledger::WriterLayout* layout = ledger::FindWriterLayout(member)) {
       for (int i = 0; i < layout->columnCount() && i < row.fieldCount; ++i)
-        if (layout->kinds[i] == ledger::ValueKind::Ng) required_ << i;
+        if (layout->kinds[i] == ledger::ValueKind::Ng && !emptied.contains(i + 1)) required_ << i;
+    }
+    // The dated records: voucher and line days, month keys.
+    for (int i = 0; i < row.fieldCount; ++i) {
+      const schema::Column& col = t.columns[i];
+      if (col.kind == schema::Kind::Month) monthAt_ << i;
+      else if (col.name == u"SIDAY" || col.name == u"DENDAY") dayAt_ << i;
     }
   }
 
@@ -58,10 +94,20 @@ class FileCheck {
       return QStringLiteral("账套编号“%1”不是现在使用中的账套的编号“%2”。").arg(f[cidAt_], Run().CurrentCID);
     for (int i : required_)
       if (f[i].isEmpty()) return QStringLiteral("第 %1 个字段不能为空。").arg(i + 1);
-    if (row_.seqNo == 2) {
+    if (row_.seqNo == 2 || row_.seqNo == 13) {
       // The restore takes the fiscal year from the books record.
-      for (int i : {13, 14})
+      for (int i : {kKisyu, kKimatu})
         if (!dates::FromText(f[i])) return QStringLiteral("第 %1 个字段不是有效的日期。").arg(i + 1);
+      if (year_) *year_ = SpanOf(f);
+    } else if (year_ && year_->valid()) {
+      for (int i : dayAt_)
+        if (const QString d = text::TrimBlanks(f[i]); !d.isEmpty() && !year_->holdsDay(d))
+          return QStringLiteral("日期 %1 不在账套信息的会计年度（%2～%3）内，文件夹中的文件不是同一次备份的。")
+              .arg(d, year_->first, year_->last);
+      for (int i : monthAt_)
+        if (const QString ym = text::TrimBlanks(f[i]); !ym.isEmpty() && !year_->holdsMonth(ym))
+          return QStringLiteral("年月 %1 不是账套信息的会计年度（%2～%3）的月份，文件夹中的文件不是同一次备份的。")
+              .arg(ym, year_->first, year_->last);
     }
     if (!keyAt_.isEmpty()) {
       QString key;
@@ -77,12 +123,33 @@ class FileCheck {
 
  private:
   CatalogueRow row_;
+  YearSpan* year_;
   int cidAt_ = -1;
   QList<int> keyAt_;
   QList<int> required_;
+  QList<int> dayAt_;
+  QList<int> monthAt_;
   QHash<QString, qint64> keys_;
   qint64 records_ = 0;
 };
+
+// What a folder without a record holds, told by its books record: a
+// backup carries the printed fiscal dates ("2000年01月01日") and the name
+// as text; the exchange files carry them as four-digit character codes.
+SetKind KindByContent(const QString& folder) {
+  RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{kBooksRecordFields, {}});
+  QStringList f;
+  if (!reader.next(f)) return SetKind::Backup;
+  auto coded = [](const QString& v) {
+    if (v.isEmpty() || v.size() % 4 != 0) return false;
+    for (QChar ch : v)
+      if (ch < u'0' || ch > u'9') return false;
+    return true;
+  };
+  const QString printedStart = f[19];
+  if (!printedStart.isEmpty()) return coded(printedStart) ? SetKind::Exchange : SetKind::Backup;
+  return coded(f[1]) ? SetKind::Exchange : SetKind::Backup;
+}
 
 }  // namespace
 
@@ -105,13 +172,50 @@ bool check_company(const QString& folder) {
   }
 }
 
-void CheckBackupFolder(const QString& folder, int fileCount) {
+QString UncheckedWarning() {
+  return QStringLiteral("该文件夹中没有文件记录（由以前的版本或另一版本写入），无法检查其中的文件是否完整、"
+                        "是否来自同一次写入。");
+}
+
+bool AskToReadUnchecked(const QString& warning) {
+  return ui::ShowMessage(warning + QStringLiteral("\r\n\r\n是否仍要读入这些文件？"), ui::Icon::Exclamation,
+                         ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
+}
+
+FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pickedCount) {
+  RecoverInterruptedWrite(folder, FolderRecordName());
+  FolderContents out;
+  out.record = ReadSetRecord(folder, FolderRecordName());
+  QStringList names;
+  for (const CatalogueRow& row : ReadCatalogue(db::DbConnection())) names << FileNameOf(row);
+  if (out.record) {
+    const int count = wanted == SetKind::Backup && out.record->files.size() == size_t(kCurrentYearFiles)
+                          ? kCurrentYearFiles
+                          : int(names.size());
+    CheckFilesAgainstRecord(folder, *out.record, wanted, names.mid(0, count));
+    out.fileCount = count;
+    return out;
+  }
+  if (const SetKind held = KindByContent(folder); held != wanted)
+    throw RecordFileError(QStringLiteral("T_002.txt"), 0,
+                          QStringLiteral("该文件夹中的文件是%1，不是%2。").arg(KindName(held), KindName(wanted)));
+  out.fileCount = pickedCount;
+  return out;
+}
+
+void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const SetRecord* record) {
+  YearSpan current, archived;
   for (const CatalogueRow& row : RowsToRead(fileCount)) {
     const schema::Table& t = CheckCatalogueRow(row);
-    FileCheck check(row, t);
+    FileCheck check(row, t, kind, row.seqNo < 12 ? &current : &archived);
     const QString path = FileInFolder(folder, FileNameOf(row));
-    ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check));
+    const qint64 records = ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check));
     const QString name = QFileInfo(path).fileName();
+    if (record) {
+      const SetRecord::File* recorded = record->find(name);
+      if (recorded && recorded->records != records)
+        throw RecordFileError(name, 0, QStringLiteral("文件有 %1 条记录，文件记录中为 %2 条。").arg(records).arg(recorded->records));
+    }
     if (row.seqNo == 2 && check.records() != 1)
       throw RecordFileError(name, 0, QStringLiteral("应有且只有一条账套信息，实有 %1 条。").arg(check.records()));
     if (row.seqNo == 13 && check.records() > 1)

@@ -4,10 +4,13 @@
 // is replaced in catalogue order in one transaction. Without widgets: the
 // backup screen shows the questions and the progress.
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/backup_reader.h"
+#include "maintenance/file_set.h"
 
 namespace quilbo::maintenance {
 
@@ -16,6 +19,32 @@ namespace quilbo::maintenance {
 // matches names without regard to case, and so does the import that follows
 // it); the exact path when neither exists.
 QString FileInFolder(const QString& folder, const QString& name);
+
+// Asked before a folder without a set record is read (written before the
+// record existed, or by the other edition); given the warning, true reads it.
+using UncheckedQuestion = std::function<bool(const QString& warning)>;
+// The warning: the folder's completeness cannot be checked.
+QString UncheckedWarning();
+// The screens' question: the warning and "read it all the same?", Yes/No,
+// No the default; true for Yes.
+bool AskToReadUnchecked(const QString& warning);
+
+// What a picked folder of backup or exchange files holds, found before
+// anything changes.
+struct FolderContents {
+  std::optional<SetRecord> record;  // nullopt: written without one
+  int fileCount = 0;                // the files to read: 11 or 23
+};
+
+// Finishes or undoes a write the folder holds half-done, reads its set
+// record and checks every file against it: of kind wanted, the catalogue's
+// first 11 or 23 files, each as written. A folder without a record is told
+// by its content (an exchange folder holds character codes where a backup
+// holds the books record's printed dates) and takes pickedCount files.
+// Throws RecordFileError naming what is wrong (a folder of another kind
+// names the kind it holds); db::DbError for a folder that cannot be put in
+// order or a damaged catalogue.
+FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pickedCount);
 
 // check_company: true when the folder's T_002.txt is a books record of the
 // current set. A missing or damaged file shows the standard error box naming
@@ -26,9 +55,14 @@ bool check_company(const QString& folder);
 // the restore reads them, and checks each record: the format (see
 // record_file.h), the set id of every record, exactly one books record with
 // real fiscal dates (at most one archived), no key twice, no empty number
-// where the table needs one. Changes nothing. Throws RecordFileError for the
-// first fault; db::DbError for a damaged catalogue.
-void CheckBackupFolder(const QString& folder, int fileCount);
+// where the table needs one, every voucher and line day within its books
+// record's year (fiscal start to the later of fiscal end and input end day)
+// and every month key one of that year's months; with record, each file's
+// number of records as recorded. An exchange folder (kind Exchange) is read
+// as the exchange import reads it. Changes nothing. Throws RecordFileError
+// for the first fault; db::DbError for a damaged catalogue.
+void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind = SetKind::Backup,
+                       const SetRecord* record = nullptr);
 
 // Replaces the tables of the given catalogue rows, in their order, by the
 // folder's files: all rows of the chart (SEQNO 1), the current set's rows of

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "maintenance/DataBackUp.h"
 #include "maintenance/FileDialog.h"
@@ -26,6 +27,34 @@ const QString kTitle = QStringLiteral("账套数据表处理");
 const QString kStop = QStringLiteral("中止数据恢复处理。");
 
 }  // namespace
+
+QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
+  QString setName, start, end, time;
+  if (contents.record) {
+    setName = contents.record->setName;
+    start = contents.record->periodStart;
+    end = contents.record->periodEnd;
+    time = contents.record->time;
+  } else {
+    try {
+      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{27, {}});
+      QStringList f;
+      if (reader.next(f)) {
+        setName = f[1];
+        start = f[13];
+        end = f[14];
+      }
+    } catch (const RecordFileError&) {
+      // Read and checked before; nothing more to name.
+    }
+  }
+  QString text;
+  if (!contents.record) text += UncheckedWarning() + QStringLiteral("\r\n\r\n");
+  text += QStringLiteral("现在使用中的账套数据将被以下数据替换：\r\n账套：%1\r\n会计期间：%2～%3\r\n").arg(setName, start, end);
+  if (!time.isEmpty()) text += QStringLiteral("备份时间：%1\r\n").arg(time);
+  text += QStringLiteral("\r\n是否恢复数据？");
+  return text;
+}
 
 void RefreshDataMenuCaption() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -119,6 +148,12 @@ void runBackUp::endProgress() {
 }
 
 void runBackUp::cmdBackUp_Click() {
+  // While the previous year is switched in, the working tables hold that
+  // year: a backup of them would later be restored as the current year.
+  if (!Run().NowYearLoaded) {
+    ui::ShowMessage(QStringLiteral("正在使用上一年度的数据，不能备份数据。\r\n请在年底结转中返回本年度后再备份。"));
+    return;
+  }
   lblMessage->setText(QStringLiteral("数 据 备 份 中 ！！"));
   const PickResult pick = FileDialog::Pick(this, BackupFilesPattern());
   if (!pick.ok) return;
@@ -147,31 +182,46 @@ void runBackUp::cmdLoalBack_Click() {
     return;
   }
   const QString folder = pick.folderWithSeparator();
-  if (!check_company(folder)) {
-    ui::ShowMessage(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
-    return;
-  }
-
   showProgress(QStringLiteral("数 据 恢 复 中 ！！"));
-  ui::BusyCursor busy;
-  // Every file is read and checked before anything is deleted.
-  try {
-    CheckBackupFolder(folder, pick.fileCount);
-  } catch (const RecordFileError& e) {
-    busy.restore();
+  std::optional<ui::BusyCursor> busy;
+  busy.emplace();
+  auto stop = [&](const QString& text) {
+    busy.reset();
     endProgress();
-    ui::ShowMessage(e.message() + QStringLiteral("\n\n") + kStop);
+    ui::ShowMessage(text);
+  };
+  // Every file is checked against the folder's record and read before
+  // anything is deleted.
+  FolderContents contents;
+  try {
+    contents = ReadFolderContents(folder, SetKind::Backup, pick.fileCount);
+    if (!check_company(folder)) {
+      stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
+      return;
+    }
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, contents.record ? &*contents.record : nullptr);
+  } catch (const RecordFileError& e) {
+    stop(e.message() + QStringLiteral("\n\n") + kStop);
     return;
   } catch (const db::DbError& e) {
-    busy.restore();
+    busy.reset();
     endProgress();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));
     return;
   }
 
+  // The books are replaced only after the user has seen what replaces them.
+  busy.reset();
+  if (ui::ShowMessage(RestoreQuestion(folder, contents), ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::No) !=
+      ui::Answer::Yes) {
+    endProgress();
+    return;
+  }
+  busy.emplace();
+
   BooksRecordState state = readerState();
-  const bool restored = RestoreSet(folder, pick.fileCount, state);
-  busy.restore();
+  const bool restored = RestoreSet(folder, contents.fileCount, state);
+  busy.reset();
   if (restored) {
     KisyuDate = state.kisyuDate;
     KimatuDate = state.kimatuDate;

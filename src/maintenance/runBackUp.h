@@ -13,6 +13,7 @@
 #include <QDate>
 
 #include "maintenance/backup_reader.h"
+#include "maintenance/restore.h"
 #include "platform/ui/Screen.h"
 
 class QLabel;
@@ -54,6 +55,11 @@ class runBackUp : public ui::Screen {
   void endProgress();
   BooksRecordState readerState();
 };
+
+// The question before a restore replaces the set's books: the set, the
+// period and (when the folder records it) the backup's time; without a
+// record, the warning that completeness cannot be checked comes first.
+QString RestoreQuestion(const QString& folder, const FolderContents& contents);
 
 // The data-processing menu's caption built again from the set's name, the
 // period label and its own title (after the period label changed).

@@ -33,8 +33,10 @@ FolderChooser& Chooser() {
 }
 
 // The folder holds the 23 exchange files, T_001.txt to T_023.txt (the
-// backup's own names, letter case ignored), and nothing else.
-bool HoldsTheExchangeFiles(const QStringList& files) {
+// backup's own names, letter case ignored), and nothing else but their set
+// record.
+bool HoldsTheExchangeFiles(QStringList files) {
+  files.removeIf([](const QString& f) { return f.compare(FolderRecordName(), Qt::CaseInsensitive) == 0; });
   const QStringList wanted = BackupFilesPattern().names;
   return files.size() == wanted.size() && std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
            return files.contains(w, Qt::CaseInsensitive);
@@ -164,7 +166,7 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
   lblMessage->setVisible(true);
   ui::Repaint(this);
   const bool ok = ImportEditionFiles(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
-                                     nullptr, lblMessage);
+                                     nullptr, lblMessage, AskToReadUnchecked);
   if (ok) {
     refreshCaption();
     if (opener()) opener()->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));

@@ -33,7 +33,10 @@ void runDatain::cmdStr_Click() {
   {
     ui::BusyCursor busy;
     showWorking(true);
-    result = ImportMonthFiles(picked.folderWithSeparator(), *month);
+    result = ImportMonthFiles(picked.folderWithSeparator(), *month, [&busy](const QString& warning) {
+      busy.restore();
+      return AskToReadUnchecked(warning);
+    });
     busy.restore();
     if (result.imported) {
       // The period label follows the stored books record again.

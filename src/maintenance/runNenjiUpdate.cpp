@@ -1,5 +1,7 @@
 #include "maintenance/runNenjiUpdate.h"
 
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +35,13 @@ void RefreshCaptions() {
 }  // namespace
 
 QString CurrentYearTempFolder() {
-  return AutomaticBackupFolder(Run().AppFolder, BackupFolder::Temp, ui::CurrentSetName());
+  const QString folder = CurrentYearFolder(Run().AppFolder, Run().CurrentCID);
+  // A switch made before the folder took the set id left the current year
+  // under the set's name.
+  const QString named = AutomaticBackupFolder(Run().AppFolder, BackupFolder::Temp, ui::CurrentSetName());
+  if (!QFileInfo::exists(folder + QStringLiteral("T_002.txt")) && QFileInfo::exists(named + QStringLiteral("T_002.txt")))
+    return named;
+  return folder;
 }
 
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {

@@ -4,6 +4,7 @@
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -338,6 +339,13 @@ bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, cons
   run.CallerForm = kSubLedger;
   const bool ok = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
+    // The copy of the current year is read only when it is whole.
+    try {
+      if (ReadFolderContents(tempFolder, SetKind::Backup, 11).fileCount != 11)
+        throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
+    } catch (const RecordFileError& e) {
+      throw db::DbError(-1, e.message());
+    }
     Check(save_now_data(startYM, endYM, endDate));
     // Rows 1 to 11: the Temp folder holds the current year only.
     std::vector<CatalogueRow> rows;

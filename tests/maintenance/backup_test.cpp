@@ -118,9 +118,9 @@ TEST_F(Backup, ExitBackupWritesAllTwentyThreeFilesByteForByte) {
   EXPECT_TRUE(label.isHidden());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-  // Data/<set name>/ holds exactly T_001.txt to T_023.txt.
+  // Data/<set name>/ holds exactly T_001.txt to T_023.txt and their record.
   const auto files = Snapshot(DataFolder());
-  EXPECT_EQ(QStringList(files.keys()), FileNames(1, 23));
+  EXPECT_EQ(QStringList(files.keys()), QStringList{"QUILBO.SET"} + FileNames(1, 23));
   // The golden file: GBK, quotes, commas and blanks kept, CR LF.
   EXPECT_EQ(files.value("T_008.txt"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/T_008.txt")));
   // The set's books record as shipped: 27 fields, Chinese in GBK.
@@ -142,7 +142,7 @@ TEST_F(Backup, YearEndCopyWritesTheCurrentYearOnlyAndNoNotice) {
   r.showNotice = false;
   ASSERT_TRUE(maintenance::DataBackUp(r));
   EXPECT_TRUE(boxes.seen().empty());
-  EXPECT_EQ(QStringList(Snapshot(t.folder() + QStringLiteral("Temp/家庭账簿/")).keys()), FileNames(1, 11));
+  EXPECT_EQ(QStringList(Snapshot(t.folder() + QStringLiteral("Temp/set_01/")).keys()), QStringList{"QUILBO.SET"} + FileNames(1, 11));
   EXPECT_FALSE(QDir(t.folder() + QStringLiteral("Data")).exists());
 }
 
@@ -192,7 +192,7 @@ TEST_F(Backup, UnsafeOrUnusableFolderNames) {
     ui::MessageRecorder quiet;
     ASSERT_TRUE(maintenance::DataBackUp(r));
   }
-  EXPECT_EQ(Snapshot(t.folder() + QStringLiteral("Data/.._.._escape/")).size(), 23);
+  EXPECT_EQ(Snapshot(t.folder() + QStringLiteral("Data/.._.._escape/")).size(), 24);
   EXPECT_FALSE(QDir(t.folder() + QStringLiteral("escape")).exists());
   EXPECT_FALSE(QDir(QDir(t.folder()).absoluteFilePath(QStringLiteral("../escape"))).exists());
 

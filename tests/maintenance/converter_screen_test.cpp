@@ -104,7 +104,7 @@ TEST_F(ConverterScreen, ExportThroughThePickerThenImportWithTheChineseList) {
   });
   Key(Qt::Key_C);
   ui::SetPresenter(recorder);
-  EXPECT_EQ(FileNames(dir.path()).size(), 23);
+  EXPECT_EQ(FileNames(dir.path()).size(), 24);  // and their set record
   EXPECT_EQ(seen, QStringList{QStringLiteral("数据导出成功！")});
   EXPECT_FALSE(screen->lblMessage->isVisible());
   EXPECT_EQ(screen->focusWidget(), screen->cmdBack);
@@ -129,7 +129,7 @@ TEST_F(ConverterScreen, ExportThroughThePickerThenImportWithTheChineseList) {
 TEST_F(ConverterScreen, ImportIsRefusedBeforeAnythingChanges) {
   Choose(dir.path());
   Key(Qt::Key_C);
-  ASSERT_EQ(FileNames(dir.path()).size(), 23);
+  ASSERT_EQ(FileNames(dir.path()).size(), 24);
   const QString label = quilbo::Run().PeriodLabel;
 
   struct Case {

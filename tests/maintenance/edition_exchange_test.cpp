@@ -11,7 +11,9 @@
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "ledger/schema.h"
+#include "maintenance/DataBackUp.h"
 #include "maintenance/edition_exchange.h"
+#include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/messages.h"
@@ -185,7 +187,10 @@ class Exchange : public ::testing::Test {
   QString File(const QString& folder, int seqNo) {
     return QDir(folder).filePath(QStringLiteral("T_%1.txt").arg(seqNo, 3, 10, QLatin1Char('0')));
   }
+  // A file changed by hand; the folder then reads as the other edition's,
+  // without a set record, so the file's own fault is what refuses it.
   void Edit(const QString& folder, int seqNo, const QString& from, const QString& to) {
+    QFile::remove(QDir(folder).filePath(maintenance::FolderRecordName()));
     const QString text = ReadText(File(folder, seqNo));
     ASSERT_TRUE(text.contains(from)) << from.toStdString() << " not in " << text.toStdString();
     WriteText(File(folder, seqNo), QString(text).replace(from, to));
@@ -200,7 +205,7 @@ class Exchange : public ::testing::Test {
 
 TEST_F(Exchange, ExportWritesTextsAsCharacterNumbersAndChartNamesEmpty) {
   const QString folder = Export();
-  EXPECT_EQ(quilbo::testing::Snapshot(folder).size(), 23);  // and no temporary file left
+  EXPECT_EQ(quilbo::testing::Snapshot(folder).size(), 24);  // and the set record; no temporary file left
   EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据导出成功！")});
   const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
   EXPECT_EQ(ReadText(File(folder, 10)),
@@ -256,7 +261,8 @@ TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
     const auto a = quilbo::testing::Snapshot(first), b = quilbo::testing::Snapshot(second);
     EXPECT_EQ(a.keys(), b.keys());
     for (const QString& name : a.keys())
-      if (name != "T_011.txt") EXPECT_TRUE(b.value(name) == a.value(name)) << name.toStdString();
+      if (name != "T_011.txt" && name != maintenance::FolderRecordName())
+        EXPECT_TRUE(b.value(name) == a.value(name)) << name.toStdString();
   }
 }
 
@@ -345,8 +351,8 @@ TEST_F(Exchange, RefusedFilesChangeNothing) {
       {"a letter in a code", 10, tekiyo, tekiyo.left(4) + "00a1" + tekiyo.mid(8), "非数字"},
       {"a code past the table", 10, tekiyo, "9999", "超出"},
       {"a cut code", 10, tekiyo, tekiyo.left(6), "4 的倍数"},
-      {"another set's line", 4, "\"2\",\"1\",\"01\"", "\"2\",\"1\",\"02\"", "账套“02”"},
-      {"another set's opening balance", 19, "\"01\",\"005\"", "\"03\",\"005\"", "账套“03”"},
+      {"another set's line", 4, "\"2\",\"1\",\"01\"", "\"2\",\"1\",\"02\"", "“02”"},
+      {"another set's opening balance", 19, "\"01\",\"005\"", "\"03\",\"005\"", "“03”"},
       {"a letter in an amount", 7, "\"1500\",\"300\"", "\"12a\",\"300\"", "T_007"},
       {"a negative rate", 3, "\"1500\",\"1500\",\"0\"", "\"1500\",\"1500\",\"-1\"", "汇率"},
       {"a fault in the last file", 23, kesansyoTail, "\"0\",\"1999/12/32\"\r\n", "T_023"},
@@ -396,7 +402,8 @@ TEST_F(Exchange, AmountsOnDaysOutsideTheFiscalYearRefuseAConvertingImport) {
   const QStringList before = Snapshot();
   EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("1999/12/01 的金额 1500 不在会计年度内")))
+  // Refused before anything changes: the month lies outside the year.
+  EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("文件“T_007.txt”第 1 行：年月 1999/12 不是账套信息的会计年度")))
       << boxes.texts().join('\n').toStdString();
 }
 
@@ -437,4 +444,117 @@ TEST_F(Exchange, ACharacterOutsideTheTableRefusesTheExportAndWritesNothing) {
   EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列“朱镕基”含有字符对照表中没有的字符“镕”")))
       << boxes.texts().front().toStdString();
   EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("(write_data_to_text)")));
+}
+
+TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
+  const QString folder = Export();
+  const QByteArray meisai = quilbo::testing::ReadBytes(File(folder, 4));
+  struct Case {
+    const char* what;
+    bool keepRecord;
+    std::function<void(const QString&)> damage;
+    const char* messagePart;
+  };
+  auto repeatFirstLine = [this](int seqNo) {
+    return [this, seqNo](const QString& d) {
+      QByteArray b = quilbo::testing::ReadBytes(File(d, seqNo));
+      b += b.left(b.indexOf("\r\n") + 2);
+      QFile f(File(d, seqNo));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(b);
+    };
+  };
+  const Case cases[] = {
+      {"a dropped line", true,
+       [&](const QString& d) {
+         QFile f(File(d, 4));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(meisai.left(meisai.indexOf("\r\n") + 2));
+       },
+       "文件的内容与文件记录不符"},
+      {"a repeated description", false, repeatFirstLine(10), "T_010.txt”第 2 行：与第 1 行的记录重复"},
+      {"a repeated voucher", false, repeatFirstLine(3), "T_003.txt”第 3 行：与第 1 行的记录重复"},
+      {"a repeated journal line", false, repeatFirstLine(4), "T_004.txt”第 3 行：与第 1 行的记录重复"},
+      {"a repeated month", false, repeatFirstLine(5), "T_005.txt”第 3 行：与第 1 行的记录重复"},
+      {"a month key changed into another", false,
+       [&](const QString& d) { Edit(d, 5, "\"01\",\"2000/01\"", "\"01\",\"2000/11\""); }, "T_005.txt”第 2 行：与第 1 行的记录重复"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString d = Export();
+    if (!k.keepRecord) QFile::remove(QDir(d).filePath(maintenance::FolderRecordName()));
+    k.damage(d);
+    const QStringList before = Snapshot();
+    boxes.clear();
+    EXPECT_FALSE(maintenance::ImportEditionFiles(d, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(boxes.texts().join('\n').contains(QString::fromUtf8(k.messagePart))) << boxes.texts().join('\n').toStdString();
+  }
+
+  // Backup files are not exchange files, and exchange files no backup:
+  // told apart by the record, and by the content without one.
+  const QString backup = dirs.emplace_back(std::make_unique<QTemporaryDir>())->path() + "/";
+  {
+    maintenance::BackupRequest r;
+    r.folder = maintenance::BackupFolder::Chosen;
+    r.chosenFolder = backup;
+    r.showNotice = false;
+    ASSERT_TRUE(maintenance::DataBackUp(r));
+  }
+  for (bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord);
+    if (!withRecord) {
+      QFile::remove(QDir(backup).filePath(maintenance::FolderRecordName()));
+      QFile::remove(QDir(folder).filePath(maintenance::FolderRecordName()));
+    }
+    const QStringList before = Snapshot();
+    boxes.clear();
+    EXPECT_FALSE(maintenance::ImportEditionFiles(backup, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+    EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("该文件夹中的文件是备份数据，不是中日文版交换数据。")))
+        << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(Snapshot(), before);
+    try {
+      maintenance::ReadFolderContents(folder, maintenance::SetKind::Backup, 23);
+      ADD_FAILURE() << "exchange files read as a backup";
+    } catch (const maintenance::RecordFileError& e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("该文件夹中的文件是中日文版交换数据，不是备份数据。"))) << e.message().toStdString();
+    }
+  }
+}
+
+TEST_F(Exchange, FilesWithoutARecordAreReadOnlyAfterTheQuestion) {
+  const QString folder = Export();
+  QFile::remove(QDir(folder).filePath(maintenance::FolderRecordName()));
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  const QStringList before = Snapshot();
+  QString asked;
+  boxes.clear();
+  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese, nullptr, nullptr, [&](const QString& w) {
+    asked = w;
+    return false;
+  }));
+  EXPECT_TRUE(asked.contains(QStringLiteral("无法检查")));
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+  EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), QStringLiteral("水电费　（月）"));
+}
+
+TEST_F(Exchange, ASetNeverCarriedForwardReceivesTheArchiveWhole) {
+  // The files carry no names of the archive: a new archive takes the chart's.
+  t.connection().exec("UPDATE BT_KISYUZAN SET KANNAME = (SELECT KANNAME FROM T_KANJO WHERE T_KANJO.KOCODE = BT_KISYUZAN.KOCODE)");
+  const QString folder = Export();
+  auto archive = [this] {
+    QStringList out;
+    for (const QString& r : SetRows())
+      if (r.startsWith("BT_KANJO:") || r.startsWith("BT_KISYUZAN:")) out << r;
+    return out;
+  };
+  const QStringList sent = archive();
+  ASSERT_FALSE(sent.isEmpty());
+  t.connection().exec("DELETE FROM BT_KANJO WHERE CID = '01'");
+  t.connection().exec("DELETE FROM BT_KISYUZAN WHERE CID = '01'");
+  boxes.clear();
+  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(archive(), sent);
 }

@@ -1,6 +1,7 @@
 // The month file pair: export and import round trips beside a second set,
 // the exact bytes of the files, and bad pairs refused with nothing changed.
 #include "month_fixture.h"
+#include "maintenance/file_set.h"
 
 using namespace quilbo;
 using maintenance::ChooseMonth;
@@ -63,7 +64,8 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
 TEST_F(MonthFiles, TheExportedPairEqualsTheGoldenFiles) {
   ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
   const auto files = Snapshot(Folder());
-  EXPECT_EQ(QStringList(files.keys()), (QStringList{"Data51_2024年5月.CSV", "Kaisha51_2024年5月.CSV"}));
+  EXPECT_EQ(QStringList(files.keys()),
+            (QStringList{"Data51_2024年5月.CSV", "Data51_2024年5月.SET", "Kaisha51_2024年5月.CSV"}));
   EXPECT_EQ(files.value("Data51_2024年5月.CSV"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/month_lines.csv")));
   EXPECT_EQ(files.value("Kaisha51_2024年5月.CSV"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/month_books.csv")));
 }
@@ -110,6 +112,9 @@ TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
 
 TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
   ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  // A pair without its record (as the other edition writes it), so that
+  // each fault is found by reading the files.
+  ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV")));
   const QString linePath = Folder() + QStringLiteral("Data51_2024年5月.CSV");
   const QString booksPath = Folder() + QStringLiteral("Kaisha51_2024年5月.CSV");
   const QByteArray lines = ReadBytes(linePath), books = ReadBytes(booksPath);
@@ -142,7 +147,7 @@ TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
       {"two books records", lines, books + books, "只能有一条"},
       {"a books record of another set", lines, QByteArray(books).replace("\"51\"", "\"52\""), "当前账套"},
       {"an empty file", lines, QByteArray(), "File is NULL"},
-      {"a missing file", QByteArray(), books, "无法读取"},
+      {"a missing file", QByteArray(), books, "文件“Data51_2024年5月.CSV”：文件不存在。"},
   };
   const QString before = Everything();
   for (const Case& c : cases) {
@@ -166,6 +171,8 @@ TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
   QByteArray lines = ReadBytes(linePath);
   lines.replace("\"2024/04/10\",\"2024/04\"", "\"2025/04/10\",\"2025/04\"");
   WriteBytes(linePath, lines);
+  // Read as a pair without its record, so the line itself is refused.
+  QFile::remove(Folder() + maintenance::MonthRecordName("Data51_00.CSV"));
   const QString before = Everything();
   const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month(""));
   EXPECT_FALSE(r.imported);
@@ -184,4 +191,53 @@ TEST_F(MonthFiles, ASetWithoutVouchersGetsItsFirstVoucherAsTheDaySheetMakesIt) {
             (QList<QStringList>{{"51", "00001", "00001", "2024/04/01", "2024/05/20", "0", "1000", "1000", "6.5"}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05'"), 4);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedWhole) {
+  // The day sheet makes vouchers up to the input end day, past the fiscal
+  // end: a line on 2025/04/02.
+  conn().exec("UPDATE T_COMP_MAIN SET SIINLDAY = '2025/06/30' WHERE CID = '51'");
+  conn().exec("INSERT INTO T_SIWAKE SELECT CID, '99999', '99999', '2025/04/02', SAKUSEIDAY, KESSAN, YDAYZAN, DAYZAN, RATE "
+              "FROM T_SIWAKE WHERE CID = '51' AND DENDAY = '2024/05/19'");
+  QStringList cols = schema::Require(u"T_SI_MEISAI").columnNames();
+  QStringList select = cols;
+  select.replaceInStrings(QRegularExpression("^DENCODE$"), "'99999'");
+  select.replaceInStrings(QRegularExpression("^SIDAY$"), "'2025/04/02'");
+  select.replaceInStrings(QRegularExpression("^DATEYM$"), "'2025/04'");
+  conn().exec(QStringLiteral("INSERT INTO T_SI_MEISAI (%1) SELECT %2 FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2024/05/19'")
+                  .arg(cols.join(u", "), select.join(u", ")));
+  const QString lineColumns = QStringLiteral("DENCODE || DENMENO || SIDAY || DATEYM || KRKOCODE || KSKOCODE || KRKIN");
+  const QString lines = QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE CID = '51' ORDER BY DENCODE, DENMENO").arg(lineColumns);
+  const QStringList before = column(lines);
+  ASSERT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2025/04/02'"), 1);
+
+  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("")));
+  EXPECT_TRUE(ReadBytes(Folder() + "Data51_00.CSV").contains("\"2025/04/02\""));
+  conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE IN ('99999', (SELECT DENCODE FROM T_SIWAKE "
+              "WHERE CID = '51' AND DENDAY = '2024/04/10'))");
+
+  // A line dropped from the pair: refused against its record.
+  const QByteArray pair = ReadBytes(Folder() + "Data51_00.CSV");
+  WriteBytes(Folder() + "Data51_00.CSV", pair.left(pair.lastIndexOf("\r\n", pair.size() - 3) + 2));
+  const QString unchanged = Everything();
+  maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month(""));
+  EXPECT_FALSE(r.imported);
+  EXPECT_TRUE(r.refusal.startsWith(QStringLiteral("文件“Data51_00.CSV”：文件的内容与文件记录不符"))) << r.refusal.toStdString();
+  EXPECT_EQ(Everything(), unchanged);
+
+  // The pair as written reads back whole.
+  WriteBytes(Folder() + "Data51_00.CSV", pair);
+  r = maintenance::ImportMonthFiles(Folder(), Month(""));
+  ASSERT_TRUE(r.imported) << r.refusal.toStdString();
+  EXPECT_EQ(column(lines), before);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+
+  // Without its record, the pair is read only after the question.
+  QFile::remove(Folder() + maintenance::MonthRecordName("Data51_00.CSV"));
+  conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE = '99999'");
+  const QString asked = Everything();
+  r = maintenance::ImportMonthFiles(Folder(), Month(""), [](const QString&) { return false; });
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.imported);
+  EXPECT_EQ(Everything(), asked);
 }

@@ -113,7 +113,8 @@ TEST_F(MonthScreens, ExportAMonthFromTheMenuThenNothingIsLeftToExport) {
   EXPECT_TRUE(labelShown);
   EXPECT_FALSE(s->lblMessage->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(QStringList(Snapshot(dir.path()).keys()), (QStringList{"Data51_2024年5月.CSV", "Kaisha51_2024年5月.CSV"}));
+  EXPECT_EQ(QStringList(Snapshot(dir.path()).keys()),
+            (QStringList{"Data51_2024年5月.CSV", "Data51_2024年5月.SET", "Kaisha51_2024年5月.CSV"}));
   EXPECT_EQ(Marked(), "4");
 
   // The same month again: nothing left, no question, no file.
@@ -187,7 +188,7 @@ TEST_F(MonthScreens, ImportTheExportedMonthAndRefuseIncompleteOrBadPairs) {
          QFile::rename(Folder() + "k.bak", Folder() + "Kaisha51_2024年5月.CSV");
          WriteBytes(linePath, lines.left(lines.size() - 3));
        },
-       "Data51_2024年5月.CSV”第 4 行", "Quilbo"},
+       "文件“Data51_2024年5月.CSV”：文件的内容与文件记录不符", "Quilbo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -167,7 +167,7 @@ TEST_F(RecordFiles, StreamsLargeFilesAndChecksEachRecordBeforeTheNext) {
     FAIL() << "missing file read";
   } catch (const RecordFileError& e) {
     EXPECT_EQ(e.line(), 0);
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("文件“T_099.txt”：无法读取文件"))) << e.message().toStdString();
+    EXPECT_EQ(e.message(), QStringLiteral("文件“T_099.txt”：文件不存在。"));
   }
 }
 

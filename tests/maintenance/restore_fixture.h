@@ -1,15 +1,21 @@
 #pragma once
 // A database with two sets full of rows in every catalogued table, backups
 // of it, and snapshots to compare the tables with.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QStringList>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/FileDialog.h"
+#include "maintenance/runBackUp.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/messages.h"
@@ -88,6 +94,19 @@ inline bool BackUpTo(const QString& folder) {
   return maintenance::DataBackUp(r);
 }
 
+// The restore as the screen runs it: the user picks dir in the picker.
+inline maintenance::runBackUp* RestoreThroughScreen(const QString& dir) {
+  auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
+  QTimer::singleShot(0, [dir] {
+    auto* d = ui::Screen::find<maintenance::FileDialog>();
+    ASSERT_NE(d, nullptr);
+    d->DirList->setPath(dir);
+    d->cmdOk->click();
+  });
+  s->cmdLoalBack->click();
+  return s;
+}
+
 class RestoreFixture {
  public:
   RestoreFixture() {
@@ -95,6 +114,8 @@ class RestoreFixture {
     Run().NowYearLoaded = true;
     FillSet("01", "A");
     FillSet("02", "B");
+    // The archived books record spans the year its rows are dated in.
+    db::DbConnection().exec("UPDATE BT_COMP_MAIN SET KISYU = '2000/01/01', KIMATU = '2000/12/31'");
   }
   QString folder(const QString& name) {
     const QString f = dir.filePath(name) + "/";

@@ -17,6 +17,7 @@
 
 using namespace quilbo;
 using quilbo::testing::BackUpTo;
+using quilbo::testing::RestoreThroughScreen;
 using quilbo::testing::FileNames;
 using quilbo::testing::Snapshot;
 using quilbo::testing::SetRows;
@@ -44,18 +45,6 @@ class Restore : public ::testing::Test, public quilbo::testing::RestoreFixture {
     for (auto it = other.begin(); it != other.end(); ++it) all.insert("02:" + it.key(), it.value());
     all.insert("WK_COMPANY", {t.connection().scalar("SELECT COUNT(*) || CID FROM WK_COMPANY").toString()});
     return all;
-  }
-  // The restore as the screen runs it: the user picks folder in the picker.
-  maintenance::runBackUp* RestoreThroughScreen(const QString& folder) {
-    auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
-    QTimer::singleShot(0, [folder] {
-      auto* d = ui::Screen::find<maintenance::FileDialog>();
-      ASSERT_NE(d, nullptr);
-      d->DirList->setPath(folder);
-      d->cmdOk->click();
-    });
-    s->cmdLoalBack->click();
-    return s;
   }
 };
 
@@ -120,7 +109,10 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
 TEST_F(Restore, DamagedFoldersAreRefusedAndNothingChanges) {
   const QString good = folder("good");
   ASSERT_TRUE(BackUpTo(good));
-  const auto goodFiles = Snapshot(good);
+  // Without the set record (as the other edition writes them), so that each
+  // fault is found by reading the files.
+  auto goodFiles = Snapshot(good);
+  goodFiles.remove(maintenance::FolderRecordName());
   const QByteArray meisai = goodFiles.value("T_004.txt");
   const qsizetype lastLine = meisai.lastIndexOf("\r\n", meisai.size() - 3) + 2;
 
@@ -209,12 +201,14 @@ TEST_F(Restore, ElevenFilesWithoutTheBooksRecordOrWhileThePreviousYearIsIn) {
   QFile::remove(dir + "T_002.txt");
   QFile::copy(dir + "T_001.txt", dir + "T_013.txt");  // still 11 names
   const auto before = Everything();
-  {
+  // The missing file is named, with or without the set record.
+  for (bool withRecord : {true, false}) {
+    if (!withRecord) QFile::remove(dir + maintenance::FolderRecordName());
     ui::MessageRecorder boxes;
     RestoreThroughScreen(dir);
-    ASSERT_EQ(boxes.seen().size(), 2u);
-    EXPECT_TRUE(boxes.seen()[0].text.endsWith("(check_company)"));
-    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("要恢复的数据不是现在使用中的%1的数据，\n\n中止数据恢复处理。").arg(ui::CurrentSetName()));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("文件“T_002.txt”：文件不存在。\n\n中止数据恢复处理。"));
+    EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
   }
   // While the previous year is switched in: refused before the picker.
   quilbo::Run().NowYearLoaded = false;
@@ -252,15 +246,18 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   ui::SetPresenter(recorder);
   EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
   EXPECT_TRUE(labelShown);
-  EXPECT_EQ(QStringList(Snapshot(dir).keys()), FileNames(1, 23));
+  EXPECT_EQ(QStringList(Snapshot(dir).keys()), QStringList{"QUILBO.SET"} + FileNames(1, 23));
 
   t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
   quilbo::Run().PeriodLabel = "old";
   s->setWindowTitle("old");
   boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
   RestoreThroughScreen(dir);
-  EXPECT_EQ(boxes.texts(), QStringList{"数据恢复成功！"});
-  EXPECT_EQ(boxes.seen()[0].icon, ui::Icon::Information);
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("是否恢复数据？")));
+  EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
+  EXPECT_EQ(boxes.seen()[1].icon, ui::Icon::Information);
   EXPECT_EQ(SetRows("01", kMonthFlags)["T_SI_MEISAI"], original["T_SI_MEISAI"]);
   EXPECT_EQ(s->windowTitle(), ui::ScreenCaption(QStringLiteral("账套数据表处理")));
   EXPECT_TRUE(s->windowTitle().contains(QStringLiteral("2000 年度")));

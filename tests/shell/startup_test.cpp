@@ -346,7 +346,7 @@ TEST_F(Startup, ExitAsksForTheBackupAndEnds) {
     const QDir data(t.folder() + QStringLiteral("Data/家庭账簿"));
     if (answer == ui::Answer::Yes) {
       EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion, QStringLiteral("数据备份成功！")}));
-      EXPECT_EQ(data.entryList(QDir::Files).size(), 23);
+      EXPECT_EQ(data.entryList(QDir::Files).size(), 24);  // the 23 files and their set record
     } else {
       EXPECT_EQ(boxes.seen().size(), 1u);
       EXPECT_FALSE(data.exists());

@@ -1,0 +1,418 @@
+#include "maintenance/file_set.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "maintenance/record_file.h"
+#include "maintenance/restore.h"
+#include "platform/db/db_error.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+constexpr int kOwnError = -1;
+const QByteArray kRecordHeading = "Quilbo file set 1";
+
+WriterStepHook& Hook() {
+  static WriterStepHook hook;
+  return hook;
+}
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString OldName(const QString& name) { return QStringLiteral(".") + name + QStringLiteral(".quilbo-old"); }
+QString JournalName(const QString& recordName) { return QStringLiteral(".") + recordName + QStringLiteral(".quilbo-journal"); }
+
+QString KindKey(SetKind kind) {
+  switch (kind) {
+    case SetKind::Month: return QStringLiteral("month");
+    case SetKind::Exchange: return QStringLiteral("exchange");
+    case SetKind::Backup: break;
+  }
+  return QStringLiteral("backup");
+}
+
+std::optional<SetKind> KindOfKey(const QString& key) {
+  for (SetKind k : {SetKind::Backup, SetKind::Month, SetKind::Exchange})
+    if (KindKey(k) == key) return k;
+  return std::nullopt;
+}
+
+bool Rename(const QString& from, const QString& to) {
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool Exists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+QByteArray Sha256Of(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  if (!h.addData(&f)) return {};
+  return h.result().toHex();
+}
+
+// Writes bytes to path (a part name), flushed and synced; throws.
+void WriteSynced(const QString& path, const QByteArray& bytes) {
+  QFile::remove(path);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(path), f.errorString()));
+  if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
+    throw db::DbError(kOwnError, WriteProblem(path, f));
+  f.close();
+}
+
+void SyncFolderOf(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The run mark of a record file; empty when it has none.
+QString RunOf(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  while (!f.atEnd()) {
+    const QByteArray line = f.readLine().trimmed();
+    if (line.startsWith("run\t")) return QString::fromUtf8(line.mid(4));
+  }
+  return {};
+}
+
+struct Journal {
+  QString run;
+  QStringList names;
+};
+
+std::optional<Journal> ReadJournal(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  Journal j;
+  while (!f.atEnd()) {
+    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    if (line.startsWith(QStringLiteral("run\t"))) j.run = line.mid(4);
+    else if (line.startsWith(QStringLiteral("file\t"))) j.names << line.mid(5);
+  }
+  return j;
+}
+
+// A name read from a journal or record must stay inside its folder.
+bool PlainName(const QString& name) {
+  return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
+}
+
+}  // namespace
+
+QString KindName(SetKind kind) {
+  switch (kind) {
+    case SetKind::Month: return QStringLiteral("单月数据");
+    case SetKind::Exchange: return QStringLiteral("中日文版交换数据");
+    case SetKind::Backup: break;
+  }
+  return QStringLiteral("备份数据");
+}
+
+QString FolderRecordName() { return QStringLiteral("QUILBO.SET"); }
+
+QString MonthRecordName(const QString& lineFileName) {
+  return QFileInfo(lineFileName).completeBaseName() + QStringLiteral(".SET");
+}
+
+const SetRecord::File* SetRecord::find(const QString& name) const {
+  for (const File& f : files)
+    if (f.name.compare(name, Qt::CaseInsensitive) == 0) return &f;
+  return nullptr;
+}
+
+QByteArray SetRecord::text() const {
+  QByteArray out = kRecordHeading + "\r\n";
+  auto line = [&out](const QStringList& fields) { out += fields.join(u'\t').toUtf8() + "\r\n"; };
+  line({QStringLiteral("kind"), KindKey(kind)});
+  line({QStringLiteral("set"), cid, setName});
+  line({QStringLiteral("period"), periodStart, periodEnd});
+  line({QStringLiteral("time"), time});
+  line({QStringLiteral("run"), run});
+  for (const File& f : files) line({QStringLiteral("file"), f.name, QString::number(f.records), QString::fromLatin1(f.sha256)});
+  line({QStringLiteral("end"), QString::number(files.size())});
+  return out;
+}
+
+QString WriteProblem(const QString& path, const QFile& file) {
+  const int err = errno;
+  const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  // Some failures reach us without their reason ("Unknown error"): a folder
+  // whose disk is (nearly) full names the lack of space all the same.
+  const QStorageInfo disk(QFileInfo(path).absolutePath());
+  const bool nearlyFull = disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 1024 * 1024;
+  if (err == ENOSPC || err == EDQUOT || file.errorString() == full || nearlyFull)
+    return QStringLiteral("磁盘空间不足，无法写入文件“%1”。\r\n请腾出磁盘空间或选择其他位置后再试。").arg(Native(path));
+  return QStringLiteral("无法写入文件“%1”：%2").arg(Native(path), file.errorString());
+}
+
+void SetWriterStepHook(WriterStepHook hook) { Hook() = std::move(hook); }
+
+// ------------------------------------------------------------------ writer
+
+FileSetWriter::FileSetWriter(QString folder, QString recordName, SetRecord header)
+    : folder_(std::move(folder)), recordName_(std::move(recordName)), record_(std::move(header)) {
+  record_.files.clear();
+  record_.run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  RecoverInterruptedWrite(folder_, recordName_);
+}
+
+FileSetWriter::~FileSetWriter() {
+  if (!committed_) discard();
+}
+
+QString FileSetWriter::path(const QString& name) const { return QDir(folder_).filePath(name); }
+
+void FileSetWriter::syncFolder() const { SyncFolderOf(folder_); }
+
+QFile& FileSetWriter::open(const QString& name) {
+  const QString finalPath = path(name);
+  // A folder (or anything but a file) under a file's name would stop a
+  // rename half-way: refused before anything is written.
+  if (Exists(finalPath) && !QFileInfo(finalPath).isFile())
+    throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(finalPath)));
+  const QString part = PartName(finalPath);
+  QFile::remove(part);
+  file_ = std::make_unique<QFile>(part);
+  fileName_ = name;
+  written_ << name;
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(finalPath), file_->errorString()));
+  return *file_;
+}
+
+void FileSetWriter::close(qint64 records) {
+  if (!file_) return;
+  const QString finalPath = path(fileName_);
+  if (!file_->flush() || ::fsync(file_->handle()) != 0) throw db::DbError(kOwnError, WriteProblem(finalPath, *file_));
+  file_->close();
+  if (file_->error() != QFileDevice::NoError) throw db::DbError(kOwnError, WriteProblem(finalPath, *file_));
+  const QByteArray sum = Sha256Of(file_->fileName());
+  if (sum.isEmpty())
+    throw db::DbError(kOwnError, QStringLiteral("无法读回文件“%1”。").arg(Native(finalPath)));
+  record_.files.push_back({fileName_, records, sum});
+  file_.reset();
+}
+
+void FileSetWriter::discard() {
+  file_.reset();
+  for (const QString& name : written_) QFile::remove(PartName(path(name)));
+  QFile::remove(PartName(path(recordName_)));
+  QFile::remove(PartName(path(JournalName(recordName_))));
+  written_.clear();
+}
+
+void FileSetWriter::commit() {
+  int steps = 0;
+  auto step = [&steps] {
+    ++steps;
+    return !Hook() || Hook()(steps);
+  };
+  auto fail = [this](const QString& text) {
+    try {
+      RecoverInterruptedWrite(folder_, recordName_);
+    } catch (const db::DbError&) {
+      // The journal stays; the next writer or reader finishes the undo.
+    }
+    throw db::DbError(kOwnError, text);
+  };
+  if (file_) close(0);
+  const QString recordPath = path(recordName_);
+  if (Exists(recordPath) && !QFileInfo(recordPath).isFile())
+    throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(recordPath)));
+  WriteSynced(PartName(recordPath), record_.text());
+
+  // The journal: from here a reader finishes or undoes this write.
+  QStringList names = written_;
+  names << recordName_;
+  QByteArray journal = "run\t" + record_.run.toUtf8() + "\r\n";
+  for (const QString& n : names) journal += "file\t" + n.toUtf8() + "\r\n";
+  const QString journalPath = path(JournalName(recordName_));
+  WriteSynced(PartName(journalPath), journal);
+  syncFolder();
+  if (!step() || !Rename(PartName(journalPath), journalPath))
+    throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(Native(journalPath)));
+  syncFolder();
+
+  // The old files aside, the old record first: from the first move on, the
+  // folder holds no complete record until the new one is in place.
+  QStringList moveOrder{recordName_};
+  moveOrder << written_;
+  for (const QString& n : moveOrder) {
+    if (!Exists(path(n))) continue;
+    if (!step() || !Rename(path(n), path(OldName(n))))
+      fail(QStringLiteral("无法移开原有的文件“%1”。").arg(Native(path(n))));
+  }
+  syncFolder();
+  // The new files in, the record last.
+  for (const QString& n : names) {
+    if (!step() || !Rename(PartName(path(n)), path(n)))
+      fail(QStringLiteral("无法写入文件“%1”。").arg(Native(path(n))));
+  }
+  syncFolder();
+  committed_ = true;
+
+  // The new set counts; what is left is tidying, which the next writer or
+  // reader finishes when it is cut short here.
+  for (const QString& n : moveOrder) {
+    if (!Exists(path(OldName(n)))) continue;
+    if (step()) QFile::remove(path(OldName(n)));
+  }
+  if (step()) QFile::remove(journalPath);
+  syncFolder();
+}
+
+void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
+  const QDir dir(folder);
+  const QString journalPath = dir.filePath(JournalName(recordName));
+  const std::optional<Journal> journal = ReadJournal(journalPath);
+  if (!journal) {
+    QFile::remove(PartName(journalPath));
+    return;
+  }
+  auto fail = [&](const QString& path) {
+    throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”。")
+                                     .arg(Native(folder), QFileInfo(path).fileName()));
+  };
+  for (const QString& n : journal->names)
+    if (!PlainName(n)) fail(journalPath);
+  const QString recordPath = dir.filePath(recordName);
+  const bool committed = !journal->run.isEmpty() && QFileInfo(recordPath).isFile() && RunOf(recordPath) == journal->run;
+  for (const QString& n : journal->names) {
+    const QString target = dir.filePath(n);
+    const QString old = dir.filePath(OldName(n));
+    const QString part = PartName(target);
+    if (committed) {
+      if (Exists(old) && !QFile::remove(old)) fail(old);
+    } else if (Exists(old)) {
+      // The file was moved aside: it comes back over whatever is new.
+      if (!Rename(old, target)) fail(target);
+    } else if (!Exists(part) && Exists(target)) {
+      // Its part already took the name and there was no file before.
+      if (!QFile::remove(target)) fail(target);
+    }
+    if (Exists(part) && !QFile::remove(part)) fail(part);
+  }
+  SyncFolderOf(folder);
+  if (!QFile::remove(journalPath)) fail(journalPath);
+  SyncFolderOf(folder);
+}
+
+// ------------------------------------------------------------------ reader
+
+std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& recordName) {
+  const QString path = FileInFolder(folder, recordName);
+  if (!QFileInfo(path).exists()) return std::nullopt;
+  const QString name = QFileInfo(path).fileName();
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(f.errorString()));
+  // A record is small; anything large is not one.
+  const QByteArray bytes = f.read(1024 * 1024);
+  const QList<QByteArray> lines = bytes.split('\n');
+  SetRecord r;
+  r.recordFile = name;
+  bool ended = false;
+  qint64 endCount = -1;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const qint64 lineNo = i + 1;
+    QByteArray raw = lines[i];
+    if (i == lines.size() - 1 && raw.isEmpty()) break;
+    if (!raw.endsWith('\r')) throw RecordFileError(name, lineNo, QStringLiteral("文件记录不完整。"));
+    raw.chop(1);
+    if (i == 0) {
+      if (raw != kRecordHeading) throw RecordFileError(name, lineNo, QStringLiteral("不是本系统的文件记录。"));
+      continue;
+    }
+    if (ended) throw RecordFileError(name, lineNo, QStringLiteral("文件记录的结尾之后还有内容。"));
+    const QStringList f = QString::fromUtf8(raw).split(u'\t');
+    const QString& key = f[0];
+    auto need = [&](int n) {
+      if (f.size() != n) throw RecordFileError(name, lineNo, QStringLiteral("文件记录的格式不正确。"));
+    };
+    if (key == u"kind") {
+      need(2);
+      const auto k = KindOfKey(f[1]);
+      if (!k) throw RecordFileError(name, lineNo, QStringLiteral("文件记录的种类“%1”无效。").arg(f[1]));
+      r.kind = *k;
+    } else if (key == u"set") {
+      need(3);
+      r.cid = f[1];
+      r.setName = f[2];
+    } else if (key == u"period") {
+      need(3);
+      r.periodStart = f[1];
+      r.periodEnd = f[2];
+    } else if (key == u"time") {
+      need(2);
+      r.time = f[1];
+    } else if (key == u"run") {
+      need(2);
+      r.run = f[1];
+    } else if (key == u"file") {
+      need(4);
+      bool ok = false;
+      const qint64 n = f[2].toLongLong(&ok);
+      if (!ok || n < 0 || !PlainName(f[1])) throw RecordFileError(name, lineNo, QStringLiteral("文件记录的格式不正确。"));
+      r.files.push_back({f[1], n, f[3].toLatin1()});
+    } else if (key == u"end") {
+      need(2);
+      endCount = f[1].toLongLong();
+      ended = true;
+    } else {
+      throw RecordFileError(name, lineNo, QStringLiteral("文件记录的格式不正确。"));
+    }
+  }
+  if (!ended || endCount != qint64(r.files.size()))
+    throw RecordFileError(name, 0, QStringLiteral("文件记录不完整。"));
+  return r;
+}
+
+void CheckFilesAgainstRecord(const QString& folder, const SetRecord& record, SetKind kind,
+                             const QStringList& expectedNames) {
+  const QString& recordName = record.recordFile;
+  if (record.kind != kind)
+    throw RecordFileError(recordName, 0,
+                          QStringLiteral("该文件夹中的文件是%1，不是%2。").arg(KindName(record.kind), KindName(kind)));
+  if (!expectedNames.isEmpty()) {
+    for (qsizetype i = 0; i < expectedNames.size(); ++i) {
+      if (i >= qsizetype(record.files.size()) || record.files[i].name.compare(expectedNames[i], Qt::CaseInsensitive) != 0)
+        throw RecordFileError(expectedNames[i], 0, QStringLiteral("文件记录中没有这个文件，文件夹中的文件不是一次写入的完整的一组。"));
+    }
+    if (record.files.size() != size_t(expectedNames.size()))
+      throw RecordFileError(record.files[expectedNames.size()].name, 0,
+                            QStringLiteral("文件记录中的文件多于应有的 %1 个。").arg(expectedNames.size()));
+  }
+  for (const SetRecord::File& f : record.files) {
+    const QString path = FileInFolder(folder, f.name);
+    if (!QFileInfo(path).isFile()) throw RecordFileError(f.name, 0, QStringLiteral("文件不存在。"));
+    if (Sha256Of(path) != f.sha256)
+      throw RecordFileError(QFileInfo(path).fileName(), 0,
+                            QStringLiteral("文件的内容与文件记录不符（文件被改动、截短，或来自另一次写入），"
+                                           "文件夹中的文件不是一次写入的完整的一组。"));
+  }
+}
+
+// ------------------------------------------------------------------ names
+
+QString PartName(const QString& finalPath) {
+  QFileInfo fi(finalPath);
+  return fi.dir().filePath(QStringLiteral(".") + fi.fileName() + QStringLiteral(".quilbo-part"));
+}
+
+}  // namespace quilbo::maintenance

@@ -1,0 +1,139 @@
+#pragma once
+// A set of files written together (a backup, a month pair, the exchange
+// files) and the set record that describes it.
+//
+// The files keep their layouts byte for byte; beside them the writer puts a
+// small record of its own, written last:
+//
+//   Quilbo file set 1
+//   kind<TAB>backup                        backup | month | exchange
+//   set<TAB>01<TAB>家庭账簿                 set id and name
+//   period<TAB>2000/01/01<TAB>2000/12/31   the period the files hold
+//   time<TAB>2026/12/14 15:30:00           when they were written
+//   run<TAB>{…}                            this run's mark
+//   file<TAB>T_001.txt<TAB>248<TAB><sha256> each file: records, checksum
+//   …
+//   end<TAB>23                             number of file lines
+//
+// (UTF-8, CR LF.) A reader checks every file against it before anything
+// changes: a file missing, changed, cut short or from another run does not
+// match its line.
+//
+// The writer leaves the folder wholly new or wholly as it was, even when the
+// program ends between two of its steps:
+//   1. every file, the record included, is written under a hidden part name
+//      and flushed to disk;
+//   2. a journal naming the run and the files is put in place;
+//   3. the files of those names already in the folder (the old record first)
+//      are moved aside under hidden names;
+//   4. the part files take their real names, the record last: the record in
+//      place with this run's mark is the moment the new set counts;
+//   5. the moved-aside files and the journal are removed.
+// A write that ended between 2 and 5 is finished (record in place) or undone
+// (old files put back, new ones removed) by RecoverInterruptedWrite, which
+// the next writer and every reader of the folder call first.
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quilbo::maintenance {
+
+enum class SetKind { Backup, Month, Exchange };
+
+// "备份数据", "单月数据", "中日文版交换数据": how messages name a kind.
+QString KindName(SetKind kind);
+
+struct SetRecord {
+  struct File {
+    QString name;
+    qint64 records = 0;
+    QByteArray sha256;  // hex
+  };
+  SetKind kind = SetKind::Backup;
+  QString cid;
+  QString setName;
+  QString periodStart;  // 'yyyy/mm/dd'
+  QString periodEnd;
+  QString time;         // 'yyyy/MM/dd hh:mm:ss'
+  QString run;
+  std::vector<File> files;
+  QString recordFile;   // the record's own file name, as read
+
+  const File* find(const QString& name) const;
+  QByteArray text() const;
+};
+
+// The hidden name a file is written under, beside its final name, until the
+// set it belongs to is committed.
+QString PartName(const QString& finalPath);
+
+// The record's name for a backup or exchange folder.
+QString FolderRecordName();
+// The record's name for a month pair, beside its two files.
+QString MonthRecordName(const QString& lineFileName);
+
+// A failure to write a file, named as the user can act on it: a full disk
+// as the lack of space, anything else with the system's reason.
+QString WriteProblem(const QString& path, const QFile& file);
+
+// Writes one set of files into a folder; see the steps above. Every failure
+// throws db::DbError (number -1) after the folder has been put back as it
+// was; the destructor removes the part files of a write never committed.
+class FileSetWriter {
+ public:
+  FileSetWriter(QString folder, QString recordName, SetRecord header);
+  ~FileSetWriter();
+  FileSetWriter(const FileSetWriter&) = delete;
+  FileSetWriter& operator=(const FileSetWriter&) = delete;
+
+  // Opens the part file of name (a plain file name) for writing.
+  QFile& open(const QString& name);
+  // Finishes the file opened last: flushed, synced to disk, its checksum
+  // taken; records is the number of record lines written.
+  void close(qint64 records);
+  // Steps 2 to 5.
+  void commit();
+  // The part files removed; nothing in the folder changes.
+  void discard();
+
+  const SetRecord& record() const { return record_; }
+
+ private:
+  QString path(const QString& name) const;
+  void syncFolder() const;
+
+  QString folder_;
+  QString recordName_;
+  SetRecord record_;
+  std::unique_ptr<QFile> file_;
+  QString fileName_;
+  QStringList written_;
+  bool committed_ = false;
+};
+
+// Finishes or undoes a write that ended between its steps (see above);
+// nothing when the folder holds none. Throws db::DbError when the folder
+// cannot be put in order (a folder that cannot be written).
+void RecoverInterruptedWrite(const QString& folder, const QString& recordName);
+
+// The record of the folder; nullopt when there is none. Throws
+// RecordFileError when it is damaged or not a record.
+std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& recordName);
+
+// Checks every file the record names against it and that the record is of
+// kind and holds exactly the expected names (in that order, when given).
+// Throws RecordFileError naming the first file that does not match.
+void CheckFilesAgainstRecord(const QString& folder, const SetRecord& record, SetKind kind,
+                             const QStringList& expectedNames);
+
+// Tests: called before each irreversible step of a writer (1-based count
+// across the writer's steps); a false makes that step fail as a failed
+// rename would. An empty function removes the hook.
+using WriterStepHook = std::function<bool(int step)>;
+void SetWriterStepHook(WriterStepHook hook);
+
+}  // namespace quilbo::maintenance

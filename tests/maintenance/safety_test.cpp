@@ -1,0 +1,328 @@
+// A backup is restored whole or refused: the writer ended or failing between
+// any two of its steps, folders damaged or mixed the ways a careless user or
+// a power cut leaves them, and the screens' refusals and questions.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include "folder_files.h"
+#include "maintenance/FileDialog.h"
+#include "maintenance/file_set.h"
+#include "maintenance/record_file.h"
+#include "maintenance/restore.h"
+#include "maintenance/runBackUp.h"
+#include "restore_fixture.h"
+
+using namespace quilbo;
+using quilbo::testing::BackUpTo;
+using quilbo::testing::RestoreThroughScreen;
+using quilbo::testing::FileNames;
+using quilbo::testing::ReadBytes;
+using quilbo::testing::SetRows;
+using quilbo::testing::Snapshot;
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+// The files a user sees (hidden working files left out).
+Files Visible(const QString& folder) {
+  Files out;
+  const Files all = Snapshot(folder);
+  for (auto it = all.cbegin(); it != all.cend(); ++it)
+    if (!it.key().startsWith(u'.')) out.insert(it.key(), it.value());
+  return out;
+}
+
+void Put(const QString& folder, const Files& files) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  for (auto it = files.cbegin(); it != files.cend(); ++it) {
+    QFile f(folder + it.key());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(it.value());
+  }
+}
+
+void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change) {
+  QByteArray bytes = ReadBytes(path);
+  change(bytes);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+class Safety : public ::testing::Test, public quilbo::testing::RestoreFixture {
+ protected:
+  void SetUp() override { ui::InstallStandardErrorBox(); }
+  void TearDown() override {
+    maintenance::SetWriterStepHook({});
+    if (auto* d = ui::Screen::find<maintenance::FileDialog>()) delete d;
+    if (auto* s = ui::Screen::find<maintenance::runBackUp>()) delete s;
+  }
+  QMap<QString, QStringList> Everything() {
+    auto all = SetRows("01");
+    const auto other = SetRows("02");
+    for (auto it = other.begin(); it != other.end(); ++it) all.insert("02:" + it.key(), it.value());
+    return all;
+  }
+  // The folder as a reader finds it: put in order, then checked whole.
+  bool ReadsWhole(const QString& dir, QString* why = nullptr) {
+    try {
+      maintenance::ReadFolderContents(dir, maintenance::SetKind::Backup, 23);
+      return true;
+    } catch (const maintenance::RecordFileError& e) {
+      if (why) *why = e.message();
+      return false;
+    }
+  }
+  // An earlier backup (old) and the one the next backup writes (fresh).
+  void TwoBackups(Files& old, Files& fresh) {
+    const QString a = folder("old"), b = folder("fresh");
+    ASSERT_TRUE(BackUpTo(a));
+    old = Visible(a);
+    t.connection().exec("UPDATE T_TEKIYO SET TENAME = '改过的摘要' WHERE CID = '01'");
+    t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01' AND DENMENO = 'A1'");
+    ASSERT_TRUE(BackUpTo(b));
+    fresh = Visible(b);
+  }
+  static maintenance::BackupRequest Request(const QString& dir) {
+    maintenance::BackupRequest r;
+    r.folder = maintenance::BackupFolder::Chosen;
+    r.chosenFolder = dir;
+    r.showNotice = false;
+    return r;
+  }
+  static Files WithoutRecord(Files f) {
+    f.remove(maintenance::FolderRecordName());
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST_F(Safety, TheWriterEndedBetweenAnyTwoStepsLeavesTheFolderWhollyOldOrWhollyNew) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("target");
+  int endedAt = 0;
+  bool sawOld = false, sawNew = false;
+  for (int stop = 1;; ++stop) {
+    SCOPED_TRACE(stop);
+    Put(dir, old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The program ends (as by a power cut) just before step stop.
+      maintenance::SetWriterStepHook([stop](int step) {
+        if (step == stop) _exit(7);
+        return true;
+      });
+      _exit(BackUpTo(dir) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) {
+      endedAt = stop;
+      break;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 7);
+    // Whatever was left, the reader finds one whole set, old or new.
+    QString why;
+    ASSERT_TRUE(ReadsWhole(dir, &why)) << why.toStdString();
+    const Files now = Visible(dir);
+    const bool isOld = now == old;
+    const bool isNew = WithoutRecord(now) == WithoutRecord(fresh) && now.contains(maintenance::FolderRecordName());
+    EXPECT_TRUE(isOld || isNew);
+    sawOld |= isOld;
+    sawNew |= isNew;
+    // No moved-aside file or journal is left behind.
+    for (const QString& name : Snapshot(dir).keys())
+      EXPECT_TRUE(now.contains(name) || name.endsWith(".quilbo-part")) << name.toStdString();
+  }
+  // Every step was reached: the journal, 24 moves, 24 renames, the tidying.
+  EXPECT_GT(endedAt, 70);
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawNew);
+}
+
+TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("target");
+  for (int failAt = 1; failAt <= 49; ++failAt) {
+    SCOPED_TRACE(failAt);
+    Put(dir, old);
+    maintenance::SetWriterStepHook([failAt](int step) { return step != failAt; });
+    ui::MessageRecorder boxes;
+    EXPECT_FALSE(maintenance::DataBackUp(Request(dir)));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.seen()[0].text.endsWith("(DataBackUp)"));
+    EXPECT_EQ(Snapshot(dir), old);
+  }
+  maintenance::SetWriterStepHook({});
+  // A folder under a file's name: refused before anything is written.
+  Put(dir, old);
+  QFile::remove(dir + "T_015.txt");
+  QDir().mkpath(dir + "T_015.txt");
+  const Files before = Snapshot(dir);
+  ui::MessageRecorder boxes;
+  EXPECT_FALSE(maintenance::DataBackUp(Request(dir)));
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.seen()[0].text.contains("T_015.txt"));
+  EXPECT_EQ(Snapshot(dir), before);
+  EXPECT_TRUE(QFileInfo(dir + "T_015.txt").isDir());
+}
+
+TEST_F(Safety, DamagedOrMixedFoldersAreRefusedWithEveryTableUnchanged) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QByteArray patterns = fresh.value("T_006.txt");
+  const qsizetype secondLine = patterns.indexOf("\r\n") + 2;
+  ASSERT_LT(secondLine, patterns.size());
+  // A later year's books record, for folders that mix two backups.
+  t.connection().exec("UPDATE T_COMP_MAIN SET KISYU = '2001/01/01', KIMATU = '2001/12/31', SIINLDAY = '2001/12/31' "
+                      "WHERE CID = '01'");
+  const QString later = folder("later");
+  ASSERT_TRUE(BackUpTo(later));
+  const QByteArray laterBooks = ReadBytes(later + "T_002.txt");
+  t.connection().exec("UPDATE T_COMP_MAIN SET KISYU = '2000/01/01', KIMATU = '2000/12/31', SIINLDAY = '2001/03/31' "
+                      "WHERE CID = '01'");
+
+  struct Case {
+    const char* name;
+    bool record;  // the folder keeps its set record
+    std::function<void(const QString& dir)> damage;
+    const char* message;
+  };
+  const char* const mismatch = "文件的内容与文件记录不符";
+  const Case cases[] = {
+      {"emptied file", true, [](const QString& d) { Rewrite(d + "T_001.txt", [](QByteArray& b) { b.clear(); }); },
+       "文件“T_001.txt”："},
+      {"cut at a line end", true,
+       [=](const QString& d) { Rewrite(d + "T_006.txt", [=](QByteArray& b) { b.truncate(secondLine); }); },
+       "文件“T_006.txt”："},
+      {"dropped line", true,
+       [=](const QString& d) { Rewrite(d + "T_006.txt", [=](QByteArray& b) { b.remove(0, secondLine); }); },
+       "文件“T_006.txt”："},
+      {"three files of the earlier backup", true,
+       [&](const QString& d) {
+         for (const QString& n : FileNames(4, 6)) {
+           QFile f(d + n);
+           ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+           f.write(old.value(n));
+         }
+       },
+       "文件“T_004.txt”："},
+      {"books record of a later backup", true,
+       [&](const QString& d) { Rewrite(d + "T_002.txt", [&](QByteArray& b) { b = laterBooks; }); }, "文件“T_002.txt”："},
+      {"books record of a later backup, no record", false,
+       [&](const QString& d) { Rewrite(d + "T_002.txt", [&](QByteArray& b) { b = laterBooks; }); },
+       "文件“T_003.txt”第 1 行：日期 2000/01/15 不在账套信息的会计年度（2001/01/01～2001/12/31）内"},
+      {"a month of another year, no record", false,
+       [](const QString& d) {
+         Rewrite(d + "T_005.txt", [](QByteArray& b) { b.replace("\"2000/02\"", "\"1999/02\""); });
+       },
+       "文件“T_005.txt”第 2 行：年月 1999/02 不是账套信息的会计年度"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = folder(QString::fromUtf8(c.name));
+    Put(dir, c.record ? fresh : WithoutRecord(fresh));
+    c.damage(dir);
+    const auto before = Everything();
+    quilbo::Run().PeriodLabel = "unchanged";
+    ui::MessageRecorder boxes;
+    RestoreThroughScreen(dir);
+    ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("\n").toStdString();
+    const QString text = boxes.seen()[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message))) << text.toStdString();
+    if (c.record && QByteArray(c.message).endsWith("：")) EXPECT_TRUE(text.contains(QString::fromUtf8(mismatch))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("中止数据恢复处理。"))) << text.toStdString();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(quilbo::Run().PeriodLabel, "unchanged");
+  }
+}
+
+TEST_F(Safety, TheRestoreNamesWhatReplacesTheBooksAndAsksFirst) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("asked");
+  for (bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord);
+    Put(dir, withRecord ? old : WithoutRecord(old));
+    const auto before = Everything();
+    {
+      // No (also the default): nothing changes.
+      ui::MessageRecorder boxes;
+      boxes.answerNext(ui::Answer::No);
+      RestoreThroughScreen(dir);
+      ASSERT_EQ(boxes.seen().size(), 1u);
+      const ui::MessageRequest& q = boxes.seen()[0];
+      EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
+      EXPECT_EQ(q.defaultButton, ui::Answer::No);
+      EXPECT_TRUE(q.text.contains(QStringLiteral("账套：家庭账簿"))) << q.text.toStdString();
+      EXPECT_TRUE(q.text.contains(QStringLiteral("会计期间：2000/01/01～2000/12/31"))) << q.text.toStdString();
+      EXPECT_EQ(q.text.contains(QStringLiteral("备份时间：")), withRecord);
+      EXPECT_EQ(q.text.contains(QStringLiteral("无法检查")), !withRecord);
+      EXPECT_EQ(Everything(), before);
+    }
+    // Yes: the backup is read whole.
+    ui::MessageRecorder boxes;
+    boxes.answerNext(ui::Answer::Yes);
+    RestoreThroughScreen(dir);
+    ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
+    EXPECT_FALSE(SetRows("01")["T_TEKIYO"].join("").contains(QStringLiteral("改过的摘要")));
+    t.connection().exec("UPDATE T_TEKIYO SET TENAME = '改过的摘要' WHERE CID = '01'");
+  }
+}
+
+TEST_F(Safety, TheBackupScreenRefusesWhileThePreviousYearIsSwitchedIn) {
+  quilbo::Run().NowYearLoaded = false;
+  auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
+  ui::MessageRecorder boxes;
+  s->cmdBackUp->click();
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.seen()[0].text.startsWith(QStringLiteral("正在使用上一年度的数据，不能备份数据。")));
+  auto* picker = ui::Screen::find<maintenance::FileDialog>();
+  EXPECT_TRUE(picker == nullptr || !picker->isVisible());
+}
+
+TEST_F(Safety, TheCurrentYearsHoldingFolderIsNamedAfterTheSetId) {
+  // Two set names that map to one folder name keep apart.
+  EXPECT_EQ(maintenance::SafeFolderName("a/b"), maintenance::SafeFolderName("a_b"));
+  EXPECT_NE(maintenance::CurrentYearFolder("/app/", "01"), maintenance::CurrentYearFolder("/app/", "02"));
+  EXPECT_EQ(maintenance::CurrentYearFolder("/app/", "01"), "/app/Temp/set_01/");
+  // The copy of one set's year is not overwritten by another's.
+  maintenance::BackupRequest r;
+  r.folder = maintenance::BackupFolder::Temp;
+  r.appFolder = dir.path() + "/";
+  r.rows = maintenance::BackupRows::CurrentYear;
+  r.showNotice = false;
+  ui::MessageRecorder quiet;
+  r.setName = "a/b";
+  ASSERT_TRUE(maintenance::DataBackUp(r));
+  const Files first = Snapshot(dir.path() + "/Temp/set_01/");
+  quilbo::Run().CurrentCID = "02";
+  r.setName = "a_b";
+  ASSERT_TRUE(maintenance::DataBackUp(r));
+  quilbo::Run().CurrentCID = "01";
+  EXPECT_EQ(Snapshot(dir.path() + "/Temp/set_01/"), first);
+  EXPECT_EQ(Snapshot(dir.path() + "/Temp/set_02/").size(), 12);
+}
+
+TEST(WriteProblem, AFullDiskIsNamedAsTheLackOfSpace) {
+  QFile full("/dev/full");
+  ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  EXPECT_NE(full.write(QByteArray(4096, 'x')), 4096);
+  const QString text = maintenance::WriteProblem("/backup/T_004.txt", full);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("磁盘空间不足，无法写入文件“/backup/T_004.txt”。"))) << text.toStdString();
+}
