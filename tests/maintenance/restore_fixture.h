@@ -39,6 +39,8 @@ inline void FillSet(const QString& cid, const QString& tag) {
     if (name == u"T_COMP_MAIN" || (name == u"T_KANJO" && cid != Run().CurrentCID)) continue;
     const schema::Table& t = schema::Require(name);
     const int rows = name == u"BT_COMP_MAIN" || name == u"BT_KESANSYO" ? 1 : 2;
+    // The archive holds the year before the current one, as a year-end leaves it.
+    const int year = name.startsWith(u"BT_") ? 1999 : 2000;
     for (int i = 1; i <= rows; ++i) {
       QVariantList v;
       QStringList marks;
@@ -46,8 +48,8 @@ inline void FillSet(const QString& cid, const QString& tag) {
         marks << "?";
         const bool key = t.key.contains(col.name, Qt::CaseInsensitive);
         if (col.name == u"CID") v << cid;
-        else if (col.kind == schema::Kind::Date) v << QStringLiteral("2000/0%1/15").arg(i);
-        else if (col.kind == schema::Kind::Month) v << QStringLiteral("2000/0%1").arg(i);
+        else if (col.kind == schema::Kind::Date) v << QStringLiteral("%1/0%2/15").arg(year).arg(i);
+        else if (col.kind == schema::Kind::Month) v << QStringLiteral("%1/0%2").arg(year).arg(i);
         else if (col.kind == schema::Kind::Amount) v << qlonglong(-12345678) * i;
         else if (col.kind == schema::Kind::Rate) v << qlonglong(825);
         else if (col.kind == schema::Kind::Integer) v << qlonglong(i);
@@ -115,7 +117,7 @@ class RestoreFixture {
     FillSet("01", "A");
     FillSet("02", "B");
     // The archived books record spans the year its rows are dated in.
-    db::DbConnection().exec("UPDATE BT_COMP_MAIN SET KISYU = '2000/01/01', KIMATU = '2000/12/31'");
+    db::DbConnection().exec("UPDATE BT_COMP_MAIN SET KISYU = '1999/01/01', KIMATU = '1999/12/31'");
   }
   QString folder(const QString& name) {
     const QString f = dir.filePath(name) + "/";

@@ -10,6 +10,7 @@
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "maintenance/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
@@ -539,5 +540,31 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
     ASSERT_TRUE(RestoreSet(whole, 23, state));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
   }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// A current-year folder made before a year-end would come back beside the
+// archive of its own year, which the start-up takes for the previous year
+// switched in: the check refuses it; the whole folder is still accepted.
+TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
+  // The fixture's April days lie before the input end day, as the day sheet makes them.
+  conn().exec("UPDATE T_COMP_MAIN SET SIINLDAY = '2010/04/30' WHERE CID = '51'");
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
+  for (const QString& f : {whole, current}) {
+    QDir().mkpath(f);
+    ASSERT_TRUE(quilbo::testing::BackUpTo(f));
+  }
+  for (const QString& name : quilbo::testing::FileNames(12, 23)) QFile::remove(current + name);
+  EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
+
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  try {
+    CheckBackupFolder(current, 11);
+    ADD_FAILURE() << "a current-year folder of the archived year was accepted";
+  } catch (const RecordFileError& e) {
+    EXPECT_TRUE(e.reason().contains(QStringLiteral("23个文件"))) << e.message().toStdString();
+  }
+  EXPECT_NO_THROW(CheckBackupFolder(whole, 23));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
