@@ -11,5 +11,5 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build-ubsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILBO_SANITIZE=undefined >/dev/null
 cmake --build build-ubsan -j"$(nproc)" --target platform_tests ledger_tests entry_tests
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-ubsan --output-on-failure -j"$(nproc)" \
-  -R '^(Money|DayTotals|DayProfit|DayBalances|DaySaveTest|Totals)\.'
+  -R '^(Money|DayTotals|DayProfit|DayBalances|DaySaveTest|Totals|AmountRange)\.'
 ctest --test-dir build --output-on-failure -j"$(nproc)"
