@@ -776,9 +776,16 @@ void InpSokkoSiwake::cmdTouroku_Click() {
   in.transfers = transferRows();
   in.rate = numRate->value();
   in.cashAccount = cashAccount_;
-  ui::BusyCursor busy;
-  const SaveResult saved = SaveDay(in);
-  busy.restore();
+  SaveResult saved;
+  for (;;) {
+    ui::BusyCursor busy;
+    saved = SaveDay(in);
+    busy.restore();
+    if (!saved.inUse) break;
+    // Nothing was saved; the day stays on the sheet as typed.
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不保存这一天的数据")))
+      return;
+  }
   if (saved.refusal) {
     ShowRefusal(*saved.refusal);
     return;

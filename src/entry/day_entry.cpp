@@ -1,5 +1,6 @@
 #include "entry/day_entry.h"
 
+#include "ledger/amount_range.h"
 #include "platform/text/text_routines.h"
 
 namespace quilbo::entry {
@@ -73,6 +74,33 @@ std::optional<Refusal> CheckCashRows(const QList<CashRow>& receipts, const QList
     for (const CashRow& row : *grid)
       if (!row.amount.isZero() && row.aicode.trimmed().isEmpty())
         return Refusal{QStringLiteral("科目“%1”没有设定对方科目，无法保存。").arg(row.name.trimmed()), kQuilbo};
+  return std::nullopt;
+}
+
+std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
+                                         const QList<TransferRow>& transfers) {
+  const Money limit = Money::amountLimit();
+  auto refused = [&](const QString& where) {
+    return Refusal{ledger::OutOfRangeText(where + QStringLiteral("的金额"), limit), kQuilbo};
+  };
+  for (const CashRow& row : receipts)
+    if (!row.amount.withinAmountRange()) return refused(QStringLiteral("收入科目“%1”").arg(row.name.trimmed()));
+  for (const CashRow& row : payments)
+    if (!row.amount.withinAmountRange()) return refused(QStringLiteral("支出科目“%1”").arg(row.name.trimmed()));
+  for (qsizetype i = 0; i < transfers.size(); ++i)
+    if (!transfers[i].amount.value_or(Money()).withinAmountRange())
+      return refused(QStringLiteral("转账第 %1 行").arg(i + 1));
+  return std::nullopt;
+}
+
+std::optional<Refusal> CheckDayTotals(const DayTotals& t) {
+  const Money limit = Money::totalLimit();
+  const std::pair<Money, const char*> totals[] = {{t.receipts, "收入小计"}, {t.payments, "支出小计"},
+                                                  {t.cashIn, "收入总计"},   {t.cashOut, "支出总计"},
+                                                  {t.profit, "当日利润"},   {t.closing, "当日余额"}};
+  for (const auto& [value, name] : totals)
+    if (!value.withinTotalRange())
+      return Refusal{ledger::OutOfRangeText(QString::fromUtf8(name), limit), kQuilbo};
   return std::nullopt;
 }
 

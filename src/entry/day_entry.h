@@ -69,6 +69,11 @@ std::optional<Refusal> CheckTransferRows(const QList<TransferRow>& rows);
 // cash balance without any journal line: refused.
 std::optional<Refusal> CheckCashRows(const QList<CashRow>& receipts, const QList<CashRow>& payments);
 
+// Every amount of the three grids within +-Money::amountLimit(); the first
+// one beyond it is refused.
+std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
+                                         const QList<TransferRow>& transfers);
+
 // How an account counts in the day's profit, by its user code.
 enum class ProfitKind { None, Income, Expense };
 ProfitKind ProfitKindOf(const QString& kmcode);
@@ -99,6 +104,10 @@ struct DayTotals {
 // cash account, the profit of the day and the closing cash balance.
 DayTotals CalcDayTotals(const QList<Money>& receipts, const QList<Money>& payments, const QList<TransferRow>& transfers,
                         const QString& cashAccount, Money opening, const AccountLookup& accounts);
+
+// Every total of the day and its closing balance within
+// +-Money::totalLimit().
+std::optional<Refusal> CheckDayTotals(const DayTotals& totals);
 
 // The texts of a grid's compared cells as they stood when the day was shown
 // (or a row was added). Any number of rows.

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
@@ -27,12 +28,16 @@ int DayOfMonth(const QString& day) {
 
 QString KinColumn(int d) { return QStringLiteral("KIN%1").arg(d); }
 
-// Where a step failed: the box names the step, and the step gives false.
+// Where a step failed: the box names the step, and the step gives false. A
+// file held by another program is no fault of the step: inside a
+// transaction that error goes on to the transaction's owner (the save
+// offers to try again).
 template <typename Step>
 bool RunStep(const QString& procedure, Step step) {
   try {
     return step();
   } catch (const db::DbError& e) {
+    if (e.isBusy() && db::DbConnection().inTransaction()) throw;
     db::ReportStandardError(e, procedure);
     return false;
   }
@@ -535,6 +540,10 @@ SaveResult SaveDay(const DaySave& in) {
     result.refusal = refusal;
     return result;
   }
+  if (auto refusal = CheckAmountRanges(in.receipts, in.payments, in.transfers)) {
+    result.refusal = refusal;
+    return result;
+  }
   const QString procedure = QStringLiteral("cmdTouroku_Click");
   try {
     db::Connection& c = db::DbConnection();
@@ -552,6 +561,10 @@ SaveResult SaveDay(const DaySave& in) {
     for (const CashRow& r : in.payments) payments << r.amount;
     const DayTotals totals = CalcDayTotals(receipts, payments, in.transfers, in.cashAccount, current.voucher.ydayzan,
                                            [&](const QString& k) { return accounts.contains(k) ? &accounts[k] : nullptr; });
+    if (auto refusal = CheckDayTotals(totals)) {
+      result.refusal = refusal;
+      return result;
+    }
 
     if (!write_day_toran_data(in.receipts, day) || !write_day_toran_data(in.payments, day)) return result;
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
@@ -563,11 +576,19 @@ SaveResult SaveDay(const DaySave& in) {
            {db::Bind(totals.closing), db::Bind(in.rate), Cid(), shown.dencode});
     if (!CarryDayBalance(day)) return result;
     if (!MarkMonthStale(day)) return result;
+    // The later days' balances and the set's totals this save leads to.
+    if (auto outside = ledger::CheckSetAmounts(c, Cid())) {
+      result.refusal = Refusal{*outside + QStringLiteral("\n这一天没有保存。"), QStringLiteral("Quilbo")};
+      return result;
+    }
     t.commit();
     result.saved = true;
     result.closing = totals.closing;
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, procedure);
+    if (e.isBusy()) result.inUse = true;
+    else db::ReportStandardError(e, procedure);
+  } catch (const MoneyOverflow&) {
+    result.refusal = Refusal{ledger::OutOfRangeText(QStringLiteral("当日合计"), Money::totalLimit()), QStringLiteral("Quilbo")};
   }
   return result;
 }

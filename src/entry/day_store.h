@@ -84,6 +84,7 @@ struct SaveResult {
   bool saved = false;
   std::optional<Refusal> refusal;  // refused before anything was written
   Money closing;                   // the saved closing balance
+  bool inUse = false;              // another program held the file locked: nothing saved, no box shown
 };
 
 // The save of "确 定": after the checks, in one transaction: the day's amount
@@ -91,6 +92,9 @@ struct SaveResult {
 // and written again (cash-grid lines, then transfer lines), the voucher
 // marked saved with its closing balance and rate, the change carried into
 // the later days, the month marked stale. Any failure rolls everything back.
+// A refusal comes back when an amount or a total would leave its range
+// (Money::amountLimit(), Money::totalLimit()); inUse when the database file
+// was held by another program past the driver's timeout.
 SaveResult SaveDay(const DaySave& in);
 
 // Whether the voucher has journal lines; nullopt after the box

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
 #include "ledger/notices.h"
 #include "ledger/row_writers.h"
@@ -127,7 +128,15 @@ bool Step(const char* name, Body body) {
     body();
     return true;
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QString::fromLatin1(name));
+    // SQLite refuses a sum beyond 64 bits; the saves keep the totals far
+    // inside that, so only books stored by other means get here.
+    if (e.text().contains(QStringLiteral("integer overflow")))
+      db::ReportStandardError(-1, OutOfRangeText(QStringLiteral("月次合计"), Money::totalLimit()), QString::fromLatin1(name));
+    else
+      db::ReportStandardError(e, QString::fromLatin1(name));
+    return false;
+  } catch (const MoneyOverflow&) {
+    db::ReportStandardError(-1, OutOfRangeText(QStringLiteral("月次合计"), Money::totalLimit()), QString::fromLatin1(name));
     return false;
   }
 }

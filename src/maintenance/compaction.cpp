@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,25 +27,65 @@ struct Failure {
   db::DbError error;
 };
 
-qint64 RowCount(db::Connection& c, const schema::Table& t) {
-  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t.name)).toLongLong();
+qint64 RowCount(db::Connection& c, const QString& schemaName, const schema::Table& t) {
+  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1.\"%2\"").arg(schemaName, t.name)).toLongLong();
 }
 
-// Opens the copy on its own connection (never creating it) and compares it
-// with the original.
-void CheckCopy(db::Connection& original, const QString& copy) {
-  db::Connection check;
-  check.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;").arg(copy));
-  const QString integrity = check.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-  if (integrity != u"ok")
-    throw db::DbError(kOwnError, QStringLiteral("压缩后的数据库文件已损坏：%1").arg(integrity));
-  for (const schema::Table& t : schema::Tables()) {
-    const qint64 before = RowCount(original, t);
-    const qint64 after = RowCount(check, t);
-    if (before != after)
-      throw db::DbError(kOwnError, QStringLiteral("压缩后表“%1”的记录数 %2 与原来的 %3 不一致。").arg(t.name).arg(after).arg(before));
+// Attaches the copy to the open connection by its path as a bound value (no
+// driver string is built from the path, so any name a file can have works)
+// and compares it with the original. The copy was made just before and is
+// checked to be there, so the attach never creates it.
+void CheckCopy(db::Connection& c, const QString& copy) {
+  if (!QFileInfo(copy).isFile() || QFileInfo(copy).size() == 0)
+    throw db::DbError(kOwnError, QStringLiteral("压缩后的数据库文件没有写成。"));
+  c.exec(QStringLiteral("ATTACH DATABASE ? AS quilbo_compacted"), {copy});
+  try {
+    const QString integrity = c.scalar(QStringLiteral("PRAGMA quilbo_compacted.integrity_check")).toString();
+    if (integrity != u"ok")
+      throw db::DbError(kOwnError, QStringLiteral("压缩后的数据库文件已损坏：%1").arg(integrity));
+    for (const schema::Table& t : schema::Tables()) {
+      const qint64 before = RowCount(c, QStringLiteral("main"), t);
+      const qint64 after = RowCount(c, QStringLiteral("quilbo_compacted"), t);
+      if (before != after)
+        throw db::DbError(kOwnError, QStringLiteral("压缩后表“%1”的记录数 %2 与原来的 %3 不一致。").arg(t.name).arg(after).arg(before));
+    }
+  } catch (...) {
+    try {
+      c.exec(QStringLiteral("DETACH DATABASE quilbo_compacted"));
+    } catch (const db::DbError&) {
+    }
+    throw;
   }
-  check.close();
+  c.exec(QStringLiteral("DETACH DATABASE quilbo_compacted"));
+}
+
+// The marker that says the copy's name is taken by this program's own
+// compaction: made (exclusively) before the copy, removed after it. Only a
+// compaction ended half-way (the program killed) leaves it behind, and then
+// the copy beside it is that compaction's leftover.
+QString MarkerPath(const QString& copy) { return copy + QStringLiteral(".quilbo-compacting"); }
+
+// The copy and the files SQLite keeps beside it while writing it.
+void RemoveCopy(const QString& copy) {
+  for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    QFile::remove(copy + suffix);
+}
+
+[[noreturn]] void FailWithErrno(const QString& what, const QString& path) {
+  const QString why = QString::fromLocal8Bit(std::strerror(errno));
+  throw db::DbError(kOwnError, QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), why));
+}
+
+// Creates a new empty file, refusing an existing one; only the owner may
+// read it until it gets the original's permissions.
+void CreateExclusive(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      throw db::DbError(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
+    FailWithErrno(QStringLiteral("无法建立文件"), path);
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -54,21 +98,43 @@ QString CompactedCopyPath(const QString& databasePath) {
 bool CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy) {
   const QString path = c.databasePath();
   const QString copy = CompactedCopyPath(path);
-  bool copyIsOurs = false;
+  const QString marker = MarkerPath(copy);
+  bool copyIsOurs = false, markerIsOurs = false;
   bool reopenAfterFailure = true;
   try {
+    struct stat original {};
     try {
-      if (path.isEmpty() || !QFileInfo(path).isFile())
+      if (path.isEmpty() || !QFileInfo(path).isFile() || ::stat(QFile::encodeName(path).constData(), &original) != 0)
         throw db::DbError(kOwnError, QStringLiteral("找不到数据库文件。"));
+      // A file nobody may write (or this user may not) stays as it is: the
+      // compacted copy would replace it with a writable one.
+      if ((original.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        throw db::DbError(kOwnError, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(QDir::toNativeSeparators(path)));
       if (c.inTransaction()) throw db::DbError(kOwnError, QStringLiteral("数据库正在更新中。"));
-      // The name of the copy may belong to a file of someone else: never
-      // write over it, never remove it.
+      // A copy left by a compaction of ours that was ended half-way goes;
+      // a file of that name without our marker belongs to someone else:
+      // never write over it, never remove it.
+      if (QFileInfo::exists(marker)) {
+        RemoveCopy(copy);
+        QFile::remove(marker);
+      }
       if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
         throw db::DbError(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy)));
+      CreateExclusive(marker);
+      markerIsOurs = true;
+      CreateExclusive(copy);
       copyIsOurs = true;
       c.exec(QStringLiteral("VACUUM INTO ?"), {copy});
       if (afterCopy) afterCopy(copy);
       CheckCopy(c, copy);
+      // The copy takes the original's place: it keeps its permission bits,
+      // and its owner and group where this process may set them.
+      if (::chmod(QFile::encodeName(copy).constData(), original.st_mode & 07777) != 0)
+        FailWithErrno(QStringLiteral("无法设定文件的权限"), copy);
+      if (::chown(QFile::encodeName(copy).constData(), original.st_uid, original.st_gid) != 0) {
+        // Not allowed to give the file away; at least keep the group.
+        (void)!::chown(QFile::encodeName(copy).constData(), static_cast<uid_t>(-1), original.st_gid);
+      }
     } catch (const db::DbError& e) {
       throw Failure{kCompact, e};
     }
@@ -82,6 +148,8 @@ bool CompactDatabase(db::Connection& c, const std::function<void(const QString&)
                                                         .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(path), why))};
     }
     copyIsOurs = false;
+    QFile::remove(marker);
+    markerIsOurs = false;
     try {
       c.reopen();
     } catch (const db::DbError& e) {
@@ -95,7 +163,8 @@ bool CompactDatabase(db::Connection& c, const std::function<void(const QString&)
     }
     return true;
   } catch (const Failure& f) {
-    if (copyIsOurs) QFile::remove(copy);
+    if (copyIsOurs) RemoveCopy(copy);
+    if (markerIsOurs) QFile::remove(marker);
     // Back to the untouched (or already replaced) file; a missing file is
     // never opened, so it is never created empty.
     if (reopenAfterFailure && !c.isOpen() && QFileInfo(path).isFile()) {

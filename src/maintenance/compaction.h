@@ -1,12 +1,17 @@
 #pragma once
-// Compaction of the database file. SQLite writes a compacted copy
-// ("VACUUM INTO") named "bak_" and the file's name beside the file; the copy
-// is opened without create and checked (integrity, and the row count of
-// every table against the original); only then is the connection closed,
-// the copy renamed over the original in one step and the connection opened
-// again. The original is never deleted first: any failure removes the copy
-// (unless its name was already taken by a file of someone else) and leaves
-// the original as it was, with the connection open.
+// Compaction of the database file. A read-only file is refused before any
+// work. SQLite writes a compacted copy ("VACUUM INTO") named "bak_" and the
+// file's name beside the file; the copy is attached by its path as a bound
+// value (any name a file can have works) and checked (integrity, and the row
+// count of every table against the original) and given the original's
+// permission bits (and owner where allowed); only then is the connection
+// closed, the copy renamed over the original in one step and the connection
+// opened again. The original is never deleted first: any failure removes
+// the copy and its journal (unless its name was already taken by a file of
+// someone else) and leaves the original as it was, with the connection open.
+// A marker file beside the copy lives exactly as long as the copy is this
+// program's own: a copy left by a compaction ended half-way is recognised
+// by it and removed; a file of that name without the marker is refused.
 #include <QString>
 #include <functional>
 

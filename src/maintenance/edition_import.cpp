@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <vector>
 
+#include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -418,6 +419,7 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     // Every month of the imported year is recalculated on the next request.
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate)))
       throw Reported{};
+    ledger::RequireSetAmounts(c, s.cid);
     tx.commit();
 
     Run().PeriodLabel = s.periodLabel;

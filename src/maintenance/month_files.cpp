@@ -12,6 +12,7 @@
 #include "entry/day_entry.h"
 #include "entry/day_vouchers.h"
 #include "ledger/month_closing.h"
+#include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
@@ -470,6 +471,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
 
     RebuildDays(c, months, ctx.cashAccount);
     if (!ledger::ResetCompanyData()) return result;
+    ledger::RequireSetAmounts(c, ctx.cid);
     transaction.commit();
     result.imported = true;
   } catch (const RecordFileError& e) {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "ledger/amount_range.h"
 #include "platform/text/dates.h"
 #include "platform/text/money.h"
 
@@ -59,7 +60,7 @@ RecordFormat FormatOf(const schema::Table& table, int fieldCount) {
     switch (table.columns[i].kind) {
       case schema::Kind::Date: f.kinds.push_back(FieldKind::Date); break;
       case schema::Kind::Month: f.kinds.push_back(FieldKind::Month); break;
-      case schema::Kind::Amount:
+      case schema::Kind::Amount: f.kinds.push_back(FieldKind::Amount); break;
       case schema::Kind::Rate:
       case schema::Kind::Integer: f.kinds.push_back(FieldKind::Number); break;
       default: f.kinds.push_back(FieldKind::Text); break;
@@ -142,9 +143,16 @@ void RecordFileReader::checkKind(const QString& value, int index) const {
       what = QStringLiteral("年月");
       break;
     case FieldKind::Number:
-      ok = Money::parse(value).has_value() && !value.contains(u',') && value.trimmed() == value;
+    case FieldKind::Amount: {
+      const std::optional<Money> m = Money::parse(value);
+      ok = m.has_value() && !value.contains(u',') && value.trimmed() == value;
       what = QStringLiteral("数值");
+      // Checked where every amount from a file passes: the set's own
+      // narrower ranges are checked once its rows are in.
+      if (ok && kind == FieldKind::Amount && !m->withinTotalRange())
+        fail(ledger::OutOfRangeText(QStringLiteral("第 %1 个字段“%2”").arg(index + 1).arg(Shown(value)), Money::totalLimit()));
       break;
+    }
     case FieldKind::Text: break;
   }
   if (!ok) fail(QStringLiteral("第 %1 个字段“%2”不是有效的%3。").arg(index + 1).arg(Shown(value), what));

@@ -37,6 +37,7 @@ enum class FieldKind {
   Date,    // empty or 'yyyy/mm/dd', a real date
   Month,   // empty or 'yyyy/mm' (month 00 to 12; 00 is the opening month)
   Number,  // empty or a plain number ("0", "1500", "-12.25")
+  Amount,  // a Number within +-Money::totalLimit(), the widest range a stored amount may have
 };
 
 struct RecordFormat {

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "ledger/month_closing.h"
+#include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/edition_exchange.h"
@@ -270,6 +271,7 @@ bool RestoreSet(const QString& folder, int fileCount, BooksRecordState& state) {
     vectors.KeepForRestoredYear(state.kisyuDate, state.kimatuDate);
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
       return false;
+    ledger::RequireSetAmounts(c, Run().CurrentCID);
     tx.commit();
     return true;
   } catch (const db::DbError& e) {

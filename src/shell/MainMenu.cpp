@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -384,9 +385,31 @@ void MainMenu::Form_Load() {
   frmOpenscr_->show();
   frmOpenscr_->step(10, QStringLiteral("开始装载数据库数据。"));
 
-  // 4. and 5. The connection ladder.
-  if (!RunConnectionLadder(RunConnectionSteps(run.AppFolder, options_.confirm))) {
-    refuseStartup();
+  // 4. and 5. The connection ladder. A file another program holds locked
+  // is said plainly, with the choice to try again or to end.
+  for (;;) {
+    try {
+      if (!RunConnectionLadder(RunConnectionSteps(run.AppFolder, options_.confirm))) {
+        refuseStartup();
+        return;
+      }
+      break;
+    } catch (const db::DbError&) {
+      if (!askRetryWhileInUse()) return;
+    }
+  }
+
+  // A second copy of the program on the same file would overwrite what the
+  // first one saves: it says so and ends, before it reads or writes anything.
+  if (LockDatabaseFile(db::DbConnection().databasePath()) == DatabaseLock::HeldByAnother) {
+    const QString text = DatabaseInUseByAnotherCopyText(db::DbConnection().databasePath());
+    db::DbConnection().close();
+    run.StartupStatus = 1;
+    clearSetList();
+    setSetButtonsEnabled(false);
+    frmOpenscr_->hide();
+    ui::ShowMessage(text, ui::Icon::Exclamation);
+    QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
 
@@ -401,6 +424,27 @@ void MainMenu::Form_Load() {
   // 6.
   lblReadMe->setText(ReadMeText());
   set_start();
+}
+
+bool MainMenu::askRetryWhileInUse() {
+  QString path = db::DbConnection().databasePath();
+  if (path.isEmpty()) {
+    const db::DataSourceInfo info = db::DefaultDataSource(Run().AppFolder);
+    path = db::ReadDataSourceAttribute(info.name, QStringLiteral("Database"));
+    if (path.isEmpty()) path = info.databasePath;
+  }
+  frmOpenscr_->hide();
+  if (ui::AskRetryWhileDatabaseInUse(path, QStringLiteral("结束本系统"))) {
+    frmOpenscr_->show();
+    return true;
+  }
+  // Nothing was loaded: the run ends without the exit's backup question.
+  db::DbConnection().close();
+  Run().StartupStatus = 1;
+  clearSetList();
+  setSetButtonsEnabled(false);
+  QTimer::singleShot(0, this, &QWidget::close);
+  return false;
 }
 
 void MainMenu::refuseStartup() {
@@ -502,6 +546,14 @@ void MainMenu::set_start() {
     failed = true;
     errorNumber = e.number();
     errorText = e.text();
+    if (e.isBusy()) {
+      // Rolled back already; the sets are there, only held by another
+      // program for now: try again or end, never an empty list.
+      loading_ = false;
+      clearSetList();
+      if (askRetryWhileInUse()) set_start();
+      return;
+    }
   }
   // The transaction has been rolled back by now: nothing of the load stays
   // in WK_COMPANY or the month tables, and nothing of it stays on screen.
@@ -562,6 +614,7 @@ void MainMenu::unloadScreen() {
     }
   }
   if (run.StartupStatus != 1) db::DbConnection().close();
+  UnlockDatabaseFile();
   endProgram();
 }
 

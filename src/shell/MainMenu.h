@@ -107,6 +107,9 @@ class MainMenu : public ui::Screen {
   void buildControls();
   void connectHandlers();
   void refuseStartup();
+  // The database file is held by another program: true when the user
+  // chooses to try again; otherwise the run is ended (false).
+  bool askRetryWhileInUse();
   void clearSetList();
   void endProgram();
   // Reads KISYU of WK_COMPANY; a placeholder period ("2000/01/01") refuses

@@ -1,10 +1,46 @@
 #include "shell/startup.h"
 
+#include <QDir>
+#include <QLockFile>
 #include <QStringList>
+#include <memory>
 
 #include "platform/db/connection.h"
 
 namespace quilbo::shell {
+
+namespace {
+std::unique_ptr<QLockFile>& HeldLock() {
+  static std::unique_ptr<QLockFile> lock;
+  return lock;
+}
+}  // namespace
+
+QString DatabaseLockPath(const QString& databasePath) { return databasePath + QStringLiteral(".lock"); }
+
+DatabaseLock LockDatabaseFile(const QString& databasePath) {
+  UnlockDatabaseFile();
+  auto lock = std::make_unique<QLockFile>(DatabaseLockPath(databasePath));
+  // Never stale by age: a running copy may keep the file for days. A lock
+  // whose process is gone is stale all the same and is taken over.
+  lock->setStaleLockTime(0);
+  if (lock->tryLock(0)) {
+    HeldLock() = std::move(lock);
+    return DatabaseLock::Taken;
+  }
+  return lock->error() == QLockFile::LockFailedError ? DatabaseLock::HeldByAnother : DatabaseLock::NotPossible;
+}
+
+void UnlockDatabaseFile() {
+  if (HeldLock()) HeldLock()->unlock();
+  HeldLock().reset();
+}
+
+QString DatabaseInUseByAnotherCopyText(const QString& databasePath) {
+  return QStringLiteral("数据库文件“%1”正在被另一个 Quilbo 使用。\n"
+                        "同一个数据库文件只能由一个 Quilbo 使用，本系统将结束。")
+      .arg(QDir::toNativeSeparators(databasePath));
+}
 
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
   int attempt = 1;
@@ -16,7 +52,13 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
     try {
       steps.open();
       return report(true);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+      // The file is there but held by another program: registering the
+      // data source again would not help.
+      if (e.isBusy()) {
+        report(false);
+        throw;
+      }
     }
     switch (attempt) {
       case 1:

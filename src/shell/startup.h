@@ -18,13 +18,27 @@ struct ConnectionSteps {
 // Opens the connection, registering the data source when the open fails:
 // first silently (result ignored), then through the set-up dialog (a
 // cancelled dialog refuses at once). At most three opens. True when
-// connected; attempts (when given) receives the number of opens tried.
+// connected; attempts (when given) receives the number of opens tried. An
+// open that fails because another program holds the file locked ends the
+// ladder at once: its DbError (isBusy()) is thrown on.
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts = nullptr);
 
 // The ladder's steps on the run-wide connection DbConnection(): the
 // installation's data source in appFolder, the installed password, and the
 // given confirmation for the registration with a dialog.
 ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm);
+
+// One copy of the program works on one database file. The copy that starts
+// on it first takes a lock file beside it (the file's name and ".lock", a
+// QLockFile holding the process id) and keeps it until it ends; a lock left
+// by a copy that is gone (a crash, a kill) is taken over.
+enum class DatabaseLock { Taken, HeldByAnother, NotPossible };
+DatabaseLock LockDatabaseFile(const QString& databasePath);
+// Gives the lock up; nothing when none is held.
+void UnlockDatabaseFile();
+QString DatabaseLockPath(const QString& databasePath);
+// The refusal a second copy shows before it ends.
+QString DatabaseInUseByAnotherCopyText(const QString& databasePath);
 
 // The text of lblReadMe: fifteen lines joined by CR LF.
 QString ReadMeText();

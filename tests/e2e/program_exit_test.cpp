@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -125,4 +126,77 @@ TEST_F(RealProgram, ClosedThroughItsExitQuestionEndsWithStatusZero) {
   QFile ini(dir_.filePath("odbc.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_TRUE(ini.readAll().contains("Vesk Ruzuzi"));
+}
+
+// One copy of the program works on one database file. A second copy started
+// on the file of a running one says so in a box and ends by itself (status
+// 0), the first running on. After the first is killed (its lock file left
+// behind), a new copy starts normally and ends through its own exit.
+TEST_F(RealProgram, ASecondCopyOnTheSameFileIsRefusedUntilTheFirstIsGone) {
+  const QString folder = dir_.filePath("app");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
+  QFile(dir_.filePath("odbc.ini")).open(QIODevice::WriteOnly);
+  const QString binary = folder + "/quilbo";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUILBO_PROGRAM), binary));
+  quilbo::testing::CopyFreshDatabase(folder + "/Ruzuzi.mdb");
+
+  // The visible windows titled "Quilbo" of one process that the test accepts.
+  auto windowOf = [&](QProcess& p, auto accept) -> QString {
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 60000 && p.state() == QProcess::Running) {
+      const QString pid = QString::number(p.processId());
+      for (const QString& id :
+           Xdo({"search", "--onlyvisible", "--pid", pid, "--name", kTitle}).split('\n', Qt::SkipEmptyParts))
+        if (accept(id)) return id;
+      p.waitForFinished(250);
+    }
+    return {};
+  };
+  auto start = [&](QProcess& p) {
+    p.setProcessEnvironment(Environment());
+    p.setWorkingDirectory(dir_.path());
+    p.start(binary, {});
+    return p.waitForStarted(10000);
+  };
+  auto isMain = [&](const QString& id) { return WidthOf(id) >= 600; };
+
+  // The first copy, loaded.
+  ASSERT_TRUE(start(program_));
+  ASSERT_FALSE(windowOf(program_, isMain).isEmpty()) << program_.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder + "/Ruzuzi.mdb.lock"));
+
+  // The second: its box, answered, and it ends on its own.
+  QProcess second;
+  ASSERT_TRUE(start(second));
+  const QString box = windowOf(second, [&](const QString& id) { return !isMain(id); });
+  ASSERT_FALSE(box.isEmpty()) << "no refusal from the second copy";
+  Xdo({"windowfocus", "--sync", box});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(second.waitForFinished(60000)) << "the second copy did not end";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(program_.state(), QProcess::Running);
+
+  // The first copy is killed; its lock file stays, naming a process gone.
+  program_.kill();
+  ASSERT_TRUE(program_.waitForFinished(10000));
+  EXPECT_TRUE(QFileInfo::exists(folder + "/Ruzuzi.mdb.lock"));
+
+  // A new copy starts as usual and ends through its exit.
+  QProcess third;
+  ASSERT_TRUE(start(third));
+  const QString main = windowOf(third, isMain);
+  ASSERT_FALSE(main.isEmpty()) << "no main window: " << third.readAllStandardError().toStdString();
+  Xdo({"windowfocus", "--sync", main});
+  Xdo({"key", "shift+Tab"});
+  Xdo({"key", "space"});
+  const QString question = windowOf(third, [&](const QString& id) { return id != main; });
+  ASSERT_FALSE(question.isEmpty()) << "no backup question";
+  Xdo({"windowfocus", "--sync", question});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(third.waitForFinished(60000)) << "the third copy did not end";
+  EXPECT_EQ(third.exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(folder + "/Ruzuzi.mdb.lock"));
 }

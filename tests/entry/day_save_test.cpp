@@ -2,6 +2,8 @@
 // amounts, the voucher row, the balance carried into later days, the month
 // marked stale, and nothing changed by a refused or failed save.
 #include "entry_fixture.h"
+#include "fixtures/lock_holder.h"
+#include "ledger/monthly_totals.h"
 
 using namespace quilbo;
 using namespace quilbo::entry;
@@ -272,3 +274,117 @@ TEST_F(DaySaveTest, ReadingTheSavedDayBack) {
 }
 
 }  // namespace
+
+namespace {
+// A day as fast as the day sheet lets a user fill it: every receipts row and
+// twenty transfers into cash, all at the largest amount the cells accept.
+const char* const kLargestCell = "999999999999.99";
+const QString kTotalRange = QStringLiteral("超出金额范围（±99,999,999,999,999.9999）");
+const QString kAmountRange = QStringLiteral("超出金额范围（±999,999,999,999.9999）");
+}  // namespace
+
+// Day after day of the largest amounts used to run the cash balance past
+// 64 bits without a message. Now a save whose totals would leave the stated
+// range is refused, nothing of it stays, and the monthly totals of what was
+// saved stay within the range.
+TEST_F(DaySaveTest, DaysOfTheLargestAmountsStopAtTheTotalRange) {
+  auto fullDay = [&](const QString& day) {
+    DaySave in = Day(day);
+    for (CashRow& row : in.receipts)
+      if (!row.aicode.isEmpty()) row.amount = Amt(kLargestCell);
+    for (int i = 0; i < 20; ++i) in.transfers << Transfer("101 现金", "004", "", "501 主营业务收入", "180", "", kLargestCell, "");
+    return in;
+  };
+  const QStringList days = {"2024/05/17", "2024/05/18", "2024/05/19", "2024/05/20"};
+  int saved = 0;
+  QString refusal;
+  for (const QString& day : days) {
+    const QString before = State();
+    const SaveResult r = SaveDay(fullDay(day));
+    if (!r.saved) {
+      ASSERT_TRUE(r.refusal.has_value()) << errors.join(",").toStdString();
+      refusal = r.refusal->text;
+      EXPECT_EQ(State(), before) << day.toStdString();
+      break;
+    }
+    ++saved;
+  }
+  EXPECT_EQ(saved, 1);
+  EXPECT_TRUE(refusal.contains(kTotalRange)) << refusal.toStdString();
+  // Every stored balance is a whole number of ten-thousandths in range.
+  EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T_SIWAKE WHERE typeof(YDAYZAN) <> 'integer' OR typeof(DAYZAN) <> 'integer' "
+                          "OR ABS(DAYZAN) > 999999999999999999").toInt(), 0);
+  // The monthly totals build and stay within the range.
+  ASSERT_TRUE(ledger::msum_main("2024/04", "2024/05")) << errors.join(",").toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+  EXPECT_GT(conn().scalar("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '51'").toInt(), 0);
+  EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '51' AND (ABS(KRTOTAL) > 999999999999999999 OR "
+                          "ABS(KSTOTAL) > 999999999999999999 OR ABS(KRRUI) > 999999999999999999 OR "
+                          "ABS(KSRUI) > 999999999999999999)").toInt(), 0);
+}
+
+// Each limit at its last allowed value and one ten-thousandth past it.
+TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
+  const qint64 total = Money::totalLimit().raw();
+  struct Case {
+    const char* name;
+    QString setup;  // SQL run first
+    std::map<QString, const char*> cells;
+    const char* transfer;  // a transfer's amount, or none
+    QString refusal;       // empty: saved
+  };
+  const QString allBalances = QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = %1, DAYZAN = %1");
+  // The 19th moves the balance up to the limit, the 20th keeps it.
+  const QString laterBalances = QStringLiteral(
+      "UPDATE T_SIWAKE SET DAYZAN = %1 WHERE DENDAY = '2024/05/19';"
+      "UPDATE T_SIWAKE SET YDAYZAN = %1, DAYZAN = %1 WHERE DENDAY = '2024/05/20'");
+  const Case cases[] = {
+      {"a cell at the amount limit", "", {{"180", "999999999999.9999"}}, nullptr, ""},
+      {"a cell past it", "", {{"180", "1000000000000"}}, nullptr, kAmountRange},
+      {"a cell at the 64-bit end", "", {{"196", "922337203685477.5807"}}, nullptr, kAmountRange},
+      {"a transfer past it", "", {}, "1000000000000", QStringLiteral("转账第 1 行的金额") + kAmountRange},
+      {"the closing balance at the total limit", allBalances.arg(total - 5), {{"180", "0.0005"}}, nullptr, ""},
+      {"the closing balance past it", allBalances.arg(total - 5), {{"180", "0.0006"}}, nullptr,
+       QStringLiteral("当日余额") + kTotalRange},
+      {"a negative closing balance past it", allBalances.arg(-total + 5), {{"180", "0"}, {"196", "0.0006"}}, nullptr,
+       QStringLiteral("当日余额") + kTotalRange},
+      {"a later day's balance past it", allBalances.arg(0) + ";" + laterBalances.arg(total), {{"180", "0.0001"}},
+       nullptr, QStringLiteral("现金余额") + kTotalRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& sql : c.setup.split(u';', Qt::SkipEmptyParts)) conn().exec(sql);
+    QList<TransferRow> transfers;
+    if (c.transfer) transfers << Transfer("101 现金", "004", "", "501 主营业务收入", "180", "", c.transfer, "");
+    const QString before = State();
+    const SaveResult r = SaveDay(Day("2024/05/18", c.cells, transfers));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+    if (c.refusal.isEmpty()) {
+      EXPECT_TRUE(r.saved) << (r.refusal ? r.refusal->text.toStdString() : "");
+    } else {
+      EXPECT_FALSE(r.saved);
+      ASSERT_TRUE(r.refusal.has_value());
+      EXPECT_TRUE(r.refusal->text.contains(c.refusal)) << r.refusal->text.toStdString();
+      EXPECT_EQ(State(), before);
+    }
+  }
+}
+
+// Another program holds the file in a write transaction: the save gives up
+// after the driver's timeout without a box of its own (the day sheet asks to
+// try again), nothing of it stays, and once the file is free it saves.
+TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
+  const QString before = State();
+  const DaySave in = Day("2024/05/18", {{"180", "10"}});
+  quilbo::testing::WriteLockHolder other(conn().databasePath());
+  ASSERT_TRUE(other.held());
+  const SaveResult r = SaveDay(in);
+  EXPECT_FALSE(r.saved);
+  EXPECT_TRUE(r.inUse);
+  EXPECT_FALSE(r.refusal.has_value());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+  EXPECT_FALSE(conn().inTransaction());
+  other.release();
+  EXPECT_EQ(State(), before);
+  EXPECT_TRUE(Save(in));
+}

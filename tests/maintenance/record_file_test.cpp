@@ -129,7 +129,8 @@ TEST_F(RecordFiles, DateMonthAndNumberColumnsAreChecked) {
   // The registry gives the kinds by column.
   const RecordFormat siwake = maintenance::FormatOf(schema::Require(u"T_SIWAKE"), 9);
   EXPECT_EQ(siwake.kinds[3], FieldKind::Date);
-  EXPECT_EQ(siwake.kinds[6], FieldKind::Number);
+  EXPECT_EQ(siwake.kinds[6], FieldKind::Amount);
+  EXPECT_EQ(siwake.kinds[8], FieldKind::Number);
   EXPECT_EQ(siwake.kinds[1], FieldKind::Text);
 }
 

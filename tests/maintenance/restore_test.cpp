@@ -401,6 +401,54 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
   EXPECT_EQ(Everything(), before);
 }
 
+// Amounts of the journal lines' file at and past the stated ranges: a
+// field past the widest range is refused as the file is read, naming file
+// and line; a line past the amount range once the set's rows are in. Either
+// way nothing changes.
+TEST_F(Restore, AmountsPastTheRangesAreRefused) {
+  const QString good = folder("amounts");
+  ASSERT_TRUE(BackUpTo(good));
+  struct Case {
+    const char* amount;
+    const char* message;  // empty: restored
+  };
+  const Case cases[] = {
+      {"-999999999999.9999", ""},
+      {"-1000000000000", "分录的金额超出金额范围（±999,999,999,999.9999）。"},
+      {"-99999999999999.9999", "分录的金额超出金额范围（±999,999,999,999.9999）。"},
+      {"-100000000000000", "文件“T_004.txt”第 1 行：第 "},
+      {"-922337203685477.5807", "超出金额范围（±99,999,999,999,999.9999）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    const QString dir = folder(QString::fromUtf8(c.amount));
+    for (const QString& name : QDir(good).entryList(QDir::Files)) QFile::copy(good + name, dir + name);
+    QFile f(dir + "T_004.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    ASSERT_TRUE(bytes.contains("-1234.5678"));
+    bytes.replace("-1234.5678", c.amount);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    const auto before = Everything();
+    ui::MessageRecorder boxes;
+    maintenance::BooksRecordState state;
+    const bool restored = maintenance::RestoreSet(dir, 23, state);
+    EXPECT_FALSE(t.connection().inTransaction());
+    if (*c.message == 0) {
+      EXPECT_TRUE(restored) << boxes.texts().join("\n").toStdString();
+      continue;
+    }
+    EXPECT_FALSE(restored);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.seen()[0].text.contains(QString::fromUtf8(c.message))) << boxes.seen()[0].text.toStdString();
+    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("超出金额范围"))) << boxes.seen()[0].text.toStdString();
+    EXPECT_EQ(Everything(), before);
+  }
+}
+
 TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   // The file vanished under the open connection: nothing is compacted and no
   // empty database takes its place.

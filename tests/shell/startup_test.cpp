@@ -8,6 +8,14 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "fixtures/lock_holder.h"
 #include "fixtures/test_database.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -397,4 +405,80 @@ TEST_F(Startup, APreviousYearLeftSwitchedInIsFoundAtStart) {
   m->show();
   m->close();
   EXPECT_EQ(restored.size(), 3);
+}
+
+// Another program holds the database file in a write transaction while the
+// program starts: within the driver's timeout the user is told plainly and
+// chooses. 重试 after the file is free lists the sets; 取消 ends the run.
+// Never an empty main window for books that are there.
+TEST_F(Startup, AFileHeldByAnotherProgramAsksToTryAgainOrEnd) {
+  for (const ui::Answer answer : {ui::Answer::Retry, ui::Answer::Cancel}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    ends = 0;
+    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    ASSERT_TRUE(other->held());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (answer == ui::Answer::Retry) other->release();
+      return answer;
+    });
+    auto m = Start();
+    QCoreApplication::processEvents();
+    ui::SetPresenter(previous);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                           "请等那个程序用完后单击“重试”；单击“取消”结束本系统。")
+                                .arg(t.databasePath()));
+    EXPECT_EQ(seen[0].buttons, ui::Buttons::RetryCancel);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Quilbo"));
+    if (answer == ui::Answer::Retry) {
+      EXPECT_EQ(quilbo::Run().StartupStatus, 0);
+      EXPECT_EQ(m->cmbRuzuziData->count(), 9);
+      EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
+      ExpectSetButtons(*m, true);
+      EXPECT_EQ(ends, 0);
+      m->show();
+      boxes.answerNext(ui::Answer::No);
+      m->close();
+    } else {
+      EXPECT_EQ(ends, 1);
+      EXPECT_FALSE(t.connection().isOpen());
+    }
+    other.reset();
+  }
+}
+
+// The lock beside the database file: a second holder is refused while the
+// first lives; a lock left by a process that is gone is taken over.
+TEST(DatabaseLock, OneHolderAtATimeAndAStaleLockIsTakenOver) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Ruzuzi.mdb");
+  auto inChild = [&](bool stayUntilTold) {
+    int ready[2], done[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const char taken = shell::LockDatabaseFile(file) == shell::DatabaseLock::Taken ? 1 : 0;
+      (void)!::write(ready[1], &taken, 1);
+      char c;
+      if (stayUntilTold) (void)!::read(done[0], &c, 1);
+      ::_exit(0);  // never unlocks: a crash leaves the file behind
+    }
+    char taken = 0;
+    EXPECT_EQ(::read(ready[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 1);
+    return std::make_pair(child, done[1]);
+  };
+  // A live holder.
+  auto [holder, tell] = inChild(true);
+  EXPECT_EQ(shell::LockDatabaseFile(file), shell::DatabaseLock::HeldByAnother);
+  (void)!::write(tell, "x", 1);
+  ::waitpid(holder, nullptr, 0);
+  // Its lock file stays behind, naming a process that is gone.
+  EXPECT_TRUE(QFileInfo::exists(shell::DatabaseLockPath(file)));
+  EXPECT_EQ(shell::LockDatabaseFile(file), shell::DatabaseLock::Taken);
+  shell::UnlockDatabaseFile();
+  EXPECT_FALSE(QFileInfo::exists(shell::DatabaseLockPath(file)));
 }

@@ -102,8 +102,9 @@ bool OpenByRegisteredAttributes(Connection& c, const QString& dataSource) {
   if (driver.isEmpty() || file.isEmpty()) return false;
   const QString bigInt = ReadDataSourceAttribute(dataSource, QStringLiteral("BigInt"));
   // Never the registered NoCreat: a missing file is a failed connection.
-  c.openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;NoCreat=1;")
-                         .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt));
+  c.openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;NoCreat=1;Timeout=%4;")
+                         .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt)
+                         .arg(kBusyTimeoutMs));
   return true;
 }
 }  // namespace
@@ -119,6 +120,12 @@ void Connection::fail(const QSqlError& e) const { throw DbError(NumberOf(e), Tex
 void Connection::open(const QString& connectionString) {
   close();
   ConnectionString cs = ParseConnectionString(connectionString);
+  // A data source registered by an earlier installation may lack the
+  // driver's Timeout (it then waits 100 seconds on a locked file for every
+  // statement) or have another one: give it ours before connecting.
+  if (!ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Driver")).isEmpty() &&
+      ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Timeout")).trimmed() != QString::number(kBusyTimeoutMs))
+    (void)WriteDataSourceAttribute(cs.dataSource, QStringLiteral("Timeout"), QString::number(kBusyTimeoutMs));
   // A data source registered without NoCreat=1 (by an earlier installation)
   // would let the driver create a missing database file as an empty one:
   // open such a source by its registered attributes, with NoCreat=1.
@@ -167,6 +174,8 @@ void Connection::openDriverString(const QString& odbcString) {
   // The driver creates a missing file as an empty database unless told not
   // to; only the builder of the shipped file asks for that (NoCreat=0).
   if (!s.contains(QStringLiteral("NoCreat="), Qt::CaseInsensitive)) s += QStringLiteral("NoCreat=1;");
+  if (!s.contains(QStringLiteral("Timeout="), Qt::CaseInsensitive))
+    s += QStringLiteral("Timeout=%1;").arg(kBusyTimeoutMs);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
     registered_ = true;

@@ -41,8 +41,14 @@ bool RegisterDataSource(bool silent, const DataSourceInfo& given, const DataSour
   // record. BigInt=1 keeps 64-bit amounts whole; NoCreat=1 makes a missing
   // file a failed connection instead of a new empty database.
   bool ok = WriteAttr(dsn, "Database", info.databasePath) && WriteAttr(dsn, "UID", info.user) &&
-            WriteAttr(dsn, "BigInt", QStringLiteral("1")) && WriteAttr(dsn, "NoCreat", QStringLiteral("1"));
+            WriteAttr(dsn, "BigInt", QStringLiteral("1")) && WriteAttr(dsn, "NoCreat", QStringLiteral("1")) &&
+            WriteAttr(dsn, "Timeout", QString::number(kBusyTimeoutMs));
   return ok;
+}
+
+bool WriteDataSourceAttribute(const QString& dsn, const QString& key, const QString& value) {
+  UserMode mode;
+  return WriteAttr(dsn.toUtf8(), key.toUtf8().constData(), value);
 }
 
 QString ReadDataSourceAttribute(const QString& dsn, const QString& key) {

@@ -16,6 +16,11 @@ class DbError : public std::runtime_error {
   // True when the database refused a row because an enforced key already
   // holds it; insert-then-update writers rely on telling this apart.
   bool isDuplicateKey() const { return duplicateKey_; }
+  // True when SQLite gave up because another program holds the database
+  // file (or a table of it) locked.
+  bool isBusy() const {
+    return text_.contains(QStringLiteral("database is locked")) || text_.contains(QStringLiteral("database table is locked"));
+  }
 
  private:
   int number_;

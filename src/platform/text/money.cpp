@@ -11,6 +11,7 @@ std::int64_t DivideHalfEven(__int128 n, __int128 d) {
   if (r < 0) { r += d; q -= 1; }  // floor division
   __int128 twice = r * 2;
   if (twice > d || (twice == d && (q % 2 != 0))) q += 1;
+  if (q > static_cast<__int128>(INT64_MAX) || q < static_cast<__int128>(INT64_MIN)) throw MoneyOverflow();
   return static_cast<std::int64_t>(q);
 }
 
@@ -108,7 +109,9 @@ Money Money::rounded(int decimals) const {
   if (decimals < 0) decimals = 0;
   std::int64_t unit = 1;
   for (int k = decimals; k < 4; ++k) unit *= 10;
-  return fromRaw(DivideHalfEven(raw_, unit) * unit);
+  std::int64_t r = 0;
+  if (__builtin_mul_overflow(DivideHalfEven(raw_, unit), unit, &r)) throw MoneyOverflow();
+  return fromRaw(r);
 }
 
 Money Money::multipliedBy(Money rate) const {

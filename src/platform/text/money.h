@@ -6,8 +6,17 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 namespace quilbo {
+
+// A sum, difference, product or rounding whose result a 64-bit count of
+// ten-thousandths cannot hold. Money arithmetic throws it instead of
+// wrapping round: an overflow is an error, never a value.
+class MoneyOverflow : public std::overflow_error {
+ public:
+  MoneyOverflow() : std::overflow_error("money overflow") {}
+};
 
 class Money {
  public:
@@ -15,7 +24,24 @@ class Money {
 
   constexpr Money() = default;
   static constexpr Money fromRaw(std::int64_t tenThousandths) { Money m; m.raw_ = tenThousandths; return m; }
-  static constexpr Money fromUnits(std::int64_t units) { return fromRaw(units * kScale); }
+  static constexpr Money fromUnits(std::int64_t units) {
+    std::int64_t raw = 0;
+    if (__builtin_mul_overflow(units, kScale, &raw)) throw MoneyOverflow();
+    return fromRaw(raw);
+  }
+
+  // The ranges the books keep, the one statement of them:
+  // - a single amount (an amount cell, a journal line, a day's amount of an
+  //   account, an opening balance) lies within +-999,999,999,999.9999;
+  // - a balance or a total (the running cash balance, a day's totals, the
+  //   monthly and cumulative totals of an account or of its parent) within
+  //   +-99,999,999,999,999.9999, a hundred times more.
+  // Both lie far inside the 64-bit range (+-922,337,203,685,477.5807), so
+  // that adding two values of either range never comes near wrapping round.
+  static constexpr Money amountLimit() { return fromRaw(9'999'999'999'999'999LL); }
+  static constexpr Money totalLimit() { return fromRaw(999'999'999'999'999'999LL); }
+  constexpr bool withinAmountRange() const { return raw_ >= -amountLimit().raw_ && raw_ <= amountLimit().raw_; }
+  constexpr bool withinTotalRange() const { return raw_ >= -totalLimit().raw_ && raw_ <= totalLimit().raw_; }
 
   // Parses the number texts the system meets: "1500", "-12.25", "1,234.5",
   // "+3", ".5", "1.5E+07", "99.9999976158142". More than four decimals are
@@ -38,11 +64,20 @@ class Money {
   // Amount times a rate (both fixed point), rounded half to even to 4 decimals.
   Money multipliedBy(Money rate) const;
 
-  constexpr Money operator-() const { return fromRaw(-raw_); }
-  constexpr Money operator+(Money o) const { return fromRaw(raw_ + o.raw_); }
-  constexpr Money operator-(Money o) const { return fromRaw(raw_ - o.raw_); }
-  constexpr Money& operator+=(Money o) { raw_ += o.raw_; return *this; }
-  constexpr Money& operator-=(Money o) { raw_ -= o.raw_; return *this; }
+  // Checked: a result beyond 64 bits throws MoneyOverflow.
+  constexpr Money operator-() const { return Money() - *this; }
+  constexpr Money operator+(Money o) const {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(raw_, o.raw_, &r)) throw MoneyOverflow();
+    return fromRaw(r);
+  }
+  constexpr Money operator-(Money o) const {
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(raw_, o.raw_, &r)) throw MoneyOverflow();
+    return fromRaw(r);
+  }
+  constexpr Money& operator+=(Money o) { return *this = *this + o; }
+  constexpr Money& operator-=(Money o) { return *this = *this - o; }
   constexpr auto operator<=>(const Money&) const = default;
 
  private:
@@ -52,7 +87,8 @@ class Money {
 // Exchange rates are 4-decimal fixed point as well.
 using Rate = Money;
 
-// Rounds numerator/denominator to the nearest integer, ties to even.
+// Rounds numerator/denominator to the nearest integer, ties to even; a
+// result beyond 64 bits throws MoneyOverflow.
 std::int64_t DivideHalfEven(__int128 numerator, __int128 denominator);
 
 }  // namespace quilbo

@@ -1,6 +1,7 @@
 #include "platform/ui/messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -81,6 +82,13 @@ Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon, B
 
 void ShowStandardError(int number, const QString& text, const QString& procedure) {
   Present(MessageRequest{db::StandardErrorText(number, text, procedure), QString(), Icon::None, Buttons::Ok, Answer::Ok});
+}
+
+bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& cancelMeaning) {
+  const QString text = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                      "请等那个程序用完后单击“重试”；单击“取消”%2。")
+                           .arg(QDir::toNativeSeparators(databasePath), cancelMeaning);
+  return ShowMessage(text, Icon::Exclamation, Buttons::RetryCancel, Answer::Retry) == Answer::Retry;
 }
 
 bool LoadChineseQtTranslations() {

@@ -38,6 +38,11 @@ Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon = 
 // no title of its own.
 void ShowStandardError(int number, const QString& text, const QString& procedure);
 
+// The database file is held by another program (SQLite gave up waiting for
+// it): says so and offers 重试 (true) or 取消; cancelMeaning tells what 取消
+// does ("结束本系统", "不保存这一天的数据").
+bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& cancelMeaning);
+
 // Loads Qt's own Chinese translations, so that the standard buttons and
 // dialogs read 是/否/确定/取消 beside the program's Chinese texts. False
 // when the translation file is not installed (the buttons stay English).

@@ -1,0 +1,157 @@
+// Compaction of database files as users have them: any name a file can
+// have, private and read-only files, and the copy a killed compaction left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "fixtures/test_database.h"
+#include "ledger/schema.h"
+#include "maintenance/compaction.h"
+#include "platform/db/datasource.h"
+#include "platform/ui/messages.h"
+
+using namespace quilbo;
+
+namespace {
+
+class CompactionOnDisk : public ::testing::Test {
+ protected:
+  // A fresh database file moved to folder/name (both below a private
+  // temporary folder) and the run's connection opened on it through the
+  // registered data source, as the program opens it.
+  QString Place(const QString& folder, const QString& name) {
+    base_.reset();
+    base_ = std::make_unique<quilbo::testing::TestDatabase>(false);
+    const QString dir = base_->folder() + "books/" + folder;
+    EXPECT_TRUE(QDir().mkpath(dir));
+    const QString path = QDir(dir).filePath(name);
+    EXPECT_TRUE(QFile::rename(base_->databasePath(), path));
+    db::DataSourceInfo info = db::DefaultDataSource(dir);
+    info.databasePath = path;
+    EXPECT_TRUE(db::RegisterDataSource(true, info));
+    db::DbConnection().open(db::MakeConnectionString(info.name, info.user, QString()));
+    return path;
+  }
+  void TearDown() override { db::DbConnection().close(); }
+
+  static qint64 Rows() {
+    qint64 n = 0;
+    for (const auto& t : schema::Tables())
+      n += db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t.name)).toLongLong();
+    return n;
+  }
+  static QStringList FilesBeside(const QString& path) {
+    QStringList names = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+  }
+  static QByteArray Hash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+  }
+  static mode_t Mode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+  }
+
+  std::unique_ptr<quilbo::testing::TestDatabase> base_;
+};
+
+}  // namespace
+
+TEST_F(CompactionOnDisk, EveryNameAFileCanHave) {
+  const struct {
+    const char* folder;
+    const char* name;
+  } cases[] = {
+      {"目录", "账簿.mdb"},          {"my books", "a b.mdb"},     {"x;y", "a;b.mdb"},
+      {"{x}", "{b}.mdb"},           {"q'\"", "it's \"b\".mdb"}, {"k=v", "a=b;c={d}.mdb"},
+      {"Database=x;", "Ruzuzi.mdb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Place(QString::fromUtf8(c.folder), QString::fromUtf8(c.name));
+    ASSERT_TRUE(db::DbConnection().isOpen());
+    const qint64 rows = Rows();
+    ui::MessageRecorder boxes;
+    EXPECT_TRUE(maintenance::CompactDatabase(db::DbConnection())) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(db::DbConnection().isOpen());
+    EXPECT_EQ(db::DbConnection().databasePath(), path);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(FilesBeside(path), QStringList{QFileInfo(path).fileName()});
+    db::DbConnection().close();
+  }
+}
+
+TEST_F(CompactionOnDisk, ThePermissionsStayAndAReadOnlyFileIsRefused) {
+  const struct {
+    mode_t mode;
+    bool compacted;
+  } cases[] = {{0600, true}, {0640, true}, {0664, true}, {0444, false}, {0400, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const QString path = Place("modes", "Ruzuzi.mdb");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+    const QByteArray hash = Hash(path);
+    ui::MessageRecorder boxes;
+    EXPECT_EQ(maintenance::CompactDatabase(db::DbConnection()), c.compacted);
+    EXPECT_EQ(Mode(path), c.mode);
+    EXPECT_TRUE(db::DbConnection().isOpen());
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    if (!c.compacted) {
+      ASSERT_EQ(boxes.seen().size(), 1u);
+      EXPECT_EQ(boxes.seen()[0].text,
+                db::StandardErrorText(-1, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(path), "CompactDB"));
+      EXPECT_EQ(Hash(path), hash);
+    }
+    db::DbConnection().close();
+  }
+}
+
+// A compaction ended between writing its copy and checking it (the
+// process gone, as when the program is killed) leaves the copy behind; the
+// next compaction removes it and compacts. A file of that name the
+// program did not make is still refused and kept.
+TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
+  const QString path = Place("killed", "Ruzuzi.mdb");
+  const QString copy = maintenance::CompactedCopyPath(path);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); });
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(QFileInfo::exists(copy));
+
+  const qint64 rows = Rows();
+  {
+    ui::MessageRecorder boxes;
+    EXPECT_TRUE(maintenance::CompactDatabase(db::DbConnection())) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+  }
+  {
+    QFile foreign(copy);
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("someone's file");
+    foreign.close();
+    ui::MessageRecorder boxes;
+    EXPECT_FALSE(maintenance::CompactDatabase(db::DbConnection()));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("已经存在"))) << boxes.seen()[0].text.toStdString();
+    EXPECT_EQ(Hash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256));
+    EXPECT_EQ(FilesBeside(path), QStringList({"Ruzuzi.mdb", "bak_Ruzuzi.mdb"}));
+  }
+}
