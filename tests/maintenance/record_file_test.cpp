@@ -236,7 +236,7 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
   };
   const Case cases[] = {
       {"1", "3", "2009/04/01", QStringLiteral("第 3 期")},
-      {"0", "1", "2009/04/01", QStringLiteral("2009 年度")},
+      {"0", "1", "2009/04/01", QStringLiteral("2009年度")},
   };
   for (const Case& c : cases) {
     QStringList f = {"01", "测试账套", "", "", "", "", "", "", "", "", "", "", "0", c.kisyu, "2010/03/31", c.gkbn,
