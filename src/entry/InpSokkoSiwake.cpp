@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -39,6 +40,12 @@ const QColor kDeleteMarkerRed(255, 0, 0);
 ui::CellType AmountCell() {
   const Money limit = Money::fromRaw(Money::fromUnits(999999999999).raw() + 9900);
   return ui::CellType::number(2, -limit, limit, true);
+}
+
+// Description cells: a list open to typing, held to what the backup and the
+// other record files carry.
+ui::CellType DescriptionCell(const QString& tabSeparatedItems) {
+  return ui::CellType::editableList(tabSeparatedItems, schema::kMaxFreeTextBytes);
 }
 
 // Width that shows the longest amount of a cell whole, never cut.
@@ -102,7 +109,7 @@ void InpSokkoSiwake::setupCashGrid(ui::SheetGrid* grid) {
   for (int c = 1; c <= 8; ++c) grid->setColHeader(c, QString::fromUtf8(headers[c - 1]));
   grid->setColLocked(1, true);
   grid->setColType(2, AmountCell());
-  grid->setColType(3, ui::CellType::editableList(QString()));
+  grid->setColType(3, DescriptionCell(QString()));
   for (int c = 4; c <= 8; ++c) grid->setColHidden(c, true);
   grid->setColWidth(1, 120);
   grid->setColWidth(2, AmountWidth(grid));
@@ -134,7 +141,7 @@ void InpSokkoSiwake::setupTransferGrid() {
   for (int c = 1; c <= kKeptKsHoCol; ++c) spdSS3->setColHeader(c, QString::fromUtf8(headers[c - 1]));
   for (int c = 1; c <= 5; ++c) spdSS3->setColType(c, ui::CellType::list(QString()));
   spdSS3->setColType(6, AmountCell());
-  spdSS3->setColType(7, ui::CellType::editableList(QString()));
+  spdSS3->setColType(7, DescriptionCell(QString()));
   for (int c = 8; c <= kKeptKsHoCol; ++c) spdSS3->setColHidden(c, true);
   spdSS3->setColWidth(0, 28);
   const int widths[] = {150, 130, 130, 120, 120, 120, 160};
@@ -160,6 +167,7 @@ void InpSokkoSiwake::buildUi() {
   txtSyoriNen = new ui::DateBox;
   txtSyoriNen->setObjectName(QStringLiteral("txtSyoriNen"));
   txtSyoriNen->setMinimumWidth(110);
+  txtSyoriNen->setRefusalMessage(kBadDate);
   connect(txtSyoriNen, &ui::DateBox::lostFocus, this, &InpSokkoSiwake::txtSyoriNen_LostFocus);
 
   cmdZenjitu = Button("cmdZenjitu", QStringLiteral("前一日"), QStringLiteral("转至昨天的数据。"));
@@ -172,6 +180,7 @@ void InpSokkoSiwake::buildUi() {
 
   numRate = new ui::NumberBox;
   numRate->setObjectName(QStringLiteral("numRate"));
+  numRate->setValueName(QStringLiteral("汇率"));
   numRate->setDecimals(4);
   numRate->setThousandsSeparators(true);
   numRate->setRange(Money(), Money::fromRaw(Money::fromUnits(9999).raw() + 9999));
@@ -378,7 +387,7 @@ void InpSokkoSiwake::takeLists(const SheetLists& lists) {
   lists_ = lists;
   patternCell_ = ui::CellType::list(lists.patterns);
   accountCell_ = ui::CellType::list(lists.accounts);
-  descriptionCell_ = ui::CellType::editableList(lists.descriptions);
+  descriptionCell_ = DescriptionCell(lists.descriptions);
 }
 
 void InpSokkoSiwake::setListCell(ui::SheetGrid* grid, int row, int col, const ui::CellType& type, const QString& text) {
@@ -714,12 +723,9 @@ void InpSokkoSiwake::cmdZenjitu_Click() {
 
 void InpSokkoSiwake::txtSyoriNen_LostFocus() {
   if (!dayLoaded_) return;
-  // An impossible or half-typed date is not a day: say so, keep the day shown.
-  if (!txtSyoriNen->refusedText().isEmpty()) {
-    ui::ShowMessage(kBadDate);
-    restoreDate();
-    return;
-  }
+  // An impossible or half-typed date is not a day: the box has said so and
+  // keeps the text for correction; the day shown stays.
+  if (!txtSyoriNen->refusedText().isEmpty()) return;
   const QString typed = txtSyoriNen->dateText();
   if (typed != shown_.denday) {
     if (!confirmLeavingDay(false)) {
@@ -758,6 +764,12 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
 void InpSokkoSiwake::cmdTouroku_Click() {
   for (ui::SheetGrid* g : {spdSS1, spdSS2, spdSS3})
     if (!g->commitEdit()) return;  // a refused amount: nothing is saved
+  // A date left uncorrected in the box: nothing is saved until it is.
+  if (!txtSyoriNen->refusedText().isEmpty()) {
+    ui::ShowMessage(kBadDate);
+    txtSyoriNen->setFocus();
+    return;
+  }
   // The save goes to the shown voucher; the date box shows that day.
   if (txtSyoriNen->dateText() != shown_.denday) restoreDate();
   if (!CheckVoucherDate()) {

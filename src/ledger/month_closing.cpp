@@ -180,8 +180,7 @@ bool ResetCompanyData() {
     db::ReportStandardError(e, QStringLiteral("ResetCompanyData"));
     return false;
   }
-  Run().PeriodLabel = gkbn == u"1" ? QStringLiteral("第 ") + nendosu + QStringLiteral(" 期")
-                                   : kisyu.left(4) + QStringLiteral("年度");
+  Run().PeriodLabel = PeriodLabelOf(gkbn, nendosu, kisyu);
   if (!SetDayInputData(kisyu.left(7), kimatu.left(7))) return false;
   if (!SetTukisimeData(kisyu.left(7), kimatu.left(7))) return false;
   return true;

@@ -10,6 +10,14 @@
 
 namespace quilbo::schema {
 
+// The longest free text (a description typed into the day sheet) a text
+// column takes, in bytes as the input boxes count them (two for a character
+// outside ASCII). Every record-line file has to carry it back: a backup or
+// month file field holds at most 64 KB of GBK, and the edition exchange
+// writes four digits for each character, so 16,384 characters fit all of
+// them. The other text boxes have their own, shorter limits.
+inline constexpr int kMaxFreeTextBytes = 16384;
+
 enum class Kind {
   Text,     // code or free text
   Date,     // 'yyyy/mm/dd'

@@ -257,6 +257,11 @@ void FileDialog::refreshFiles() {
   }
 }
 
+void FileDialog::setVisible(bool visible) {
+  if (!visible && isVisible()) ui::ReturnKeyboardTo(owner_);
+  ui::Screen::setVisible(visible);
+}
+
 void FileDialog::hideEvent(QHideEvent* event) {
   ui::Screen::hideEvent(event);
   emit hidden();
@@ -265,6 +270,7 @@ void FileDialog::hideEvent(QHideEvent* event) {
 PickResult FileDialog::Pick(QWidget* owner, const std::optional<FilePattern>& pattern) {
   QPointer<FileDialog> d = ui::Screen::load<FileDialog>();
   d->activate(pattern);
+  d->owner_ = owner;
   d->setWindowModality(Qt::ApplicationModal);
   if (owner) d->setWindowIcon(owner->windowIcon());
   QEventLoop loop;

@@ -16,6 +16,7 @@
 // the folder chosen last; after Cancel it is unloaded and the next showing
 // starts in the process's current folder.
 #include <QListWidget>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,6 +104,8 @@ class FileDialog : public ui::Screen {
  protected:
   bool loadScreen() override;
   void hideEvent(QHideEvent* event) override;
+  // Going away, the picker first gives the keyboard back to its owner.
+  void setVisible(bool visible) override;
 
  private:
   void activate(const std::optional<FilePattern>& pattern);
@@ -112,6 +115,7 @@ class FileDialog : public ui::Screen {
 
   FilePattern pattern_;
   bool changingDrive_ = false;
+  QPointer<QWidget> owner_;  // the screen that showed the picker
 };
 
 }  // namespace quilbo::maintenance

@@ -56,11 +56,6 @@ RowWriter RowWriterFor(int seqNo) {
   return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
 }
 
-QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu) {
-  if (gkbn.trimmed() == QStringLiteral("1")) return QStringLiteral("第 ") + nendosu.trimmed() + QStringLiteral(" 期");
-  return kisyu.left(4) + QStringLiteral(" 年度");
-}
-
 bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state) {
   try {
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)

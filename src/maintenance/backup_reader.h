@@ -35,8 +35,4 @@ struct BooksRecordState {
 bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount,
                       BooksRecordState* state = nullptr);
 
-// "第 n 期" when GKBN is "1", else the first four characters of KISYU and
-// " 年度": the period label as the reader of a books record writes it.
-QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu);
-
 }  // namespace quilbo::maintenance

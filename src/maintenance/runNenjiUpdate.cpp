@@ -72,6 +72,7 @@ runNenjiUpdate::runNenjiUpdate() {
   lblKisyubi->setObjectName(QStringLiteral("lblKisyubi"));
   numRate = new ui::NumberBox;
   numRate->setObjectName(QStringLiteral("numRate"));
+  numRate->setValueName(QStringLiteral("汇率"));
   numRate->setDecimals(4);
   numRate->setThousandsSeparators(true);
   numRate->setRange(Money(), *Money::parse(u"9999.9999"));

@@ -70,6 +70,7 @@ InpKisyuZandaka::InpKisyuZandaka() {
   txtTaisyakuSai = TotalBox("txtTaisyakuSai");
   numRate = new ui::NumberBox;
   numRate->setObjectName(QStringLiteral("numRate"));
+  numRate->setValueName(QStringLiteral("汇率"));
   numRate->setDecimals(4);
   numRate->setThousandsSeparators(true);
   numRate->setRange(Money(), *Money::parse(u"9999.9999"));

@@ -109,9 +109,13 @@ void InpKaisyaJoho::buildControls() {
   txtSeturituNen = DateBox("txtSeturituNen");
   txtKisyubi = DateBox("txtKisyubi");
   txtKimatubi = DateBox("txtKimatubi");
+  txtSeturituNen->setRefusalMessage(QStringLiteral("请正确输入注册日期。"));
+  txtKisyubi->setRefusalMessage(QStringLiteral("请正确输入起始日期。"));
+  txtKimatubi->setRefusalMessage(QStringLiteral("请正确输入结束日期。"));
 
   numRate = new ui::NumberBox;
   numRate->setObjectName(QStringLiteral("numRate"));
+  numRate->setValueName(QStringLiteral("汇率"));
   numRate->setDecimals(4);
   numRate->setThousandsSeparators(true);
   numRate->setRange(Money(), MoneyOf("9999.9999"));
@@ -465,6 +469,8 @@ void InpKaisyaJoho::reset_form() {
 // ---------------------------------------------------------------- rules and checks
 
 void InpKaisyaJoho::apply_period_rule() {
+  // A start the box refused has been named by the box and waits for correction.
+  if (!txtKisyubi->refusedText().isEmpty()) return;
   const PeriodRuleResult r = ApplyPeriodRule(txtKisyubi->date(), txtKimatubi->date(), optKichu->isChecked());
   if (!r.message.isEmpty()) ui::ShowMessage(r.message);
   if (r.newEnd) txtKimatubi->setDate(*r.newEnd);
@@ -483,6 +489,14 @@ void InpKaisyaJoho::focusField(CompanyField field) {
 }
 
 bool InpKaisyaJoho::kaisha_input_check() {
+  // A date left uncorrected in its box is refused before anything else: the
+  // record would otherwise hold another date than the one shown.
+  for (ui::DateBox* d : {txtSeturituNen, txtKisyubi, txtKimatubi}) {
+    if (d->refusedText().isEmpty() || !d->isVisibleTo(this) || !d->isEnabled()) continue;
+    ui::ShowMessage(d->refusalMessage());
+    d->setFocus();
+    return true;
+  }
   const InputCheckResult r = CheckCompanyInput(record());
   for (const QString& m : r.messages) ui::ShowMessage(m);
   if (r.newEnd) txtKimatubi->setDate(*r.newEnd);

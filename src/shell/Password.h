@@ -6,7 +6,7 @@
 //   Run().CallerForm = "SyokiSetMenu";
 //   ui::Screen::open<Password>(menu, ui::OpenerMode::Disable);
 //
-// Every close, by "OK" or the window's close box, checks the current
+// Every close, by "确定" or the window's close box, checks the current
 // password and stores the new one when it and its confirmation agree; a
 // refusal stores nothing. The screen always closes and enables the menu.
 #include "platform/ui/Screen.h"

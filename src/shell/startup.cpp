@@ -108,13 +108,6 @@ QString ReadMeText() {
   return lines.join(QStringLiteral("\r\n"));
 }
 
-QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu) {
-  bool numeric = false;
-  const int kind = gkbn.trimmed().toInt(&numeric);
-  if (numeric && kind == 1) return QStringLiteral("第 ") + nendosu.trimmed() + QStringLiteral(" 期");
-  return kisyu.left(4) + QStringLiteral("年度");
-}
-
 QString WithTrailingSeparator(const QString& folder) {
   if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))) return folder;
   return folder + QLatin1Char('/');

@@ -43,10 +43,6 @@ QString DatabaseInUseByAnotherCopyText(const QString& databasePath);
 // The text of lblReadMe: fifteen lines joined by CR LF.
 QString ReadMeText();
 
-// "第 n 期" for a company (GKBN the number 1), else the first four
-// characters of KISYU and "年度".
-QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu);
-
 // The program folder with a separator at its end.
 QString WithTrailingSeparator(const QString& folder);
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "entry/InpSokkoSiwake.h"
+#include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
@@ -237,15 +238,49 @@ TEST_F(DaySheet, TypingGoesWhereTheUserClickedAndDatesAreTakenAsTyped) {
   EXPECT_EQ(s->shownVoucher().denday, "2024/04/02");
   EXPECT_EQ(QApplication::focusWidget(), s->spdSS1);  // left by Tab: on to the first amount
 
-  // Impossible or half-typed dates are named, and the shown day stays.
-  for (const char* typed : {"20240230", "20241345", "202404"}) {
+  // Impossible or half-typed dates are named, stay in the box for
+  // correction (the box takes the focus back), and the shown day stays.
+  const std::pair<const char*, const char*> refused[] = {
+      {"20240230", "2024/02/30"}, {"20241345", "2024/13/45"}, {"202404", "2024/04/__"}};
+  for (const auto& [typed, shown] : refused) {
     SCOPED_TRACE(typed);
     boxes.clear();
     typeDate(QString::fromLatin1(typed));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("请正确输入凭证日期。")});
     EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Quilbo"));
+    EXPECT_EQ(s->txtSyoriNen->displayText(), QString::fromLatin1(shown));
+    EXPECT_EQ(QApplication::focusWidget(), s->txtSyoriNen);
     EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
     EXPECT_EQ(s->shownVoucher().denday, "2024/04/02");
+  }
+  // Nothing is saved while the box holds it.
+  TypeInto(s->spdSS1, 1, 2, "77");
+  boxes.clear();
+  Click(s->cmdTouroku);
+  EXPECT_EQ(LastBox(), QStringLiteral("请正确输入凭证日期。"));
+  EXPECT_FALSE(boxes.texts().contains(kSaved));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRKIN = 770000 OR KSKIN = 770000"), 0);
+  EXPECT_EQ(s->txtSyoriNen->displayText(), "2024/04/__");
+}
+
+// The description cells of the cash grids and the transfer grid take only
+// what a backup can carry back: nothing over-long, outside GBK or a control
+// character is ever saved.
+TEST_F(DaySheet, DescriptionCellsTakeOnlyWhatTheFilesCarry) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  const std::pair<ui::SheetGrid*, int> cells[] = {{s->spdSS1, 3}, {s->spdSS2, 3}, {s->spdSS3, 7}};
+  for (const auto& [grid, col] : cells) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    grid->setFocus();
+    grid->setActiveCell(1, col);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(grid->isEditing());
+    test::ExpectUnstorableTextRefused(schema::kMaxFreeTextBytes, boxes);
+    test::Commit(QStringLiteral("货款"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(grid->text(1, col), QStringLiteral("货款"));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,7 +53,8 @@ class Picker : public ::testing::Test {
   }
 
   // Shows the picker and lets the user act on it once it is up.
-  PickResult Pick(const std::optional<maintenance::FilePattern>& pattern, std::function<void(FileDialog&)> user) {
+  PickResult Pick(const std::optional<maintenance::FilePattern>& pattern, std::function<void(FileDialog&)> user,
+                  QWidget* owner = nullptr) {
     QTimer::singleShot(0, [user] {
       FileDialog* d = ui::Screen::find<FileDialog>();
       ASSERT_NE(d, nullptr);
@@ -62,7 +64,7 @@ class Picker : public ::testing::Test {
       test::ShowActive(*d);
       user(*d);
     });
-    return FileDialog::Pick(nullptr, pattern);
+    return FileDialog::Pick(owner, pattern);
   }
 
   static void OpenFolder(FileDialog& d, const QString& path) {
@@ -191,6 +193,21 @@ TEST_F(Picker, AnUnreadableDriveAsksRetryOrCancelAndCancelKeepsTheShownDrive) {
   EXPECT_EQ(r.folder, "/");
   EXPECT_EQ(FileDialog::DriveOf("/media/usb/a", {"/", "/media/usb", "/media"}), "/media/usb");
   EXPECT_EQ(FileDialog::DriveOf("/media/usbx", {"/", "/media/usb"}), "/");
+}
+
+// Closed by OK or by Cancel, the picker gives the keyboard back to the
+// screen that showed it.
+TEST_F(Picker, TheKeyboardGoesBackToTheScreenThatShowedIt) {
+  QWidget owner;
+  auto* box = new QLineEdit(&owner);
+  test::ShowActive(owner);
+  box->setFocus();
+  for (QPushButton* FileDialog::*button : {&FileDialog::cmdOk, &FileDialog::cmdCancle}) {
+    Pick(maintenance::BackupFilesPattern(), [button](FileDialog& d) { (d.*button)->click(); }, &owner);
+    test::Settle();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+  }
 }
 
 TEST_F(Picker, EnterAndEscMoveBetweenControls) {

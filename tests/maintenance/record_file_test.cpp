@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "fixtures/test_database.h"
+#include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/backup_reader.h"
 #include "maintenance/record_file.h"
@@ -68,6 +69,21 @@ TEST_F(RecordFiles, GoodFilesReadExactly) {
     QString fault;
     EXPECT_EQ(readAll(c.bytes, Three(), &fault), c.records) << c.bytes.toHex().toStdString();
     EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+  }
+}
+
+// The longest free text a screen accepts comes back from every file kind:
+// as GBK text in a backup or month file, and as four digits per character
+// in an exchange file.
+TEST_F(RecordFiles, TheLongestTextTheScreensAcceptIsReadBack) {
+  const int chars = schema::kMaxFreeTextBytes;  // all ASCII: one byte and one character each
+  for (const QByteArray& field : {QByteArray(chars, 'a'), QByteArray(chars / 2, 'x').replace("x", text::ToGbk(u"会")),
+                                  QByteArray(chars * 4, '1')}) {
+    QString fault;
+    const QList<QStringList> records = readAll("\"01\",\"0\",\"" + field + "\"\r\n", Three(), &fault);
+    EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(text::ToGbk(records[0][2]), field);
   }
 }
 
@@ -237,7 +253,7 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
   };
   const Case cases[] = {
       {"1", "3", "2009/04/01", QStringLiteral("第 3 期")},
-      {"0", "1", "2009/04/01", QStringLiteral("2009 年度")},
+      {"0", "1", "2009/04/01", QStringLiteral("2009年度")},
   };
   for (const Case& c : cases) {
     QStringList f = {"01", "测试账套", "", "", "", "", "", "", "", "", "", "", "0", c.kisyu, "2010/03/31", c.gkbn,

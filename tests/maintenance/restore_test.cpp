@@ -89,7 +89,7 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
     // The books record and the period as read.
     EXPECT_EQ(state.kisyuDate, QDate(2000, 1, 1));
     EXPECT_EQ(state.kimatuDate, QDate(2000, 12, 31));
-    EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000 年度"));
+    EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000年度"));
     EXPECT_EQ(c.scalar("SELECT CID FROM WK_COMPANY").toString(), "01");
 
     // Backed up again, the files are the same bytes (the month flags aside).
@@ -260,7 +260,7 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   EXPECT_EQ(boxes.seen()[1].icon, ui::Icon::Information);
   EXPECT_EQ(SetRows("01", kMonthFlags)["T_SI_MEISAI"], original["T_SI_MEISAI"]);
   EXPECT_EQ(s->windowTitle(), ui::ScreenCaption(QStringLiteral("账套数据表处理")));
-  EXPECT_TRUE(s->windowTitle().contains(QStringLiteral("2000 年度")));
+  EXPECT_TRUE(s->windowTitle().contains(QStringLiteral("2000年度")));
   EXPECT_EQ(s->KimatuDate, QDate(2000, 12, 31));
   EXPECT_FALSE(s->lblMessage->isVisible());
   EXPECT_EQ(QApplication::focusWidget() == s->cmdBack || !s->isActiveWindow(), true);

@@ -390,6 +390,17 @@ class YearEndScreen : public YearEnd {
 
 }  // namespace
 
+// Opening the screen rereads the period label: a household's year keeps the
+// form every other screen gives it.
+TEST_F(YearEndScreen, OpeningKeepsThePeriodLabelsForm) {
+  conn().exec("UPDATE WK_COMPANY SET GKBN = '0'");
+  quilbo::Run().PeriodLabel = "2009年度";
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "2009年度");
+  EXPECT_TRUE(s->windowTitle().contains(" — 2009年度 — ")) << s->windowTitle().toStdString();
+}
+
 TEST_F(YearEndScreen, TheYearEndAsksTwiceAndTheScreenShowsTheNewYear) {
   auto* s = Open();
   ASSERT_NE(s, nullptr);

@@ -10,6 +10,7 @@
 #include "master/prtKanjoKamokuSet.h"
 #include "master_fixture.h"
 #include "platform/ui/InputBoxes.h"
+#include "widgets/driving.h"
 
 using namespace quilbo;
 using namespace quilbo::mastertest;
@@ -74,6 +75,27 @@ TEST_F(AccountEditor, LoadsTheAccountWithItsStateAndPlace) {
   // Free sub-account rows carry the account code and the row number.
   EXPECT_EQ(e->spdSS->text(3, InpKanjokamokuCh::ColCode), "1013");
   EXPECT_EQ(e->spdSS->text(3, InpKanjokamokuCh::ColHokocode), "03");
+}
+
+// The names take only what the record files carry; the opening balance,
+// which is only shown here, looks like the other display-only fields.
+TEST_F(AccountEditor, NamesTakeOnlyWhatTheFilesCarryAndTheBalanceIsShownAsDisplayOnly) {
+  SetOpening("009", "1000");
+  InpKanjokamokuCh* e = Edit("102");
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->txtKisyuZandaka->isReadOnly());
+  EXPECT_EQ(e->txtKisyuZandaka->palette().color(QPalette::Base), e->lblSiyou->palette().color(QPalette::Window));
+  EXPECT_NE(e->txtKisyuZandaka->palette().color(QPalette::Base), e->txtKamokuName->palette().color(QPalette::Base));
+  const QString name = e->txtKamokuName->text();
+  test::Focus(*e->txtKamokuName);
+  test::ExpectUnstorableTextRefused(30, boxes);
+  e->txtKamokuName->setText(name);
+  emit e->spdSS->cellDoubleClicked(1, 1);
+  ASSERT_FALSE(e->txtHK_Name->isHidden());
+  test::Focus(*e->txtHK_Name);
+  test::ExpectUnstorableTextRefused(30, boxes);
+  e->cmdCancel->click();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_HOJOKAMOKU"), 0);
 }
 
 TEST_F(AccountEditor, RefusedCodesKeepTheEditorOpenAndStoreNothing) {

@@ -192,6 +192,14 @@ TEST_F(DescriptionsTest, RefusalsLeaveTheFocusWhereItIs) {
   EXPECT_EQ(rows("WK_TEKIYO", true), (Rows{{"001", "早餐"}, {"002", "午餐"}, {"003", "晚餐"}}));
 }
 
+// The description box takes only what the record files carry.
+TEST_F(DescriptionsTest, TheDescriptionBoxTakesOnlyWhatTheFilesCarry) {
+  InpTekiyouTouroku* s = open();
+  test::Focus(*s->txtTekiyou);
+  test::ExpectUnstorableTextRefused(40, rec_);
+  EXPECT_EQ(rows("WK_TEKIYO", true), (Rows{{"001", "早餐"}, {"002", "午餐"}, {"003", "晚餐"}}));
+}
+
 TEST_F(DescriptionsTest, ModifyKeepsNumberAndPlace) {
   InpTekiyouTouroku* s = open();
   s->optTeisei->click();

@@ -225,6 +225,20 @@ TEST_F(PatternsTest, DescriptionListFillsTheDescriptionBoxOutsideDeleteMode) {
   EXPECT_TRUE(rec_.seen().empty()) << rec_.texts().join("|").toStdString();
 }
 
+// The name and the description box take only what the record files carry.
+TEST_F(PatternsTest, NameAndDescriptionTakeOnlyWhatTheFilesCarry) {
+  InpIkkatuSiwake* s = open();
+  chooseAccounts("102", "201");
+  const auto before = rows("WK_SI_PATTERN");
+  for (QLineEdit* box : {static_cast<QLineEdit*>(s->txtIkkatuSiwake), static_cast<QLineEdit*>(s->txtTekiyou)}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    test::Focus(*box);
+    rec_.clear();
+    test::ExpectUnstorableTextRefused(40, rec_);
+  }
+  EXPECT_EQ(rows("WK_SI_PATTERN").size(), before.size());
+}
+
 TEST_F(PatternsTest, DescriptionListIsDisabledWithoutDescriptions) {
   db_.connection().exec("DELETE FROM T_TEKIYO WHERE CID = '51'");
   InpIkkatuSiwake* s = open();

@@ -12,6 +12,7 @@
 #include "shell/InpKaisyaJoho.h"
 #include "shell/SyokiSetMenu.h"
 #include "shell_fixture.h"
+#include "widgets/driving.h"
 
 using namespace quilbo;
 using quilbo::testing::Settle;
@@ -149,6 +150,9 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   Type(s->txtKaisyaName, QStringLiteral("一二三四五六七八九十壹"));
   EXPECT_EQ(s->txtKaisyaName->text(), QStringLiteral("一二三四五六七八九十"));
   EXPECT_TRUE(s->cmdTouroku->isEnabled());
+  // Each key past a limit was refused with a message (7, 8, 9 and 壹).
+  EXPECT_EQ(boxes.seen().size(), 4u) << Boxes().toStdString();
+  boxes.clear();
 
   // The company layout.
   Click(s->optHojin);
@@ -215,6 +219,114 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   EXPECT_TRUE(menu->isVisible());
   EXPECT_FALSE(ui::Screen::find<SyokiSetMenu>());
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QStringLiteral("01"));
+}
+
+// Every date box: an impossible or half-typed date is named as not valid,
+// stays in the box for correction and keeps the set from being registered.
+TEST_F(BooksRecordScreen, DateBoxesRefuseImpossibleAndHalfTypedDates) {
+  Start();
+  InpKaisyaJoho* s = OpenNew();
+  ASSERT_TRUE(s);
+  Click(s->optHojin);
+  Click(s->optKichu);
+  Type(s->txtKaisyaName, QStringLiteral("张三"));
+  s->txtKisyubi->setDate(QDate(2026, 1, 1));
+  s->txtKimatubi->setDate(QDate(2026, 12, 31));
+  struct Box {
+    ui::DateBox* box;
+    QString message;
+  };
+  const Box dateBoxes[] = {{s->txtKisyubi, "请正确输入起始日期。"},
+                           {s->txtKimatubi, "请正确输入结束日期。"},
+                           {s->txtSeturituNen, "请正确输入注册日期。"}};
+  const std::pair<const char*, const char*> typed[] = {
+      {"20260230", "2026/02/30"}, {"20261301", "2026/13/01"}, {"202602", "2026/02/__"}, {"2", "2___/__/__"}};
+  const qint64 sets = Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN"));
+  for (const Box& b : dateBoxes) {
+    for (const auto& [digits, shown] : typed) {
+      SCOPED_TRACE(b.message.toStdString() + " " + digits);
+      const QString held = b.box->dateText();
+      boxes.clear();
+      b.box->setFocus();
+      QTest::keyClick(b.box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(b.box, Qt::Key_Delete);
+      TypeDate(b.box, digits);
+      Settle();
+      EXPECT_EQ(boxes.texts(), QStringList{b.message});
+      EXPECT_EQ(b.box->displayText(), QString::fromLatin1(shown));  // kept for correction
+      EXPECT_EQ(QApplication::focusWidget(), b.box);
+      EXPECT_EQ(b.box->dateText(), held);
+      // Nothing is registered while the box holds it.
+      boxes.clear();
+      Click(s->cmdTouroku);
+      EXPECT_EQ(boxes.texts().value(boxes.texts().size() - 1), b.message) << Boxes().toStdString();
+      EXPECT_FALSE(boxes.texts().contains(QStringLiteral("起始日期必须输入。")));
+      EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")), sets);
+      EXPECT_EQ(b.box->displayText(), QString::fromLatin1(shown));
+      b.box->setDate(QDate::fromString(held, QStringLiteral("yyyy/MM/dd")));
+    }
+  }
+  // Corrected, the set is registered.
+  boxes.clear();
+  s->txtSeturituNen->setDate(QDate(2020, 5, 1));
+  Click(s->cmdTouroku);
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("账套注册成功。")});
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")), sets + 1);
+}
+
+// The text boxes take only what the backup files can carry back.
+TEST_F(BooksRecordScreen, TextBoxesTakeOnlyWhatTheFilesCarry) {
+  Start();
+  InpKaisyaJoho* s = OpenNew();
+  ASSERT_TRUE(s);
+  Click(s->optHojin);
+  const std::pair<ui::ByteLimitedEdit*, int> texts[] = {
+      {s->txtKaisyaName, 20}, {s->txtKaisyaFurigana, 60}, {s->txtTodohuken, 40},       {s->txtJyusho1, 60},
+      {s->txtJyusho2, 60},    {s->txtDaihyoName, 40},     {s->txtDaihyoYakusyoku, 40},
+  };
+  for (const auto& [box, bytes] : texts) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    box->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    boxes.clear();
+    test::ExpectUnstorableTextRefused(bytes, boxes);
+  }
+}
+
+// Number boxes drop no keystroke: the capital typed past its range is
+// refused whole with a message and nothing is registered with it.
+TEST_F(BooksRecordScreen, CapitalAndRateAreTakenExactlyOrRefusedWhole) {
+  Start();
+  InpKaisyaJoho* s = OpenNew();
+  ASSERT_TRUE(s);
+  Click(s->optHojin);
+  Type(s->txtKaisyaName, QStringLiteral("张三"));
+  s->txtKisyubi->setDate(QDate(2026, 1, 1));
+  s->txtKimatubi->setDate(QDate(2026, 12, 31));
+  boxes.clear();
+  s->txtShihonkin->setFocus();
+  QTest::keyClicks(s->txtShihonkin, QStringLiteral("123456789"));
+  QTest::keyClick(s->txtShihonkin, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("金额超出可输入的范围（-99,999,999.99 ～ 99,999,999.99）。")});
+  EXPECT_EQ(s->txtShihonkin->value(), Money());
+  EXPECT_EQ(QApplication::focusWidget(), s->txtShihonkin);
+  QTest::keyClicks(s->txtShihonkin, QStringLiteral("99999999.99"));
+  Click(s->optRateYes);
+  boxes.clear();
+  s->numRate->setFocus();
+  QTest::keyClicks(s->numRate, QStringLiteral("7.12345"));
+  Click(s->cmdTouroku);
+  EXPECT_EQ(boxes.texts().value(0), QStringLiteral("小数部分最多输入4位。"));
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID >= '51'")), 0);
+  boxes.clear();
+  s->numRate->setFocus();
+  QTest::keyClick(s->numRate, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(s->numRate, QStringLiteral("7.1234"));
+  Click(s->cmdTouroku);
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("账套注册成功。")});
+  EXPECT_EQ(Stored("SIHON", "51"), QStringLiteral("999999999900"));
+  EXPECT_EQ(Stored("RATE", "51"), QStringLiteral("71234"));
 }
 
 TEST_F(BooksRecordScreen, EditModeSavesAndTheCopyFollowsOnLeaving) {

@@ -264,7 +264,7 @@ TEST_F(Startup, PeriodLabelsOfACompanyAndAPerson) {
       {"", "1", "2009/01/01", "2009年度"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shell::PeriodLabelOf(c.gkbn, c.nendosu, c.kisyu), QString::fromUtf8(c.label)) << c.label;
+    EXPECT_EQ(quilbo::PeriodLabelOf(c.gkbn, c.nendosu, c.kisyu), QString::fromUtf8(c.label)) << c.label;
 
   // Through start-up: a company in its third period.
   Prepare("UPDATE T_COMP_MAIN SET GKBN = '1', NENDOSU = 3, KISYU = '2024/04/01', KIMATU = '2025/03/31' "

@@ -1,9 +1,14 @@
 #include "driving.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quilbo::test {
 
@@ -65,6 +70,52 @@ void Commit(const QString& text) {
   QInputMethodEvent e;
   e.setCommitString(text);
   QApplication::sendEvent(w, &e);
+}
+
+void Paste(const QString& text) {
+  QApplication::clipboard()->setText(text);
+  Press(Qt::Key_V, Qt::ControlModifier);
+}
+
+void ExpectUnstorableTextRefused(int maxBytes, ui::MessageRecorder& boxes) {
+  // A list open to typing takes the focus for its line.
+  auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  auto* box = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(box, nullptr) << "no text box has the focus";
+  ASSERT_GE(maxBytes, 4);
+  auto clear = [] {
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+  };
+  clear();
+  const QString full(maxBytes, u'a');
+  Commit(full);
+  ASSERT_EQ(box->text(), full) << "text that fits";
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    QString kept;
+  };
+  const Case cases[] = {
+      {"typed past the limit", [] { Type(QStringLiteral("1")); }, full},
+      {"over-long paste", [&] { clear(); boxes.clear(); Paste(QString(maxBytes / 2 + 1, u'会')); }, QString()},
+      {"emoji", [] { Commit(QStringLiteral("a😀")); }, QString()},
+      {"character outside GBK", [] { Commit(QStringLiteral("aก")); }, QString()},
+      {"NUL pasted", [] { Paste(QStringLiteral("a") + QChar(0) + QStringLiteral("b")); }, QString()},
+      {"tab pasted", [] { Paste(QStringLiteral("a\tb")); }, QString()},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    c.input();
+    EXPECT_EQ(box->text(), c.kept) << c.what;
+    EXPECT_EQ(boxes.seen().size(), 1u) << c.what;
+  }
+  boxes.clear();
+  Commit(QStringLiteral("会é"));
+  EXPECT_EQ(box->text(), QStringLiteral("会é")) << "GBK text";
+  clear();
+  EXPECT_EQ(box->text(), QString());
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
 }
 
 }  // namespace quilbo::test

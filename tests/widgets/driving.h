@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <Qt>
 
+#include "platform/ui/messages.h"
+
 namespace quilbo::test {
 
 // Shows the widget as an active window.
@@ -20,5 +22,14 @@ void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void Type(const QString& text);
 // Text committed by an input method in one go, as Chinese input arrives.
 void Commit(const QString& text);
+// Text put on the clipboard and pasted with Ctrl+V.
+void Paste(const QString& text);
+
+// The text box (or cell editor) that has the focus takes only what the
+// record files can carry back: text typed past maxBytes, an over-long
+// paste, a character GBK lacks and a control character (NUL, tab) are each
+// refused whole with a message, and the text stays as it was; text that fits
+// is taken. The box is left empty.
+void ExpectUnstorableTextRefused(int maxBytes, ui::MessageRecorder& boxes);
 
 }  // namespace quilbo::test

@@ -8,6 +8,7 @@
 
 #include "driving.h"
 #include "platform/ui/InputBoxes.h"
+#include "platform/ui/messages.h"
 
 using quilbo::Money;
 using namespace quilbo::ui;
@@ -55,26 +56,70 @@ TEST(InputBoxesTest, BytesCountTwoForEveryCharacterOutsideAscii) {
   EXPECT_EQ(TruncateToBytes("a😀", 2), "a");
 }
 
+// What the user types or pastes beyond the limit is refused whole, with a
+// message; the program's own text is cut to the limit.
 TEST(InputBoxesTest, TextBoxKeepsToItsByteLimit) {
+  MessageRecorder boxes;
   BoxWindow<ByteLimitedEdit> w;
   w.box->setMaxBytes(10);
   w.show();
   Focus(*w.box);
   Commit("会计科目会计科目");
+  EXPECT_EQ(w.box->text(), "");
+  Commit("会计科目会");
   EXPECT_EQ(w.box->text(), "会计科目会");
   Type("x");
   EXPECT_EQ(w.box->text(), "会计科目会");
-  // Text put in the middle is cut; what was there before stays.
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[0], "输入的文字太长：这里最多可以输入10个字节（一个汉字算2个字节）。");
+  // Text put in the middle that does not fit is refused; what was there stays.
   w.box->setText("abcdefgh");
   w.box->setCursorPosition(2);
   Commit("会计");
+  EXPECT_EQ(w.box->text(), "abcdefgh");
+  Commit("会");
   EXPECT_EQ(w.box->text(), "ab会cdefgh");
-  // The program's text is held to the limit too.
+  // The program's text is held to the limit.
   w.box->setText("一二三四五六");
   EXPECT_EQ(w.box->text(), "一二三四五");
 }
 
+// Every way the user puts text into a box: what the backup files could not
+// carry back is refused whole with a message.
+TEST(InputBoxesTest, TextBoxRefusesWhatTheFilesCannotCarry) {
+  MessageRecorder boxes;
+  BoxWindow<ByteLimitedEdit> w;
+  w.box->setMaxBytes(40);
+  w.show();
+  Focus(*w.box);
+  ExpectUnstorableTextRefused(40, boxes);
+  // The messages name what is wrong.
+  Commit("a😀");
+  Paste(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+  EXPECT_EQ(boxes.texts(), (QStringList{"“😀”不能输入：这个字符无法保存到备份文件中（只能使用GBK字符）。",
+                                        "输入的文字中有控制字符（换行、制表符等），不能输入。"}));
+  // A text the program put there with such a character can still be
+  // shortened and corrected.
+  boxes.clear();
+  w.box->setText("ab😀");
+  Press(Qt::Key_Home);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(w.box->text(), "b😀");
+  Press(Qt::Key_End);
+  Press(Qt::Key_Backspace);
+  Type("c");
+  EXPECT_EQ(w.box->text(), "bc");
+  EXPECT_TRUE(boxes.seen().empty());
+  // Checked as whole texts, the rule itself.
+  EXPECT_EQ(TextRefusal("会计", 4), "");
+  EXPECT_NE(TextRefusal("会计a", 4), "");
+  EXPECT_EQ(TextRefusal("会计ab", 4, "会计abc"), "");  // shorter than before
+  EXPECT_NE(TextRefusal(QString(1, QChar(0)), 0), "");
+  EXPECT_NE(TextRefusal("x\r\ny", 0), "");
+}
+
 TEST(InputBoxesTest, CodeBoxesTakeDigitsOnly) {
+  MessageRecorder boxes;
   struct Case {
     CharFilter filter;
     int maxBytes;
@@ -98,6 +143,8 @@ TEST(InputBoxesTest, CodeBoxesTakeDigitsOnly) {
   }
 }
 
+// No keystroke is dropped: the finished text is taken exactly or refused
+// whole with a message, and the box keeps the value it held (here 3).
 TEST(InputBoxesTest, NumberBoxHoldsAnExactValueWithinItsRange) {
   struct Case {
     int decimals;
@@ -105,33 +152,46 @@ TEST(InputBoxesTest, NumberBoxHoldsAnExactValueWithinItsRange) {
     QString typed;
     std::int64_t raw;  // ten-thousandths
     QString shown;     // after leaving the box
+    QString message;   // the refusal, if any
   };
+  const QString amountRange = "金额超出可输入的范围（-99,999,999.99 ～ 99,999,999.99）。";
   const Case cases[] = {
-      {2, "-99999999.99", "99999999.99", "1234.5", 12345000, "1,234.50"},
-      {2, "-99999999.99", "99999999.99", "-12.25", -122500, "-12.25"},
-      {2, "-99999999.99", "99999999.99", "0.005", 0, "0.00"},                    // third decimal refused
-      {2, "-99999999.99", "99999999.99", "123456789", 123456780000, "12,345,678.00"},  // ninth digit refused
-      {2, "-99999999.99", "99999999.99", "", 0, "0.00"},
-      {2, "-99999999.99", "99999999.99", "abc", 0, "0.00"},
-      {4, "0", "9999.9999", "-5", 50000, "5.0000"},                              // no minus
-      {4, "0", "9999.9999", "9999.9999", 99999999, "9,999.9999"},
-      {4, "0", "9999.9999", "12345", 12340000, "1,234.0000"},
-      {0, "0", "99", "7.5", 750000, "75"},                                       // no decimal point at all
-      {0, "0", "99", "100", 100000, "10"},
-      {2, "-999999999999.99", "999999999999.99", "999999999999.99", 9999999999999900, "999,999,999,999.99"},
+      {2, "-99999999.99", "99999999.99", "1234.5", 12345000, "1,234.50", ""},
+      {2, "-99999999.99", "99999999.99", "-12.25", -122500, "-12.25", ""},
+      {2, "-99999999.99", "99999999.99", "0.005", 30000, "3.00", "小数部分最多输入2位。"},
+      {2, "-99999999.99", "99999999.99", "123456789", 30000, "3.00", amountRange},
+      {2, "-99999999.99", "99999999.99", "99999999.99", 999999999900, "99,999,999.99", ""},
+      {2, "-99999999.99", "99999999.99", "", 0, "0.00", ""},
+      {2, "-99999999.99", "99999999.99", "abc", 30000, "3.00", "请输入正确的金额。"},
+      {4, "0", "9999.9999", "-5", 30000, "3.0000", "金额超出可输入的范围（0.0000 ～ 9,999.9999）。"},
+      {4, "0", "9999.9999", "9999.9999", 99999999, "9,999.9999", ""},
+      {4, "0", "9999.9999", "12345", 30000, "3.0000", "金额超出可输入的范围（0.0000 ～ 9,999.9999）。"},
+      {0, "0", "99", "7.5", 30000, "3", "请输入整数。"},
+      {0, "0", "99", "100", 30000, "3", "金额超出可输入的范围（0 ～ 99）。"},
+      {2, "-999999999999.99", "999999999999.99", "999999999999.99", 9999999999999900, "999,999,999,999.99", ""},
   };
+  MessageRecorder boxes;
   BoxWindow<NumberBox> w;
   w.box->setThousandsSeparators(true);
   w.show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
+    boxes.clear();
     w.box->setRange(M(c.min), M(c.max));
     w.box->setDecimals(c.decimals);
     w.box->setValue(Money::fromUnits(3));
     w.typeAndLeave(c.typed);
     EXPECT_EQ(w.box->value().raw(), c.raw);
     EXPECT_EQ(w.box->text(), c.shown);
+    EXPECT_EQ(boxes.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
   }
+  // Left by Tab, a refused box takes the focus back for correction.
+  Focus(*w.box);
+  Type("1.234");
+  Press(Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(QApplication::focusWidget(), w.box);
+  Focus(*w.after);
 }
 
 TEST(InputBoxesTest, NumberBoxShowsTheEditFormatWhileFocusedAndFollowsTyping) {
@@ -161,7 +221,10 @@ TEST(InputBoxesTest, NumberBoxShowsTheEditFormatWhileFocusedAndFollowsTyping) {
   }
 }
 
+// An impossible or half-typed date is refused with a message; the typed
+// text stays shown for correction while the box holds its earlier date.
 TEST(InputBoxesTest, DateBoxMayBeEmptyAndRefusesImpossibleDates) {
+  MessageRecorder boxes;
   BoxWindow<DateBox> w;
   QSignalSpy spy(w.box, &DateBox::dateChanged);
   QStringList seenOnLeaving;  // what a screen reading the box on leaving sees
@@ -170,23 +233,26 @@ TEST(InputBoxesTest, DateBoxMayBeEmptyAndRefusesImpossibleDates) {
   EXPECT_EQ(w.box->dateText(), "");
   w.show();
   struct Case {
-    QString typed, held;  // typed digits, the date text held afterwards
+    QString typed, held, shown;  // typed digits, the date text held afterwards, the text shown
   };
   const Case cases[] = {
-      {"20240415", "2024/04/15"},
-      {"20230229", "2024/04/15"},  // no 29 February in 2023: the date held before stays
-      {"2024", "2024/04/15"},      // incomplete
-      {"20240229", "2024/02/29"},
-      {"", ""},                    // erased: no date
-      {"19991231", "1999/12/31"},
+      {"20240415", "2024/04/15", "2024/04/15"},
+      {"20230229", "2024/04/15", "2023/02/29"},  // no 29 February in 2023: the date held before stays
+      {"2024", "2024/04/15", "2024/__/__"},      // incomplete
+      {"20240229", "2024/02/29", "2024/02/29"},
+      {"", "", ""},                              // erased: no date
+      {"19991231", "1999/12/31", "1999/12/31"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
+    boxes.clear();
     w.typeAndLeave(c.typed);
     EXPECT_EQ(w.box->dateText(), c.held);
-    EXPECT_EQ(w.box->text(), c.held);
+    EXPECT_EQ(w.box->text(), c.shown);
+    EXPECT_EQ(w.box->refusedText(), c.shown == c.held ? "" : c.shown);
     EXPECT_EQ(w.box->isNull(), c.held.isEmpty());
-    EXPECT_EQ(seenOnLeaving.last(), c.held);
+    EXPECT_EQ(seenOnLeaving.last(), c.shown);
+    EXPECT_EQ(boxes.texts(), c.shown == c.held ? QStringList() : QStringList{"请正确输入日期。"});
   }
   EXPECT_GE(spy.count(), 4);
   spy.clear();
@@ -218,6 +284,7 @@ TEST(InputBoxesTest, DateBoxMayBeEmptyAndRefusesImpossibleDates) {
 // puts the cursor on the first blank, so what is typed next is taken; a
 // refused text is kept for the screen to name.
 TEST(InputBoxesTest, DateBoxTakesWhatIsTypedAfterAClickAndTellsWhatItRefused) {
+  MessageRecorder boxes;
   BoxWindow<DateBox> w;
   w.show();
   const QPoint rightEnd(w.box->width() - 4, w.box->height() / 2);
@@ -247,6 +314,38 @@ TEST(InputBoxesTest, DateBoxTakesWhatIsTypedAfterAClickAndTellsWhatItRefused) {
     QTest::mouseClick(w.after, Qt::LeftButton);
     EXPECT_EQ(w.box->dateText(), c.held);
     EXPECT_EQ(w.box->refusedText(), c.refused);
+    EXPECT_EQ(w.box->text(), c.refused.isEmpty() ? c.held : c.refused);
     EXPECT_EQ(w.box->lostFocusReason(), Qt::MouseFocusReason);
+  }
+  // Left by Tab, the box takes the focus back with the refused text to
+  // correct; a date set by the program replaces it.
+  w.box->setNull();
+  Focus(*w.box);
+  Type("2024023");
+  Press(Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(QApplication::focusWidget(), w.box);
+  EXPECT_EQ(w.box->displayText(), "2024/02/3_");
+  Type("0");
+  Focus(*w.after);
+  EXPECT_EQ(w.box->refusedText(), "2024/02/30");
+  w.box->setDate(QDate(2024, 2, 29));
+  EXPECT_EQ(w.box->refusedText(), "");
+  EXPECT_EQ(w.box->text(), "2024/02/29");
+}
+
+// A read-only box looks like the other display-only fields: the window's
+// background instead of the white of a field that takes typing.
+TEST(InputBoxesTest, ReadOnlyBoxesShowTheWindowBackground) {
+  ByteLimitedEdit text;
+  NumberBox number;
+  DateBox date;
+  const QPalette app = QApplication::palette();
+  for (QLineEdit* box : std::initializer_list<QLineEdit*>{&text, &number, &date}) {
+    EXPECT_EQ(box->palette().color(QPalette::Base), app.color(QPalette::Base));
+    box->setReadOnly(true);
+    EXPECT_EQ(box->palette().color(QPalette::Base), app.color(QPalette::Window));
+    box->setReadOnly(false);
+    EXPECT_EQ(box->palette().color(QPalette::Base), app.color(QPalette::Base));
   }
 }

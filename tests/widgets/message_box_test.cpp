@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/ui/DataSourceDialog.h"
 #include "platform/ui/messages.h"
 
 using namespace quilbo::ui;
@@ -38,4 +39,14 @@ TEST(MessageBoxTest, StandardButtonsReadInChinese) {
     EXPECT_EQ(seen, (QStringList{c.firstText, c.secondText}));
     EXPECT_EQ(title, QStringLiteral("Quilbo"));
   }
+}
+
+// The program's own dialog uses the standard buttons: they read in Chinese too.
+TEST(MessageBoxTest, DataSourceDialogButtonsReadInChinese) {
+  ASSERT_TRUE(LoadChineseQtTranslations());
+  DataSourceDialog dialog(quilbo::db::DataSourceInfo{"Vesk Ruzuzi", "SQLite3", "/tmp/Ruzuzi.mdb", "Vesk"});
+  QStringList seen;
+  for (auto* b : dialog.findChildren<QAbstractButton*>()) seen << b->text().section(u'(', 0, 0).remove(u'&');
+  seen.sort();
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
 }

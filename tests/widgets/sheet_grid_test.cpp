@@ -12,10 +12,12 @@
 #include "platform/ui/GridRoutines.h"
 #include "platform/ui/SheetGrid.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/messages.h"
 
 using quilbo::Money;
 using quilbo::ui::CellType;
 using quilbo::ui::SheetGrid;
+using quilbo::ui::MessageRecorder;
 using quilbo::ui::SplitListItems;
 using namespace quilbo::test;
 
@@ -264,9 +266,16 @@ TEST(SheetGridTest, ListCellsCarryTheirOwnItems) {
   Press(Qt::Key_Down);
   Press(Qt::Key_Return);
   EXPECT_EQ(g.text(2, 1), "01 总部");
-  // An editable list cell takes typed text, cut to its byte limit.
+  // An editable list cell takes typed text within its byte limit; more is
+  // refused whole with a message.
+  MessageRecorder boxes;
   g.setActiveCell(1, 2);
   Commit("交通费用报销");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(g.text(1, 2), "");
+  EXPECT_EQ(boxes.seen().size(), 1u);
+  g.setActiveCell(1, 2);
+  Commit("交通费用报");
   Press(Qt::Key_Return);
   EXPECT_EQ(g.text(1, 2), "交通费用报");
   EXPECT_EQ(spy.count(), 3);
@@ -278,13 +287,17 @@ TEST(SheetGridTest, TextCellCountsChineseAsTwoBytes) {
   g.setColType(1, CellType::text(10));
   g.setColType(2, CellType::text(5));
   w.show();
+  MessageRecorder boxes;
   g.setActiveCell(1, 1);
-  Commit("会计科目会计科目");
+  Commit("会计科目会计科目");  // more than fits: refused whole
+  EXPECT_EQ(boxes.seen().size(), 1u);
+  Commit("会计科目会");
   Press(Qt::Key_Tab);
   EXPECT_EQ(g.text(1, 1), "会计科目会");
-  Type("ab会计");
+  Type("ab会计");  // the last character does not fit
   Press(Qt::Key_Return);
   EXPECT_EQ(g.text(1, 2), "ab会");
+  EXPECT_EQ(boxes.seen().size(), 2u);
 }
 
 TEST(SheetGridTest, LockedCellsRefuseTypingAndClearingKeepsFormats) {

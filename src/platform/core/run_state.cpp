@@ -7,4 +7,11 @@ RunState& Run() {
   return state;
 }
 
+QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu) {
+  bool numeric = false;
+  const int kind = gkbn.trimmed().toInt(&numeric);
+  if (numeric && kind == 1) return QStringLiteral("第 ") + nendosu.trimmed() + QStringLiteral(" 期");
+  return kisyu.left(4) + QStringLiteral("年度");
+}
+
 }  // namespace quilbo

@@ -18,4 +18,9 @@ struct RunState {
 
 RunState& Run();
 
+// The period label of a books record, the one form every caption shows:
+// "第 n 期" for a company (GKBN the number 1), else the first four
+// characters of KISYU and "年度".
+QString PeriodLabelOf(const QString& gkbn, const QString& nendosu, const QString& kisyu);
+
 }  // namespace quilbo

@@ -1,11 +1,17 @@
 #include "platform/ui/InputBoxes.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/text/dates.h"
+#include "platform/text/gbk.h"
+#include "platform/ui/messages.h"
 
 namespace quilbo::ui {
 
@@ -33,9 +39,24 @@ qsizetype CharStartBefore(const QString& s, qsizetype end) {
   return at;
 }
 
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+
+int ControlCount(const QString& s) {
+  return static_cast<int>(std::count_if(s.begin(), s.end(), [](QChar c) { return IsControl(c.unicode()); }));
+}
+
 // Focus that leaves only for a moment (a popup, another window) keeps the
 // box in its editing state.
 bool Transient(Qt::FocusReason r) { return r == Qt::PopupFocusReason || r == Qt::ActiveWindowFocusReason; }
+
+// A box left by Tab or Shift+Tab with a text it refused takes the focus
+// back, so that the text can be corrected at once.
+void FocusBackForCorrection(QWidget* box, Qt::FocusReason reason) {
+  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+  QTimer::singleShot(0, box, [box] {
+    if (box->isVisible() && box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
+  });
+}
 
 constexpr const char* kDateMask = "0000/00/00;_";
 }  // namespace
@@ -60,6 +81,39 @@ QString TruncateToBytes(const QString& text, int maxBytes) {
   return text.left(i);
 }
 
+QString TextRefusal(const QString& text, int maxBytes, const QString& before) {
+  if (ControlCount(text) > ControlCount(before))
+    return QStringLiteral("输入的文字中有控制字符（换行、制表符等），不能输入。");
+  QString unmappable;
+  text::ToGbk(text, &unmappable);
+  if (!unmappable.isEmpty()) {
+    QString known;
+    if (!before.isEmpty()) text::ToGbk(before, &known);
+    QString fresh;
+    for (qsizetype i = 0; i < unmappable.size();) {
+      const qsizetype len = unmappable[i].isHighSurrogate() && i + 1 < unmappable.size() ? 2 : 1;
+      const QStringView ch = QStringView(unmappable).mid(i, len);
+      if (!known.contains(ch)) fresh += ch;
+      i += len;
+    }
+    if (!fresh.isEmpty())
+      return QStringLiteral("“%1”不能输入：这个字符无法保存到备份文件中（只能使用GBK字符）。").arg(fresh);
+  }
+  if (maxBytes > 0) {
+    const int bytes = TextByteLength(text);
+    if (bytes > maxBytes && bytes > TextByteLength(before))
+      return QStringLiteral("输入的文字太长：这里最多可以输入%1个字节（一个汉字算2个字节）。").arg(maxBytes);
+  }
+  return {};
+}
+
+void ShowReadOnlyLook(QLineEdit* box) {
+  QPalette p = box->palette();
+  const QPalette app = QApplication::palette(box);
+  p.setBrush(QPalette::Base, box->isReadOnly() ? app.brush(QPalette::Window) : app.brush(QPalette::Base));
+  box->setPalette(p);
+}
+
 // ---------------------------------------------------------------- validators
 
 ByteLimitValidator::ByteLimitValidator(int maxBytes, CharFilter filter, QObject* parent)
@@ -80,6 +134,10 @@ QValidator::State ByteLimitValidator::validate(QString& input, int& pos) const {
       pos = newPos;
     }
   }
+  if (userEdit_) {
+    refusal_ = TextRefusal(input, maxBytes_, before_);
+    return refusal_.isEmpty() ? Acceptable : Invalid;
+  }
   if (maxBytes_ > 0) {
     while (TextByteLength(input) > maxBytes_) {
       if (pos > 0) {
@@ -95,35 +153,19 @@ QValidator::State ByteLimitValidator::validate(QString& input, int& pos) const {
   return Acceptable;
 }
 
-NumberTextValidator::NumberTextValidator(int decimals, Money min, Money max, QObject* parent)
-    : QValidator(parent), decimals_(decimals), min_(min), max_(max) {}
-
-void NumberTextValidator::setFormat(int decimals, Money min, Money max) {
-  decimals_ = decimals;
-  min_ = min;
-  max_ = max;
+void ByteLimitValidator::beginUserEdit(const QString& before) {
+  userEdit_ = true;
+  before_ = before;
+  refusal_.clear();
 }
 
-QValidator::State NumberTextValidator::validate(QString& input, int&) const {
-  static const QRegularExpression shape(QStringLiteral("^\\s*[+-]?[0-9,]*(\\.[0-9]*)?\\s*$"));
-  if (!shape.match(input).hasMatch()) return Invalid;
-  const QString s = input.trimmed();
-  if (s.startsWith(u'-') && !min_.isNegative()) return Invalid;
-  const qsizetype point = s.indexOf(u'.');
-  if (point >= 0 && (decimals_ <= 0 || s.size() - point - 1 > decimals_)) return Invalid;
-  bool digit = false;
-  for (QChar c : s) digit = digit || c.isDigit();
-  if (!digit) return Intermediate;
-  const std::optional<Money> v = Money::parse(s);
-  if (!v) return Invalid;
-  // Further digits only move a value away from zero: beyond the range on
-  // its own side of zero it cannot come back.
-  if (*v > max_) return v->isNegative() ? Intermediate : Invalid;
-  if (*v < min_) return v->isNegative() ? Invalid : Intermediate;
-  return Acceptable;
+QString ByteLimitValidator::takeRefusal() {
+  QString r = refusal_;
+  refusal_.clear();
+  return r;
 }
 
-TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max) {
+TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max, const QString& what) {
   TypedNumber out;
   const QString s = text.trimmed();
   if (s.isEmpty()) {
@@ -135,11 +177,11 @@ TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money 
   bool digit = false;
   for (QChar c : s) digit = digit || c.isDigit();
   if (!m.hasMatch() || !digit) {
-    out.refusal = QStringLiteral("请输入正确的金额。");
+    out.refusal = QStringLiteral("请输入正确的%1。").arg(what);
     return out;
   }
-  const QString range = QStringLiteral("金额超出可输入的范围（%1 ～ %2）。")
-                            .arg(min.format(decimals, true), max.format(decimals, true));
+  const QString range = QStringLiteral("%1超出可输入的范围（%2 ～ %3）。")
+                            .arg(what, min.format(decimals, true), max.format(decimals, true));
   const std::optional<Money> v = Money::parse(s);
   if (!v || *v < min || *v > max) {
     out.refusal = range;
@@ -176,6 +218,53 @@ void ByteLimitedEdit::setCharFilter(CharFilter filter) {
   if (t != text()) setText(t);
 }
 
+// The user's change goes through the validator as a user edit; a refused
+// one leaves the text as it was and is told once the change is over.
+template <typename F>
+void ByteLimitedEdit::userEdit(F&& edit) {
+  validator_->beginUserEdit(text());
+  edit();
+  validator_->endUserEdit();
+  const QString refusal = validator_->takeRefusal();
+  if (!refusal.isEmpty()) ShowMessage(refusal);
+}
+
+void ByteLimitedEdit::keyPressEvent(QKeyEvent* e) {
+  userEdit([&] { QLineEdit::keyPressEvent(e); });
+}
+
+void ByteLimitedEdit::inputMethodEvent(QInputMethodEvent* e) {
+  userEdit([&] { QLineEdit::inputMethodEvent(e); });
+}
+
+void ByteLimitedEdit::mouseReleaseEvent(QMouseEvent* e) {
+  // The middle button pastes the selection.
+  userEdit([&] { QLineEdit::mouseReleaseEvent(e); });
+}
+
+void ByteLimitedEdit::dropEvent(QDropEvent* e) {
+  userEdit([&] { QLineEdit::dropEvent(e); });
+}
+
+void ByteLimitedEdit::contextMenuEvent(QContextMenuEvent* e) {
+  // The menu's paste, undo and delete act after the menu has closed, before
+  // it is deleted.
+  QMenu* menu = createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  validator_->beginUserEdit(text());
+  connect(menu, &QObject::destroyed, this, [this] {
+    validator_->endUserEdit();
+    const QString refusal = validator_->takeRefusal();
+    if (!refusal.isEmpty()) ShowMessage(refusal);
+  });
+  menu->popup(e->globalPos());
+}
+
+void ByteLimitedEdit::changeEvent(QEvent* e) {
+  QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::ReadOnlyChange) ShowReadOnlyLook(this);
+}
+
 void ByteLimitedEdit::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
   if (!Transient(e->reason())) emit gotFocus();
@@ -188,10 +277,7 @@ void ByteLimitedEdit::focusOutEvent(QFocusEvent* e) {
 
 // ---------------------------------------------------------------- number box
 
-NumberBox::NumberBox(QWidget* parent)
-    : QLineEdit(parent), validator_(new NumberTextValidator(0, Money(), Money(), this)) {
-  validator_->setFormat(decimals_, min_, max_);
-  setValidator(validator_);
+NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (!updating_) takeText(t);
@@ -204,6 +290,7 @@ std::int64_t NumberBox::intValue() const { return value_.rounded(0).raw() / Mone
 void NumberBox::setValue(Money v) {
   const bool changed = v != value_;
   value_ = v;
+  entryValue_ = v;
   showValue();
   if (changed) emit valueChanged(value_);
 }
@@ -211,12 +298,10 @@ void NumberBox::setValue(Money v) {
 void NumberBox::setRange(Money min, Money max) {
   min_ = min;
   max_ = max;
-  validator_->setFormat(decimals_, min_, max_);
 }
 
 void NumberBox::setDecimals(int decimals) {
   decimals_ = std::clamp(decimals, 0, 4);
-  validator_->setFormat(decimals_, min_, max_);
   showValue();
 }
 
@@ -232,26 +317,27 @@ void NumberBox::showValue() {
   updating_ = false;
 }
 
-void NumberBox::takeText(const QString& text) {
-  const QString s = text.trimmed();
-  bool digit = false;
-  for (QChar c : s) digit = digit || c.isDigit();
-  Money v;
-  if (digit) {
-    std::optional<Money> parsed = Money::parse(s);
-    if (!parsed) return;
-    v = parsed->rounded(decimals_);
-    if (v < min_ || v > max_) return;
-  }
+TypedNumber NumberBox::typed() const { return ReadTypedNumber(text(), decimals_, min_, max_, valueName_); }
+
+void NumberBox::takeText(const QString&) {
+  // A text the box would refuse stands for no change yet.
+  const TypedNumber t = typed();
+  const Money v = !t.refusal.isEmpty() ? entryValue_ : t.empty ? Money() : *t.value;
   if (v != value_) {
     value_ = v;
     emit valueChanged(value_);
   }
 }
 
+void NumberBox::changeEvent(QEvent* e) {
+  QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::ReadOnlyChange) ShowReadOnlyLook(this);
+}
+
 void NumberBox::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
   if (!isReadOnly() && !editing_) {
+    entryValue_ = value_;
     showValue();
     selectAll();
   }
@@ -259,16 +345,28 @@ void NumberBox::focusInEvent(QFocusEvent* e) {
 }
 
 void NumberBox::focusOutEvent(QFocusEvent* e) {
-  // Reformat first, so that whoever listens to the focus leaving sees the
-  // value as it will stay.
+  // Settle and reformat first, so that whoever listens to the focus leaving
+  // sees the value as it will stay.
+  QString refusal;
   if (!Transient(e->reason())) {
+    if (editing_) {
+      const TypedNumber t = typed();
+      refusal = t.refusal;
+      takeText(text());
+      entryValue_ = value_;
+    }
     updating_ = true;
     editing_ = false;
     setText(formattedText());
     updating_ = false;
   }
   QLineEdit::focusOutEvent(e);
-  if (!Transient(e->reason())) emit lostFocus();
+  if (Transient(e->reason())) return;
+  if (!refusal.isEmpty()) {
+    ShowMessage(refusal);
+    FocusBackForCorrection(this, e->reason());
+  }
+  emit lostFocus();
 }
 
 // ---------------------------------------------------------------- date box
@@ -283,6 +381,7 @@ QString DateBox::dateText() const { return date_ ? dates::ToText(*date_) : QStri
 
 void DateBox::setDate(std::optional<QDate> d) {
   if (d && !d->isValid()) d.reset();
+  refusedText_.clear();
   commit(d);
   showDate();
 }
@@ -309,7 +408,7 @@ void DateBox::showDate() {
   } else if (!inputMask().isEmpty()) {
     setInputMask(QString());
   }
-  setText(dateText());
+  setText(refusedText_.isEmpty() ? dateText() : refusedText_);
   updating_ = false;
 }
 
@@ -335,14 +434,25 @@ void DateBox::commit(std::optional<QDate> d) {
   emit dateChanged();
 }
 
+void DateBox::changeEvent(QEvent* e) {
+  QLineEdit::changeEvent(e);
+  if (e->type() == QEvent::ReadOnlyChange) ShowReadOnlyLook(this);
+}
+
 void DateBox::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
-  if (!Transient(e->reason())) refusedText_.clear();
   if (!isReadOnly() && inputMask().isEmpty()) {
     entryDate_ = date_;
     showDate();
-    setCursorPosition(0);
-    selectAll();
+    if (refusedText_.isEmpty()) {
+      setCursorPosition(0);
+      selectAll();
+    } else {
+      // A refused text comes back to be corrected where it went wrong: at
+      // its first blank, or at its end.
+      const qsizetype blank = displayText().indexOf(u'_');
+      setCursorPosition(static_cast<int>(blank >= 0 ? blank : displayText().size()));
+    }
   }
   if (!Transient(e->reason())) emit gotFocus();
 }
@@ -365,17 +475,23 @@ void DateBox::mouseReleaseEvent(QMouseEvent* e) {
 
 void DateBox::focusOutEvent(QFocusEvent* e) {
   lostFocusReason_ = e->reason();
-  // Settle the typed text (a refused one gives back the date the box held
-  // when it was entered) before anyone listening to the focus leaving reads
-  // the box.
-  if (!Transient(e->reason()) && !inputMask().isEmpty()) {
+  // Settle the typed text (a refused one stays shown, and the box holds the
+  // date it held when it was entered) before anyone listening to the focus
+  // leaving reads the box.
+  const bool settled = !Transient(e->reason()) && !inputMask().isEmpty();
+  if (settled) {
     const auto d = typed();
     refusedText_ = d ? QString() : displayText();
     commit(d ? *d : entryDate_);
     showDate();
   }
   QLineEdit::focusOutEvent(e);
-  if (!Transient(e->reason())) emit lostFocus();
+  if (Transient(e->reason())) return;
+  if (settled && !refusedText_.isEmpty()) {
+    ShowMessage(refusalMessage_);
+    FocusBackForCorrection(this, e->reason());
+  }
+  emit lostFocus();
 }
 
 }  // namespace quilbo::ui

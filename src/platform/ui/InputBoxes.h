@@ -17,6 +17,11 @@ int TextByteLength(QStringView text);
 // The longest start of text that fits into maxBytes (whole characters only).
 QString TruncateToBytes(const QString& text, int maxBytes);
 
+// A read-only box is shown as the screens' other display-only fields are:
+// on the window's background, not the white of a field that takes typing.
+// The boxes below follow their read-only state by themselves.
+void ShowReadOnlyLook(QLineEdit* box);
+
 // Which characters a text box accepts.
 enum class CharFilter {
   Any,
@@ -24,9 +29,19 @@ enum class CharFilter {
   DigitsAndSymbols,  // 0-9, blank and + - , . ( ) /: telephone and fax numbers
 };
 
-// Drops characters the filter refuses and cuts the text to maxBytes (0: no
-// limit), removing what was just inserted before the cursor first, so typing
-// and pasting beyond the limit keep the text that was already there.
+// Why a text cannot be stored as typed, or the empty text when it can: the
+// record files of backups, month files and the exchange are GBK, so a
+// control character (NUL, line breaks, tabs) or a character GBK does not
+// have could never be backed up and restored; nor could a text longer than
+// maxBytes (0: no limit). Characters and length already in `before` (the
+// text the user started from) are not held against the new text, so a user
+// can always shorten or correct what the program put there.
+QString TextRefusal(const QString& text, int maxBytes, const QString& before = QString());
+
+// Drops characters the filter refuses. A text the user types, pastes or
+// drops (between beginUserEdit and endUserEdit) is refused whole when
+// TextRefusal names a reason, which takeRefusal() then gives once; a text
+// the program sets is cut to maxBytes instead.
 class ByteLimitValidator : public QValidator {
  public:
   explicit ByteLimitValidator(int maxBytes, CharFilter filter = CharFilter::Any, QObject* parent = nullptr);
@@ -36,24 +51,16 @@ class ByteLimitValidator : public QValidator {
   void setFilter(CharFilter filter) { filter_ = filter; }
   CharFilter filter() const { return filter_; }
 
+  void beginUserEdit(const QString& before);
+  void endUserEdit() { userEdit_ = false; }
+  QString takeRefusal();
+
  private:
   int maxBytes_;
   CharFilter filter_;
-};
-
-// Number texts as typed: an optional sign (minus only when the range goes
-// below zero), digits, at most `decimals` decimals. A text beyond the range
-// is refused while typing; an unfinished one ("", "-", "12.") is accepted as
-// intermediate.
-class NumberTextValidator : public QValidator {
- public:
-  NumberTextValidator(int decimals, Money min, Money max, QObject* parent = nullptr);
-  State validate(QString& input, int& pos) const override;
-  void setFormat(int decimals, Money min, Money max);
-
- private:
-  int decimals_;
-  Money min_, max_;
+  bool userEdit_ = false;
+  QString before_;
+  mutable QString refusal_;
 };
 
 // A number text as the user typed it, checked whole when it is finished:
@@ -65,9 +72,13 @@ struct TypedNumber {
   std::optional<Money> value;  // the value, when taken
   QString refusal;             // why it is refused (a message), else empty
 };
-TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max);
+// `what` names the value in the refusal ("金额", "汇率").
+TypedNumber ReadTypedNumber(const QString& text, int decimals, Money min, Money max,
+                            const QString& what = QStringLiteral("金额"));
 
-// Text box with a byte limit and an optional character filter.
+// Text box with a byte limit and an optional character filter. What the
+// user types, pastes or drops that the box cannot take (TextRefusal) is
+// refused whole, with a message saying why; the text stays as it was.
 class ByteLimitedEdit : public QLineEdit {
   Q_OBJECT
  public:
@@ -91,17 +102,30 @@ class ByteLimitedEdit : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  // The user's ways of changing the text.
+  void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  template <typename F>
+  void userEdit(F&& edit);
+
   ByteLimitValidator* validator_;
 };
 
 // Number box: holds an exact Money value (never a floating-point number).
 // Unfocused it shows the display format (fixed decimals, thousands
 // separators when asked); focused the edit format (fixed decimals, no
-// separators), all selected. The value follows every accepted keystroke, so
-// it is current even when the focus has not left the box; an emptied box
-// holds 0.
+// separators), all selected. No keystroke is dropped: the finished text is
+// taken exactly as typed or refused whole (ReadTypedNumber) when the focus
+// leaves, with a message, and the box keeps the value it held when it was
+// entered (left by Tab or Shift+Tab, it takes the focus back). The value
+// follows every keystroke that leaves a text the box would take, so it is
+// current even when the focus has not left the box; an emptied box holds 0.
 class NumberBox : public QLineEdit {
   Q_OBJECT
  public:
@@ -124,6 +148,8 @@ class NumberBox : public QLineEdit {
   int decimals() const { return decimals_; }
   void setThousandsSeparators(bool on);
   bool thousandsSeparators() const { return thousands_; }
+  // What the refusal calls the value ("金额" unless set, e.g. "汇率").
+  void setValueName(const QString& name) { valueName_ = name; }
 
   // The text shown when the box does not have the focus.
   QString formattedText() const { return value_.format(decimals_, thousands_); }
@@ -138,27 +164,34 @@ class NumberBox : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void showValue();
   void takeText(const QString& text);
 
+  // The typed text read whole.
+  TypedNumber typed() const;
+
   Money value_;
+  Money entryValue_;  // the value when the box was entered
   Money min_ = Money::fromUnits(-999999999999);
   Money max_ = Money::fromUnits(999999999999);
   int decimals_ = 0;
   bool thousands_ = false;
   bool updating_ = false;
   bool editing_ = false;
-  NumberTextValidator* validator_;
+  QString valueName_ = QStringLiteral("金额");
 };
 
 // Date box: a date or no date, shown as 'yyyy/mm/dd'. While focused it is
 // typed through the mask "____/__/__"; a complete valid date is taken as it
 // is typed and an erased box holds no date. Anything else (an incomplete or
-// impossible date such as 2023/02/30) is refused: leaving the box gives back
-// the date it held when it was entered, and refusedText() tells the screen
-// what was refused so that it can say so.
+// impossible date such as 2023/02/30) is refused when the focus leaves the
+// box: the box says so (refusalMessage()), keeps showing the typed text for
+// correction and goes on holding the date it held when it was entered;
+// refusedText() tells the screen, which must not act on the box until the
+// text is corrected. Left by Tab or Shift+Tab, the box takes the focus back.
 class DateBox : public QLineEdit {
   Q_OBJECT
  public:
@@ -177,8 +210,13 @@ class DateBox : public QLineEdit {
   // Why the focus last left the box (a click elsewhere, Tab, ...).
   Qt::FocusReason lostFocusReason() const { return lostFocusReason_; }
   // The text typed and refused when the focus last left the box (an
-  // impossible or half-typed date); empty when the typed text was taken.
+  // impossible or half-typed date), shown until it is corrected or the
+  // program sets a date; empty when the box shows its date.
   QString refusedText() const { return refusedText_; }
+  // What the box says when it refuses a text ("请正确输入日期。" unless the
+  // screen names the box).
+  void setRefusalMessage(const QString& message) { refusalMessage_ = message; }
+  QString refusalMessage() const { return refusalMessage_; }
 
  signals:
   // The date changed (typed or set by the program).
@@ -193,6 +231,7 @@ class DateBox : public QLineEdit {
   void focusOutEvent(QFocusEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // A click past the first blank of the mask puts the cursor on that blank,
@@ -209,6 +248,7 @@ class DateBox : public QLineEdit {
   bool updating_ = false;
   Qt::FocusReason lostFocusReason_ = Qt::OtherFocusReason;
   QString refusedText_;
+  QString refusalMessage_ = QStringLiteral("请正确输入日期。");
 };
 
 }  // namespace quilbo::ui

@@ -15,6 +15,12 @@ QPushButton* MakeButton(const char* name, const QString& caption, const QString&
   return b;
 }
 
+void ReturnKeyboardTo(QWidget* opener) {
+  if (!opener) return;
+  QWidget* window = opener->window();
+  if (window->isVisible()) window->activateWindow();
+}
+
 QLabel* MakeHeading(const QString& text, const char* name) {
   auto* heading = new QLabel(text);
   heading->setObjectName(QString::fromLatin1(name));

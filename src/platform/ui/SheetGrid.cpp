@@ -327,10 +327,10 @@ class SheetDelegate : public QStyledItemDelegate {
       combo->addItems(t.items);
       combo->setFrame(false);
       if (t.kind == CellType::Kind::EditableList) {
-        combo->setEditable(true);
+        // Typed text is held to what the record files can carry.
+        combo->setLineEdit(new ByteLimitedEdit(t.maxBytes, CharFilter::Any, combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
-        if (t.maxBytes > 0) combo->lineEdit()->setValidator(new ByteLimitValidator(t.maxBytes, CharFilter::Any, combo));
         combo->lineEdit()->installEventFilter(self);
         typing = combo->lineEdit();
       }
@@ -338,14 +338,16 @@ class SheetDelegate : public QStyledItemDelegate {
       connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
       editor = combo;
     } else {
-      auto* line = new QLineEdit(parent);
-      line->setFrame(false);
+      QLineEdit* line = nullptr;
       if (t.kind == CellType::Kind::Number) {
         // No keystroke is dropped: the finished text is checked whole.
+        line = new QLineEdit(parent);
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      } else if (t.maxBytes > 0) {
-        line->setValidator(new ByteLimitValidator(t.maxBytes, CharFilter::Any, line));
+      } else {
+        // Typed text is held to what the record files can carry.
+        line = new ByteLimitedEdit(t.maxBytes, CharFilter::Any, parent);
       }
+      line->setFrame(false);
       editor = line;
     }
     // The input method follows the grid's setting (SwitchInputMethod).

@@ -1,13 +1,16 @@
 #include "platform/ui/messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTranslator>
 #include <QStringList>
 
 #include "platform/db/db_error.h"
+#include "platform/ui/ScreenParts.h"
 
 namespace quilbo::ui {
 
@@ -29,7 +32,10 @@ QMessageBox::StandardButton ToButton(Answer a) {
 }
 
 Answer RealBox(const MessageRequest& r) {
-  QMessageBox box(QApplication::activeWindow());
+  const QPointer<QWidget> opener = QApplication::activeWindow();
+  QMessageBox box(opener);
+  // The keyboard goes back to the window that asked, as the box closes.
+  QObject::connect(&box, &QMessageBox::buttonClicked, &box, [opener] { ReturnKeyboardTo(opener); });
   box.setWindowTitle(r.title);
   box.setText(r.text);
   switch (r.icon) {
