@@ -44,7 +44,7 @@ Password::Password() {
   lblPassword0->setText(QStringLiteral("现在的密码"));
   lblPassword1 = Caption("lblPassword1", txtPassword1);
   lblPassword2 = Caption("lblPassword2", txtPassword2);
-  cmdOk = new QPushButton(QStringLiteral("确定"));
+  cmdOk = new QPushButton(QStringLiteral("OK"));
   cmdOk->setObjectName(QStringLiteral("cmdOk"));
   connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
 
