@@ -257,6 +257,63 @@ Reader Connection::read(const QString& sql, const QVariantList& params) {
   return Reader(std::move(q));
 }
 
+namespace {
+
+// The literal of a parameter that can stand in the statement's text, or a
+// null QString for any other.
+QString SafeLiteral(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return QString::number(v.toLongLong());
+    case QMetaType::QString: {
+      const QString s = v.toString();
+      if (s.size() > 32) return {};
+      for (QChar ch : s)
+        if (ch.unicode() > 0x7f || !ch.isLetterOrNumber()) return {};
+      return QLatin1Char('\'') + s + QLatin1Char('\'');
+    }
+    default:
+      return {};
+  }
+}
+
+// sql with each parameter marker replaced by its literal, or a null QString
+// when a parameter cannot be written so or the markers do not match.
+QString WithLiterals(const QString& sql, const QVariantList& params) {
+  QString out;
+  out.reserve(sql.size() + 16 * params.size());
+  qsizetype next = 0;
+  QChar quote;
+  for (QChar ch : sql) {
+    if (!quote.isNull()) {
+      if (ch == quote) quote = QChar();
+    } else if (ch == u'\'' || ch == u'"') {
+      quote = ch;
+    } else if (ch == u'?') {
+      if (next >= params.size()) return {};
+      const QString literal = SafeLiteral(params[next++]);
+      if (literal.isNull()) return {};
+      out += literal;
+      continue;
+    }
+    out += ch;
+  }
+  if (next != params.size() || !quote.isNull()) return {};
+  return out;
+}
+
+}  // namespace
+
+Reader Connection::stream(const QString& sql, const QVariantList& params) {
+  if (inTransaction_ || params.isEmpty()) return read(sql, params);
+  const QString literal = WithLiterals(sql, params);
+  if (literal.isNull()) return read(sql, params);
+  return read(literal);
+}
+
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
   Reader r = read(sql, params);
   if (!r.next()) return {};

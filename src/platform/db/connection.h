@@ -97,6 +97,17 @@ class Connection {
   int exec(const QString& sql, const QVariantList& params = {});
   // Runs a query forward-only with bound parameters.
   Reader read(const QString& sql, const QVariantList& params = {});
+  // A read of any size in bounded memory, for reads that run through a
+  // whole table (backups, exports). The SQLite ODBC driver holds the whole
+  // result of a statement with bound parameters, or of any statement inside
+  // a transaction, before the first row is fetched; a statement without
+  // parameters outside a transaction it steps through row by row. So here
+  // the parameters are written into the statement as literals, which is
+  // done only for whole numbers and for texts of ASCII letters and digits
+  // (set ids, codes: never a text a user typed freely), and only where "?"
+  // in sql is nothing but a parameter marker. Any other parameter, or an
+  // open transaction, reads as read() does.
+  Reader stream(const QString& sql, const QVariantList& params = {});
   // First column of the first row, or an invalid QVariant when no row.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
 

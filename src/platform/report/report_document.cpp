@@ -148,8 +148,9 @@ PageItem TextItem(QRectF r, QString s, Align a, FontRole role, bool number = fal
 }
 PageItem BoxItem(QRectF r) { return PageItem{PageItem::Box, r, {}, Align::Left, FontRole::Body, false}; }
 
-// One source row: values by registry column name.
-using Row = QMap<QString, QVariant>;
+// One source row: the values of the columns the section needs, in the
+// order of RowQuery::needed.
+using Row = std::vector<QVariant>;
 
 // The statement reading a section's rows and the columns a row keeps.
 struct RowQuery {
@@ -228,19 +229,19 @@ class Planner {
     p.footer = d.pageNumber.isEmpty() ? 0 : d.rowHeight;
     bottom_ = p.height - d.marginBottom - p.footer;
     p.titleHeight = d.title.isEmpty() ? 0 : d.titlePoints * 0.3528 * 1.9;
-    p.title = resolve(d.title, nullptr);
+    p.title = resolve(d.title);
     p.title.remove(kPageMark).remove(kPagesMark);
     for (const HeaderRow& h : d.header) {
       HeaderTexts t;
       const Template* parts[] = {&h.left, &h.center, &h.right};
       for (int i = 0; i < 3; ++i) {
         t.set[i] = !parts[i]->isEmpty();
-        if (t.set[i]) t.text[i] = resolve(*parts[i], nullptr);
+        if (t.set[i]) t.text[i] = resolve(*parts[i]);
       }
       p.header.push_back(std::move(t));
     }
-    p.pageNumber = resolve(d.pageNumber, nullptr);
-    for (const SectionDef& s : d.sections) p.headings.push_back(resolve(s.heading, nullptr));
+    p.pageNumber = resolve(d.pageNumber);
+    for (const SectionDef& s : d.sections) p.headings.push_back(resolve(s.heading));
   }
 
   void section(int index, db::Reader& reader, const QStringList& needed) {
@@ -264,15 +265,18 @@ class Planner {
       pending_ = true;
       if (plan_->def.pageNumbersPerGroup) ++run_;
     }
+    compile(s, needed);
+    const int groupIndex = s.group ? static_cast<int>(needed.indexOf(s.group->column)) : -1;
+    const Compiled groupHeader = s.group ? compile(s.group->header, needed) : Compiled{};
     QString lastKey;
     bool first = true;
-    Row row;
+    Row row(needed.size());
     while (reader.next()) {
-      for (int i = 0; i < needed.size(); ++i) row.insert(needed[i], reader.value(i));
+      for (int i = 0; i < needed.size(); ++i) row[i] = reader.value(i);
       if (s.group) {
-        const QString key = row.value(s.group->column).toString();
+        const QString key = row[groupIndex].toString();
         if (first || key != lastKey) {
-          const QString header = resolve(s.group->header, &row);
+          const QString header = resolve(groupHeader, row);
           groupEmpty_ = header.isEmpty();
           groupRef_ = static_cast<quint64>(plan_->store.size());
           PutText(plan_->store, header);
@@ -389,18 +393,73 @@ class Planner {
     plan_->fixed.push_back(std::move(item));
   }
 
-  QString resolve(const Template& t, const Row* row) const {
-    QString out;
+  // A template of a section's row with each field's place in the row and
+  // its kind looked up once.
+  struct Compiled {
+    const Template* t = nullptr;
+    std::vector<int> index;          // per part: the place in the row, or -1
+    std::vector<schema::Kind> kind;  // per part
+  };
+  struct CompiledColumn {
+    int index = -1;  // the column's place in the row, or -1 for a text
+    schema::Kind kind = schema::Kind::Text;
+    Compiled text;
+  };
+
+  Compiled compile(const Template& t, const QStringList& needed) const {
+    Compiled c;
+    c.t = &t;
+    const schema::Table& source = *section_->source;
     for (const auto& p : t.parts) {
+      const bool field = p.kind == Template::Part::Row;
+      c.index.push_back(field ? static_cast<int>(needed.indexOf(p.text)) : -1);
+      c.kind.push_back(field ? source.columns[source.indexOf(p.text)].kind : schema::Kind::Text);
+    }
+    return c;
+  }
+  void compile(const SectionDef& s, const QStringList& needed) {
+    columns_.clear();
+    for (const ColumnDef& col : s.columns) {
+      CompiledColumn c;
+      if (!col.column.isEmpty()) {
+        c.index = static_cast<int>(needed.indexOf(col.column));
+        c.kind = s.source->columns[s.source->indexOf(col.column)].kind;
+      } else {
+        c.text = compile(col.text, needed);
+      }
+      columns_.push_back(std::move(c));
+    }
+  }
+
+  QString resolve(const Compiled& c, const Row& row) const {
+    QString out;
+    for (size_t i = 0; i < c.t->parts.size(); ++i) {
+      const auto& p = c.t->parts[i];
+      if (p.kind == Template::Part::Row)
+        out += FormatPlain(row[c.index[i]], c.kind[i]);
+      else
+        out += resolve(p);
+    }
+    return out;
+  }
+
+  QString resolve(const Template& t) const {
+    QString out;
+    for (const auto& p : t.parts) out += resolve(p);
+    return out;
+  }
+
+  // A part that does not depend on a row (a row's field reads as nothing).
+  QString resolve(const Template::Part& p) const {
+    QString out;
+    {
       switch (p.kind) {
         case Template::Part::Literal: out += p.text; break;
         case Template::Part::Page: out += kPageMark; break;
         case Template::Part::Pages: out += kPagesMark; break;
         case Template::Part::Today: out += Clock::today().toString(QStringLiteral("yyyy/MM/dd")); break;
         case Template::Part::Header: out += header_.value(p.table + QLatin1Char('.') + p.column); break;
-        case Template::Part::Row:
-          if (row) out += FormatPlain(row->value(p.text), section_->source->columns[section_->source->indexOf(p.text)].kind);
-          break;
+        case Template::Part::Row: break;
       }
     }
     return out;
@@ -437,18 +496,20 @@ class Planner {
   }
 
   void bodyRow(const Row& row) {
-    const schema::Table& t = *section_->source;
     const quint64 at = static_cast<quint64>(plan_->store.size());
-    for (const ColumnDef& c : section_->columns)
-      PutText(plan_->store, c.column.isEmpty() ? resolve(c.text, &row)
-                                               : FormatValue(row.value(c.column), t.columns[t.indexOf(c.column)].kind,
-                                                             c.decimals, c.thousands, c.blankZero));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const ColumnDef& c = section_->columns[i];
+      const CompiledColumn& cc = columns_[i];
+      PutText(plan_->store, cc.index < 0 ? resolve(cc.text, row)
+                                         : FormatValue(row[cc.index], cc.kind, c.decimals, c.thousands, c.blankZero));
+    }
     op(PlanOp::Body, at);
     y_ += plan_->def.rowHeight;
   }
 
   std::shared_ptr<PagePlan> plan_;
   HeaderValues header_;
+  std::vector<CompiledColumn> columns_;
   std::vector<int> pageRun_;
   const SectionDef* section_ = nullptr;
   quint16 sectionIndex_ = 0;
@@ -505,7 +566,6 @@ ReportDocument BuildDocument(const ReportDefinition& d, db::Connection& c) {
     }
     doc = planner.finish();
   }
-  ReleaseFreedMemory();
   return doc;
 }
 
