@@ -214,6 +214,7 @@ void Connection::finishOpen() {
 }
 
 void Connection::close() {
+  stepping_.reset();
   // Once closed, the connection leaves QtSql alone: the run-wide connection
   // is destroyed at exit after QtSql's own registry is gone.
   if (!registered_) return;
@@ -308,10 +309,16 @@ QString WithLiterals(const QString& sql, const QVariantList& params) {
 }  // namespace
 
 Reader Connection::stream(const QString& sql, const QVariantList& params) {
-  if (inTransaction_ || params.isEmpty()) return read(sql, params);
-  const QString literal = WithLiterals(sql, params);
+  if (inTransaction_ || !isOpen() || path_.isEmpty()) return read(sql, params);
+  const QString literal = params.isEmpty() ? sql : WithLiterals(sql, params);
   if (literal.isNull()) return read(sql, params);
-  return read(literal);
+  if (!stepping_) {
+    auto c = std::make_unique<Connection>();
+    c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;StepAPI=1;").arg(path_));
+    c->exec(QStringLiteral("PRAGMA query_only = 1"));
+    stepping_ = std::move(c);
+  }
+  return stepping_->read(literal);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
