@@ -1,16 +1,20 @@
 // Backup and restore benchmark: a set with 100,000 journal lines (and rows in
 // every other catalogued table) is backed up into a folder and restored from
 // it. Each is measured against the plain SQL it rests on, in the same run
-// and through the same connection:
-//   backup  / a plain read of the same rows (every value)           target <= 2
-//   restore / a plain insert of the same rows in one transaction    target <= 3
-// The restore includes its reading and checking of every file before the
-// transaction.
+// and through the same connection, every figure the median of
+// bench::Rounds() rounds:
+//   backup  / a streaming plain read of the same rows (every value)  target <= 2
+//   restore / a plain insert of the same rows in one transaction     target <= 3
+// and the peak resident memory of the process while backing up (target
+// <= 200 MB at any size). The restore includes its reading and checking of
+// every file before the transaction. QUILBO_BENCH_LINES sets the number of
+// lines (1000000 measures the backup's memory at a million lines by hand).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bench_support.h"
@@ -27,7 +31,11 @@ using namespace quilbo;
 namespace {
 
 const QString kSet = QStringLiteral("01");
-constexpr int kLines = 100000;
+int Lines() {
+  const int n = qEnvironmentVariableIntValue("QUILBO_BENCH_LINES");
+  return n > 0 ? n : 100000;
+}
+const int kLines = Lines();
 
 void FillLines() {
   db::Connection& c = db::DbConnection();
@@ -59,7 +67,24 @@ struct TableRows {
   std::vector<QVariantList> rows;
 };
 
-// Every catalogued table's rows of the set, every value read.
+// Every catalogued table's rows of the set, every value read and none kept:
+// what the backup's own read has to do at least.
+void StreamingRead() {
+  db::Connection& c = db::DbConnection();
+  qint64 seen = 0;
+  for (const maintenance::CatalogueRow& row : maintenance::ReadCatalogue(c)) {
+    const schema::Table& t = maintenance::CheckCatalogueRow(row);
+    const bool perSet = row.seqNo > 1;
+    db::Reader r = c.stream(QStringLiteral("SELECT * FROM \"%1\"%2").arg(t.name, perSet ? QStringLiteral(" WHERE CID = ?") : QString()),
+                            perSet ? QVariantList{kSet} : QVariantList{});
+    while (r.next())
+      for (int i = 0; i < row.fieldCount; ++i) seen += !r.value(i).isNull();
+  }
+  if (seen == 0) qFatal("streaming read saw nothing");
+}
+
+// Every catalogued table's rows of the set, every value read and kept (for
+// the plain insert).
 std::vector<TableRows> PlainRead() {
   db::Connection& c = db::DbConnection();
   std::vector<TableRows> out;
@@ -92,8 +117,6 @@ void PlainInsert(const std::vector<TableRows>& tables) {
   tx.commit();
 }
 
-double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,34 +134,42 @@ int main(int argc, char** argv) {
   const QString folder = dir.filePath(QStringLiteral("backup")) + u'/';
   QDir().mkpath(folder);
 
+  const int rounds = bench::Rounds();
   // Warm the file cache once, then measure.
-  (void)PlainRead();
-  QElapsedTimer t;
-  t.start();
-  const std::vector<TableRows> rows = PlainRead();
-  const double readMs = Ms(t);
+  StreamingRead();
+  std::vector<double> read, backup, insert, restore;
+  for (int i = 0; i < rounds; ++i) read.push_back(bench::TimeMs(StreamingRead));
+  const double readMs = bench::Median(read);
 
   maintenance::BackupRequest request;
   request.folder = maintenance::BackupFolder::Chosen;
   request.chosenFolder = folder;
   request.showNotice = false;
-  t.start();
-  if (!maintenance::DataBackUp(request)) return 1;
-  const double backupMs = Ms(t);
+  const double before = bench::ResidentMb();
+  bench::ResetPeakResident();
+  for (int i = 0; i < rounds; ++i)
+    backup.push_back(bench::TimeMs([&] {
+      if (!maintenance::DataBackUp(request)) std::exit(1);
+    }));
+  const double backupMs = bench::Median(backup);
+  const double peak = bench::PeakResidentMb();
+  std::printf("backup of %d lines: resident before %.0f MB, peak while backing up %.0f MB\n", kLines, before, peak);
+  std::fflush(stdout);
 
-  t.start();
-  PlainInsert(rows);
-  const double insertMs = Ms(t);
-
-  t.start();
-  maintenance::CheckBackupFolder(folder, 23);
-  maintenance::BooksRecordState state;
-  if (!maintenance::RestoreSet(folder, 23, state)) return 1;
-  const double restoreMs = Ms(t);
+  const std::vector<TableRows> rows = PlainRead();
+  for (int i = 0; i < rounds; ++i) {
+    insert.push_back(bench::TimeMs([&] { PlainInsert(rows); }));
+    restore.push_back(bench::TimeMs([&] {
+      maintenance::CheckBackupFolder(folder, 23);
+      maintenance::BooksRecordState state;
+      if (!maintenance::RestoreSet(folder, 23, state)) std::exit(1);
+    }));
+  }
+  const double insertMs = bench::Median(insert), restoreMs = bench::Median(restore);
 
   const qint64 restored = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?"), {kSet}).toLongLong();
   std::printf("journal lines: %d (restored %lld)\n", kLines, restored);
-  std::printf("%-28s %10.1f ms\n", "plain read", readMs);
+  std::printf("%-28s %10.1f ms\n", "streaming plain read", readMs);
   std::printf("%-28s %10.1f ms\n", "backup", backupMs);
   std::printf("%-28s %10.1f ms\n", "plain insert", insertMs);
   std::printf("%-28s %10.1f ms\n", "restore (check + write)", restoreMs);
@@ -146,5 +177,6 @@ int main(int argc, char** argv) {
   const double restoreRatio = restoreMs / insertMs;
   std::printf("backup / plain read: %.2f (target <= 2)  %s\n", backupRatio, backupRatio <= 2 ? "met" : "MISSED");
   std::printf("restore / plain insert: %.2f (target <= 3)  %s\n", restoreRatio, restoreRatio <= 3 ? "met" : "MISSED");
-  return restored == kLines ? 0 : 1;
+  const bool memory = bench::Target("backup peak resident MB", peak, 200);
+  return restored == kLines && backupRatio <= 2 && restoreRatio <= 3 && memory ? 0 : 1;
 }

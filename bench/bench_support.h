@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <functional>
 #include <vector>
 #include <QStringList>
@@ -48,17 +51,29 @@ inline double TimeMs(const std::function<void()>& f) {
   return timer.nsecsElapsed() / 1e6;
 }
 
-// The physical limit of a read: the same statement run with SQLite's own C
-// API on the same file and with the connection's settings, every cell of
-// every row read as the type it holds. Returns the milliseconds taken; the
-// parameters are bound as text.
-inline double RawRead(const QString& file, const QString& sql, const QStringList& params) {
-  sqlite3* handle = nullptr;
+// A read-only connection of SQLite's own C API on the file, with the
+// connection's settings, opened once and kept: the raw reads run warm.
+inline sqlite3* RawConnection(const QString& file) {
+  static std::map<QString, sqlite3*> open;
+  sqlite3*& handle = open[file];
+  if (handle) return handle;
   if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     qFatal("raw open: %s", sqlite3_errmsg(handle));
   for (const QString& pragma : db::SessionPragmas())
     if (sqlite3_exec(handle, pragma.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
       qFatal("raw pragma: %s", sqlite3_errmsg(handle));
+  // The schema read now, not inside the first timing.
+  if (sqlite3_exec(handle, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    qFatal("raw schema: %s", sqlite3_errmsg(handle));
+  return handle;
+}
+
+// The physical limit of a read: the same statement run with SQLite's own C
+// API on the same file, on a connection opened once outside the timing
+// (warm), every cell of every row read as the type it holds. Returns the
+// milliseconds taken; the parameters are bound as text.
+inline double RawRead(const QString& file, const QString& sql, const QStringList& params) {
+  sqlite3* handle = RawConnection(file);
   QElapsedTimer timer;
   timer.start();
   sqlite3_stmt* stmt = nullptr;
@@ -85,10 +100,34 @@ inline double RawRead(const QString& file, const QString& sql, const QStringList
   if (rc != SQLITE_DONE) qFatal("raw step: %s", sqlite3_errmsg(handle));
   sqlite3_finalize(stmt);
   const double ms = timer.nsecsElapsed() / 1e6;
-  sqlite3_close(handle);
   if (seen == 0) qFatal("raw read saw nothing");
   return ms;
 }
+
+// The process's resident memory now and at its peak, in megabytes (Linux).
+inline double ResidentMb(const char* field = "VmRSS:") {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
+  std::fclose(f);
+  return kb / 1024;
+}
+inline double PeakResidentMb() { return ResidentMb("VmHWM:"); }
+// Starts the peak over from the present figure (Linux 4.0 and later).
+inline void ResetPeakResident() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// How many rounds each figure is the median of: QUILBO_BENCH_ROUNDS, at
+// least 5.
+inline int Rounds() { return std::max(5, qEnvironmentVariableIntValue("QUILBO_BENCH_ROUNDS")); }
 
 // "met" or "MISSED" for a ratio against its target, printed on one line.
 inline bool Target(const char* what, double ratio, double target) {

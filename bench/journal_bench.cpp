@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   bench::OpenFreshDatabase(dir);
   Run().CurrentCID = kSet;
 
-  const int rounds = 3;
+  const int rounds = bench::Rounds();
   std::printf("%8s %8s %10s %12s %8s %12s %12s\n", "lines", "raw ms", "read ms", "journal ms", "ratio",
               "read/raw", "journal/raw");
   const QString file = db::DbConnection().databasePath();

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   bench::OpenFreshDatabase(dir);
   Run().CurrentCID = kSet;
 
-  const int rounds = 5;
+  const int rounds = bench::Rounds();
   std::printf("%10s %14s %14s %8s %10s %8s\n", "lines", "rebuild ms", "scans ms", "ratio", "raw ms", "vs raw");
   const QString file = db::DbConnection().databasePath();
   const QString linesInOrder = QStringLiteral(
@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
                 rebuild[s] / bench::Median(raw));
   }
   const double growth = rebuild[1] / rebuild[0];
-  std::printf("rebuild at 100,000 lines / plain scans: %.2f (target <= 3)  %s\n", ratio[1],
-              ratio[1] <= 3 ? "met" : "MISSED");
+  std::printf("rebuild at 100,000 lines / plain scans: %.2f (target <= 1.5)  %s\n", ratio[1],
+              ratio[1] <= 1.5 ? "met" : "MISSED");
   std::printf("rebuild 100,000 lines / rebuild 10,000 lines: %.2f (target <= 12)  %s\n", growth,
               growth <= 12 ? "met" : "MISSED");
-  return ratio[1] <= 3 && growth <= 12 ? 0 : 1;
+  return ratio[1] <= 1.5 && growth <= 12 ? 0 : 1;
 }

@@ -130,11 +130,11 @@ int main(int argc, char** argv) {
   // The machine may be shared: the median ratio of three fresh sets.
   std::vector<double> ratios;
   std::printf("%10s %14s %14s %8s\n", "lines", "year-end ms", "rebuild ms", "ratio");
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < bench::Rounds(); ++round) {
     const auto [rebuild, yearEnd] = Round(lines);
     ratios.push_back(yearEnd / rebuild);
     std::printf("%10d %14.1f %14.1f %8.2f\n", lines, yearEnd, rebuild, ratios.back());
   }
   const double ratio = bench::Median(ratios);
-  return bench::Target("year-end of 100,000 lines / full totals rebuild (median of 3)", ratio, 3) ? 0 : 1;
+  return bench::Target("year-end of 100,000 lines / full totals rebuild (median)", ratio, 3) ? 0 : 1;
 }

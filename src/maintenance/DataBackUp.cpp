@@ -42,7 +42,7 @@ qint64 WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Tabl
   const bool perSet = row.seqNo > 1;
   QVariantList params;
   if (perSet) params << Run().CurrentCID;
-  db::Reader r = c.read(SelectStatement(t, row.fieldCount, perSet), params);
+  db::Reader r = c.stream(SelectStatement(t, row.fieldCount, perSet), params);
   // write_data_to_text: each row's first n fields as one line.
   qint64 written = 0;
   if (const QString refusal = WriteRecordLines(r, t, row.fieldCount, file, encoder, QStringLiteral("备份文件"), &written);

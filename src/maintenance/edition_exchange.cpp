@@ -163,7 +163,7 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
   const QSet<int> emptied = EmptiedFields(row.seqNo);
   QVariantList params;
   if (row.seqNo > 1) params << Run().CurrentCID;
-  db::Reader r = c.read(ExportSelect(row, t), params);
+  db::Reader r = c.stream(ExportSelect(row, t), params);
   QStringList fields;
   QString missing;
   int rowNumber = 0;

@@ -223,3 +223,35 @@ TEST(Reader, AnEmptyTextIsNeverNull) {
   EXPECT_TRUE(c.scalar("SELECT NULL").isNull());
   EXPECT_FALSE(c.scalar("SELECT 1 WHERE 0").isValid());
 }
+
+TEST(Connection, StreamedReadsMatchBoundReadsAndWriteOnlySafeLiterals) {
+  TestDatabase t;
+  auto& c = t.connection();
+  for (auto [cid, name] : {std::pair{"51", "现金"}, std::pair{"52", "O'Brien"}, std::pair{"51", "x?y"}})
+    c.exec("INSERT INTO WK_COMPANY (CID, COMPANY) VALUES (?, ?)", {cid, name});
+  struct Case {
+    const char* what;
+    QString sql;
+    QVariantList params;
+  };
+  const Case cases[] = {
+      {"text id", "SELECT COMPANY FROM WK_COMPANY WHERE CID = ? ORDER BY rowid", {"51"}},
+      {"number", "SELECT COMPANY FROM WK_COMPANY WHERE CAST(CID AS INTEGER) = ? ORDER BY rowid", {52}},
+      {"quote in a parameter stays bound", "SELECT CID FROM WK_COMPANY WHERE COMPANY = ?", {"O'Brien"}},
+      {"marker inside a literal", "SELECT CID FROM WK_COMPANY WHERE COMPANY <> 'a?' AND CID = ? ORDER BY rowid", {"51"}},
+      {"text that is no id stays bound", "SELECT CID FROM WK_COMPANY WHERE COMPANY = ?", {"x?y"}},
+      {"no parameters", "SELECT COUNT(*) FROM WK_COMPANY", {}},
+  };
+  auto rows = [](db::Reader r) {
+    QStringList out;
+    while (r.next()) out << r.text(0);
+    return out;
+  };
+  for (const Case& k : cases) {
+    const QStringList bound = rows(c.read(k.sql, k.params));
+    EXPECT_FALSE(bound.isEmpty()) << k.what;
+    EXPECT_EQ(rows(c.stream(k.sql, k.params)), bound) << k.what;
+    db::Transaction tx(c);
+    EXPECT_EQ(rows(c.stream(k.sql, k.params)), bound) << k.what;
+  }
+}

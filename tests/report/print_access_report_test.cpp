@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPrintPreviewWidget>
 
 #include "platform/report/print_access_report.h"
 #include "platform/report/report_preview.h"
@@ -58,18 +57,19 @@ TEST(ReportOutput, LongGroupsRunOverPagesWithTheirHeaderAndNumbers) {
       quilbo::testing::AddLedgerLine(c, "004", "100", "现金", "24.01.05", QString::number(i + 1),
                                      QStringLiteral("行%1").arg(i + 1), "601", "办公费", 10000, 0, 10000 * (i + 1));
     ReportDocument doc = LoadReport(t.databasePath(), "R_TEST");
-    ASSERT_EQ(static_cast<int>(doc.pages.size()), k.pages) << k.lines;
+    ASSERT_EQ(doc.pageCount(), k.pages) << k.lines;
     int printed = 0;
-    for (size_t p = 0; p < doc.pages.size(); ++p) {
+    for (int p = 0; p < doc.pageCount(); ++p) {
+      const Page page = doc.page(p);
       QStringList texts;
-      for (const auto& item : doc.pages[p].items) texts << item.text;
+      for (const auto& item : page.items) texts << item.text;
       EXPECT_TRUE(texts.contains("测试总账"));
       EXPECT_TRUE(texts.contains("摘要"));
       EXPECT_EQ(texts.contains("科目：100 现金"), k.lines > 0) << p;
       EXPECT_TRUE(texts.contains(QStringLiteral("第%1页 共%2页").arg(p + 1).arg(k.pages))) << p;
       printed += static_cast<int>(texts.filter(QRegularExpression("^行\\d+$")).size());
       // Nothing below the bottom margin but the page number.
-      for (const auto& item : doc.pages[p].items) EXPECT_LE(item.rect.bottom(), 297 - 12 + 0.01);
+      for (const auto& item : page.items) EXPECT_LE(item.rect.bottom(), 297 - 12 + 0.01);
     }
     EXPECT_EQ(printed, k.lines);
   }
@@ -93,7 +93,7 @@ TEST(ReportOutput, SectionsFiltersAndOrder) {
                    {"column": "ZAN", "caption": "余额", "width": 30, "decimals": 0, "blankZero": false}]}
     ]})");
   ReportDocument doc = LoadReport(t.databasePath(), "R_SECTIONS");
-  ASSERT_EQ(doc.pages.size(), 1u);
+  ASSERT_EQ(doc.pageCount(), 1);
   const QStringList texts = doc.texts();
   EXPECT_FALSE(texts.contains("本期利润"));
   EXPECT_LT(texts.indexOf("资产合计"), texts.indexOf("现金"));
@@ -126,11 +126,11 @@ TEST(ReportOutput, UnionOfTwoTablesInPrintPositionOrder) {
     "group": {"column": "KAIPAGE", "pageBreak": true},
     "columns": [{"column": "KMNAME", "caption": "科目", "width": 60}, {"column": "ZAN", "caption": "余额", "width": 30, "blankZero": true}]})");
   ReportDocument doc = LoadReport(t.databasePath(), "R_UNION");
-  ASSERT_EQ(doc.pages.size(), 2u);
+  ASSERT_EQ(doc.pageCount(), 2);
   QStringList first, second;
-  for (const PageItem& i : doc.pages[0].items)
+  for (const PageItem& i : doc.page(0).items)
     if (i.kind == PageItem::Text && i.role == FontRole::Body) first << i.text;
-  for (const PageItem& i : doc.pages[1].items)
+  for (const PageItem& i : doc.page(1).items)
     if (i.kind == PageItem::Text && i.role == FontRole::Body) second << i.text;
   EXPECT_EQ(first, (QStringList{"现金", "", "银行存款", "", "【货币资金合计】", "", "", "", "应收票据", ""}));
   EXPECT_EQ(second, (QStringList{"应付账款", "", "【负债及所有者权益合计】", ""}));

@@ -223,6 +223,7 @@ void Connection::finishOpen() {
 }
 
 void Connection::close() {
+  stepping_.reset();
   // Once closed, the connection leaves QtSql alone: the run-wide connection
   // is destroyed at exit after QtSql's own registry is gone.
   if (!registered_) return;
@@ -264,6 +265,69 @@ Reader Connection::read(const QString& sql, const QVariantList& params) {
   QSqlQuery q = prepare(sql, params);
   if (!q.exec()) fail(q.lastError());
   return Reader(std::move(q));
+}
+
+namespace {
+
+// The literal of a parameter that can stand in the statement's text, or a
+// null QString for any other.
+QString SafeLiteral(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return QString::number(v.toLongLong());
+    case QMetaType::QString: {
+      const QString s = v.toString();
+      if (s.size() > 32) return {};
+      for (QChar ch : s)
+        if (ch.unicode() > 0x7f || !ch.isLetterOrNumber()) return {};
+      return QLatin1Char('\'') + s + QLatin1Char('\'');
+    }
+    default:
+      return {};
+  }
+}
+
+// sql with each parameter marker replaced by its literal, or a null QString
+// when a parameter cannot be written so or the markers do not match.
+QString WithLiterals(const QString& sql, const QVariantList& params) {
+  QString out;
+  out.reserve(sql.size() + 16 * params.size());
+  qsizetype next = 0;
+  QChar quote;
+  for (QChar ch : sql) {
+    if (!quote.isNull()) {
+      if (ch == quote) quote = QChar();
+    } else if (ch == u'\'' || ch == u'"') {
+      quote = ch;
+    } else if (ch == u'?') {
+      if (next >= params.size()) return {};
+      const QString literal = SafeLiteral(params[next++]);
+      if (literal.isNull()) return {};
+      out += literal;
+      continue;
+    }
+    out += ch;
+  }
+  if (next != params.size() || !quote.isNull()) return {};
+  return out;
+}
+
+}  // namespace
+
+Reader Connection::stream(const QString& sql, const QVariantList& params) {
+  if (inTransaction_ || !isOpen() || path_.isEmpty()) return read(sql, params);
+  const QString literal = params.isEmpty() ? sql : WithLiterals(sql, params);
+  if (literal.isNull()) return read(sql, params);
+  if (!stepping_) {
+    auto c = std::make_unique<Connection>();
+    c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;StepAPI=1;").arg(path_));
+    c->exec(QStringLiteral("PRAGMA query_only = 1"));
+    stepping_ = std::move(c);
+  }
+  return stepping_->read(literal);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {

@@ -97,6 +97,20 @@ class Connection {
   int exec(const QString& sql, const QVariantList& params = {});
   // Runs a query forward-only with bound parameters.
   Reader read(const QString& sql, const QVariantList& params = {});
+  // A read of any size in bounded memory, for reads that run through a
+  // whole table (backups, exports). The SQLite ODBC driver holds the whole
+  // result of a statement before its first row is fetched, unless the
+  // connection was opened with StepAPI=1; even then it steps only through
+  // statements without bound parameters outside a transaction. So outside a
+  // transaction the read runs on a second, read-only connection to the same
+  // file opened with StepAPI=1 (opened on the first such read, closed with
+  // this one), with the parameters written into the statement as literals:
+  // done only for whole numbers and texts of ASCII letters and digits (set
+  // ids, codes; never a text a user typed freely), and only where "?" in sql
+  // is nothing but a parameter marker. Any other parameter, or an open
+  // transaction, reads as read() does. Nothing may be written to the file
+  // while the returned reader is alive.
+  Reader stream(const QString& sql, const QVariantList& params = {});
   // First column of the first row, or an invalid QVariant when no row.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
 
@@ -112,6 +126,7 @@ class Connection {
   QSqlQuery prepare(const QString& sql, const QVariantList& params);
   [[noreturn]] void fail(const QSqlError& e) const;
 
+  std::unique_ptr<Connection> stepping_;  // the read-only connection of stream()
   QString name_;
   QString path_;
   QString lastOpen_;         // the text of the last open

@@ -18,14 +18,15 @@ using db::DbError;
 namespace {
 
 // The database file opened for reading beside the run's connection: never
-// created, never written.
+// created, never written. StepAPI=1 lets the driver step through a report's
+// rows as they are read instead of holding the whole result first.
 class ReportFile {
  public:
   explicit ReportFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
       throw DbError(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(path));
     try {
-      c_.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;").arg(path));
+      c_.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;StepAPI=1;").arg(path));
       c_.exec(QStringLiteral("PRAGMA query_only = 1"));
       // A file that is not a database shows only when it is read.
       c_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
