@@ -318,7 +318,9 @@ QString WithLiterals(const QString& sql, const QVariantList& params) {
 }  // namespace
 
 Reader Connection::stream(const QString& sql, const QVariantList& params) {
-  if (inTransaction_ || !isOpen() || path_.isEmpty()) return read(sql, params);
+  // The driver string ends a value at ';' and has no quoting: a file whose
+  // path holds one is read through the open connection instead.
+  if (inTransaction_ || !isOpen() || path_.isEmpty() || path_.contains(u';')) return read(sql, params);
   const QString literal = params.isEmpty() ? sql : WithLiterals(sql, params);
   if (literal.isNull()) return read(sql, params);
   if (!stepping_) {
