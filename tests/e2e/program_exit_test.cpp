@@ -77,6 +77,17 @@ class RealProgram : public ::testing::Test {
     }
     return {};
   }
+  // The program's folder: its binary and a copy of the database file, with
+  // a private home and odbc.ini beside it. The binary's path, or empty.
+  QString ProgramFolder() {
+    const QString folder = dir_.filePath("app");
+    QDir().mkpath(dir_.filePath("home"));
+    QFile(dir_.filePath("odbc.ini")).open(QIODevice::WriteOnly);
+    const QString binary = folder + "/quilbo";
+    if (!QDir().mkpath(folder) || !QFile::copy(QStringLiteral(QUILBO_PROGRAM), binary)) return {};
+    quilbo::testing::CopyFreshDatabase(folder + "/Ruzuzi.mdb");
+    return binary;
+  }
   int WidthOf(const QString& id) {
     for (const QString& line : Xdo({"getwindowgeometry", "--shell", id}).split('\n'))
       if (line.startsWith("WIDTH=")) return line.mid(6).toInt();
@@ -91,14 +102,8 @@ class RealProgram : public ::testing::Test {
 }  // namespace
 
 TEST_F(RealProgram, ClosedThroughItsExitQuestionEndsWithStatusZero) {
-  // The program's folder: its binary and a copy of the database file.
-  const QString folder = dir_.filePath("app");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
-  QFile(dir_.filePath("odbc.ini")).open(QIODevice::WriteOnly);
-  const QString binary = folder + "/quilbo";
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QUILBO_PROGRAM), binary));
-  quilbo::testing::CopyFreshDatabase(folder + "/Ruzuzi.mdb");
+  const QString binary = ProgramFolder();
+  ASSERT_FALSE(binary.isEmpty());
 
   program_.setProcessEnvironment(Environment());
   program_.setWorkingDirectory(dir_.path());
@@ -133,13 +138,9 @@ TEST_F(RealProgram, ClosedThroughItsExitQuestionEndsWithStatusZero) {
 // 0), the first running on. After the first is killed (its lock file left
 // behind), a new copy starts normally and ends through its own exit.
 TEST_F(RealProgram, ASecondCopyOnTheSameFileIsRefusedUntilTheFirstIsGone) {
-  const QString folder = dir_.filePath("app");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(QDir().mkpath(dir_.filePath("home")));
-  QFile(dir_.filePath("odbc.ini")).open(QIODevice::WriteOnly);
-  const QString binary = folder + "/quilbo";
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QUILBO_PROGRAM), binary));
-  quilbo::testing::CopyFreshDatabase(folder + "/Ruzuzi.mdb");
+  const QString binary = ProgramFolder();
+  ASSERT_FALSE(binary.isEmpty());
+  const QString folder = QFileInfo(binary).path();
 
   // The visible windows titled "Quilbo" of one process that the test accepts.
   auto windowOf = [&](QProcess& p, auto accept) -> QString {
