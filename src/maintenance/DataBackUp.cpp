@@ -118,7 +118,8 @@ QString FieldProblem(const QString& field) {
 }
 
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
-                         text::GbkEncoder& encoder, const QString& fileNoun, qint64* written) {
+                         text::GbkEncoder& encoder, const QString& fileNoun, qint64* written,
+                         const std::function<void(const db::Reader&)>& rowWritten) {
   QStringList fields;
   QString unmappable;
   while (r.next()) {
@@ -136,6 +137,7 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
     }
     if (file.write(bytes) != bytes.size()) return WriteProblem(file.fileName(), file);
     if (written) ++*written;
+    if (rowWritten) rowWritten(r);
   }
   return {};
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 #include "ledger/schema.h"
 #include "maintenance/file_set.h"
@@ -98,9 +99,11 @@ QString FieldProblem(const QString& field);
 // why a row could not be: the table, column and value of a character GBK
 // cannot hold, the message ending "无法写入" + fileNoun + "。", or the failed
 // write.
-// written (when given) counts the lines written.
+// written (when given) counts the lines written; rowWritten (when given) is
+// told of each row once its line is written.
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
-                         text::GbkEncoder& encoder, const QString& fileNoun, qint64* written = nullptr);
+                         text::GbkEncoder& encoder, const QString& fileNoun, qint64* written = nullptr,
+                         const std::function<void(const db::Reader&)>& rowWritten = {});
 
 // The head of a set record for the current set: kind, set id, setName (the
 // books record's name when empty), the fiscal year of its books record, now.

@@ -36,6 +36,8 @@ const QString kImportProcedure = QStringLiteral("cmdStr_Click");
 constexpr int kOwnError = -1;
 constexpr int kLineFields = 31;
 constexpr int kBooksFields = 27;
+// Lines read per statement by the month export (see WriteMonthPair).
+constexpr qint64 kExportChunkRows = 5000;
 
 QString Cid() { return Run().CurrentCID; }
 
@@ -332,38 +334,51 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
     }
     FileSetWriter writer(folder, MonthRecordName(lineName), header);
 
-    struct Output {
-      QString name;
-      const schema::Table* table;
-      int fields;
-      QString sql;
-      QVariantList params;
-    };
-    const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
-    const schema::Table& books = schema::Require(u"WK_COMPANY");
-    const Output outputs[] = {
-        {lineName, &lines, kLineFields,
-         QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2").arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
-         SelectionParams(month)},
-        {booksName, &books, kBooksFields, QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)),
-         {}},
-    };
-    for (const Output& o : outputs) {
-      QFile& file = writer.open(o.name);
-      QString refusal;
+    // write_data_to_csv: each row's first n fields as one line. The driver
+    // holds a statement's whole result inside a transaction, so the lines
+    // are read in key ranges of a bounded number of rows, in key order.
+    auto writeFile = [&](const QString& name, const schema::Table& t, int fields, const QString& select,
+                         const QVariantList& params, bool byKey) {
+      QFile& file = writer.open(name);
       qint64 written = 0;
-      {
-        db::Reader r = c.read(o.sql, o.params);
-        // write_data_to_csv: each row's first n fields as one line.
-        refusal = WriteRecordLines(r, *o.table, o.fields, file, encoder, QStringLiteral("文件"), &written);
-      }
+      QString refusal;
+      QVariantList after;  // the key (DENCODE, DENMENO) of the last line written
+      qint64 chunk = 0;
+      do {
+        chunk = 0;
+        QString sql = select;
+        QVariantList p = params;
+        if (byKey) {
+          if (!after.isEmpty()) {
+            sql += QStringLiteral(" AND (DENCODE > ? OR (DENCODE = ? AND DENMENO > ?))");
+            p << after[0] << after[0] << after[1];
+          }
+          sql += QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT %1").arg(kExportChunkRows);
+        }
+        db::Reader r = c.read(sql, p);
+        refusal = WriteRecordLines(r, t, fields, file, encoder, QStringLiteral("文件"), &written,
+                                   [&](const db::Reader& row) {
+                                     after = {row.value(DENCODE), row.value(DENMENO)};
+                                     ++chunk;
+                                   });
+      } while (byKey && refusal.isEmpty() && chunk == kExportChunkRows);
       if (!refusal.isEmpty()) {
         writer.discard();
         db::ReportStandardError(kOwnError, refusal, kRecordProcedure);
         return false;
       }
       writer.close(written);
-    }
+      return true;
+    };
+    const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
+    const schema::Table& books = schema::Require(u"WK_COMPANY");
+    if (!writeFile(lineName, lines, kLineFields,
+                   QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2").arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
+                   SelectionParams(month), true))
+      return false;
+    if (!writeFile(booksName, books, kBooksFields,
+                   QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)), {}, false))
+      return false;
 
     // The mark, with the same conditions as the selection, in the same
     // transaction as the files' real names.

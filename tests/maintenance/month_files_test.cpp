@@ -70,6 +70,30 @@ TEST_F(MonthFiles, TheExportedPairEqualsTheGoldenFiles) {
   EXPECT_EQ(files.value("Kaisha51_2024年5月.CSV"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/month_books.csv")));
 }
 
+TEST_F(MonthFiles, AMonthOfManyLinesIsWrittenWholeInKeyOrderAndMarkedOnce) {
+  // Enough lines that the export reads them in several ranges, with one
+  // voucher's lines running across the range ends.
+  QStringList cols = schema::Find(u"T_SI_MEISAI")->columnNames();
+  QStringList select = cols;
+  select.replaceInStrings(QRegularExpression("^DENMENO$"), "printf('9%05d', n)");
+  conn().exec(QStringLiteral("INSERT INTO T_SI_MEISAI (%1) SELECT %2 FROM T_SI_MEISAI, "
+                             "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 12000) "
+                             "SELECT n FROM c) WHERE CID = '51' AND DATEYM = '2024/05' AND DENMENO = '001'")
+                  .arg(cols.join(u", "), select.join(u", ")));
+  const QStringList expected = column("SELECT DENCODE || '|' || DENMENO FROM T_SI_MEISAI WHERE CID = '51' "
+                                      "AND DATEYM = '2024/05' ORDER BY DENCODE, DENMENO");
+  ASSERT_GT(expected.size(), 24000);
+  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  QStringList written;
+  for (const QByteArray& line : Snapshot(Folder()).value("Data51_2024年5月.CSV").split('\n')) {
+    const QList<QByteArray> f = line.split(',');
+    if (f.size() > 1) written << QString::fromLatin1(f[0] + '|' + f[1]).remove(u'"');
+  }
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), expected.size());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
 TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
   // An earlier pair of the same names stays as it was.
   WriteBytes(Folder() + QStringLiteral("Data51_2024年5月.CSV"), "old lines");
