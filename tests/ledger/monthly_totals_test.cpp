@@ -80,8 +80,6 @@ TEST_F(Totals, SummaryRowsLieAtTheOpeningMonthTheMonthBeforeAndTheRequestedMonth
   EXPECT_EQ(column("SELECT DISTINCT DATEYM FROM T_TUKIKAN WHERE KANKOCODE = '113' ORDER BY 1"),
             QStringList({"2009/00", "2009/05", "2009/06"}));
   // The row before the requested month holds April and May together.
-  auto [d4, c4] = linesOf("004", "2009/04");
-  auto [d5, c5] = linesOf("004", "2009/05");
   Money d, c;
   for (const QString& p : descendantsOf("113"))
     for (const char* m : {"2009/04", "2009/05"}) {
