@@ -14,13 +14,10 @@ using quilbo::testing::M;
 
 namespace {
 
-const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
-
 class Totals : public BooksTest {
  protected:
   bool RunFor(const QString& toYM, bool subLedger = false) {
-    quilbo::Run().CallerForm = subLedger ? kSubLedger : QStringLiteral("prtSoukanjoMotocho");
-    return msum_main(kStart, toYM);
+    return msum_main(kStart, toYM, subLedger ? SubAccountTotals::Complete : SubAccountTotals::Leave);
   }
   // Every row of the tables the engine keeps, as text.
   QStringList state() {
