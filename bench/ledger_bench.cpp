@@ -110,10 +110,9 @@ void BuildSet(int lineCount) {
 // The full rebuild, every month stale, as the sub-ledger asks for it.
 double TimeRebuild() {
   if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
-  Run().CallerForm = QStringLiteral("prtSoukanjoHojoMotocho");
   QElapsedTimer timer;
   timer.start();
-  if (!ledger::msum_main(kStart, kEnd)) qFatal("msum_main failed");
+  if (!ledger::msum_main(kStart, kEnd, ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");
   return timer.nsecsElapsed() / 1e6;
 }
 

@@ -91,9 +91,8 @@ void BuildSet(int lineCount) {
 // The full rebuild of the year, every month stale, with the sub-accounts.
 double TimeRebuild() {
   if (!ledger::SetTukisimeData(kYear.startYM(), kYear.endYM())) qFatal("month closing");
-  Run().CallerForm = QStringLiteral("prtSoukanjoHojoMotocho");
   return bench::TimeMs([] {
-    if (!ledger::msum_main(kYear.startYM(), kYear.endYM())) qFatal("msum_main failed");
+    if (!ledger::msum_main(kYear.startYM(), kYear.endYM(), ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");
   });
 }
 

@@ -25,5 +25,7 @@ if ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
   exit 1
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# QUILBO_WERROR=ON (as CI sets it) makes every compiler warning an error;
+# any other run builds with the warnings shown only.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILBO_WERROR="${QUILBO_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

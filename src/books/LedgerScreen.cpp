@@ -40,7 +40,8 @@ bool NoChoice(const QComboBox* c) { return text::TrimBlanks(c->currentText()).is
 
 void SetCorrectionListOpener(CorrectionListOpener opener) { Opener() = std::move(opener); }
 
-LedgerScreen::LedgerScreen(Design design) : name_(design.name), design_(std::move(design)) {
+LedgerScreen::LedgerScreen(Design design, ledger::SubAccountTotals subAccounts)
+    : name_(design.name), design_(std::move(design)), subAccounts_(subAccounts) {
   setObjectName(name_);
   setTitle(design_.title);
   setScreenKeys(ui::ScreenKey::All);
@@ -109,8 +110,7 @@ LedgerScreen::LedgerScreen(Design design) : name_(design.name), design_(std::mov
 
 bool LedgerScreen::loadScreen() {
   LedgerLoaded = true;
-  // msum_main reads it (only the sub-ledger makes the sub-account totals
-  // current) and so does the correction list (which table it shows).
+  // The correction list reads it (which table it shows).
   Run().CallerForm = name_;
   db::Connection& c = db::DbConnection();
 
@@ -185,7 +185,9 @@ LedgerRange LedgerScreen::chosenRange() const {
   return r;
 }
 
-bool LedgerScreen::PrintSokanjo() { return LedgerBook(chosenRange()).buildGeneralLedger() == LedgerBuild::Built; }
+bool LedgerScreen::PrintSokanjo() {
+  return LedgerBook(chosenRange()).buildGeneralLedger(subAccounts_) == LedgerBuild::Built;
+}
 
 void LedgerScreen::cmdDataHyoji_Click() {
   SingleAccountMode = true;

@@ -84,7 +84,8 @@ class LedgerScreen : public ui::Screen {
     QString questionText;       // the information box of cmdQuestion
     QString command1Text;       // the exclamation box of Command1
   };
-  explicit LedgerScreen(Design design);
+  // The sub-ledger asks the totals for its sub-account totals as well.
+  explicit LedgerScreen(Design design, ledger::SubAccountTotals subAccounts = ledger::SubAccountTotals::Leave);
 
   bool loadScreen() override;
   bool screenKey(QKeyEvent* event) override;
@@ -99,6 +100,7 @@ class LedgerScreen : public ui::Screen {
  private:
   QString name_;
   Design design_;
+  ledger::SubAccountTotals subAccounts_;
 };
 
 }  // namespace quilbo::books

@@ -2,8 +2,7 @@
 // What the statement screens share: preview, print and back buttons and the
 // help button in one row, the keys (R preview, P print, X back without Shift;
 // any other letter does nothing), the help box, and CallerForm set to the
-// screen's name on loading (msum_main reads it: a statement keeps the
-// sub-account totals as they are).
+// screen's name on loading.
 #include <QString>
 
 #include "platform/ui/Screen.h"

@@ -193,11 +193,11 @@ QVariantList Params(const LedgerRange& r) {
 
 bool CodeLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
 
-LedgerBuild LedgerBook::buildGeneralLedger() const {
+LedgerBuild LedgerBook::buildGeneralLedger(ledger::SubAccountTotals subAccounts) const {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (!ledger::msum_main(range_.fromYM, range_.endYM)) return LedgerBuild::Failed;
+    if (!ledger::msum_main(range_.fromYM, range_.endYM, subAccounts)) return LedgerBuild::Failed;
     c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
     if (c.scalar(CountAccountsStatement(), Params(range_)).toLongLong() == 0) {
       // Nothing to print; the refreshed totals and the emptied table stay.

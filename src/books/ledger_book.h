@@ -15,6 +15,8 @@
 // succeeds is committed before the report reads the file.
 #include <QString>
 
+#include "ledger/month_closing.h"
+
 namespace quilbo::books {
 
 // The choices of a ledger screen, as month keys and account codes.
@@ -58,7 +60,7 @@ class LedgerBook {
   //
   // Failures show the standard error box "(PrintSokanjo)" (msum_main shows
   // its own) and give Failed with everything rolled back.
-  LedgerBuild buildGeneralLedger() const;
+  LedgerBuild buildGeneralLedger(ledger::SubAccountTotals subAccounts = ledger::SubAccountTotals::Leave) const;
 
   // PrintMotokanjo: rebuilds T_SKANSUBMT_OUT from the general-ledger rows of
   // the same range (call buildGeneralLedger first). A journal line that

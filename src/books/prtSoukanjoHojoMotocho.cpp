@@ -24,14 +24,15 @@ prtSoukanjoHojoMotocho::prtSoukanjoHojoMotocho()
                          "在下拉框中选择日期，单击“打印预览”就会显示一览表。"),
           QStringLiteral("如果要修改在打印预览里看到的数据，\n选择想要修改的科目名后单击“账目预览”，\n"
                          "进入账目预览画面即可修改。"),
-      }) {}
+      },
+      ledger::SubAccountTotals::Complete) {}
 
 void prtSoukanjoHojoMotocho::print_data(int mode) {
   SingleAccountMode = false;
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
   const LedgerBook book(chosenRange());
-  if (book.buildGeneralLedger() != LedgerBuild::Built) return;
+  if (book.buildGeneralLedger(ledger::SubAccountTotals::Complete) != LedgerBuild::Built) return;
   try {
     const QString none = QStringLiteral("没有符合条件的数据。");
     if (WorkTableRows(QStringLiteral("T_SKANMT_OUT")) == 0) {

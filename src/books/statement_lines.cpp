@@ -210,7 +210,7 @@ bool ksum_taisyakutaisyohyo() {
       if (r.next() && r.integer(0) > 0) profit = {true, r.money(1), r.money(2), r.money(3), r.money(4)};
     }
     if (!profit.found) return true;
-    for (const QString code : {QStringLiteral("174"), QStringLiteral("175"), QStringLiteral("176")}) {
+    for (const QString& code : {QStringLiteral("174"), QStringLiteral("175"), QStringLiteral("176")}) {
       if (!EnsureLine(T1, code, true)) continue;
       Db().exec(QStringLiteral("UPDATE T_TOTAL1 SET MAEKURI = MAEKURI + ?, KRTOTAL = KRTOTAL + ?, "
                                "KSTOTAL = KSTOTAL + ?, ZAN = ZAN + ? WHERE KOCODE = ?"),

@@ -5,7 +5,7 @@
 
 namespace quilbo::ledger {
 
-bool UpdateSiwakeZandaka(const QString& day, Money amount) {
+bool UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange change) {
   try {
     db::Connection& c = db::DbConnection();
     const QString cid = Run().CurrentCID;
@@ -14,7 +14,7 @@ bool UpdateSiwakeZandaka(const QString& day, Money amount) {
       db::Reader r = c.read(
           QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? ORDER BY DENCODE"), {cid, day});
       if (!r.next()) return true;
-      if (Run().CallerForm == u"InpKisyuZandaka") shift = amount - r.money(0);
+      if (change == DayBalanceChange::NewOpening) shift = amount - r.money(0);
     }
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = YDAYZAN + ?, DAYZAN = DAYZAN + ? "
                           "WHERE CID = ? AND DENDAY >= ?"),

@@ -10,11 +10,12 @@
 namespace quilbo::ledger {
 
 // Shifts YDAYZAN and DAYZAN of every voucher of the current set dated day
-// ('yyyy/mm/dd') or later. With CallerForm "InpKisyuZandaka" (the opening
-// balances screen) amount is the new balance brought forward into day and
-// the shift is amount minus that day's first voucher's YDAYZAN; otherwise
+// ('yyyy/mm/dd') or later. With DayBalanceChange::NewOpening (the opening
+// balances) amount is the new balance brought forward into day and the
+// shift is amount minus that day's first voucher's YDAYZAN; with Shift
 // amount is the shift itself. A day without a voucher changes nothing.
-bool UpdateSiwakeZandaka(const QString& day, Money amount);
+enum class DayBalanceChange { Shift, NewOpening };
+bool UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange change = DayBalanceChange::Shift);
 
 // Sets MinDenCode and MaxDenCode to the lowest and highest DENCODE of the
 // current set, both empty when it has no voucher.

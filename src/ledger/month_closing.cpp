@@ -17,7 +17,6 @@ namespace {
 // a day other than the first spread over thirteen calendar months.
 constexpr int kMaxFiscalMonths = 13;
 
-const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
 const QString kNothingToDo = QStringLiteral("没有处理");
 
 QString Today() { return dates::ToText(Clock::today()); }
@@ -86,7 +85,8 @@ bool SetTukisimeData(const QString& startYM, const QString& endYM) {
   }
 }
 
-int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringList& months) {
+int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringList& months,
+                        SubAccountTotals subAccounts) {
   auto fill = [&months](const QStringList& list) {
     months = QStringList();
     const int size = std::max(14, static_cast<int>(list.size()) + 2);
@@ -117,7 +117,7 @@ int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringL
       return 1;
     }
     fill({});
-    if (Run().CallerForm == kSubLedger &&
+    if (subAccounts == SubAccountTotals::Complete &&
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = ? AND DATEYM <= ? AND SYORIFLGH = '0'"),
                  {cid, toYM})
                 .toLongLong() > 0)

@@ -7,6 +7,11 @@
 
 namespace quilbo::ledger {
 
+// Whether a rebuild of the monthly totals also completes the sub-account
+// cumulative totals at its last month (the sub-ledger and the year-end need
+// them; the other books leave them marked stale).
+enum class SubAccountTotals { Leave, Complete };
+
 // Sets SYORIFLG (kind "Kanjo") or SYORIFLGH (any other kind) to flag, and
 // SYORIDAY to today, on the current set's months fromYM..toYM.
 bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM);
@@ -15,10 +20,11 @@ bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& f
 // any row could not be written, so the caller rolls back a partial list.
 bool SetTukisimeData(const QString& startYM, const QString& endYM);
 // The months msum_main must rebuild up to toYM: 1 with months[1..], 0 when
-// none (months[1] = "没有处理" when only the sub-ledger's totals need
-// completing), -1 after a failure. months is resized to 14 entries, or more
+// none (months[1] = "没有处理" when sub-account totals are to be completed
+// and only they need completing), -1 after a failure. months is resized to 14 entries, or more
 // when a 13-month year needs them; the entry after the last month is empty.
-int msum_check_tukisime(const QString& fromYM, const QString& toYM, QStringList& months);
+int msum_check_tukisime(const QString& fromYM, const QString& toYM, QStringList& months,
+                        SubAccountTotals subAccounts = SubAccountTotals::Leave);
 // Makes the current set's fiscal month list match startYM..endYM; the list
 // is rebuilt when its first month, its last month or its length differs.
 // False when any row could not be written.

@@ -20,7 +20,6 @@ using db::DbError;
 
 namespace {
 
-const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
 const QString kNothingToDo = QStringLiteral("没有处理");
 const QString kMainFailed = QStringLiteral("月次总计出现异常。");
 
@@ -406,9 +405,9 @@ bool msum_misyobunrieki(const QString& openYM, const QString& toYM) {
   });
 }
 
-bool msum_main(const QString& fromYM, const QString& toYM) {
+bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts) {
   const QString openYM = fromYM.left(4) + QStringLiteral("/00");
-  const bool subLedger = Run().CallerForm == kSubLedger;
+  const bool subLedger = subAccounts == SubAccountTotals::Complete;
   try {
     if (!IsSetId(Cid())) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(Cid()));
     // Everything below succeeds together or leaves no trace: the totals,
@@ -416,7 +415,7 @@ bool msum_main(const QString& fromYM, const QString& toYM) {
     db::Savepoint run(Db(), QStringLiteral("msum_main"));
 
     QStringList months;
-    const int r = msum_check_tukisime(fromYM, toYM, months);
+    const int r = msum_check_tukisime(fromYM, toYM, months, subAccounts);
     if (r == -1) return false;
     if (r == 0) {
       if (months.value(1) == kNothingToDo && subLedger) {

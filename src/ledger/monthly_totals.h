@@ -14,15 +14,16 @@
 // "月次总计出现异常。".
 #include <QString>
 
+#include "ledger/month_closing.h"
 #include "platform/text/money.h"
 
 namespace quilbo::ledger {
 
 // Rebuilds the current set's totals so that they are valid at toYM. fromYM
 // is the first fiscal month; the opening month is its year followed by
-// "/00". CallerForm "prtSoukanjoHojoMotocho" (the sub-ledger) also completes
-// the sub-account cumulative totals at toYM.
-bool msum_main(const QString& fromYM, const QString& toYM);
+// "/00". SubAccountTotals::Complete (the sub-ledger, the year-end) also
+// completes the sub-account cumulative totals at toYM.
+bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts = SubAccountTotals::Leave);
 
 // ---- The steps of msum_main, in the order it runs them. ----
 

@@ -38,8 +38,8 @@ struct Table {
   std::vector<Column> columns;
   QStringList key;          // the identity the statements assume; may be empty
   bool keyEnforced = false; // the database refuses a second row with the key
-  QString twinOf;           // the table whose layout this one copies, if any
-  QList<QStringList> indexes;  // further lookups worth an index
+  QString twinOf{};           // the table whose layout this one copies, if any
+  QList<QStringList> indexes{};  // further lookups worth an index
 
   int columnCount() const { return static_cast<int>(columns.size()); }
   int indexOf(const QString& column) const;  // 0-based, -1 when absent

@@ -16,7 +16,6 @@ namespace quilbo::maintenance {
 
 namespace {
 
-const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
 
 AnnualStatement& Statement() {
   static AnnualStatement statement;
@@ -120,7 +119,7 @@ bool save_now_data(const QString& startYM, const QString& endYM, const QString& 
     CopySetRows(QStringLiteral("P_KESANSYO"), QStringLiteral("BT_KESANSYO"));
     DeleteSetRows(QStringLiteral("P_KESANSYO"));
 
-    if (!ledger::msum_main(startYM, endYM)) {
+    if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
       ui::ShowMessage(QStringLiteral("月次总计出现异常。"), ui::Icon::None);
       throw StepFailed{};
     }
@@ -280,10 +279,7 @@ QStringList DaysAfterYearEnd(const FiscalYear& year) {
 // ---- The operations ----
 
 bool CarryForward(const FiscalYear& closed, Money rate) {
-  RunState& run = Run();
-  const QString oldCaller = run.CallerForm;
-  run.CallerForm = kSubLedger;
-  const bool ok = RunInTransaction(QStringLiteral("cmdJikkou_Click"), [&] {
+  return RunInTransaction(QStringLiteral("cmdJikkou_Click"), [&] {
     db::Connection& c = Db();
     Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
@@ -301,8 +297,6 @@ bool CarryForward(const FiscalYear& closed, Money rate) {
     Check(ledger::SetTukisimeData(next.startYM(), next.endYM()));
     Check(reset_siwake());
   });
-  run.CallerForm = oldCaller;
-  return ok;
 }
 
 FiscalYear ArchivedFiscalYear() {
@@ -336,7 +330,6 @@ bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, cons
                          BooksRecordState* state) {
   RunState& run = Run();
   const QString oldLabel = run.PeriodLabel;
-  run.CallerForm = kSubLedger;
   const bool ok = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole.

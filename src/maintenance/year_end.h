@@ -58,8 +58,8 @@ struct BalanceRow {
   QString taikbn;  // "0" debit side
   Money krrui;
   Money ksrui;
-  Money openingKrrui;
-  Money openingKsrui;
+  Money openingKrrui{};  // zero where only the closing balance matters
+  Money openingKsrui{};
 };
 // The closing balance on the account's own side.
 Money ClosingBalance(const BalanceRow& row);

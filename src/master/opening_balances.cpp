@@ -103,10 +103,8 @@ bool update_siwake(const QString& kisyu) {
           {Run().CurrentCID, kCashAccount});
       if (r.next()) cash = r.money(0);
     }
-    // The day balances take the amount as the new balance brought forward
-    // only when the opening-balances screen is the caller.
-    Run().CallerForm = QStringLiteral("InpKisyuZandaka");
-    return ledger::UpdateSiwakeZandaka(kisyu, cash);
+    // The amount is the new balance brought forward into the first day.
+    return ledger::UpdateSiwakeZandaka(kisyu, cash, ledger::DayBalanceChange::NewOpening);
   } catch (const db::DbError& e) {
     db::ReportStandardError(e, QStringLiteral("update_siwake"));
     return false;

@@ -198,7 +198,7 @@ TEST_F(JournalScreen, RangeDefaultsAndRefusals) {
       EXPECT_EQ(printedLines(), c.lines);
     }
     // The lists were read again: the removed voucher is no longer offered.
-    if (c.box == kGone) EXPECT_EQ(s->cmbTaisyoHizuke1->count(), 4);
+    if (c.box == kGone) { EXPECT_EQ(s->cmbTaisyoHizuke1->count(), 4); }
     closeScreen(s);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     // Back to the fixture's vouchers for the next case.

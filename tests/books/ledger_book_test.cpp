@@ -124,10 +124,9 @@ class SubLedger : public quilbo::testing::LedgerBookTest {
  protected:
   void SetUp() override {
     LedgerBookTest::SetUp();
-    quilbo::Run().CallerForm = "prtSoukanjoHojoMotocho";
   }
   QStringList build(const LedgerRange& r) {
-    EXPECT_EQ(LedgerBook(r).buildGeneralLedger(), LedgerBuild::Built);
+    EXPECT_EQ(LedgerBook(r).buildGeneralLedger(ledger::SubAccountTotals::Complete), LedgerBuild::Built);
     const QStringList before = column(
         "SELECT KANKOCODE || HOCODE || DATEYM || KRTOTAL || KSTOTAL || KRRUI || KSRUI FROM T_TUKIHOJO ORDER BY 1");
     EXPECT_TRUE(LedgerBook(r).buildSubLedger());

@@ -248,9 +248,9 @@ class LedgerRecomputation : public quilbo::testing::LedgerBookTest {
         const int a = static_cast<int>(rng() % 6), b = static_cast<int>(rng() % 6);
         const QString st = Ym(std::min(a, b)), en = Ym(std::max(a, b));
         const bool sub = rng() % 3 == 0;
-        quilbo::Run().CallerForm = sub ? "prtSoukanjoHojoMotocho" : "prtSoukanjoMotocho";
         const LedgerRange range{"2024/04", st, en, "101", "502"};
-        const LedgerBuild built = LedgerBook(range).buildGeneralLedger();
+        const LedgerBuild built = LedgerBook(range).buildGeneralLedger(
+            sub ? ledger::SubAccountTotals::Complete : ledger::SubAccountTotals::Leave);
         ASSERT_NE(built, LedgerBuild::Failed);
         SCOPED_TRACE(("ledger " + st + " - " + en).toStdString());
         ASSERT_EQ(printed("T_SKANMT_OUT", "KMCODE"), expectedGeneral(st, en));
@@ -283,7 +283,6 @@ TEST_F(LedgerRecomputation, CarryIntoAMonthPrintedBeforeAnEarlierCorrection) {
   Voucher("00030", "00030", "2024/08/02");
   dennos_["00030"] = "30";
   auto print = [&](const QString& st, const QString& en) {
-    quilbo::Run().CallerForm = "prtSoukanjoMotocho";
     ASSERT_EQ(LedgerBook({"2024/04", st, en, "101", "502"}).buildGeneralLedger(), LedgerBuild::Built);
     ASSERT_EQ(printed("T_SKANMT_OUT", "KMCODE"), expectedGeneral(st, en));
   };

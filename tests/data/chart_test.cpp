@@ -326,16 +326,18 @@ TEST_F(ShippedChart, SummaryAccountsRollUpInCodeOrder) {
     const Row* parent = At(r.to);
     ASSERT_TRUE(parent && parent->summary() && parent->inUse())
         << S(code) << ": TOCODE " << S(r.to) << " is not a summary account in use";
-    if (r.summary()) EXPECT_LT(code, r.to) << S(code) << ": a summary account needs a lower code than its parent";
+    if (r.summary()) { EXPECT_LT(code, r.to) << S(code) << ": a summary account needs a lower code than its parent"; }
     if (!r.inUse()) continue;
     // Balance-sheet accounts end in the two totals, the others in the profit.
     std::vector<QString> chain = Chain(r);
     ASSERT_FALSE(chain.empty()) << S(code);
     const QString top = chain.back();
-    if (r.balanceSheet())
+    if (r.balanceSheet()) {
       EXPECT_TRUE(top == u"113" || top == u"176") << S(code) << " rolls up into " << S(top);
-    if (!r.balanceSheet())
+    }
+    if (!r.balanceSheet()) {
       EXPECT_TRUE(top == u"348" || top == u"353") << S(code) << " rolls up into " << S(top);
+    }
   }
   EXPECT_EQ(tops, (std::set<QString>{"113", "176", "348", "353"}));
 }
@@ -343,8 +345,9 @@ TEST_F(ShippedChart, SummaryAccountsRollUpInCodeOrder) {
 TEST_F(ShippedChart, BalanceSheetAccountsCarryForwardAndStartAtZero) {
   for (const auto& [code, r] : rows_) {
     EXPECT_EQ(r.opening, 0) << S(code) << ": the master chart carries no opening balance";
-    if (r.posting() && r.balanceSheet())
+    if (r.posting() && r.balanceSheet()) {
       EXPECT_TRUE(code >= u"004" && code <= u"173") << S(code) << ": the year-end carries 004 to 173 only";
+    }
   }
 }
 
@@ -355,11 +358,12 @@ TEST_F(ShippedChart, MonthlyStatementsFindTheLinesTheyName) {
     // A target is computed, never booked: a summary line or a posting line
     // without an account code.
     EXPECT_TRUE(t->summary() || (t->posting() && t->km.isEmpty())) << "target " << s.target;
-    if (s.write == 'M') EXPECT_TRUE(t->posting()) << "target " << s.target << " is a detail line";
+    if (s.write == 'M') { EXPECT_TRUE(t->posting()) << "target " << s.target << " is a detail line"; }
     for (const Lines* set : {&s.plus, &s.minus}) {
       for (const Span& span : *set)
-        if (QLatin1String(span.lo) == QLatin1String(span.hi))
+        if (QLatin1String(span.lo) == QLatin1String(span.hi)) {
           EXPECT_NE(At(span.lo), nullptr) << "step for " << s.target << " reads " << span.lo;
+        }
       for (const auto& [code, r] : rows_) {
         if (!In(*set, code) || IsTarget(code)) continue;
         if (s.source == 'M') EXPECT_TRUE(r.posting()) << s.target << " reads detail line " << S(code);
@@ -394,11 +398,13 @@ TEST_F(ShippedChart, AnnualRangesHoldPostingAccountsOnly) {
   for (const auto* rules : {&kBalanceSheet, &kProfitStatement})
     for (const Rule& rule : *rules) {
       for (const Span& span : rule.search)
-        if (QLatin1String(span.lo) == QLatin1String(span.hi))
+        if (QLatin1String(span.lo) == QLatin1String(span.hi)) {
           EXPECT_NE(At(span.lo), nullptr) << "KIN" << rule.kin << " reads " << span.lo;
+        }
       for (const auto& [code, r] : rows_)
-        if (In(rule.search, code) && code != u"353")
+        if (In(rule.search, code) && code != u"353") {
           EXPECT_TRUE(r.posting()) << "KIN" << rule.kin << " reads " << S(code) << ", which is not a posting account";
+        }
     }
 }
 
@@ -452,7 +458,7 @@ TEST_F(ShippedChart, AccountCodesAreUniqueAndClassifyTheDaysProfit) {
   for (const auto& [code, r] : rows_) {
     if (r.isNode() || !r.inUse()) {
       EXPECT_TRUE(r.km.isEmpty()) << S(code) << ": nodes and unused rows carry no account code";
-      if (!r.inUse()) EXPECT_TRUE(r.posting() && r.name.isEmpty()) << S(code) << ": an unused row is an emptied account";
+      if (!r.inUse()) { EXPECT_TRUE(r.posting() && r.name.isEmpty()) << S(code) << ": an unused row is an emptied account"; }
       continue;
     }
     if (r.km.isEmpty()) {
@@ -491,8 +497,8 @@ TEST_F(ShippedChart, CashGridAccountsAreWellFormed) {
     EXPECT_EQ(S(r.aicode), "004") << what << ": cash-grid amounts are booked against the cash account";
     EXPECT_TRUE(r.kisyumkbn != u"1" && r.kisyumkbn != u"2") << what << ": KISYUMKBN keeps it off the grid";
     EXPECT_EQ(S(r.hojoset), "N") << what;
-    if (in) EXPECT_TRUE(!r.debit() && IncomeCode(r.km)) << what << ": receipts are credit-side income accounts";
-    if (out) EXPECT_TRUE(r.debit() && ExpenseCode(r.km)) << what << ": payments are debit-side expense accounts";
+    if (in) { EXPECT_TRUE(!r.debit() && IncomeCode(r.km)) << what << ": receipts are credit-side income accounts"; }
+    if (out) { EXPECT_TRUE(r.debit() && ExpenseCode(r.km)) << what << ": payments are debit-side expense accounts"; }
     (in ? receipts : payments) += 1;
     (in ? shownReceipts : shownPayments) += r.jun != 0;
   }

@@ -162,7 +162,7 @@ TEST_F(CorrectionList, TheGridHoldsAtLeastEighteenRows) {
     General(rows);
     InpSoukanjoMotchoH* list = Open();
     EXPECT_EQ(list->spdSS->maxRows(), c.rows) << c.lines;
-    if (c.lines) EXPECT_EQ(list->spdSS->text(c.lines, 2), "13") << c.lines;
+    if (c.lines) { EXPECT_EQ(list->spdSS->text(c.lines, 2), "13") << c.lines; }
     EXPECT_EQ(list->spdSS->text(c.lines + 1, 2), "") << c.lines;
     list->close();
     Settle();

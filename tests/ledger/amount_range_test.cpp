@@ -83,7 +83,6 @@ TEST_F(AmountRange, MonthlyTotalsOverLinesPastSixtyFourBitsRefusePlainly) {
   conn().exec("UPDATE T_SI_MEISAI SET KRKOCODE = '004' WHERE DATEYM = '2009/04'");
   QStringList texts;
   db::SetStandardErrorHandler([&](int, const QString& text, const QString& procedure) { texts << text + "|" + procedure; });
-  quilbo::Run().CallerForm = QStringLiteral("prtSoukanjoMotocho");
   EXPECT_FALSE(ledger::msum_main(kStart, "2009/04"));
   ASSERT_EQ(texts.size(), 1);
   EXPECT_EQ(texts[0], QStringLiteral("月次合计") + kTotal + "|msum_to_tukikanjo");

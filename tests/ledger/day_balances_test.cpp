@@ -67,8 +67,9 @@ TEST_F(DayBalances, ShiftsTheDayAndEveryLaterDay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     db::Transaction t;
-    quilbo::Run().CallerForm = c.caller;
-    ASSERT_TRUE(UpdateSiwakeZandaka(c.day, Units(c.amount)));
+    const auto change =
+        QString(c.caller) == "InpKisyuZandaka" ? DayBalanceChange::NewOpening : DayBalanceChange::Shift;
+    ASSERT_TRUE(UpdateSiwakeZandaka(c.day, Units(c.amount), change));
     EXPECT_EQ(balances(), c.after);
     EXPECT_EQ(balances("52"), QStringList({"7/7"}));
     t.rollback();

@@ -189,9 +189,9 @@ TEST_F(MonthClosing, CheckListsTheMonthsToRebuild) {
         conn().exec("INSERT INTO T_TUKISIME VALUES ('51', ?, ?, ?, '2009/07/01')",
                     {keys[i], QString(c.flags[i]), QString(c.flagsH[i])});
     }
-    quilbo::Run().CallerForm = c.caller;
     QStringList months;
-    EXPECT_EQ(msum_check_tukisime("2009/04", "2009/06", months), c.result);
+    const auto sub = QString(c.caller) == "prtSoukanjoHojoMotocho" ? SubAccountTotals::Complete : SubAccountTotals::Leave;
+    EXPECT_EQ(msum_check_tukisime("2009/04", "2009/06", months, sub), c.result);
     ASSERT_GE(months.size(), 14);
     QStringList listed;
     for (int i = 1; i < months.size() && !months[i].isEmpty(); ++i) listed << months[i];

@@ -14,13 +14,10 @@ using quilbo::testing::M;
 
 namespace {
 
-const QString kSubLedger = QStringLiteral("prtSoukanjoHojoMotocho");
-
 class Totals : public BooksTest {
  protected:
   bool RunFor(const QString& toYM, bool subLedger = false) {
-    quilbo::Run().CallerForm = subLedger ? kSubLedger : QStringLiteral("prtSoukanjoMotocho");
-    return msum_main(kStart, toYM);
+    return msum_main(kStart, toYM, subLedger ? SubAccountTotals::Complete : SubAccountTotals::Leave);
   }
   // Every row of the tables the engine keeps, as text.
   QStringList state() {
@@ -80,8 +77,6 @@ TEST_F(Totals, SummaryRowsLieAtTheOpeningMonthTheMonthBeforeAndTheRequestedMonth
   EXPECT_EQ(column("SELECT DISTINCT DATEYM FROM T_TUKIKAN WHERE KANKOCODE = '113' ORDER BY 1"),
             QStringList({"2009/00", "2009/05", "2009/06"}));
   // The row before the requested month holds April and May together.
-  auto [d4, c4] = linesOf("004", "2009/04");
-  auto [d5, c5] = linesOf("004", "2009/05");
   Money d, c;
   for (const QString& p : descendantsOf("113"))
     for (const char* m : {"2009/04", "2009/05"}) {

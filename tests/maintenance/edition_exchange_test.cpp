@@ -261,8 +261,9 @@ TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
     const auto a = quilbo::testing::Snapshot(first), b = quilbo::testing::Snapshot(second);
     EXPECT_EQ(a.keys(), b.keys());
     for (const QString& name : a.keys())
-      if (name != "T_011.txt" && name != maintenance::FolderRecordName())
+      if (name != "T_011.txt" && name != maintenance::FolderRecordName()) {
         EXPECT_TRUE(b.value(name) == a.value(name)) << name.toStdString();
+      }
   }
 }
 

@@ -107,7 +107,7 @@ class MonthFiles : public EntryTest {
   // Changes to the set after an export, which an import of the pair undoes.
   void ChangeTheDays(bool april) {
     ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "5"}})));
-    if (april) ASSERT_TRUE(Save(Day("2024/04/10", {{"196", "1"}})));
+    if (april) { ASSERT_TRUE(Save(Day("2024/04/10", {{"196", "1"}}))); }
     conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE = (SELECT DENCODE FROM T_SIWAKE "
                 "WHERE CID = '51' AND DENDAY = '2024/05/19')");
   }

@@ -357,7 +357,7 @@ TEST_F(Compaction, ATakenNameOrABadCopyLeavesTheOriginalUntouchedAndOpen) {
     EXPECT_TRUE(c.isOpen());
     EXPECT_EQ(Counts(), counts);
     EXPECT_EQ(QFileInfo::exists(copy), k.copyStays);
-    if (k.copyStays) EXPECT_EQ(FileHash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256));
+    if (k.copyStays) { EXPECT_EQ(FileHash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256)); }
     QFile::remove(copy);
   }
 }

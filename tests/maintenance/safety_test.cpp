@@ -244,7 +244,7 @@ TEST_F(Safety, DamagedOrMixedFoldersAreRefusedWithEveryTableUnchanged) {
     ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("\n").toStdString();
     const QString text = boxes.seen()[0].text;
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message))) << text.toStdString();
-    if (c.record && QByteArray(c.message).endsWith("：")) EXPECT_TRUE(text.contains(QString::fromUtf8(mismatch))) << text.toStdString();
+    if (c.record && QByteArray(c.message).endsWith("：")) { EXPECT_TRUE(text.contains(QString::fromUtf8(mismatch))) << text.toStdString(); }
     EXPECT_TRUE(text.endsWith(QStringLiteral("中止数据恢复处理。"))) << text.toStdString();
     EXPECT_EQ(Everything(), before);
     EXPECT_EQ(quilbo::Run().PeriodLabel, "unchanged");

@@ -227,8 +227,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
             QStringList({"2010/000", "2010/040"}));
 
   // The new year's opening month carries the closed year's balance sheet.
-  quilbo::Run().CallerForm = "prtSoukanjoHojoMotocho";
-  ASSERT_TRUE(ledger::msum_main("2010/04", "2010/04"));
+  ASSERT_TRUE(ledger::msum_main("2010/04", "2010/04", ledger::SubAccountTotals::Complete));
   for (const char* code : {"004", "010", "030", "120", "160", "113"}) {
     db::Reader r = conn().read("SELECT KRRUI, KSRUI FROM T_TUKIKAN WHERE CID = '51' AND KANKOCODE = ? AND DATEYM = '2010/00'",
                                {QString(code)});

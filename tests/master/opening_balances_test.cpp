@@ -128,7 +128,7 @@ TEST_F(OpeningBalances, LeavingChecksRunInOrderThenTheCashReachesTheDayVouchers)
       EXPECT_EQ(Vouchers(), untouched);
       EXPECT_EQ(OpeningFlags(), "11");
       EXPECT_EQ(Count("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = '02' AND RATE <> 0"), 0);
-      if (step.refusal == "汇率未输入。") EXPECT_EQ(QApplication::focusWidget(), s->numRate);
+      if (step.refusal == "汇率未输入。") { EXPECT_EQ(QApplication::focusWidget(), s->numRate); }
     }
   }
   // The new opening cash balance replaces the balance brought into the

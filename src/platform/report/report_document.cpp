@@ -125,7 +125,7 @@ HeaderValues ReadHeaderValues(const ReportDefinition& d, db::Connection& c) {
 
 QString ReadText(const QByteArray& store, quint64& at) {
   quint32 length = 0;
-  std::memcpy(&length, store.constData() + at, sizeof length);
+  std::memcpy(&length, QByteArrayView(store).data() + at, sizeof length);
   at += sizeof length;
   QString s = QString::fromUtf8(store.constData() + at, length);
   at += length;
