@@ -506,6 +506,15 @@ TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
   EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
 }
 
+// Two backups of the set now: all 23 files into whole, the current year's
+// eleven into current.
+static bool BackUpWholeAndCurrentYear(const QString& whole, const QString& current) {
+  for (const QString& f : {whole, current})
+    if (!QDir().mkpath(f) || !quilbo::testing::BackUpTo(f)) return false;
+  for (const QString& name : quilbo::testing::FileNames(12, 23)) QFile::remove(current + name);
+  return true;
+}
+
 // A restore of a backup made before a year-end undoes that year-end: the
 // vector the year-end stored for the year it closed goes too, the restored
 // year's previous-year column stays the one of the year before it, and a
@@ -514,11 +523,7 @@ TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
 TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   QTemporaryDir dir;
   const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
-  for (const QString& f : {whole, current}) {
-    QDir().mkpath(f);
-    ASSERT_TRUE(quilbo::testing::BackUpTo(f));
-  }
-  for (const QString& name : quilbo::testing::FileNames(12, 23)) QFile::remove(current + name);
+  ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   auto stored = [&](const char* table) {
     return column(QStringLiteral("SELECT KIN1 || '|' || DATEYMD FROM %1 WHERE CID = '51' ORDER BY 1").arg(table));
   };
@@ -561,11 +566,7 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   conn().exec("UPDATE T_COMP_MAIN SET SIINLDAY = '2010/04/30' WHERE CID = '51'");
   QTemporaryDir dir;
   const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
-  for (const QString& f : {whole, current}) {
-    QDir().mkpath(f);
-    ASSERT_TRUE(quilbo::testing::BackUpTo(f));
-  }
-  for (const QString& name : quilbo::testing::FileNames(12, 23)) QFile::remove(current + name);
+  ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
 
   ASSERT_TRUE(CarryForward(kClosed, Money()));
