@@ -566,6 +566,7 @@ SaveResult SaveDay(const DaySave& in) {
       return result;
     }
 
+    ledger::DaySaveCheck ranges(c, Cid(), shown.dencode);
     if (!write_day_toran_data(in.receipts, day) || !write_day_toran_data(in.payments, day)) return result;
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
     int lineNo = get_siwake_meisai_MaxNo(shown.dencode);
@@ -577,11 +578,12 @@ SaveResult SaveDay(const DaySave& in) {
     if (!CarryDayBalance(day)) return result;
     if (!MarkMonthStale(day)) return result;
     // The later days' balances and the set's totals this save leads to.
-    if (auto outside = ledger::CheckSetAmounts(c, Cid())) {
+    if (auto outside = ranges.check(day)) {
       result.refusal = Refusal{*outside + QStringLiteral("\n这一天没有保存。"), QStringLiteral("Quilbo")};
       return result;
     }
     t.commit();
+    ranges.kept();
     result.saved = true;
     result.closing = totals.closing;
   } catch (const db::DbError& e) {

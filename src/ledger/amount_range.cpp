@@ -46,7 +46,93 @@ std::optional<Money> AbsoluteSum(db::Connection& c, const QString& table, const 
   }
 }
 
+// Both sides of the lines, counted positive; nullopt beyond the total range.
+std::optional<Money> LineTurnover(db::Connection& c, const QString& where, const QVariantList& params) {
+  Money sum;
+  for (const char* column : {"KRKIN", "KSKIN"}) {
+    const std::optional<Money> part = AbsoluteSum(c, QStringLiteral("T_SI_MEISAI"), QString::fromLatin1(column), where, params);
+    if (!part || !part->withinTotalRange()) return std::nullopt;
+    sum += *part;
+    if (!sum.withinTotalRange()) return std::nullopt;
+  }
+  return sum;
+}
+
+// Every opening balance, counted positive; nullopt beyond the total range.
+std::optional<Money> OpeningTurnover(db::Connection& c, const QString& cid) {
+  const std::optional<Money> chart = AbsoluteSum(c, QStringLiteral("T_KANJO"), QStringLiteral("KISYUZAN"), QStringLiteral("1 = 1"), {});
+  const std::optional<Money> subs =
+      AbsoluteSum(c, QStringLiteral("T_HOJOKAMOKU"), QStringLiteral("KISYUZAN"), QStringLiteral("CID = ?"), {cid});
+  if (!chart || !subs || !chart->withinTotalRange() || !subs->withinTotalRange()) return std::nullopt;
+  const Money sum = *chart + *subs;
+  if (!sum.withinTotalRange()) return std::nullopt;
+  return sum;
+}
+
+QString TurnoverText() {
+  return OutOfRangeText(QStringLiteral("本账套的分录金额与期初余额的合计"), Money::totalLimit());
+}
+
+// What tells whether anything was written to the file since a figure was
+// read: the open, the connection's own change count and data_version (which
+// moves when another connection commits).
+struct FileState {
+  quint64 open = 0;
+  qint64 changes = -1;
+  qint64 version = -1;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(db::Connection& c) {
+  return {c.openSerial(), c.scalar(QStringLiteral("SELECT total_changes()")).toLongLong(),
+          c.scalar(QStringLiteral("PRAGMA data_version")).toLongLong()};
+}
+
+// The line turnover kept after the last day save.
+struct KeptTurnover {
+  FileState state;
+  QString cid;
+  Money lines;
+};
+std::optional<KeptTurnover>& Kept() {
+  static std::optional<KeptTurnover> kept;
+  return kept;
+}
+
 }  // namespace
+
+DaySaveCheck::DaySaveCheck(db::Connection& c, QString cid, QString dencode)
+    : c_(c), cid_(std::move(cid)), dencode_(std::move(dencode)) {
+  std::optional<KeptTurnover>& kept = Kept();
+  if (!kept || kept->cid != cid_ || !(kept->state == StateOf(c_))) return;
+  const std::optional<Money> own = LineTurnover(c_, QStringLiteral("CID = ? AND DENCODE = ?"), {cid_, dencode_});
+  if (own) othersLines_ = kept->lines - *own;
+}
+
+std::optional<QString> DaySaveCheck::check(const QString& day) {
+  const Money amount = Money::amountLimit(), total = Money::totalLimit();
+  if (Outside(c_, QStringLiteral("T_SIWAKE"), QStringLiteral("CID = ? AND DENDAY >= ?"), {cid_, day}, total))
+    return OutOfRangeText(QStringLiteral("现金余额"), total);
+  if (Outside(c_, QStringLiteral("T_DAY_TORAN"), QStringLiteral("CID = ? AND DATEYM = ?"), {cid_, day.left(7)}, amount))
+    return OutOfRangeText(QStringLiteral("日记账的金额"), amount);
+  if (othersLines_) {
+    const std::optional<Money> own = LineTurnover(c_, QStringLiteral("CID = ? AND DENCODE = ?"), {cid_, dencode_});
+    if (own) lines_ = *othersLines_ + *own;
+  } else {
+    lines_ = LineTurnover(c_, QStringLiteral("CID = ?"), {cid_});
+  }
+  const std::optional<Money> opening = OpeningTurnover(c_, cid_);
+  if (!lines_ || !lines_->withinTotalRange() || !opening || !(*lines_ + *opening).withinTotalRange()) {
+    lines_.reset();
+    return TurnoverText();
+  }
+  return std::nullopt;
+}
+
+void DaySaveCheck::kept() {
+  if (lines_) Kept() = KeptTurnover{StateOf(c_), cid_, *lines_};
+  else Kept().reset();
+}
 
 QString OutOfRangeText(const QString& what, Money limit) {
   return QStringLiteral("%1超出金额范围（±%2）。").arg(what, limit.format(4, true));
@@ -71,25 +157,10 @@ std::optional<QString> CheckSetAmounts(db::Connection& c, const QString& cid) {
     if (Outside(c, QString::fromLatin1(col.table), col.ofSet ? ofSet : all, col.ofSet ? set : QVariantList{}, col.limit))
       return OutOfRangeText(col.what, col.limit);
 
-  // Each part is at most the sum of the column's rows: adding them up with
-  // checked arithmetic cannot wrap (each part's rows are within the amount
-  // range by the checks above, but there may be many of them).
-  const struct {
-    const char* table;
-    const char* column;
-    bool ofSet;
-  } parts[] = {{"T_SI_MEISAI", "KRKIN", true},
-               {"T_SI_MEISAI", "KSKIN", true},
-               {"T_KANJO", "KISYUZAN", false},
-               {"T_HOJOKAMOKU", "KISYUZAN", true}};
-  Money turnover;
-  for (const auto& p : parts) {
-    const std::optional<Money> sum = AbsoluteSum(c, QString::fromLatin1(p.table), QString::fromLatin1(p.column),
-                                                 p.ofSet ? ofSet : all, p.ofSet ? set : QVariantList{});
-    if (sum && sum->withinTotalRange()) turnover += *sum;
-    if (!sum || !sum->withinTotalRange() || !turnover.withinTotalRange())
-      return OutOfRangeText(QStringLiteral("本账套的分录金额与期初余额的合计"), total);
-  }
+  // Each sum is checked on its own before they are added up: the rows are
+  // within the amount range by the checks above, but there may be many.
+  const std::optional<Money> lines = LineTurnover(c, ofSet, set), opening = OpeningTurnover(c, cid);
+  if (!lines || !opening || !(*lines + *opening).withinTotalRange()) return TurnoverText();
   return std::nullopt;
 }
 

@@ -24,6 +24,31 @@ std::optional<QString> CheckSetAmounts(db::Connection& c, const QString& cid);
 // the message) so that the caller's transaction rolls back.
 void RequireSetAmounts(db::Connection& c, const QString& cid);
 
+// The check of a day save, which reads only what the save changes: the
+// day's own cells and totals are checked before they are written; this
+// checks the later vouchers' cash balances, the month's day amounts and the
+// set's turnover. The turnover of the set's journal lines is kept between
+// saves, so that a save reads only its own voucher's lines; the kept figure
+// is used only while nothing else has been written to the file since it was
+// kept (the connection's change count and SQLite's data_version unchanged,
+// the same open), else the set's lines are summed again.
+class DaySaveCheck {
+ public:
+  // Before the save writes anything: notes the voucher's lines as they stand.
+  DaySaveCheck(db::Connection& c, QString cid, QString dencode);
+  // After the writes, before the commit: a plain message, or nullopt.
+  // day is the voucher's date (the first balance the save may change).
+  std::optional<QString> check(const QString& day);
+  // After the commit: keeps the set's line turnover for the next save.
+  void kept();
+
+ private:
+  db::Connection& c_;
+  QString cid_, dencode_;
+  std::optional<Money> othersLines_;  // the set's lines but this voucher's
+  std::optional<Money> lines_;        // all the set's lines, after the writes
+};
+
 // The refusal's text for an amount beyond a range: "...超出金额范围（±...）".
 QString OutOfRangeText(const QString& what, Money limit);
 

@@ -370,6 +370,37 @@ TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
   }
 }
 
+// A save sums only its own voucher's lines and takes the set's other lines
+// from the figure the last save kept. Lines that came another way since
+// (written through the connection as an import writes them, or committed by
+// another connection) make that figure stale: it is not used, and the
+// set's turnover, now past the range, refuses the save.
+TEST_F(DaySaveTest, AKeptTurnoverIsNotUsedOnceLinesCameAnotherWay) {
+  const qint64 pastHalf = Money::totalLimit().raw() / 2 + 1;
+  const QString line = QStringLiteral(
+      "INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO, SIDAY, DATEYM, KRKIN, KSKIN) "
+      "VALUES ('51', '09999', '001', '2024/05/20', '2024/05', %1, %1)").arg(pastHalf);
+  for (const bool otherConnection : {false, true}) {
+    SCOPED_TRACE(otherConnection ? "committed by another connection" : "written through this connection");
+    ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "10"}})));
+    if (otherConnection) {
+      db::Connection other;
+      other.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(conn().databasePath()));
+      other.exec(line);
+    } else {
+      conn().exec(line);
+    }
+    const QString before = State();
+    const SaveResult r = SaveDay(Day("2024/05/18", {{"180", "20"}}));
+    EXPECT_FALSE(r.saved);
+    ASSERT_TRUE(r.refusal.has_value());
+    EXPECT_TRUE(r.refusal->text.contains(kTotalRange)) << r.refusal->text.toStdString();
+    EXPECT_EQ(State(), before);
+    conn().exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = '09999'"));
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
 // Another program holds the file in a write transaction: the save gives up
 // after the driver's timeout without a box of its own (the day sheet asks to
 // try again), nothing of it stays, and once the file is free it saves.

@@ -201,6 +201,8 @@ void Connection::reopen() {
 }
 
 void Connection::finishOpen() {
+  static quint64 opens = 0;
+  openSerial_ = ++opens;
   KeepHeapForReads();
   // Without BigInt=1 the SQLite driver reports integers as 32-bit and every
   // amount above 214,748.3647 would be cut silently: refuse such a connection.

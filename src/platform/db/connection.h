@@ -92,6 +92,9 @@ class Connection {
 
   // The database file behind the connection.
   QString databasePath() const { return path_; }
+  // Different for every open in this process (0 while never opened): a
+  // figure kept about the file is valid only for the open it was read in.
+  quint64 openSerial() const { return openSerial_; }
 
   // Executes one statement with bound parameters; returns the rows affected.
   int exec(const QString& sql, const QVariantList& params = {});
@@ -133,6 +136,7 @@ class Connection {
   bool lastByDriver_ = false;  // it was a driver string
   bool inTransaction_ = false;
   bool registered_ = false;  // name_ is registered with QtSql
+  quint64 openSerial_ = 0;
 };
 
 // The settings every connection runs with, as statements (a benchmark's raw
