@@ -1,7 +1,10 @@
 // Year-end benchmark: the whole carry-forward of a year of 100,000 journal
 // lines (archive, totals, opening balances, deletion, new months,
 // renumbering) against the full totals rebuild of the same year, through
-// the same connection. Target: the year-end within 3x the rebuild.
+// the same connection. Target: the year-end within 3x the rebuild, for a set
+// alone in its file. Printed beside it without a target: the same with one
+// line of a second set in the file, which makes the year-end move the
+// set's rows one by one instead of whole tables.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -97,11 +100,14 @@ double TimeRebuild() {
 }
 
 // One fresh set: the warmed rebuild and the year-end, in ms.
-std::pair<double, double> Round(int lines) {
+std::pair<double, double> Round(int lines, bool secondSet) {
   QTemporaryDir dir;
   bench::OpenFreshDatabase(dir);
   Run().CurrentCID = kSet;
   BuildSet(lines);
+  if (secondSet)
+    db::DbConnection().exec(QStringLiteral("INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO, SIDAY) "
+                                           "VALUES ('52', '00001', '001', '2009/04/01')"));
   TimeRebuild();  // warm the cache
   const double rebuild = TimeRebuild();
   // The year-end runs once only (it changes the set), so its pages are
@@ -126,14 +132,19 @@ std::pair<double, double> Round(int lines) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int lines = 100000;
-  // The machine may be shared: the median ratio of three fresh sets.
-  std::vector<double> ratios;
-  std::printf("%10s %14s %14s %8s\n", "lines", "year-end ms", "rebuild ms", "ratio");
-  for (int round = 0; round < bench::Rounds(); ++round) {
-    const auto [rebuild, yearEnd] = Round(lines);
-    ratios.push_back(yearEnd / rebuild);
-    std::printf("%10d %14.1f %14.1f %8.2f\n", lines, yearEnd, rebuild, ratios.back());
+  // The machine may be shared: the median ratio of fresh sets.
+  double medians[2] = {0, 0};
+  for (const bool secondSet : {false, true}) {
+    std::vector<double> ratios;
+    std::printf("%s\n", secondSet ? "with a line of a second set in the file" : "the set alone in its file");
+    std::printf("%10s %14s %14s %8s\n", "lines", "year-end ms", "rebuild ms", "ratio");
+    for (int round = 0; round < bench::Rounds(); ++round) {
+      const auto [rebuild, yearEnd] = Round(lines, secondSet);
+      ratios.push_back(yearEnd / rebuild);
+      std::printf("%10d %14.1f %14.1f %8.2f\n", lines, yearEnd, rebuild, ratios.back());
+    }
+    medians[secondSet] = bench::Median(ratios);
   }
-  const double ratio = bench::Median(ratios);
-  return bench::Target("year-end of 100,000 lines / full totals rebuild (median)", ratio, 3) ? 0 : 1;
+  std::printf("year-end with a second set in the file / full totals rebuild (median): %.2f (no target)\n", medians[1]);
+  return bench::Target("year-end of 100,000 lines / full totals rebuild (median)", medians[0], 3) ? 0 : 1;
 }

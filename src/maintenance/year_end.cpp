@@ -39,18 +39,63 @@ QString QuotedColumns(const schema::Table& t) {
   return cols.join(QLatin1Char(','));
 }
 
+// Whether every row of the table is the set's (or there is none). A
+// statement over the whole table is then one over the set's rows, and
+// SQLite runs such statements page by page rather than row by row: a
+// delete without a condition clears the table, and an insert of a whole
+// table into an empty one of the same layout copies its records as they
+// are. At a year-end of a set alone in its file that halves the time of
+// moving the year's journal lines. Each part is read through the set-id
+// index: NULL ids first, then the lowest and highest id, compared with the
+// set's id as the row-by-row statements compare them.
+bool OnlySetRows(const QString& table) {
+  return Db()
+      .scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM \"%1\" WHERE CID IS NULL) AND "
+                             "COALESCE((SELECT MIN(CID) FROM \"%1\") = ? AND (SELECT MAX(CID) FROM \"%1\") = ?, 1)")
+                  .arg(table),
+              {Cid(), Cid()})
+      .toBool();
+}
+
+// The table's columns in their stored order.
+QStringList StoredColumns(const QString& table) {
+  QStringList out;
+  db::Reader r = Db().read(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+  while (r.next()) out << r.text(1);
+  return out;
+}
+
 // The set's rows of one table copied into another of the same layout.
 void CopySetRows(const QString& from, const QString& to) {
   const schema::Table& source = schema::Require(from);
   const schema::Table& target = schema::Require(to);
   const QString cols = QuotedColumns(target);
   if (QuotedColumns(source) != cols) throw db::DbError(-1, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
+  // "SELECT *" pairs the columns by their stored order, so both files'
+  // tables must store them alike.
+  if (OnlySetRows(source.name) && StoredColumns(source.name) == StoredColumns(target.name)) {
+    Db().exec(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(target.name, source.name));
+    return;
+  }
   Db().exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE CID = ?").arg(target.name, cols, source.name),
             {Cid()});
 }
 
-void DeleteSetRows(const QString& table) {
-  Db().exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(schema::Require(table).name), {Cid()});
+// The set's rows of the table, or those of them the condition holds for.
+void DeleteSetRows(const QString& table, const QString& condition = {}, const QVariantList& params = {}) {
+  const QString name = schema::Require(table).name;
+  if (OnlySetRows(name) &&
+      (condition.isEmpty() ||
+       !Db().scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"%1\" WHERE (%2) IS NOT 1)").arg(name, condition), params)
+            .toBool())) {
+    Db().exec(QStringLiteral("DELETE FROM \"%1\"").arg(name));
+    return;
+  }
+  QVariantList all{Cid()};
+  all += params;
+  Db().exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?%2")
+                .arg(name, condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition)),
+            all);
 }
 
 // The working tables of one year with an archive twin, in archive order.
@@ -287,9 +332,9 @@ bool CarryForward(const FiscalYear& closed, Money rate) {
     Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("T_KANJO"), closed.startYM(), closed.endYM())));
     Check(update_kisyuzan_hojo(closed.endYM()));
     Check(update_company_data(closed.endDate));
-    c.exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ? AND DENDAY <= ?"), {Cid(), closed.endDate});
-    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND SIDAY <= ?"), {Cid(), closed.endDate});
-    c.exec(QStringLiteral("DELETE FROM T_DAY_TORAN WHERE CID = ? AND DATEYM <= ?"), {Cid(), closed.endYM()});
+    DeleteSetRows(QStringLiteral("T_SIWAKE"), QStringLiteral("DENDAY <= ?"), {closed.endDate});
+    DeleteSetRows(QStringLiteral("T_SI_MEISAI"), QStringLiteral("SIDAY <= ?"), {closed.endDate});
+    DeleteSetRows(QStringLiteral("T_DAY_TORAN"), QStringLiteral("DATEYM <= ?"), {closed.endYM()});
     DeleteSetRows(QStringLiteral("T_TUKIKAN"));
     DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
     const FiscalYear next = WorkingFiscalYear();

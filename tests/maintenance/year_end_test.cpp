@@ -579,3 +579,81 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   EXPECT_NO_THROW(CheckBackupFolder(whole, 23));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
+
+namespace {
+
+struct MoveCase {
+  const char* name;
+  bool nextYearLines;  // lines after the year-end stay in the working tables
+  bool otherSet;       // the file holds a second set, with an archive of its own
+};
+
+class YearEndMoves : public YearEnd, public ::testing::WithParamInterface<MoveCase> {
+ protected:
+  // The tables with a set id, but the work tables, which hold the current
+  // set only.
+  static bool OfSets(const schema::Table& t) { return t.columnNames().contains("CID") && !t.name.startsWith("WK_"); }
+  // Every row of the set in those tables.
+  QMap<QString, QStringList> RowsOfSet(const QString& cid) {
+    QMap<QString, QStringList> out;
+    for (const schema::Table& t : schema::Tables()) {
+      if (!OfSets(t)) continue;
+      out.insert(t.name, column(QStringLiteral("SELECT %1 FROM \"%2\" WHERE CID = '%3' ORDER BY 1")
+                                    .arg(t.columnNames().join(" || '|' || "), t.name, cid)));
+    }
+    return out;
+  }
+  // Set 52: a copy of set 51's rows in every table, and its working rows
+  // again in the archive twins.
+  void AddOtherSet() {
+    for (const schema::Table& t : schema::Tables()) {
+      if (!OfSets(t)) continue;
+      QStringList cols = t.columnNames();
+      QStringList values = cols;
+      values.replaceInStrings(QRegularExpression("^CID$"), "'52'");
+      const QString from = t.name.startsWith("BT_") && schema::Find(QString("T_") + t.name.mid(3)) &&
+                                   schema::Require(QString("T_") + t.name.mid(3)).columnNames() == cols
+                               ? QString("T_") + t.name.mid(3)
+                               : t.name;
+      conn().exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%4\" WHERE CID = '51'")
+                      .arg(t.name, cols.join(", "), values.join(", "), from));
+    }
+  }
+};
+
+}  // namespace
+
+// The year's rows are moved to the archive either whole-table (the set alone
+// in its tables, nothing after the year-end) or row by row: either way the
+// closed year is archived whole, the next year's lines stay, and another
+// set's rows in the same file, working and archived, are untouched.
+TEST_P(YearEndMoves, TheClosedYearMovesWholeAndNothingElseIsTouched) {
+  const MoveCase& c = GetParam();
+  if (!c.nextYearLines) {
+    conn().exec("DELETE FROM T_SI_MEISAI WHERE SIDAY > '2010/03/31'");
+    conn().exec("DELETE FROM T_SIWAKE WHERE DENDAY > '2010/03/31'");
+    conn().exec("DELETE FROM T_DAY_TORAN WHERE DATEYM > '2010/03'");
+  }
+  if (c.otherSet) AddOtherSet();
+  const QMap<QString, QStringList> other = RowsOfSet("52");
+  const QStringList lines = SetRowsOf("T_SI_MEISAI", "1"), vouchers = SetRowsOf("T_SIWAKE", "1"),
+                    days = SetRowsOf("T_DAY_TORAN", "1");
+  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  EXPECT_EQ(RowsOfSet("52"), other);
+  const int after = c.nextYearLines ? 2 : 0;
+  EXPECT_EQ(SetRowsOf("BT_SI_MEISAI", "1"), lines);
+  EXPECT_EQ(SetRowsOf("BT_SIWAKE", "1"), vouchers);
+  EXPECT_EQ(SetRowsOf("BT_DAY_TORAN", "1"), days);
+  EXPECT_EQ(column("SELECT SIDAY FROM T_SI_MEISAI WHERE CID = '51' ORDER BY 1"),
+            QStringList({"2010/04/02", "2010/04/03"}).mid(0, after));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '51' AND DENDAY <= '2010/03/31'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = '51' AND DATEYM <= '2010/03'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '51'"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, YearEndMoves,
+                         ::testing::Values(MoveCase{"SetAloneNothingAfter", false, false},
+                                           MoveCase{"SetAloneLinesAfter", true, false},
+                                           MoveCase{"TwoSetsNothingAfter", false, true},
+                                           MoveCase{"TwoSetsLinesAfter", true, true}),
+                         [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
