@@ -103,17 +103,17 @@ InpSokkoSiwake::InpSokkoSiwake() {
 // ================================================================= layout
 
 void InpSokkoSiwake::setupCashGrid(ui::SheetGrid* grid) {
-  grid->setMaxCols(8);
-  grid->setColHidden(0, true);
+  grid->setMaxCols(CashColCount);
+  grid->setColHidden(CashColHeader, true);
   const char* headers[] = {"科    目", "金    额", "摘    要", "KOCODE", "KMCODE", "TECODE", "AICODE", "TAIKBN"};
-  for (int c = 1; c <= 8; ++c) grid->setColHeader(c, QString::fromUtf8(headers[c - 1]));
-  grid->setColLocked(1, true);
-  grid->setColType(2, AmountCell());
-  grid->setColType(3, DescriptionCell(QString()));
-  for (int c = 4; c <= 8; ++c) grid->setColHidden(c, true);
-  grid->setColWidth(1, 120);
-  grid->setColWidth(2, AmountWidth(grid));
-  grid->setColWidth(3, 150);
+  for (int c = CashColName; c <= CashColCount; ++c) grid->setColHeader(c, QString::fromUtf8(headers[c - CashColName]));
+  grid->setColLocked(CashColName, true);
+  grid->setColType(CashColAmount, AmountCell());
+  grid->setColType(CashColTekiyo, DescriptionCell(QString()));
+  for (int c = CashColKocode; c <= CashColCount; ++c) grid->setColHidden(c, true);
+  grid->setColWidth(CashColName, 120);
+  grid->setColWidth(CashColAmount, AmountWidth(grid));
+  grid->setColWidth(CashColTekiyo, 150);
   grid->setMinimumHeight(200);
 
   connect(grid, &ui::SheetGrid::changed, this, [this](int, int) {
@@ -121,42 +121,43 @@ void InpSokkoSiwake::setupCashGrid(ui::SheetGrid* grid) {
     CalcDayTotals();
   });
   connect(grid, &ui::SheetGrid::leavingCell, this,
-          [](int, int, int, int newCol, bool*) { ui::SwitchInputMethod(newCol == 3 ? 0 : 1); });
+          [](int, int, int, int newCol, bool*) { ui::SwitchInputMethod(newCol == CashColTekiyo ? 0 : 1); });
   connect(grid, &ui::SheetGrid::advance, this, [this, grid](bool forward) {
     if (!forward) return;
     if (grid == spdSS1) {
-      spdSS2->setActiveCell(1, 2);
+      spdSS2->setActiveCell(1, CashColAmount);
       spdSS2->setFocus();
     } else {
-      spdSS3->setActiveCell(1, 0);
+      spdSS3->setActiveCell(1, TransferColHeader);
       spdSS3->setFocus();
     }
   });
 }
 
 void InpSokkoSiwake::setupTransferGrid() {
-  spdSS3->setMaxCols(kKeptKsHoCol);
+  spdSS3->setMaxCols(TransferColCount);
   const char* headers[] = {"汇总分类", "借    方", "贷    方", "借方辅助科目", "贷方辅助科目", "金    额", "摘    要",
                            "KRKOCODE", "KSKOCODE", "KRCODE", "KSCODE", "KRHOKOCODE", "KSHOKOCODE"};
-  for (int c = 1; c <= kKeptKsHoCol; ++c) spdSS3->setColHeader(c, QString::fromUtf8(headers[c - 1]));
-  for (int c = 1; c <= 5; ++c) spdSS3->setColType(c, ui::CellType::list(QString()));
-  spdSS3->setColType(6, AmountCell());
-  spdSS3->setColType(7, DescriptionCell(QString()));
-  for (int c = 8; c <= kKeptKsHoCol; ++c) spdSS3->setColHidden(c, true);
-  spdSS3->setColWidth(0, 28);
+  for (int c = TransferColPattern; c <= TransferColCount; ++c)
+    spdSS3->setColHeader(c, QString::fromUtf8(headers[c - TransferColPattern]));
+  for (int c = TransferColPattern; c <= TransferColCreditSub; ++c) spdSS3->setColType(c, ui::CellType::list(QString()));
+  spdSS3->setColType(TransferColAmount, AmountCell());
+  spdSS3->setColType(TransferColTekiyo, DescriptionCell(QString()));
+  for (int c = TransferColKrkocode; c <= TransferColCount; ++c) spdSS3->setColHidden(c, true);
+  spdSS3->setColWidth(TransferColHeader, 28);
   const int widths[] = {150, 130, 130, 120, 120, 120, 160};
-  for (int c = 1; c <= 7; ++c) spdSS3->setColWidth(c, widths[c - 1]);
-  spdSS3->setColWidth(6, AmountWidth(spdSS3));
+  for (int c = TransferColPattern; c <= TransferColTekiyo; ++c) spdSS3->setColWidth(c, widths[c - TransferColPattern]);
+  spdSS3->setColWidth(TransferColAmount, AmountWidth(spdSS3));
   spdSS3->setMinimumHeight(150);
 
   connect(spdSS3, &ui::SheetGrid::changed, this, [this](int row, int col) { spdSS3_Change(col, row); });
   connect(spdSS3, &ui::SheetGrid::cellClicked, this, &InpSokkoSiwake::onTransferHeaderClicked);
   connect(spdSS3, &ui::SheetGrid::leavingCell, this,
-          [](int, int, int, int newCol, bool*) { ui::SwitchInputMethod(newCol == 7 ? 0 : 1); });
+          [](int, int, int, int newCol, bool*) { ui::SwitchInputMethod(newCol == TransferColTekiyo ? 0 : 1); });
   connect(spdSS3, &ui::SheetGrid::advance, this, [this](bool forward) {
     if (!forward) return;
     AddTransferRow(spdSS3->maxRows());
-    spdSS3->setActiveCell(spdSS3->maxRows(), 0);
+    spdSS3->setActiveCell(spdSS3->maxRows(), TransferColHeader);
     spdSS3->setFocus();
   });
   connect(spdSS3, &ui::SheetGrid::colWidthChanged, this, [this](int, int, int) { placeAccountLabel(); });
@@ -288,10 +289,13 @@ void InpSokkoSiwake::buildUi() {
 }
 
 void InpSokkoSiwake::placeAccountLabel() {
-  if (!labelStrip_ || spdSS3->maxCols() < 3) return;
-  const int left = spdSS3->columnViewportPosition(1);
+  if (!labelStrip_ || spdSS3->maxCols() < TransferColCredit) return;
+  // Over the debit and the credit account columns (the view counts its
+  // columns from 0, the grid from 1).
+  const int left = spdSS3->columnViewportPosition(TransferColDebit - 1);
   const QPoint at = spdSS3->viewport()->mapTo(this, QPoint(left, 0)) - labelStrip_->mapTo(this, QPoint(0, 0));
-  lblKanjokamoku->setGeometry(at.x(), 0, spdSS3->columnWidth(1) + spdSS3->columnWidth(2), labelStrip_->height());
+  lblKanjokamoku->setGeometry(at.x(), 0, spdSS3->colWidth(TransferColDebit) + spdSS3->colWidth(TransferColCredit),
+                              labelStrip_->height());
 }
 
 void InpSokkoSiwake::resizeEvent(QResizeEvent* event) {
@@ -409,15 +413,15 @@ void InpSokkoSiwake::fillCashGrid(ui::SheetGrid* grid, const QList<CashRow>& row
   snapshot.clear();
   for (int r = 1; r <= rows.size(); ++r) {
     const CashRow& row = rows[r - 1];
-    grid->setText(r, 1, row.name);
-    grid->setValue(r, 2, row.amount);
-    setListCell(grid, r, 3, descriptionCell_, row.tekiyo);
-    snapshot.record(r, {grid->text(r, 2), grid->text(r, 3)});
-    grid->setText(r, 4, row.kocode);
-    grid->setText(r, 5, row.kmcode);
-    grid->setText(r, 6, row.tecode);
-    grid->setText(r, 7, row.aicode);
-    grid->setText(r, 8, row.taikbn);
+    grid->setText(r, CashColName, row.name);
+    grid->setValue(r, CashColAmount, row.amount);
+    setListCell(grid, r, CashColTekiyo, descriptionCell_, row.tekiyo);
+    snapshot.record(r, {grid->text(r, CashColAmount), grid->text(r, CashColTekiyo)});
+    grid->setText(r, CashColKocode, row.kocode);
+    grid->setText(r, CashColKmcode, row.kmcode);
+    grid->setText(r, CashColTecode, row.tecode);
+    grid->setText(r, CashColAicode, row.aicode);
+    grid->setText(r, CashColTaikbn, row.taikbn);
   }
 }
 
@@ -426,21 +430,22 @@ void InpSokkoSiwake::prepareTransferRow(int row, bool loaded, const LoadedTransf
   spdSS3->setRowHeader(row, QStringLiteral("D"), loaded ? kDeleteMarkerRed : QColor());
   const TransferRow empty;
   const TransferRow& t = line ? line->row : empty;
-  setListCell(spdSS3, row, 1, patternCell_, t.pattern);
-  setListCell(spdSS3, row, 2, accountCell_, t.debit);
-  setListCell(spdSS3, row, 3, accountCell_, t.credit);
-  setListCell(spdSS3, row, 4, line && line->debitSubListed ? ui::CellType::list(line->debitSubList) : noList, t.debitSub);
-  setListCell(spdSS3, row, 5, line && line->creditSubListed ? ui::CellType::list(line->creditSubList) : noList,
-              t.creditSub);
-  setListCell(spdSS3, row, 7, descriptionCell_, t.tekiyo);
+  setListCell(spdSS3, row, TransferColPattern, patternCell_, t.pattern);
+  setListCell(spdSS3, row, TransferColDebit, accountCell_, t.debit);
+  setListCell(spdSS3, row, TransferColCredit, accountCell_, t.credit);
+  setListCell(spdSS3, row, TransferColDebitSub,
+              line && line->debitSubListed ? ui::CellType::list(line->debitSubList) : noList, t.debitSub);
+  setListCell(spdSS3, row, TransferColCreditSub,
+              line && line->creditSubListed ? ui::CellType::list(line->creditSubList) : noList, t.creditSub);
+  setListCell(spdSS3, row, TransferColTekiyo, descriptionCell_, t.tekiyo);
   if (!line) return;
-  spdSS3->setValue(row, 6, t.amount.value_or(Money()));
-  spdSS3->setText(row, 8, t.krkocode);
-  spdSS3->setText(row, 9, t.kskocode);
-  spdSS3->setText(row, kPatternKrCol, t.patternKr);
-  spdSS3->setText(row, kPatternKsCol, t.patternKs);
-  spdSS3->setText(row, kKeptKrHoCol, t.keptKrHo);
-  spdSS3->setText(row, kKeptKsHoCol, t.keptKsHo);
+  spdSS3->setValue(row, TransferColAmount, t.amount.value_or(Money()));
+  spdSS3->setText(row, TransferColKrkocode, t.krkocode);
+  spdSS3->setText(row, TransferColKskocode, t.kskocode);
+  spdSS3->setText(row, TransferColPatternKr, t.patternKr);
+  spdSS3->setText(row, TransferColPatternKs, t.patternKs);
+  spdSS3->setText(row, TransferColKeptKrHo, t.keptKrHo);
+  spdSS3->setText(row, TransferColKeptKsHo, t.keptKsHo);
 }
 
 void InpSokkoSiwake::fillTransferGrid(const QList<LoadedTransfer>& lines) {
@@ -455,7 +460,7 @@ void InpSokkoSiwake::fillTransferGrid(const QList<LoadedTransfer>& lines) {
   // At least two rows; the first of them shows the amount 0.
   for (++r; r <= 2; ++r) {
     prepareTransferRow(r, true, nullptr);
-    if (r == 1) spdSS3->setValue(r, 6, Money());
+    if (r == 1) spdSS3->setValue(r, TransferColAmount, Money());
     transferSnapshot_.record(r, transferRow(r).texts());
   }
   placeAccountLabel();
@@ -467,14 +472,14 @@ QList<CashRow> InpSokkoSiwake::cashRows(const ui::SheetGrid* grid) const {
   QList<CashRow> rows;
   for (int r = 1; r <= grid->maxRows(); ++r) {
     CashRow row;
-    row.name = grid->text(r, 1);
-    row.amount = grid->value(r, 2).value_or(Money());
-    row.tekiyo = grid->text(r, 3);
-    row.kocode = grid->text(r, 4);
-    row.kmcode = grid->text(r, 5);
-    row.tecode = grid->text(r, 6);
-    row.aicode = grid->text(r, 7);
-    row.taikbn = grid->text(r, 8);
+    row.name = grid->text(r, CashColName);
+    row.amount = grid->value(r, CashColAmount).value_or(Money());
+    row.tekiyo = grid->text(r, CashColTekiyo);
+    row.kocode = grid->text(r, CashColKocode);
+    row.kmcode = grid->text(r, CashColKmcode);
+    row.tecode = grid->text(r, CashColTecode);
+    row.aicode = grid->text(r, CashColAicode);
+    row.taikbn = grid->text(r, CashColTaikbn);
     rows << row;
   }
   return rows;
@@ -482,20 +487,20 @@ QList<CashRow> InpSokkoSiwake::cashRows(const ui::SheetGrid* grid) const {
 
 TransferRow InpSokkoSiwake::transferRow(int r) const {
   TransferRow row;
-  row.pattern = spdSS3->text(r, 1);
-  row.debit = spdSS3->text(r, 2);
-  row.credit = spdSS3->text(r, 3);
-  row.debitSub = spdSS3->text(r, 4);
-  row.creditSub = spdSS3->text(r, 5);
-  row.amountText = spdSS3->text(r, 6);
-  row.amount = spdSS3->value(r, 6);
-  row.tekiyo = spdSS3->text(r, 7);
-  row.krkocode = spdSS3->text(r, 8);
-  row.kskocode = spdSS3->text(r, 9);
-  row.patternKr = spdSS3->text(r, kPatternKrCol);
-  row.patternKs = spdSS3->text(r, kPatternKsCol);
-  row.keptKrHo = spdSS3->text(r, kKeptKrHoCol);
-  row.keptKsHo = spdSS3->text(r, kKeptKsHoCol);
+  row.pattern = spdSS3->text(r, TransferColPattern);
+  row.debit = spdSS3->text(r, TransferColDebit);
+  row.credit = spdSS3->text(r, TransferColCredit);
+  row.debitSub = spdSS3->text(r, TransferColDebitSub);
+  row.creditSub = spdSS3->text(r, TransferColCreditSub);
+  row.amountText = spdSS3->text(r, TransferColAmount);
+  row.amount = spdSS3->value(r, TransferColAmount);
+  row.tekiyo = spdSS3->text(r, TransferColTekiyo);
+  row.krkocode = spdSS3->text(r, TransferColKrkocode);
+  row.kskocode = spdSS3->text(r, TransferColKskocode);
+  row.patternKr = spdSS3->text(r, TransferColPatternKr);
+  row.patternKs = spdSS3->text(r, TransferColPatternKs);
+  row.keptKrHo = spdSS3->text(r, TransferColKeptKrHo);
+  row.keptKsHo = spdSS3->text(r, TransferColKeptKsHo);
   return row;
 }
 
@@ -507,8 +512,8 @@ QList<TransferRow> InpSokkoSiwake::transferRows() const {
 
 bool InpSokkoSiwake::CalcDayTotals() {
   QList<Money> receipts, payments;
-  for (int r = 1; r <= spdSS1->maxRows(); ++r) receipts << spdSS1->value(r, 2).value_or(Money());
-  for (int r = 1; r <= spdSS2->maxRows(); ++r) payments << spdSS2->value(r, 2).value_or(Money());
+  for (int r = 1; r <= spdSS1->maxRows(); ++r) receipts << spdSS1->value(r, CashColAmount).value_or(Money());
+  for (int r = 1; r <= spdSS2->maxRows(); ++r) payments << spdSS2->value(r, CashColAmount).value_or(Money());
   const DayTotals t = entry::CalcDayTotals(receipts, payments, transferRows(), cashAccount_, txtZenjituZandaka->value(),
                                            [this](const QString& k) -> const AccountInfo* {
                                              auto it = accounts_.constFind(k);
@@ -525,9 +530,9 @@ bool InpSokkoSiwake::CalcDayTotals() {
 
 bool InpSokkoSiwake::IsDayEdited() const {
   for (int r = 1; r <= spdSS1->maxRows(); ++r)
-    if (receiptsSnapshot_.differs(r, {spdSS1->text(r, 2), spdSS1->text(r, 3)})) return true;
+    if (receiptsSnapshot_.differs(r, {spdSS1->text(r, CashColAmount), spdSS1->text(r, CashColTekiyo)})) return true;
   for (int r = 1; r <= spdSS2->maxRows(); ++r)
-    if (paymentsSnapshot_.differs(r, {spdSS2->text(r, 2), spdSS2->text(r, 3)})) return true;
+    if (paymentsSnapshot_.differs(r, {spdSS2->text(r, CashColAmount), spdSS2->text(r, CashColTekiyo)})) return true;
   const QList<TransferRow> rows = transferRows();
   for (int r = 1; r <= rows.size(); ++r)
     if (transferSnapshot_.differs(r, rows[r - 1].texts())) return true;
@@ -544,18 +549,19 @@ void InpSokkoSiwake::AddTransferRow(int row) {
   const int r = row + 1;
   spdSS3->setMaxRows(r);
   prepareTransferRow(r, false, nullptr);
-  spdSS3->setValue(r, 6, Money());
+  spdSS3->setValue(r, TransferColAmount, Money());
   transferSnapshot_.record(r, transferRow(r).texts());
 }
 
 bool InpSokkoSiwake::set_spread_Hojokamoku(int row, int accountCol, const QString& kmcode, const QString& kanname) {
   QString list;
   if (!SubAccountListFor(kmcode, kanname, list)) return false;
-  const int col = accountCol + 2;
+  const bool debit = accountCol == TransferColDebit;
+  const int col = debit ? TransferColDebitSub : TransferColCreditSub;
   spdSS3->setCellType(row, col, ui::CellType::list(list));
   if (!ui::SplitListItems(list).isEmpty()) spdSS3->setListIndex(row, col, 0);
   else spdSS3->setText(row, col, QString());
-  spdSS3->setText(row, accountCol == 2 ? kKeptKrHoCol : kKeptKsHoCol, QString());
+  spdSS3->setText(row, debit ? TransferColKeptKrHo : TransferColKeptKsHo, QString());
   return true;
 }
 
@@ -567,24 +573,25 @@ InpSokkoSiwake::PatternSide InpSokkoSiwake::applyPatternSide(int row, int accoun
   const QString name = lists_.accountNames[i];
   spdSS3->setText(row, accountCol, kmcode + QLatin1Char(' ') + name);
   if (!set_spread_Hojokamoku(row, accountCol, kmcode, name)) return PatternSide::Failed;
-  spdSS3->setText(row, accountCol == 2 ? 8 : 9, return_KanjoKoCode(kmcode, name));
+  spdSS3->setText(row, accountCol == TransferColDebit ? TransferColKrkocode : TransferColKskocode,
+                  return_KanjoKoCode(kmcode, name));
   return PatternSide::Filled;
 }
 
 void InpSokkoSiwake::spdSS3_Change(int col, int row) {
   dayEdited_ = true;
-  if (col == 1) {
-    const QString text = spdSS3->text(row, 1);
+  if (col == TransferColPattern) {
+    const QString text = spdSS3->text(row, TransferColPattern);
     if (text.trimmed().isEmpty()) {
-      spdSS3->setText(row, kPatternKrCol, QString());
-      spdSS3->setText(row, kPatternKsCol, QString());
+      spdSS3->setText(row, TransferColPatternKr, QString());
+      spdSS3->setText(row, TransferColPatternKs, QString());
       CalcDayTotals();
       return;
     }
     // The chosen item stands for one pattern: its two codes are taken as a
     // pair, never split again from the run-together code.
     const JournalPattern* chosen = nullptr;
-    const int index = spdSS3->listIndex(row, 1);
+    const int index = spdSS3->listIndex(row, TransferColPattern);
     if (index >= 1 && index <= lists_.patternRows.size() && lists_.patternRows[index - 1].item() == text)
       chosen = &lists_.patternRows[index - 1];
     for (qsizetype i = 0; !chosen && i < lists_.patternRows.size(); ++i)
@@ -595,38 +602,39 @@ void InpSokkoSiwake::spdSS3_Change(int col, int row) {
     }
     const JournalPattern pattern = *chosen;
     for (const auto& [accountCol, code, missing] :
-         {std::tuple{2, pattern.krcode, QStringLiteral("借方科目名称未被录入。")},
-          std::tuple{3, pattern.kscode, QStringLiteral("贷方科目名称未被录入。")}}) {
+         {std::tuple{TransferColDebit, pattern.krcode, QStringLiteral("借方科目名称未被录入。")},
+          std::tuple{TransferColCredit, pattern.kscode, QStringLiteral("贷方科目名称未被录入。")}}) {
       const PatternSide side = applyPatternSide(row, accountCol, code);
       if (side == PatternSide::Failed) return;
       if (side == PatternSide::NoAccount) {
         ui::ShowMessageTitled(QStringLiteral("错误"), missing);
-        spdSS3->setText(row, 1, QString());
-        spdSS3->setText(row, kPatternKrCol, QString());
-        spdSS3->setText(row, kPatternKsCol, QString());
+        spdSS3->setText(row, TransferColPattern, QString());
+        spdSS3->setText(row, TransferColPatternKr, QString());
+        spdSS3->setText(row, TransferColPatternKs, QString());
         return;
       }
     }
-    spdSS3->setText(row, 7, pattern.tename);
-    spdSS3->setText(row, kPatternKrCol, pattern.krcode);
-    spdSS3->setText(row, kPatternKsCol, pattern.kscode);
+    spdSS3->setText(row, TransferColTekiyo, pattern.tename);
+    spdSS3->setText(row, TransferColPatternKr, pattern.krcode);
+    spdSS3->setText(row, TransferColPatternKs, pattern.kscode);
     CalcDayTotals();
     return;
   }
-  if (col == 2 || col == 3) {
+  if (col == TransferColDebit || col == TransferColCredit) {
     QString name;
     const QString code = text::SplitAtFirstSpace(spdSS3->text(row, col), name);
     if (set_spread_Hojokamoku(row, col, code, name)) {
-      spdSS3->setText(row, col == 2 ? 8 : 9, code.isEmpty() ? QString() : return_KanjoKoCode(code, name));
+      spdSS3->setText(row, col == TransferColDebit ? TransferColKrkocode : TransferColKskocode,
+                      code.isEmpty() ? QString() : return_KanjoKoCode(code, name));
       CalcDayTotals();
     }
     return;
   }
-  if (col == 6) CalcDayTotals();
+  if (col == TransferColAmount) CalcDayTotals();
 }
 
 void InpSokkoSiwake::onTransferHeaderClicked(int row, int col) {
-  if (col != 0 || row < 1 || row > spdSS3->maxRows()) return;
+  if (col != TransferColHeader || row < 1 || row > spdSS3->maxRows()) return;
   if (ui::DeleteGridRow(*spdSS3, row) != ui::Answer::Yes) return;
   dayEdited_ = true;
   spdSS3->setMaxRows(spdSS3->maxRows() - 1);
@@ -755,7 +763,7 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
   // Leaving by Enter or Tab goes on to the first amount; a click on another
   // cell or control keeps the focus where the user put it.
   if (txtSyoriNen->lostFocusReason() != Qt::TabFocusReason) return;
-  spdSS1->setActiveCell(1, 2);
+  spdSS1->setActiveCell(1, CashColAmount);
   spdSS1->setFocus();
 }
 

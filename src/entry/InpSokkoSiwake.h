@@ -93,12 +93,42 @@ class InpSokkoSiwake : public ui::Screen {
   QList<TransferRow> transferRows() const;
   TransferRow transferRow(int row) const;
 
-  // Columns of the transfer grid beyond the shown ones: the chosen pattern's
-  // two codes and the keys of sub-accounts shown as missing.
-  static constexpr int kPatternKrCol = 10;
-  static constexpr int kPatternKsCol = 11;
-  static constexpr int kKeptKrHoCol = 12;
-  static constexpr int kKeptKsHoCol = 13;
+  // Columns of the receipts and payments grids (spdSS1, spdSS2). Column 0 is
+  // the row header, hidden; the columns after the description are hidden and
+  // carry the account's keys for the save.
+  enum CashCol {
+    CashColHeader = 0,
+    CashColName = 1,     // "科    目": the account's name, locked
+    CashColAmount = 2,   // "金    额": the day's amount
+    CashColTekiyo = 3,   // "摘    要": the description of the cash line
+    CashColKocode = 4,   // KOCODE
+    CashColKmcode = 5,   // KMCODE
+    CashColTecode = 6,   // TECODE
+    CashColAicode = 7,   // AICODE
+    CashColTaikbn = 8,   // TAIKBN
+    CashColCount = 8
+  };
+  // Columns of the transfer grid (spdSS3). Column 0 is the row header with
+  // the "D" that deletes the row. The columns after the description are
+  // hidden: the account keys of each side, the chosen pattern's two codes
+  // and the keys of sub-accounts shown as missing.
+  enum TransferCol {
+    TransferColHeader = 0,
+    TransferColPattern = 1,    // "汇总分类": the journal pattern
+    TransferColDebit = 2,      // "借    方": "KMCODE KANNAME" of the debit account
+    TransferColCredit = 3,     // "贷    方": the credit account
+    TransferColDebitSub = 4,   // "借方辅助科目": the debit sub-account
+    TransferColCreditSub = 5,  // "贷方辅助科目": the credit sub-account
+    TransferColAmount = 6,     // "金    额"
+    TransferColTekiyo = 7,     // "摘    要"
+    TransferColKrkocode = 8,   // KRKOCODE of the debit account
+    TransferColKskocode = 9,   // KSKOCODE of the credit account
+    TransferColPatternKr = 10, // the chosen pattern's debit code
+    TransferColPatternKs = 11, // the chosen pattern's credit code
+    TransferColKeptKrHo = 12,  // a missing debit sub-account's key, kept
+    TransferColKeptKsHo = 13,  // a missing credit sub-account's key, kept
+    TransferColCount = 13
+  };
 
  protected:
   bool loadScreen() override;

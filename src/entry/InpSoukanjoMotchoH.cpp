@@ -21,8 +21,6 @@ namespace {
 
 const QString kGeneralTitle = QStringLiteral("总账数据显示");
 const QString kSubTitle = QStringLiteral("辅助账打印预览");
-constexpr int kCols = 7;
-constexpr int kSubAccountCol = 7;
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
   auto* b = new QPushButton(caption, parent);
@@ -67,20 +65,20 @@ InpSoukanjoMotchoH::InpSoukanjoMotchoH(LedgerChoices choices) : choices_(std::mo
   lblKikan = new QLabel(this);
   lblKikan->setObjectName(QStringLiteral("lblKikan"));
 
-  spdSS = new ui::SheetGrid(kMinRows, kCols, this);
+  spdSS = new ui::SheetGrid(kMinRows, ColCount, this);
   spdSS->setObjectName(QStringLiteral("spdSS"));
-  spdSS->setColHidden(0, true);
+  spdSS->setColHidden(ColHeader, true);
   const char* headers[] = {"日    期", "编 号", "科 目/辅 助", "摘       要", "借      方", "贷    方",
                            "AIHOCODE+AIHONAME"};
-  for (int c = 1; c <= kCols; ++c) spdSS->setColHeader(c, QString::fromUtf8(headers[c - 1]));
-  spdSS->setColType(5, AmountCell());
-  spdSS->setColType(6, AmountCell());
-  spdSS->setColHidden(kSubAccountCol, true);
+  for (int c = ColDay; c <= ColCount; ++c) spdSS->setColHeader(c, QString::fromUtf8(headers[c - ColDay]));
+  spdSS->setColType(ColDebit, AmountCell());
+  spdSS->setColType(ColCredit, AmountCell());
+  spdSS->setColHidden(ColSubAccount, true);
   const int widths[] = {90, 60, 200, 200, 120, 120};
-  for (int c = 1; c <= 6; ++c) spdSS->setColWidth(c, widths[c - 1]);
+  for (int c = ColDay; c <= ColCredit; ++c) spdSS->setColWidth(c, widths[c - ColDay]);
   spdSS->setRowSelect(true);
   spdSS->setMinimumSize(840, 420);
-  for (int c = 1; c <= kCols; ++c) spdSS->setColLocked(c, true);
+  for (int c = ColDay; c <= ColCount; ++c) spdSS->setColLocked(c, true);
 
   cmdSyusei = Button(this, "cmdSyusei", QStringLiteral("确定(E)"), QStringLiteral("修改数据。"));
   cmdBack = Button(this, "cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"));
@@ -123,7 +121,7 @@ bool InpSoukanjoMotchoH::loadScreen() {
   if (kind_ == LedgerKind::Sub) {
     lbltitle->setText(kSubTitle);
     setWindowTitle(kSubTitle);
-    spdSS->setColHeader(3, QStringLiteral("科目/对方科目"));
+    spdSS->setColHeader(ColAccount, QStringLiteral("科目/对方科目"));
   }
 
   const QList<CorrectionLine> lines = ReadCorrectionLines(kind_, Clock::today().year());
@@ -133,17 +131,17 @@ bool InpSoukanjoMotchoH::loadScreen() {
     spdSS->setMaxRows(std::max<int>(kMinRows, static_cast<int>(lines.size())));
     for (int r = 1; r <= lines.size(); ++r) {
       const CorrectionLine& l = lines[r - 1];
-      spdSS->setText(r, 1, l.day);
-      spdSS->setText(r, 2, l.voucherNo);
-      spdSS->setText(r, 3, l.account);
-      spdSS->setText(r, 4, l.description);
-      spdSS->setValue(r, 5, l.debit);
-      spdSS->setValue(r, 6, l.credit);
-      spdSS->setText(r, kSubAccountCol, l.subAccount);
+      spdSS->setText(r, ColDay, l.day);
+      spdSS->setText(r, ColVoucherNo, l.voucherNo);
+      spdSS->setText(r, ColAccount, l.account);
+      spdSS->setText(r, ColTekiyo, l.description);
+      spdSS->setValue(r, ColDebit, l.debit);
+      spdSS->setValue(r, ColCredit, l.credit);
+      spdSS->setText(r, ColSubAccount, l.subAccount);
     }
     if (kind_ == LedgerKind::Sub && !lines.isEmpty()) lblKoumoku->setText(lines.first().subAccount);
   }
-  spdSS->setActiveCell(1, 1);
+  spdSS->setActiveCell(1, ColDay);
   return true;
 }
 
@@ -155,17 +153,17 @@ void InpSoukanjoMotchoH::showEvent(QShowEvent* event) {
 }
 
 void InpSoukanjoMotchoH::onRowChanged(int row) {
-  if (kind_ == LedgerKind::Sub && isLoaded()) lblKoumoku->setText(spdSS->text(row, kSubAccountCol));
+  if (kind_ == LedgerKind::Sub && isLoaded()) lblKoumoku->setText(spdSS->text(row, ColSubAccount));
 }
 
 void InpSoukanjoMotchoH::cmdsyusei_Click() {
   const int row = spdSS->activeRow();
-  if (row < 1 || text::TrimBlanks(spdSS->text(row, 1)).isEmpty()) {
+  if (row < 1 || text::TrimBlanks(spdSS->text(row, ColDay)).isEmpty()) {
     ui::ShowMessage(QStringLiteral("被选择的行没有数据。"));
     return;
   }
-  const QString day = spdSS->text(row, 1);
-  const QString voucherNo = spdSS->text(row, 2);
+  const QString day = spdSS->text(row, ColDay);
+  const QString voucherNo = spdSS->text(row, ColVoucherNo);
   ui::BusyCursor busy;
   LineVoucher voucher;
   try {

@@ -60,6 +60,18 @@ class InpSoukanjoMotchoH : public ui::Screen {
   void cmdQuestion_Click();
 
   static constexpr int kMinRows = 18;
+  // The grid's columns; column 0 is the row header, hidden.
+  enum Col {
+    ColHeader = 0,
+    ColDay = 1,         // "日    期": DENDAY
+    ColVoucherNo = 2,   // "编 号": DENNO
+    ColAccount = 3,     // "科 目/辅 助": the account (or sub-account and counter-account)
+    ColTekiyo = 4,      // "摘       要"
+    ColDebit = 5,       // "借      方"
+    ColCredit = 6,      // "贷    方"
+    ColSubAccount = 7,  // the sub-account of the line, hidden; the sub-ledger's label shows it
+    ColCount = 7
+  };
 
   LedgerKind kind() const { return kind_; }
   // The ledger screen's name, kept at load.

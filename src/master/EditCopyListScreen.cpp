@@ -123,7 +123,7 @@ EditMode EditCopyListScreen::mode() const {
   return EditMode::Register;
 }
 
-QString EditCopyListScreen::DatabasePath() { return Run().AppFolder + QStringLiteral("Ruzuzi.mdb"); }
+QString EditCopyListScreen::databasePath() { return Run().AppFolder + QStringLiteral("Ruzuzi.mdb"); }
 
 bool EditCopyListScreen::loadScreen() {
   setHelpLabels();
@@ -203,9 +203,9 @@ void EditCopyListScreen::cmdHyouji_Click() {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdHyouji_Click"));
     return;
   }
-  report::PrintAccessReport(DatabasePath(), design_.reportName, 0);
+  report::PrintAccessReport(databasePath(), design_.reportName, 0);
 }
 
-void EditCopyListScreen::cmdInsatu_Click() { report::PrintAccessReport(DatabasePath(), design_.reportName, 1); }
+void EditCopyListScreen::cmdInsatu_Click() { report::PrintAccessReport(databasePath(), design_.reportName, 1); }
 
 }  // namespace quilbo::master

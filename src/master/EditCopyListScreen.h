@@ -84,7 +84,7 @@ class EditCopyListScreen : public ui::Screen {
   virtual void cmdBack_Click();
 
   // The database file the reports are read from.
-  static QString DatabasePath();
+  static QString databasePath();
 
  protected:
   explicit EditCopyListScreen(Design design);

@@ -177,7 +177,7 @@ TypeAhead& InpIkkatuSiwake::typeAhead(List which) {
   return descriptionAhead_;
 }
 
-QString InpIkkatuSiwake::AccountCode(const QString& listText) {
+QString InpIkkatuSiwake::accountCode(const QString& listText) {
   QString rest;
   return text::SplitAtFirstSpace(listText, rest);
 }
@@ -216,7 +216,7 @@ void InpIkkatuSiwake::msShowSub() {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT \"SINAME\", \"TENAME\" FROM \"WK_SI_PATTERN\" "
                        "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-        {Run().CurrentCID, AccountCode(debit), AccountCode(credit)});
+        {Run().CurrentCID, accountCode(debit), accountCode(credit)});
     if (r.next()) {
       txtIkkatuSiwake->setText(r.text(0));
       txtTekiyou->setText(r.text(1));
@@ -248,8 +248,8 @@ bool InpIkkatuSiwake::mfCreSubChk() {
     exists = db::DbConnection()
                  .scalar(QStringLiteral("SELECT COUNT(*) FROM \"WK_SI_PATTERN\" "
                                         "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-                         {Run().CurrentCID, AccountCode(cmbKarikata->currentText()),
-                          AccountCode(cmbKasikata->currentText())})
+                         {Run().CurrentCID, accountCode(cmbKarikata->currentText()),
+                          accountCode(cmbKasikata->currentText())})
                  .toLongLong() > 0;
   } catch (const db::DbError& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("mfCreSubChk"));
@@ -317,8 +317,8 @@ void InpIkkatuSiwake::enterDescription() {
 void InpIkkatuSiwake::cmdTouroku_Click() {
   if (!mfInputChk()) return;
   const QString cid = Run().CurrentCID;
-  const QString debit = AccountCode(cmbKarikata->currentText());
-  const QString credit = AccountCode(cmbKasikata->currentText());
+  const QString debit = accountCode(cmbKarikata->currentText());
+  const QString credit = accountCode(cmbKasikata->currentText());
   const QString name = TrimBlanks(txtIkkatuSiwake->text());
   const QString description = TrimBlanks(txtTekiyou->text());
   switch (mode()) {

@@ -49,7 +49,7 @@ class InpIkkatuSiwake : public EditCopyListScreen {
   void msShowSub();
 
   // The account code of a list text: the text before its first blank.
-  static QString AccountCode(const QString& listText);
+  static QString accountCode(const QString& listText);
 
  protected:
   void setHelpLabels() override;

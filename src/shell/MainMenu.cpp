@@ -12,12 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <vector>
 
 #include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
-#include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
@@ -30,6 +28,7 @@
 #include "shell/InOutMenu.h"
 #include "shell/SaveUpdateMenu.h"
 #include "shell/SyokiSetMenu.h"
+#include "shell/company_record.h"
 #include "shell/frmOpenscr.h"
 #include "shell/screen_links.h"
 #include "shell/startup.h"
@@ -38,11 +37,8 @@
 namespace quilbo::shell {
 
 namespace {
-const QString kNoSet = QStringLiteral("没有");
 const QString kBackupText = QStringLiteral("数 据 备 份 中 ！！");
 const QString kRestoreText = QStringLiteral("本 年 度 数 据 自 动 恢 复 中 ！！");
-// The period of a preset set that was never set up.
-const QString kPlaceholderStart = QStringLiteral("2000/01/01");
 const QString kPeriodNotSet = QStringLiteral("账套的会计期间没有被正确设定。");
 const QString kNoBackupWhilePreviousYear =
     QStringLiteral("本年度数据没有恢复，现在的数据是上一年度的。\r\n为了不覆盖上次的备份，这次不进行自动备份。");
@@ -68,11 +64,6 @@ QLabel* Label(const char* name, const QString& text = QString()) {
   l->setObjectName(QString::fromLatin1(name));
   return l;
 }
-
-// One row of T_COMP_MAIN as set_start needs it.
-struct SetRow {
-  QString cid, company, kisyu, kimatu, gkbn, nendosu;
-};
 }  // namespace
 
 MainMenu::MainMenu() : MainMenu(Options{}) {}
@@ -463,105 +454,45 @@ void MainMenu::set_start() {
   loading_ = true;
   run.NowYearLoaded = true;
 
-  db::Connection& c = db::DbConnection();
-  int errorNumber = 0;
-  QString errorText;
-  bool failed = false;
-  try {
-    db::Transaction tx(c);
-    {
-      db::Reader r = c.read(QStringLiteral("SELECT CID FROM WK_COMPANY"));
-      if (r.next()) run.CurrentCID = r.text(0);
+  const StartupSets loaded =
+      LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); });
+  if (loaded.ok) {
+    for (const SetListEntry& s : loaded.sets) cmbRuzuziData->addItem(s.company, s.cid.toInt());
+    if (loaded.currentIndex >= 0) cmbRuzuziData->setCurrentIndex(loaded.currentIndex);
+    setSetButtonsEnabled(!loaded.sets.empty());
+    if (!loaded.sets.empty()) lblKaisyaName->setText(cmbRuzuziData->currentText());
+    loading_ = false;
+    frmOpenscr_->step(100, QString());
+    frmOpenscr_->hide();
+    // A run that ended without switching back (a crash) left the previous
+    // year in the working tables: treating it as the current year would
+    // let the year-end close it again and the exit back it up as current.
+    bool previousYear = false;
+    try {
+      previousYear = maintenance::PreviousYearSwitchedIn(run.CurrentCID);
+    } catch (const db::DbError& e) {
+      ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
     }
-    std::vector<SetRow> sets;
-    {
-      db::Reader r = c.read(QStringLiteral(
-          "SELECT CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU FROM T_COMP_MAIN ORDER BY CID"));
-      while (r.next()) sets.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5)});
+    if (previousYear) {
+      run.NowYearLoaded = false;
+      ui::ShowMessage(kPreviousYearFound, ui::Icon::Information);
     }
-
-    if (sets.empty()) {
-      setSetButtonsEnabled(false);
-      loading_ = false;
-    } else {
-      // WK_COMPANY may name a set that has been deleted since; the first
-      // set then becomes current, as it does when WK_COMPANY is empty.
-      bool known = false;
-      for (const SetRow& s : sets) known = known || s.cid == run.CurrentCID;
-      if (!known) run.CurrentCID = sets.front().cid;
-
-      const schema::Table& company = schema::Require(u"T_COMP_MAIN");
-      const QString columns = company.columnNames().join(u", ");
-      QString kisyu, kimatu;
-      for (const SetRow& s : sets) {
-        cmbRuzuziData->addItem(s.company, s.cid.toInt());
-        if (s.cid != run.CurrentCID) continue;
-        kisyu = s.kisyu;
-        kimatu = s.kimatu;
-        run.PeriodLabel = PeriodLabelOf(s.gkbn, s.nendosu, s.kisyu);
-        cmbRuzuziData->setCurrentIndex(cmbRuzuziData->count() - 1);
-        c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-        c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(columns),
-               {run.CurrentCID});
-      }
-      setSetButtonsEnabled(true);
-      lblKaisyaName->setText(cmbRuzuziData->currentText());
-      loading_ = false;
-
-      frmOpenscr_->step(50, QStringLiteral("装载日期输入数据。"));
-      // The routines report their own failure; set_start's box then shows
-      // what is left pending, which is nothing.
-      if (!ledger::SetDayInputData(kisyu.left(7), kimatu.left(7)) ||
-          !ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7))) {
-        failed = true;
-      }
-      // A set that has never been current (the first set of a new database
-      // file) has no working chart yet: make it now, as a switch would.
-      if (!failed &&
-          c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {run.CurrentCID}).toLongLong() == 0 &&
-          !change_kanjo_data()) {
-        failed = true;
-      }
-    }
-    if (!failed) {
-      tx.commit();
-      frmOpenscr_->step(100, QString());
-      frmOpenscr_->hide();
-      // A run that ended without switching back (a crash) left the previous
-      // year in the working tables: treating it as the current year would
-      // let the year-end close it again and the exit back it up as current.
-      bool previousYear = false;
-      try {
-        previousYear = maintenance::PreviousYearSwitchedIn(run.CurrentCID);
-      } catch (const db::DbError& e) {
-        ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
-      }
-      if (previousYear) {
-        run.NowYearLoaded = false;
-        ui::ShowMessage(kPreviousYearFound, ui::Icon::Information);
-      }
-      return;
-    }
-  } catch (const db::DbError& e) {
-    failed = true;
-    errorNumber = e.number();
-    errorText = e.text();
-    if (e.isBusy()) {
-      // Rolled back already; the sets are there, only held by another
-      // program for now: try again or end, never an empty list.
-      loading_ = false;
-      clearSetList();
-      if (askRetryWhileInUse()) set_start();
-      return;
-    }
+    return;
   }
-  // The transaction has been rolled back by now: nothing of the load stays
-  // in WK_COMPANY or the month tables, and nothing of it stays on screen.
-  ui::ShowStandardError(errorNumber, errorText, QStringLiteral("set_start"));
+  loading_ = false;
+  if (loaded.busy) {
+    // Rolled back already; the sets are there, only held by another
+    // program for now: try again or end, never an empty list.
+    clearSetList();
+    if (askRetryWhileInUse()) set_start();
+    return;
+  }
+  // The transaction has been rolled back: nothing of the load stays in
+  // WK_COMPANY or the month tables, and nothing of it is on screen.
+  ui::ShowStandardError(loaded.errorNumber, loaded.errorText, loaded.procedure);
   run.StartupStatus = 2;
   run.CurrentCID = kNoSet;
   run.PeriodLabel.clear();
-  loading_ = false;
   clearSetList();
   setSetButtonsEnabled(false);
 }

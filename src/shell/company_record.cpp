@@ -14,7 +14,6 @@ namespace quilbo::shell {
 
 namespace {
 
-const QString kNoSet = QStringLiteral("没有");
 const QString kNoStoredRow = QStringLiteral("没有当前账套的基础信息。");
 
 // Text columns refuse Null: an absent text is stored empty.
@@ -325,6 +324,71 @@ DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, Q
 }
 
 // ---------------------------------------------------------------- leaving
+
+StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& progress) {
+  RunState& run = Run();
+  db::Connection& c = db::DbConnection();
+  StartupSets out;
+  out.procedure = QStringLiteral("set_start");
+  try {
+    db::Transaction tx(c);
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT CID FROM WK_COMPANY"));
+      if (r.next()) run.CurrentCID = r.text(0);
+    }
+    // One row of T_COMP_MAIN as the load needs it.
+    struct SetRow {
+      QString cid, company, kisyu, kimatu, gkbn, nendosu;
+    };
+    std::vector<SetRow> rows;
+    {
+      db::Reader r = c.read(QStringLiteral(
+          "SELECT CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU FROM T_COMP_MAIN ORDER BY CID"));
+      while (r.next()) rows.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5)});
+    }
+    if (!rows.empty()) {
+      // WK_COMPANY may name a set that has been deleted since; the first
+      // set then becomes current, as it does when WK_COMPANY is empty.
+      bool known = false;
+      for (const SetRow& s : rows) known = known || s.cid == run.CurrentCID;
+      if (!known) run.CurrentCID = rows.front().cid;
+
+      const QString columns = schema::Require(u"T_COMP_MAIN").columnNames().join(u", ");
+      QString kisyu, kimatu;
+      for (const SetRow& s : rows) {
+        out.sets.push_back({s.cid, s.company});
+        if (s.cid != run.CurrentCID) continue;
+        kisyu = s.kisyu;
+        kimatu = s.kimatu;
+        run.PeriodLabel = PeriodLabelOf(s.gkbn, s.nendosu, s.kisyu);
+        out.currentIndex = static_cast<int>(out.sets.size()) - 1;
+        c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+        c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(columns),
+               {run.CurrentCID});
+      }
+
+      if (progress) progress(50, QStringLiteral("装载日期输入数据。"));
+      // The routines report their own failure; the caller's box then shows
+      // what is left pending, which is nothing.
+      if (!ledger::SetDayInputData(kisyu.left(7), kimatu.left(7)) ||
+          !ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7)))
+        return out;
+      // A set that has never been current (the first set of a new database
+      // file) has no working chart yet: make it now, as a switch would.
+      if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {run.CurrentCID}).toLongLong() ==
+              0 &&
+          !change_kanjo_data())
+        return out;
+    }
+    tx.commit();
+    out.ok = true;
+  } catch (const db::DbError& e) {
+    out.errorNumber = e.number();
+    out.errorText = e.text();
+    out.busy = e.isBusy();
+  }
+  return out;
+}
 
 LeaveOutcome unload_form() {
   const QString oldLabel = Run().PeriodLabel;

@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/text/money.h"
 
@@ -22,6 +24,8 @@ inline const QString kPlaceholderStart = QStringLiteral("2000/01/01");
 inline const QString kHouseholdSet = QStringLiteral("01");
 // Ids of registered sets run from 51 to 99; "100" means none is free.
 inline const QString kNoFreeId = QStringLiteral("100");
+// CurrentCID while no set is current.
+inline const QString kNoSet = QStringLiteral("没有");
 
 // What the books record screen holds, as the row stores it.
 struct CompanyRecord {
@@ -134,6 +138,39 @@ DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, Q
 // The tables a set's deletion empties of the set's rows (besides WK_COMPANY,
 // which is emptied whole).
 QStringList TablesHoldingSetRows();
+
+// ------------------------------------------------------------ the start-up load
+
+// One entry of the main window's set list.
+struct SetListEntry {
+  QString cid;
+  QString company;
+};
+
+// What the start-up load gives the main window.
+struct StartupSets {
+  bool ok = false;
+  // The failure, rolled back, for the standard error box. A routine that
+  // reported its own failure leaves number 0 and an empty text.
+  int errorNumber = 0;
+  QString errorText;
+  QString procedure;
+  // The database file is held by another program (nothing was loaded).
+  bool busy = false;
+  // When ok: the sets of T_COMP_MAIN by CID, and the entry of the current
+  // one (-1 when there is no set). A failed load has nothing to show.
+  std::vector<SetListEntry> sets;
+  int currentIndex = -1;
+};
+
+// set_start's work on the database, in one transaction: CurrentCID from
+// WK_COMPANY (the first set when it names none or a deleted one), the set's
+// row copied into WK_COMPANY and PeriodLabel set, its fiscal month list and
+// month-closing rows, and its working chart when the set has never been
+// current. progress(50, text) is called before the month rows. Any failure
+// rolls everything back; CurrentCID and PeriodLabel are then the caller's to
+// reset. A set list without sets is no failure.
+StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& progress);
 
 // ------------------------------------------------------------ leaving
 

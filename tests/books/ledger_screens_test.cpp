@@ -15,6 +15,7 @@
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
 #include "fixtures/printed_pdf.h"
+#include "fixtures/screens.h"
 #include "ledger_book_fixture.h"
 #include "platform/report/printers.h"
 #include "platform/report/report_preview.h"
@@ -122,10 +123,7 @@ TEST_F(LedgerScreens, GeneralLedgerPrintsTheChosenMonthsForAllAccounts) {
 
   // Preview: a window of its own, the screen stays.
   Press(s, Qt::Key_R);
-  int previews = 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<report::ReportPreview*>(w) && w->isVisible()) ++previews;
-  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(quilbo::testing::VisiblePreviews(), 1);
   EXPECT_TRUE(s->isVisible());
 
   s->cmdQuestion->click();

@@ -19,6 +19,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/messages.h"
 #include "fixtures/printed_pdf.h"
+#include "fixtures/screens.h"
 #include "statement_fixture.h"
 
 using namespace quilbo;
@@ -26,6 +27,7 @@ using books::prtSonekiKeisan;
 using books::prtTaisyakuTaisyo;
 using books::StatementScreen;
 using quilbo::testing::PdfText;
+using quilbo::testing::VisiblePreviews;
 
 namespace {
 
@@ -37,13 +39,6 @@ QStringList Lines(const QString& text) {
     if (!l.isEmpty()) out << l;
   }
   return out;
-}
-
-int Previews() {
-  int n = 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<report::ReportPreview*>(w) && w->isVisible()) ++n;
-  return n;
 }
 
 }  // namespace
@@ -122,7 +117,7 @@ TEST_F(StatementScreens, BalanceSheetPrintsTheLastMonthWhenNoneIsChosen) {
   // Preview of a chosen month: a window of its own, the screen stays.
   s->cmbTaisyoNenTuki->setCurrentIndex(0);
   QTest::keyClick(s, Qt::Key_R);
-  EXPECT_EQ(Previews(), 1);
+  EXPECT_EQ(VisiblePreviews(), 1);
   EXPECT_TRUE(s->isVisible());
   EXPECT_EQ(column("SELECT PCODE6 FROM T_PRINTKOMOKU"), QStringList{"2024年1月度"});
 

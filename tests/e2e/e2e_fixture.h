@@ -5,13 +5,13 @@
 // 1,000.00, as if its books record and opening balances had been entered
 // before. Today is 2024/02/02. Reports print to a PDF file.
 #include <QComboBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpSokkoSiwake.h"
 #include "entry/correction_list_link.h"
+#include "fixtures/printed_pdf.h"
 #include "ledger/notices.h"
 #include "link_screens.h"
 #include "platform/core/clock.h"
@@ -148,10 +148,7 @@ class EndToEnd : public ShellTest {
 
   // The printed PDF's text, page by page.
   QStringList PrintedPages() const {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts);
+    return PdfText(pdf_).split(u'\f', Qt::SkipEmptyParts);
   }
   // The page of the account's ledger ("科目：101 现金"), blanks squeezed.
   QString LedgerPage(const QString& account) const {

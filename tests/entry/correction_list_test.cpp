@@ -10,6 +10,7 @@
 #include "entry/InpSokkoSiwake.h"
 #include "entry/InpSoukanjoMotchoH.h"
 #include "entry_fixture.h"
+#include "fixtures/screens.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
 #include "platform/ui/messages.h"
@@ -56,10 +57,7 @@ class CorrectionList : public quilbo::testing::EntryTest {
     ledger_.show();
   }
   void TearDown() override {
-    ui::Screen::SetEnding(true);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<ui::Screen*>(w)) delete w;
-    ui::Screen::SetEnding(false);
+    quilbo::testing::CloseScreens();
     ui::SetCurrentSetNameSource({});
     Settle();
     EntryTest::TearDown();

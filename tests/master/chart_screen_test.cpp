@@ -2,10 +2,10 @@
 // account grid, deletion, the letter keys and the printed chart list.
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "fixtures/printed_pdf.h"
 #include "master/InpKanjokamokuCh.h"
 #include "master/prtKanjoKamokuSet.h"
 #include "master_fixture.h"
@@ -13,6 +13,8 @@
 using namespace quilbo;
 using namespace quilbo::mastertest;
 using master::prtKanjoKamokuSet;
+
+using quilbo::testing::PdfText;
 
 namespace {
 
@@ -26,13 +28,6 @@ QStringList GridColumn(const ui::SheetGrid& g, int col) {
   QStringList out;
   for (int r = 1; r <= g.maxRows(); ++r) out << g.text(r, col);
   return out;
-}
-
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(-1);
-  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class ChartScreen : public MasterTest {

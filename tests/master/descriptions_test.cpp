@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTest>
 
+#include "fixtures/printed_pdf.h"
 #include "fixtures/test_database.h"
 #include "master/InpTekiyouTouroku.h"
 #include "platform/core/run_state.h"
@@ -23,18 +23,13 @@
 using namespace quilbo;
 using master::InpTekiyouTouroku;
 
+using quilbo::testing::PdfText;
+
 namespace {
 
 using test::Settle;
 
 using test::Type;
-
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(-1);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 using Rows = std::vector<std::pair<QString, QString>>;  // TEKINO, TENAME
 

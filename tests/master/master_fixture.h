@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "fixtures/screens.h"
 #include "fixtures/test_database.h"
 #include "ledger/month_closing.h"
 #include "platform/core/clock.h"
@@ -109,10 +110,7 @@ class MasterTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    ui::Screen::SetEnding(true);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<ui::Screen*>(w)) delete w;
-    ui::Screen::SetEnding(false);
+    testing::CloseScreens();
     menu.reset();
     Settle();
     report::SetPrintFileForTests(QString());

@@ -7,12 +7,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTest>
 
+#include "fixtures/printed_pdf.h"
+#include "fixtures/screens.h"
 #include "fixtures/test_database.h"
 #include "master/InpIkkatuSiwake.h"
 #include "platform/core/run_state.h"
@@ -24,6 +25,8 @@
 
 using namespace quilbo;
 using master::InpIkkatuSiwake;
+
+using quilbo::testing::PdfText;
 
 namespace {
 
@@ -37,13 +40,6 @@ void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 void SetListText(QComboBox* list, const QString& text) {
   QSignalBlocker block(list);
   list->setEditText(text);
-}
-
-QString PdfText(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-layout", pdf, "-"});
-  p.waitForFinished(-1);
-  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 struct Pattern {
@@ -412,10 +408,7 @@ TEST_F(PatternsTest, PreviewAndPrintReportTheWorkCopy) {
   EXPECT_FALSE(text.contains(QStringLiteral("别的账套")));
 
   s->cmdHyouji->click();
-  int previews = 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<report::ReportPreview*>(w) && w->isVisible()) ++previews;
-  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(quilbo::testing::VisiblePreviews(), 1);
   EXPECT_TRUE(rec_.seen().empty()) << rec_.texts().join("|").toStdString();
 }
 

@@ -408,3 +408,81 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
   EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   ASSERT_FALSE(boxes.seen().empty());
 }
+
+// The start-up load returns what the main window shows, or its failure with
+// the procedure to name; it shows no box of its own and leaves nothing of a
+// failed load behind.
+TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
+  ui::InstallStandardErrorBox();
+  struct Case {
+    const char* name;
+    QStringList prepare;   // run on the fresh database first
+    bool ok;
+    QString current;       // CurrentCID afterwards ("" : the first stored set)
+    QString errorText;     // contained in the failure's text
+    QStringList shown;     // the boxes shown meanwhile (the routine's own)
+  };
+  const QString first = QStringLiteral("01");
+  const Case cases[] = {
+      {"no set", {"DELETE FROM T_COMP_MAIN"}, true, kNoSet, {}, {}},
+      {"the copy names a set", {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('03', 'old')"}, true, "03", {}, {}},
+      {"the copy names a deleted set", {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('77', 'old')"}, true, first, {},
+       {}},
+      {"a statement fails",
+       {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('02', 'old')",
+        "CREATE TRIGGER break BEFORE INSERT ON WK_COMPANY BEGIN SELECT RAISE(ABORT, 'WK_COMPANY 损坏'); END"},
+       false, "02", "WK_COMPANY 损坏", {}},
+      {"a routine fails",
+       {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('02', 'old')", "DROP TABLE T_TUKISIME"},
+       false, "02", {}, {"(SetTukisimeData)"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    quilbo::testing::TestDatabase fresh;
+    ui::MessageRecorder shown;
+    for (const QString& sql : k.prepare) fresh.connection().exec(sql);
+    const QString copyBefore = fresh.connection().scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString();
+    quilbo::Run() = RunState{};
+    quilbo::Run().CurrentCID = kNoSet;
+    QList<int> steps;
+    const StartupSets loaded = LoadStartupSets([&](int percent, const QString& text) {
+      steps << percent;
+      EXPECT_EQ(text, QStringLiteral("装载日期输入数据。"));
+    });
+
+    EXPECT_EQ(loaded.ok, k.ok);
+    EXPECT_FALSE(loaded.busy);
+    EXPECT_FALSE(fresh.connection().inTransaction());
+    EXPECT_EQ(quilbo::Run().CurrentCID, k.current);
+    const QStringList boxTexts = shown.texts();
+    ASSERT_EQ(boxTexts.size(), k.shown.size()) << boxTexts.join(" | ").toStdString();
+    for (int i = 0; i < boxTexts.size(); ++i) EXPECT_TRUE(boxTexts[i].endsWith(k.shown[i]));
+    if (k.ok) {
+      const qint64 stored = fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")).toLongLong();
+      ASSERT_EQ(static_cast<qint64>(loaded.sets.size()), stored);
+      if (stored == 0) {
+        EXPECT_EQ(loaded.currentIndex, -1);
+        EXPECT_TRUE(steps.isEmpty());
+        continue;
+      }
+      ASSERT_GE(loaded.currentIndex, 0);
+      EXPECT_EQ(loaded.sets[loaded.currentIndex].cid, k.current);
+      EXPECT_EQ(steps, QList<int>{50});
+      EXPECT_FALSE(quilbo::Run().PeriodLabel.isEmpty());
+      EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), k.current);
+      EXPECT_GT(fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_DAY_INPUT")).toLongLong(), 0);
+    } else {
+      EXPECT_EQ(loaded.procedure, QStringLiteral("set_start"));
+      if (k.errorText.isEmpty()) {
+        EXPECT_EQ(loaded.errorNumber, 0);
+        EXPECT_TRUE(loaded.errorText.isEmpty());
+      } else {
+        EXPECT_NE(loaded.errorNumber, 0);
+        EXPECT_TRUE(loaded.errorText.contains(k.errorText)) << loaded.errorText.toStdString();
+      }
+      // Rolled back: the copy is the one from before the load.
+      EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString(), copyBefore);
+      EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_DAY_INPUT")).toLongLong(), 0);
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "fixtures/screens.h"
 #include "fixtures/test_database.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -65,11 +66,7 @@ class ShellTest : public ::testing::Test {
 
   void TearDown() override {
     // Every screen left open goes without bringing anybody back.
-    ui::Screen::SetEnding(true);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<ui::Screen*>(w) && w != menu.get()) delete w;
-    }
-    ui::Screen::SetEnding(false);
+    CloseScreens(menu.get());
     for (const QString& name : LinkedScreenNames()) shell::LinkScreen(name, {});
     report::SetPrinterListForTests(std::nullopt);
     menu.reset();
