@@ -17,6 +17,7 @@
 
 #include "fixtures/lock_holder.h"
 #include "fixtures/test_database.h"
+#include "main_window_hooks.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -43,6 +44,7 @@ class Startup : public ::testing::Test {
 
   std::unique_ptr<MainMenu> Start(const QString& appFolder = {}) {
     MainMenu::Options o;
+    LinkMainWindow(o);
     o.appFolder = appFolder.isEmpty() ? t.folder() : appFolder;
     o.confirm = [this](db::DataSourceInfo&) {
       ++dialogs;
