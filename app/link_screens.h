@@ -1,7 +1,8 @@
 #pragma once
 // Links every screen to the name its menu button opens. The shell does not
-// depend on the screens of the other subsystems; the program (and the
-// end-to-end tests) connect them here, once, before the main window loads.
+// depend on the screens of the other subsystems, nor they on one another or
+// on the shell; the program (and the end-to-end tests) connect them here,
+// once, before the main window loads.
 #include "books/prtSiwakeNikki.h"
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtLirun.h"
@@ -9,9 +10,10 @@
 #include "books/prtSoukanjoMotocho.h"
 #include "books/prtTaisyakuTaisyo.h"
 #include "books/prtZichan.h"
+#include "books/LedgerScreen.h"
 #include "books/annual_statement.h"
 #include "entry/InpSokkoSiwake.h"
-#include "entry/correction_list_link.h"
+#include "entry/InpSoukanjoMotchoH.h"
 #include "maintenance/runBackUp.h"
 #include "maintenance/runConverter.h"
 #include "maintenance/runDatain.h"
@@ -23,12 +25,16 @@
 #include "master/InpTekiyouTouroku.h"
 #include "master/prtKanjoKamokuSet.h"
 #include "shell/InpKaisyaJoho.h"
+#include "main_window_hooks.h"
 #include "shell/Password.h"
 #include "shell/screen_links.h"
+#include "shell/shell_links.h"
 
 namespace quilbo {
 
 inline void LinkAllScreens() {
+  // The main window, the ledger menu and the help screen, for the day sheet.
+  shell::LinkShellScreens();
   shell::LinkScreen<entry::InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
   shell::LinkScreen<books::prtSiwakeNikki>(shell::screens::prtSiwakeNikki);
   shell::LinkScreen<books::prtSoukanjoMotocho>(shell::screens::prtSoukanjoMotocho);
@@ -37,8 +43,12 @@ inline void LinkAllScreens() {
   shell::LinkScreen<books::prtSonekiKeisan>(shell::screens::prtSonekiKeisan);
   shell::LinkScreen<books::prtZichan>(shell::screens::prtZichan);
   shell::LinkScreen<books::prtLirun>(shell::screens::prtLirun);
-  // The ledgers' account view opens the correction list.
-  entry::InstallCorrectionListOpener();
+  // The ledgers' account view opens the correction list with the choices
+  // of its lists.
+  books::SetCorrectionListOpener([](books::LedgerScreen* ledger, const books::AccountViewChoices& c) {
+    ui::Screen::open<entry::InpSoukanjoMotchoH>(ledger, ui::OpenerMode::Hide,
+                                               entry::LedgerChoices{c.account, c.firstMonth, c.lastMonth});
+  });
   shell::LinkScreen<shell::InpKaisyaJoho>(shell::screens::InpKaisyaJoho);
   shell::LinkScreen<shell::Password>(shell::screens::Password);
   shell::LinkScreen<master::InpKisyuZandaka>(shell::screens::InpKisyuZandaka);

@@ -195,7 +195,8 @@ void LedgerScreen::cmdDataHyoji_Click() {
   ui::BusyCursor busy;
   if (!PrintSokanjo()) return;
   busy.restore();
-  if (Opener()) Opener()(this);
+  if (Opener())
+    Opener()(this, {cmbTaisyoKamoku1->currentText(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()});
 }
 
 void LedgerScreen::cmdQuestion_Click() { ui::ShowMessage(design_.questionText, ui::Icon::Information); }

@@ -22,9 +22,7 @@
 #include "platform/ui/InputMethod.h"
 #include "platform/ui/SheetGrid.h"
 #include "platform/ui/messages.h"
-#include "shell/InOutMenu.h"
-#include "shell/MainMenu.h"
-#include "shell/Manyual.h"
+#include "shell/screen_links.h"
 
 namespace quilbo::entry {
 
@@ -354,9 +352,9 @@ bool InpSokkoSiwake::loadScreen() {
 
 void InpSokkoSiwake::restoreOpener() {
   const QString caller = Run().CallerForm;
-  if (caller == u"MainMenu") shell::ShowMainMenu();
+  if (caller == u"MainMenu") shell::OpenScreen(shell::screens::MainMenu, nullptr);
   else if (caller == u"InpSoukanjoMotchoH") ui::Screen::restoreOpener();
-  else shell::ShowInOutMenu();
+  else shell::OpenScreen(shell::screens::InOutMenu, nullptr);
 }
 
 bool InpSokkoSiwake::set_start_spread() { return loadDay(shown_); }
@@ -850,6 +848,6 @@ void InpSokkoSiwake::cmdBack_Click() {
   close();
 }
 
-void InpSokkoSiwake::cmdQuestion_Click() { ui::Screen::open<shell::Manyual>(this); }
+void InpSokkoSiwake::cmdQuestion_Click() { shell::OpenScreen(shell::screens::Manyual, this); }
 
 }  // namespace quilbo::entry

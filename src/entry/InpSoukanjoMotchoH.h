@@ -12,8 +12,8 @@
 //   ui::Screen::open<entry::InpSoukanjoMotchoH>(ledger, ui::OpenerMode::Hide,
 //       entry::LedgerChoices{account, firstMonth, lastMonth});
 //
-// (correction_list_link.h installs exactly that as the ledger screens'
-// opener.) Opening a line sets MinDenCode = MaxDenCode = the line's DENCODE
+// (the program installs exactly that as the ledger screens' opener, where it
+// links the screens.) Opening a line sets MinDenCode = MaxDenCode = the line's DENCODE
 // and CallerForm = "InpSoukanjoMotchoH", shows the day sheet and hides the
 // list; closing the day sheet shows the list again, which puts CallerForm
 // back to the ledger screen's name. Closing the list shows the ledger screen.

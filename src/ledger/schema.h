@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/db/table_layout.h"
+
 namespace quilbo::schema {
 
 // The longest free text (a description typed into the day sheet) a text
@@ -17,34 +19,6 @@ namespace quilbo::schema {
 // writes four digits for each character, so 16,384 characters fit all of
 // them. The other text boxes have their own, shorter limits.
 inline constexpr int kMaxFreeTextBytes = 16384;
-
-enum class Kind {
-  Text,     // code or free text
-  Date,     // 'yyyy/mm/dd'
-  Month,    // 'yyyy/mm' or the opening month 'yyyy/00'
-  Flag,     // one- or two-character flag
-  Amount,   // ten-thousandths in a 64-bit integer
-  Rate,     // ten-thousandths in a 64-bit integer
-  Integer,  // whole number
-};
-
-struct Column {
-  QString name;
-  Kind kind;
-};
-
-struct Table {
-  QString name;
-  std::vector<Column> columns;
-  QStringList key;          // the identity the statements assume; may be empty
-  bool keyEnforced = false; // the database refuses a second row with the key
-  QString twinOf{};           // the table whose layout this one copies, if any
-  QList<QStringList> indexes{};  // further lookups worth an index
-
-  int columnCount() const { return static_cast<int>(columns.size()); }
-  int indexOf(const QString& column) const;  // 0-based, -1 when absent
-  QStringList columnNames() const;
-};
 
 // Every table, in a fixed order.
 const std::vector<Table>& Tables();

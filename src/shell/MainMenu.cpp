@@ -16,9 +16,6 @@
 #include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
-#include "maintenance/DataBackUp.h"
-#include "maintenance/runNenjiUpdate.h"
-#include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
@@ -74,7 +71,6 @@ MainMenu::MainMenu(Options options) : options_(std::move(options)) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QStringLiteral("Quilbo"));
   if (!options_.confirm) options_.confirm = ui::ConfirmDataSourceWithDialog;
-  if (!options_.resetNowYearData) options_.resetNowYearData = maintenance::reset_now_year_data;
   buildControls();
   connectHandlers();
   frmOpenscr_ = new frmOpenscr;
@@ -469,7 +465,7 @@ void MainMenu::set_start() {
     // let the year-end close it again and the exit back it up as current.
     bool previousYear = false;
     try {
-      previousYear = maintenance::PreviousYearSwitchedIn(run.CurrentCID);
+      if (options_.previousYearSwitchedIn) previousYear = options_.previousYearSwitchedIn(run.CurrentCID);
     } catch (const db::DbError& e) {
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
     }
@@ -532,15 +528,7 @@ void MainMenu::unloadScreen() {
       lblMessage->setText(kBackupText);
       if (ui::ShowMessage(QStringLiteral("系统自动进行数据备份，要执行吗?"), ui::Icon::Exclamation,
                           ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes) {
-        maintenance::BackupRequest request;
-        request.folder = maintenance::BackupFolder::Data;
-        request.appFolder = run.AppFolder;
-        request.setName = cmbRuzuziData->currentText();
-        request.rows = maintenance::BackupRows::All;
-        request.showNotice = true;
-        request.caller = this;
-        request.messageLabel = lblMessage;
-        (void)maintenance::DataBackUp(request);
+        if (options_.backUpAtExit) options_.backUpAtExit({run.AppFolder, cmbRuzuziData->currentText(), this, lblMessage});
       }
     }
   }

@@ -27,6 +27,14 @@ namespace quilbo::shell {
 
 class frmOpenscr;
 
+// What the backup at exit is handed.
+struct ExitBackup {
+  QString appFolder;
+  QString setName;                 // the set list's text
+  QWidget* window = nullptr;       // repainted while the backup runs
+  QLabel* messageLabel = nullptr;  // shown while it runs (its text already set)
+};
+
 class MainMenu : public ui::Screen {
   Q_OBJECT
  public:
@@ -39,6 +47,14 @@ class MainMenu : public ui::Screen {
     // reset_now_year_data (start month, end month, end date): puts the
     // current year back when the previous year is switched in at exit.
     std::function<void(const QString&, const QString&, const QString&)> resetNowYearData;
+    // The year check at start: true when the set's previous year is still
+    // switched in (a run that ended without switching back); throws
+    // db::DbError. Empty: never.
+    std::function<bool(const QString& cid)> previousYearSwitchedIn;
+    // The backup at exit, after the user has agreed: all rows of the set
+    // into AppFolder/Data/<set name>/, with its notice at the end; the
+    // window's lblMessage is shown while it runs. Empty: no backup.
+    std::function<void(const ExitBackup&)> backUpAtExit;
     // Ends the program; empty means: close every other window and leave the
     // event loop.
     std::function<void()> endProgram;

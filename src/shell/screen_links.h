@@ -1,14 +1,17 @@
 #pragma once
-// The screens the main window and the menus open that belong to other parts
-// of the program (day sheet, books record, password, master data, ledgers
-// and statements, data maintenance). The shell reaches them by name, so it
-// does not depend on their libraries while they depend on it (they bring the
-// main window and the menus back when they close). The program links each
-// screen once at start, before the main window loads:
+// Screens of different parts of the program open one another by name, so no
+// part links another part's screens: the main window and the menus open the
+// day sheet, the books record, the password screen, master data, ledgers
+// and statements and data maintenance; the journal opens the day sheet; the
+// day sheet opens the help screen and, when it closes, brings back the main
+// window or the ledger menu it was opened from. This small library lies
+// below every screen; the program links each screen once at start, before
+// the main window loads:
 //
 //   shell::LinkScreen<entry::InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
 //
-// A button whose screen is not linked does nothing.
+// and the shell links its own windows (LinkShellScreens). A button whose
+// screen is not linked does nothing.
 #include <QString>
 #include <functional>
 
@@ -57,6 +60,10 @@ inline const QString runNenjiUpdate = QStringLiteral("runNenjiUpdate");         
 inline const QString runDataout = QStringLiteral("runDataout");                  // month export
 inline const QString runDatain = QStringLiteral("runDatain");                    // month import
 inline const QString runConverter = QStringLiteral("runConverter");              // edition exchange
+// The shell's own windows, for the screens below it.
+inline const QString MainMenu = QStringLiteral("MainMenu");                      // main window (shown again)
+inline const QString InOutMenu = QStringLiteral("InOutMenu");                    // ledger menu
+inline const QString Manyual = QStringLiteral("Manyual");                        // help screen
 }  // namespace screens
 
 }  // namespace quilbo::shell

@@ -50,7 +50,7 @@ class LedgerScreens : public quilbo::testing::LedgerBookTest {
     ui::SetCurrentSetNameSource([] { return QStringLiteral("测试商店"); });
     pdf_ = db_->folder() + "ledger.pdf";
     report::SetPrintFileForTests(pdf_);
-    books::SetCorrectionListOpener([this](LedgerScreen* ledger) {
+    books::SetCorrectionListOpener([this](LedgerScreen* ledger, const books::AccountViewChoices&) {
       listOpenedFrom_ << ledger->screenName();
       ledger->hide();  // as the list does when it shows itself
     });

@@ -10,7 +10,6 @@
 
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpSokkoSiwake.h"
-#include "entry/correction_list_link.h"
 #include "fixtures/printed_pdf.h"
 #include "ledger/notices.h"
 #include "link_screens.h"
@@ -42,7 +41,6 @@ class EndToEnd : public ShellTest {
     report::SetPrintFileForTests(pdf_);
     // As the program does before its main window loads.
     LinkAllScreens();
-    entry::InstallCorrectionListOpener();
   }
   void TearDown() override {
     books::SetCorrectionListOpener({});

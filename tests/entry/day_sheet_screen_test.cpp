@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
+#include "shell/InOutMenu.h"
 #include "shell/Manyual.h"
 #include "shell/shell_fixture.h"
 #include "widgets/driving.h"
@@ -69,6 +70,36 @@ class DaySheet : public quilbo::testing::ShellTest {
   }
   QString LastBox() const { return boxes.seen().empty() ? QString() : boxes.seen().back().text; }
 };
+
+// Leaving, the day sheet brings back the window it was opened from through
+// the screen links: what is linked under the opener's name comes back, and
+// nothing else.
+TEST_F(DaySheet, LeavingBringsBackTheOpenerLinkedUnderItsName) {
+  Start();
+  QStringList returns;
+  for (const QString& name : {shell::screens::MainMenu, shell::screens::InOutMenu})
+    shell::LinkScreen(name, [&returns, name](QWidget*, ui::OpenerMode) -> QWidget* {
+      returns << name;
+      return nullptr;
+    });
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  Click(s->cmdBack);
+  EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr);
+  EXPECT_EQ(returns, QStringList({shell::screens::MainMenu}));
+  EXPECT_FALSE(menu->isVisible());
+
+  shell::InOutMenu* ledgerMenu = shell::ShowInOutMenu();
+  test::ShowActive(*ledgerMenu);
+  Click(ledgerMenu->cmdInpSokko);
+  s = ui::Screen::find<InpSokkoSiwake>();
+  ASSERT_NE(s, nullptr);
+  test::ShowActive(*s);
+  Click(s->cmdBack);
+  EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr);
+  EXPECT_EQ(returns, QStringList({shell::screens::MainMenu, shell::screens::InOutMenu}));
+  EXPECT_FALSE(ledgerMenu->isVisible());
+}
 
 TEST_F(DaySheet, ReceiptsSavedAreFoundAgainAfterMovingAndReopening) {
   Start();

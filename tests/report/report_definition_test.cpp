@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "ledger/database_file.h"
+#include "ledger/schema.h"
 #include "platform/report/report_definition.h"
 #include "report_fixture.h"
 
@@ -23,6 +24,25 @@ int ErrorOf(const QString& json) {
 
 const char* kColumns = R"("columns": [{"column": "TEKIYO", "width": 50}])";
 }  // namespace
+
+// The report layer knows only the tables it is handed at start: none before,
+// exactly those of the lookup after.
+TEST(ReportDefinition, TablesAreTheOnesHandedIn) {
+  const QString plain = "{\"source\": \"T_SKANMT_OUT\", " + QString(kColumns) + "}";
+  const QString header = R"({"source": "T_SKANMT_OUT", "header": [{"left": "{WK_COMPANY.COMPANY}"}], )" +
+                         QString(kColumns) + "}";
+  SetReportTables({});
+  EXPECT_EQ(ErrorOf(plain), kUnknownTable);
+  EXPECT_EQ(FindReportTable(u"T_SKANMT_OUT"), nullptr);
+  EXPECT_THROW(RequireReportTable(u"T_SKANMT_OUT"), db::DbError);
+  // Only the ledger's output table.
+  SetReportTables([](QStringView name) { return name == u"T_SKANMT_OUT" ? schema::Find(name) : nullptr; });
+  EXPECT_EQ(ErrorOf(plain), 0);
+  EXPECT_EQ(ErrorOf(header), kUnknownTable);
+  SetReportTables(schema::Find);
+  EXPECT_EQ(ErrorOf(header), 0);
+  EXPECT_EQ(&RequireReportTable(u"WK_COMPANY"), schema::Find(u"WK_COMPANY"));
+}
 
 TEST(ReportDefinition, NamesOutsideTheRegistryAreRefused) {
   struct Case {

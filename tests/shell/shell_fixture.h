@@ -11,6 +11,7 @@
 
 #include "fixtures/screens.h"
 #include "fixtures/test_database.h"
+#include "main_window_hooks.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/report/printers.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/messages.h"
 #include "shell/MainMenu.h"
 #include "shell/screen_links.h"
+#include "shell/shell_links.h"
 #include "widgets/driving.h"
 
 namespace quilbo::testing {
@@ -62,12 +64,15 @@ class ShellTest : public ::testing::Test {
     StandInScreen::loadSucceeds = true;
     StandInScreen::callerAtLoad.clear();
     StandInScreen::loads = 0;
+    shell::LinkShellScreens();
   }
 
   void TearDown() override {
     // Every screen left open goes without bringing anybody back.
     CloseScreens(menu.get());
     for (const QString& name : LinkedScreenNames()) shell::LinkScreen(name, {});
+    for (const QString& name : {shell::screens::MainMenu, shell::screens::InOutMenu, shell::screens::Manyual})
+      shell::LinkScreen(name, {});
     report::SetPrinterListForTests(std::nullopt);
     menu.reset();
     Settle();
@@ -75,6 +80,7 @@ class ShellTest : public ::testing::Test {
 
   shell::MainMenu& Start() {
     shell::MainMenu::Options o;
+    LinkMainWindow(o);
     o.appFolder = t.folder();
     o.confirm = [](db::DataSourceInfo&) { return true; };
     o.endProgram = [] {};

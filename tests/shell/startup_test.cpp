@@ -17,6 +17,7 @@
 
 #include "fixtures/lock_holder.h"
 #include "fixtures/test_database.h"
+#include "main_window_hooks.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -43,6 +44,7 @@ class Startup : public ::testing::Test {
 
   std::unique_ptr<MainMenu> Start(const QString& appFolder = {}) {
     MainMenu::Options o;
+    LinkMainWindow(o);
     o.appFolder = appFolder.isEmpty() ? t.folder() : appFolder;
     o.confirm = [this](db::DataSourceInfo&) {
       ++dialogs;
@@ -335,6 +337,46 @@ TEST_F(Startup, TheSplashRefusesTheUsersClose) {
   EXPECT_TRUE(splash->isVisible());
   splash->closeByProgram();  // the program's, at its end
   EXPECT_FALSE(splash->isVisible());
+}
+
+// The main window reaches data maintenance only through what it is handed:
+// the year check gets the current set, the backup at exit the program
+// folder, the set's name, the window and its label with the backup text.
+// Without them the question is still asked and nothing is written.
+TEST_F(Startup, TheYearCheckAndTheExitBackupAreHandedIn) {
+  for (const bool handed : {true, false}) {
+    SCOPED_TRACE(handed ? "handed in" : "none");
+    QStringList checked;
+    QStringList backups;
+    MainMenu::Options o;
+    o.appFolder = t.folder();
+    o.confirm = [](db::DataSourceInfo&) { return true; };
+    o.endProgram = [this] { ++ends; };
+    if (handed) {
+      o.previousYearSwitchedIn = [&](const QString& cid) {
+        checked << cid;
+        return false;
+      };
+      o.backUpAtExit = [&](const shell::ExitBackup& b) {
+        backups << b.appFolder << b.setName << b.messageLabel->text();
+        EXPECT_EQ(b.window, menu);
+        EXPECT_EQ(b.messageLabel, menu->lblMessage);
+      };
+    }
+    auto m = std::make_unique<MainMenu>(o);
+    menu = m.get();
+    m->Form_Load();
+    EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+    EXPECT_EQ(checked, handed ? QStringList({"01"}) : QStringList());
+    m->show();
+    boxes.clear();
+    boxes.answerNext(ui::Answer::Yes);
+    m->cmdEnd->click();
+    EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion}));
+    EXPECT_EQ(backups, handed ? QStringList({t.folder(), QStringLiteral("家庭账簿"), QStringLiteral("数 据 备 份 中 ！！")})
+                              : QStringList());
+    EXPECT_FALSE(QDir(t.folder() + QStringLiteral("Data")).exists());
+  }
 }
 
 TEST_F(Startup, ExitAsksForTheBackupAndEnds) {

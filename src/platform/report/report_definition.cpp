@@ -11,6 +11,23 @@ namespace quilbo::report {
 
 using db::DbError;
 
+namespace {
+TableLookup& Tables() {
+  static TableLookup lookup;
+  return lookup;
+}
+}  // namespace
+
+void SetReportTables(TableLookup lookup) { Tables() = std::move(lookup); }
+
+const schema::Table* FindReportTable(QStringView name) { return Tables() ? Tables()(name) : nullptr; }
+
+const schema::Table& RequireReportTable(QStringView name) {
+  const schema::Table* t = FindReportTable(name);
+  if (!t) throw DbError(-1, QStringLiteral("未知的表名：") + name.toString());
+  return *t;
+}
+
 bool Template::usesRow() const {
   for (const auto& p : parts)
     if (p.kind == Part::Row) return true;
@@ -186,7 +203,7 @@ class Parser {
 
   // The registry's table of that exact name.
   const schema::Table& table(const QString& name) const {
-    const schema::Table* t = schema::Find(name);
+    const schema::Table* t = FindReportTable(name);
     if (!t)
       throw DbError(kUnknownTable, QStringLiteral("报表“%1”引用的表“%2”不存在。").arg(name_, name));
     return *t;

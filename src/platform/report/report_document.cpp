@@ -108,7 +108,7 @@ HeaderValues ReadHeaderValues(const ReportDefinition& d, db::Connection& c) {
   HeaderValues values;
   for (auto it = wanted.begin(); it != wanted.end(); ++it) {
     // Names come from the registry only (checked when the definition was read).
-    const schema::Table& t = schema::Require(it.key());
+    const schema::Table& t = RequireReportTable(it.key());
     QStringList quoted;
     for (const QString& col : it.value()) quoted << QStringLiteral("\"%1\"").arg(col);
     db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid LIMIT 1").arg(quoted.join(u", "), t.name));
@@ -542,7 +542,7 @@ QMap<QString, Money> ReadFormValues(const ReportDefinition& d, db::Connection& c
   for (auto it = wanted.begin(); it != wanted.end(); ++it) {
     if (it.value().isEmpty()) continue;
     // Names come from the registry only (checked when the definition was read).
-    const schema::Table& t = schema::Require(it.key());
+    const schema::Table& t = RequireReportTable(it.key());
     QStringList quoted;
     for (const QString& col : it.value()) quoted << QStringLiteral("\"%1\"").arg(col);
     db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid LIMIT 1").arg(quoted.join(u", "), t.name));
