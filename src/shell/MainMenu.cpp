@@ -19,6 +19,7 @@
 #include "ledger/month_closing.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/runBackUp.h"
 #include "maintenance/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
@@ -607,9 +608,7 @@ void MainMenu::unloadScreen() {
         request.setName = cmbRuzuziData->currentText();
         request.rows = maintenance::BackupRows::All;
         request.showNotice = true;
-        request.caller = this;
-        request.messageLabel = lblMessage;
-        (void)maintenance::DataBackUp(request);
+        (void)maintenance::DataBackUpOnScreen(request, this, lblMessage);
       }
     }
   }
