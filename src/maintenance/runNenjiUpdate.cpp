@@ -11,7 +11,6 @@
 #include "maintenance/DataBackUp.h"
 #include "maintenance/result_boxes.h"
 #include "maintenance/runBackUp.h"
-#include "maintenance/runBackUp.h"
 #include "maintenance/year_end.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
