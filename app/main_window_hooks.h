@@ -7,6 +7,7 @@
 // Header only: include it where quilbo_shell and quilbo_maintenance are both
 // linked.
 #include "maintenance/DataBackUp.h"
+#include "maintenance/runBackUp.h"
 #include "maintenance/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "shell/MainMenu.h"
@@ -23,9 +24,7 @@ inline void LinkMainWindow(shell::MainMenu::Options& options) {
     request.setName = exit.setName;
     request.rows = maintenance::BackupRows::All;
     request.showNotice = true;
-    request.caller = exit.window;
-    request.messageLabel = exit.messageLabel;
-    (void)maintenance::DataBackUp(request);
+    (void)maintenance::DataBackUpOnScreen(request, exit.window, exit.messageLabel);
   };
 }
 

@@ -11,23 +11,27 @@
 #   5 quilbo_ledger    schema registry, row writers, ledger engine
 #   6 quilbo_voucher, quilbo_screen_links
 #                      day vouchers' logic; the screen links
-#   7 quilbo_master, quilbo_entry, quilbo_books, quilbo_maintenance
+#   7 quilbo_maintenance_logic
+#                      backup, restore, compaction, year-end, month and
+#                      exchange files: no widgets, failures as results
+#   8 quilbo_master, quilbo_entry, quilbo_books, quilbo_maintenance
 #                      the parts' screens (and their logic)
-#   8 quilbo_shell     main window, menus, books record, help
+#   9 quilbo_shell     main window, menus, books record, help
 #
 # Checked here, at configure time: a link or an include against the line
 # stops the configuration with the offending file named.
 set(QUILBO_LAYERS
     quilbo_core=0 quilbo_text=1 quilbo_db=2 quilbo_ui=3 quilbo_report=4 quilbo_ledger=5
     quilbo_voucher=6 quilbo_screen_links=6
-    quilbo_master=7 quilbo_entry=7 quilbo_books=7 quilbo_maintenance=7
-    quilbo_shell=8)
+    quilbo_maintenance_logic=7
+    quilbo_master=8 quilbo_entry=8 quilbo_books=8 quilbo_maintenance=8
+    quilbo_shell=9)
 # The library a header of each folder belongs to when no source file of
 # another library shares its name.
 set(QUILBO_FOLDER_LIBRARIES
     platform/core=quilbo_core platform/text=quilbo_text platform/db=quilbo_db platform/ui=quilbo_ui
     platform/report=quilbo_report ledger=quilbo_ledger master=quilbo_master entry=quilbo_entry
-    books=quilbo_books maintenance=quilbo_maintenance shell=quilbo_shell)
+    books=quilbo_books maintenance=quilbo_maintenance_logic shell=quilbo_shell)
 
 set(_libraries "")
 foreach(entry ${QUILBO_LAYERS})

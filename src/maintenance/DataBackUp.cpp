@@ -4,9 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QWidget>
-#include <optional>
 #include <vector>
 
 #include "ledger/month_closing.h"
@@ -15,10 +12,6 @@
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
 #include "platform/text/money.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -165,30 +158,20 @@ QString CurrentYearFolder(const QString& appFolder, const QString& cid) {
   return QDir(QDir(appFolder).filePath(QStringLiteral("Temp"))).filePath(QStringLiteral("set_") + id) + QLatin1Char('/');
 }
 
-bool DataBackUp(const BackupRequest& request) {
-  QLabel* label = request.messageLabel;
-  std::optional<ui::BusyCursor> busy;
-  auto finish = [&] {
-    busy.reset();
-    if (label) label->setVisible(false);
-    ui::Repaint(request.caller);
-  };
-
+Result DataBackUp(const BackupRequest& request) {
   try {
     // 1. The folder.
     QString folder;
     const QString app = request.appFolder.isEmpty() ? Run().AppFolder : request.appFolder;
-    const QString name = request.setName.isEmpty() ? ui::CurrentSetName() : request.setName;
+    const QString& name = request.setName;
     if (request.folder == BackupFolder::Chosen) folder = request.chosenFolder;
     else if (request.folder == BackupFolder::Temp) folder = CurrentYearFolder(app, Run().CurrentCID);
     else folder = AutomaticBackupFolder(app, request.folder, name);
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
       throw db::DbError(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
 
-    // 2. Hourglass and the caller's message label.
-    busy.emplace();
-    if (label) label->setVisible(true);
-    ui::Repaint(request.caller);
+    // 2. The caller's hourglass and message.
+    if (request.working) request.working();
 
     // 3. and 4. The catalogue walk: every file complete before any takes
     // its name (see file_set.h).
@@ -204,22 +187,13 @@ bool DataBackUp(const BackupRequest& request) {
         writer.close(WriteTable(c, row, t, file, encoder));
       } catch (const RecordError& e) {
         writer.discard();
-        finish();
-        ui::ShowStandardError(kOwnError, e.text, kRecordProcedure);
-        return false;
+        return Result::Error(kOwnError, e.text, kRecordProcedure);
       }
     }
     writer.commit();
-
-    // 5. The end of the walk.
-    busy.reset();
-    if (request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
-    finish();
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    finish();
-    ui::ShowStandardError(e.number(), e.text(), kProcedure);
-    return false;
+    return Result::Error(e, kProcedure);
   }
 }
 

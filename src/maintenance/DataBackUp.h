@@ -18,10 +18,9 @@
 
 #include "ledger/schema.h"
 #include "maintenance/file_set.h"
+#include "maintenance/result.h"
 
 class QFile;
-class QLabel;
-class QWidget;
 
 namespace quilbo::db {
 class Reader;
@@ -49,20 +48,22 @@ struct BackupRequest {
   BackupFolder folder = BackupFolder::Data;
   QString chosenFolder;  // BackupFolder::Chosen only
   QString appFolder;     // Data/Temp: the program folder; empty = Run().AppFolder
-  QString setName;       // Data/Temp: the set list's text; empty = ui::CurrentSetName()
+  QString setName;       // the set list's text (the screens fill it in); empty: the
+                         // books record's name in the set record
   BackupRows rows = BackupRows::All;
-  bool showNotice = true;            // "数据备份成功！" at the end
-  QWidget* caller = nullptr;         // repainted while the backup runs
-  QLabel* messageLabel = nullptr;    // the caller's lblMessage, shown while it runs (text set by the caller)
+  bool showNotice = true;  // the screen shows "数据备份成功！" at the end
+  // Told once the folder is there, before the files are written: the screen
+  // shows its hourglass and message from then on.
+  std::function<void()> working;
 };
 
-// DataBackUp: writes the files and their set record (see file_set.h) and
-// returns true; on failure shows the standard error box naming
-// "(DataBackUp)" (or "(write_data_to_text)" for a record that cannot be
-// written) and returns false. A failed or interrupted backup leaves an
-// earlier backup in the folder as it was. Files of other names in the folder
-// are left alone.
-bool DataBackUp(const BackupRequest& request);
+// DataBackUp: writes the files and their set record (see file_set.h). A
+// failure gives the standard error box naming "(DataBackUp)" (or
+// "(write_data_to_text)" for a record that cannot be written). A failed or
+// interrupted backup leaves an earlier backup in the folder as it was. Files
+// of other names in the folder are left alone. The screens call it through
+// DataBackUpOnScreen (runBackUp.h).
+Result DataBackUp(const BackupRequest& request);
 
 // The set's name made usable as one folder name: path separators and control
 // characters become '_', and a name of dots only (".", "..") or an empty name

@@ -7,7 +7,6 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -56,7 +55,7 @@ RowWriter RowWriterFor(int seqNo) {
   return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
 }
 
-bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state) {
+Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state) {
   try {
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)
       throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
@@ -74,13 +73,12 @@ bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int 
       }
       if (seqNo == 2) RefreshBooksRecord(fields, state);
     }
-    return true;
+    return {};
   } catch (const RecordFileError& e) {
-    ui::ShowStandardError(kOwnError, e.message(), kProcedure);
+    return Result::Error(kOwnError, e.message(), kProcedure);
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), kProcedure);
+    return Result::Error(e, kProcedure);
   }
-  return false;
 }
 
 }  // namespace quilbo::maintenance

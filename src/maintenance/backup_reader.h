@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "maintenance/result.h"
+
 namespace quilbo::maintenance {
 
 // The row writer of a catalogue SEQNO (rows n and n + 11 share one for n from
@@ -28,11 +30,12 @@ struct BooksRecordState {
 // write_data_to_table: reads the file strictly (see record_file.h) and
 // writes every record; after the books record of SEQNO 2 it refreshes
 // WK_COMPANY, PeriodLabel and, through state, the dates and the captions.
-// An empty file writes nothing. True when every record was written; after a
-// fault of the file, a refused record or a database error it shows the
-// standard error box naming "(write_data_to_table)" (the message names the
-// file, the line and the reason) and returns false.
-bool WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount,
+// An empty file writes nothing. Succeeds when every record was written; a
+// fault of the file, a refused record or a database error gives the standard
+// error box naming "(write_data_to_table)" (the message names the file, the
+// line and the reason). A row writer that refuses a record has shown its own
+// box before.
+Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount,
                       BooksRecordState* state = nullptr);
 
 }  // namespace quilbo::maintenance

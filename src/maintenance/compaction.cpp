@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "ledger/schema.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -95,7 +94,7 @@ QString CompactedCopyPath(const QString& databasePath) {
   return fi.dir().filePath(QStringLiteral("bak_") + fi.fileName());
 }
 
-bool CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy) {
+Result CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy) {
   const QString path = c.databasePath();
   const QString copy = CompactedCopyPath(path);
   const QString marker = MarkerPath(copy);
@@ -161,7 +160,7 @@ bool CompactDatabase(db::Connection& c, const std::function<void(const QString&)
       reopenAfterFailure = false;
       throw Failure{kRename, db::DbError(kOwnError, QStringLiteral("重新连接的数据库文件“%1”不是“%2”。").arg(opened, path))};
     }
-    return true;
+    return {};
   } catch (const Failure& f) {
     if (copyIsOurs) RemoveCopy(copy);
     if (markerIsOurs) QFile::remove(marker);
@@ -173,8 +172,7 @@ bool CompactDatabase(db::Connection& c, const std::function<void(const QString&)
       } catch (const db::DbError&) {
       }
     }
-    ui::ShowStandardError(f.error.number(), f.error.text(), f.procedure);
-    return false;
+    return Result::Error(f.error, f.procedure);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 
+#include "maintenance/result.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::maintenance {
@@ -23,10 +24,10 @@ namespace quilbo::maintenance {
 // folder (names as the connection reports them: Linux names keep their case).
 QString CompactedCopyPath(const QString& databasePath);
 
-// Compacts the file behind c and reopens c on it. True on success; after a
-// failure the standard error box naming "(CompactDB)" (writing or checking
-// the copy) or "(RenameFile)" (replacing the file, reopening) and false.
+// Compacts the file behind c and reopens c on it. A failure gives the
+// standard error box naming "(CompactDB)" (writing or checking the copy) or
+// "(RenameFile)" (replacing the file, reopening).
 // afterCopy, for tests, runs on the copy's path before the copy is checked.
-bool CompactDatabase(db::Connection& c, const std::function<void(const QString& copy)>& afterCopy = {});
+Result CompactDatabase(db::Connection& c, const std::function<void(const QString& copy)>& afterCopy = {});
 
 }  // namespace quilbo::maintenance

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <optional>
 #include <vector>
 
@@ -12,8 +11,6 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -202,14 +199,8 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
 
 }  // namespace
 
-bool ExportEditionFiles(const QString& folder, QLabel* message) {
-  std::optional<ui::BusyCursor> busy;
-  auto finish = [&busy, message] {
-    busy.reset();
-    if (message) message->setVisible(false);
-  };
+Result ExportEditionFiles(const QString& folder) {
   try {
-    busy.emplace();
     db::Connection& c = db::DbConnection();
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
     text::GbkEncoder encoder;
@@ -225,19 +216,13 @@ bool ExportEditionFiles(const QString& folder, QLabel* message) {
         writer.close(WriteExportTable(c, row, t, codec, file, encoder));
       } catch (const RecordError& e) {
         writer.discard();
-        finish();
-        ui::ShowStandardError(kOwnError, e.text, QStringLiteral("write_data_to_text"));
-        return false;
+        return Result::Error(kOwnError, e.text, QStringLiteral("write_data_to_text"));
       }
     }
     writer.commit();
-    finish();
-    ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    finish();
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdBackUp_Click"));
-    return false;
+    return Result::Error(e, QStringLiteral("cmdBackUp_Click"));
   }
 }
 

@@ -29,10 +29,8 @@
 
 #include "ledger/character_table.h"
 #include "maintenance/restore.h"
+#include "maintenance/result.h"
 #include "platform/text/money.h"
-
-class QLabel;
-class QWidget;
 
 namespace quilbo::maintenance {
 
@@ -79,19 +77,19 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 
 // The export ("中文版数据导出") into folder: every file is written under a
 // temporary name and takes its real name only when all 23 are complete, so
-// a refused or failed export leaves the folder as it was. Shows
-// "数据导出成功！" at the end. A record that cannot be written shows the
-// standard error box naming "(write_data_to_text)", any other failure one
-// naming "(cmdBackUp_Click)"; false then. message (the screen's lblMessage,
-// when given) is hidden before the closing box.
-bool ExportEditionFiles(const QString& folder, QLabel* message = nullptr);
+// a refused or failed export leaves the folder as it was. A record that
+// cannot be written gives the standard error box naming
+// "(write_data_to_text)", any other failure one naming "(cmdBackUp_Click)".
+// The screen shows "数据导出成功！" after a success
+// (ExportEditionOnScreen, runConverter.h).
+Result ExportEditionFiles(const QString& folder);
 
-// check_company: whether the folder's books record (file T_002) belongs to
-// the current set; kancng then receives its exchange-rate flag KANCNG. A
-// file that cannot be read shows the standard error box naming
-// "(check_company)" and gives false, as another set's record does (without a
-// box: the caller refuses it with its own message).
-bool CheckCompany(const QString& folder, QString* kancng);
+// check_company: current becomes true when the folder's books record (file
+// T_002) belongs to the current set; kancng then receives its exchange-rate
+// flag KANCNG. A file that cannot be read gives the standard error box naming
+// "(check_company)"; another set's record gives none (the caller refuses it
+// with its own message).
+Result CheckCompany(const QString& folder, bool& current, QString* kancng = nullptr);
 
 // What a finished import leaves for the screen.
 struct ImportOutcome {
@@ -108,22 +106,27 @@ struct ImportOutcome {
 // replaced by the files' records (the four chart tables updated account by
 // account), every month of the imported year is marked stale and the set's
 // monthly totals are emptied. PeriodLabel changes and NowYearLoaded becomes
-// true only after the commit; then "日文版数据导入成功！" is shown (naming
-// the accounts the chart lacks). Any fault (a record of another set, a code
-// or amount that cannot be read, a refused rate, a chart row the receiving
-// chart lacks that carries an opening balance, a database error) shows the
-// standard error box naming "(converter_data)" or "(cmdConverter_Click)",
-// rolls everything back and returns false. message (the screen's
-// lblMessage, when given) is hidden before the closing box.
+// true only after the commit, and outcome (when given) is filled; the screen
+// then shows ImportNotice. Any fault (a record of another set, a code or
+// amount that cannot be read, a refused rate, a chart row the receiving
+// chart lacks that carries an opening balance, a database error) rolls
+// everything back and gives the standard error box naming "(converter_data)"
+// or "(cmdConverter_Click)" (none after a row writer's or a month mark's own
+// box).
 //
 // Before anything changes the folder is checked as one complete set of
 // exchange files (ReadFolderContents; a folder of another kind is refused
 // naming what it holds) and every file is read through (CheckBackupFolder:
 // set, repeated keys, the year of every dated record). A folder without a
-// set record is read only when askUnchecked, given the warning, returns true.
+// set record is read only when askUnchecked, given the warning, returns true
+// (a failure without a box when it does not).
 // A set without an archived chart or opening balances (never carried
 // forward) receives the files' archive whole.
-bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
-                        QLabel* message = nullptr, const UncheckedQuestion& askUnchecked = {});
+Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
+                          const UncheckedQuestion& askUnchecked = {});
+
+// The notice after an import: "日文版数据导入成功！", naming the accounts
+// the chart lacks.
+QString ImportNotice(const ImportOutcome& outcome);
 
 }  // namespace quilbo::maintenance

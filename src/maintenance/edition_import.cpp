@@ -1,7 +1,6 @@
 // The import of the edition exchange: converter_data for every catalogue row
 // inside one transaction.
 #include <QDir>
-#include <QLabel>
 #include <vector>
 
 #include "ledger/amount_range.h"
@@ -15,8 +14,6 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -342,28 +339,31 @@ std::optional<QString> CurrentSetKancng(const QString& folder) {
 
 }  // namespace
 
-bool CheckCompany(const QString& folder, QString* kancng) {
+Result CheckCompany(const QString& folder, bool& current, QString* kancng) {
+  current = false;
   try {
     const std::optional<QString> flag = CurrentSetKancng(folder);
-    if (!flag) return false;
+    if (!flag) return {};
+    current = true;
     if (kancng) *kancng = *flag;
-    return true;
+    return {};
   } catch (const RecordFileError& e) {
-    ui::ShowStandardError(kOwnError, e.message(), QStringLiteral("check_company"));
-    return false;
+    return Result::Error(kOwnError, e.message(), QStringLiteral("check_company"));
   }
 }
 
-bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message,
-                        const UncheckedQuestion& askUnchecked) {
+QString ImportNotice(const ImportOutcome& outcome) {
+  QString notice = QStringLiteral("日文版数据导入成功！");
+  if (!outcome.missingAccounts.isEmpty())
+    notice += QStringLiteral("\n\n以下科目在本系统的科目表中不存在，没有导入（均无期初余额）：\n") +
+              outcome.missingAccounts.join(QLatin1Char('\n'));
+  return notice;
+}
+
+Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome,
+                          const UncheckedQuestion& askUnchecked) {
   QString procedure = QStringLiteral("cmdConverter_Click");
-  std::optional<ui::BusyCursor> busy;
-  auto finish = [&busy, message] {
-    busy.reset();
-    if (message) message->setVisible(false);
-  };
   try {
-    busy.emplace();
     db::Connection& c = db::DbConnection();
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
     ImportState s;
@@ -381,11 +381,7 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     // files (by its record, or by its content when it has none), and every
     // file is read through: set, keys, the year of every dated record.
     const FolderContents contents = ReadFolderContents(folder, SetKind::Exchange, 23);
-    if (!contents.record && askUnchecked) {
-      finish();
-      if (!askUnchecked(UncheckedWarning())) return false;
-      busy.emplace();
-    }
+    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::Failed();
     CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr);
     for (const char* table : {"BT_KANJO", "BT_KISYUZAN"})
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = ?").arg(QLatin1String(table)), {s.cid}).toLongLong() == 0)
@@ -425,23 +421,14 @@ bool ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome
     Run().PeriodLabel = s.periodLabel;
     Run().NowYearLoaded = true;
     if (outcome) *outcome = s.outcome;
-    finish();
-    QString notice = QStringLiteral("日文版数据导入成功！");
-    if (!s.outcome.missingAccounts.isEmpty())
-      notice += QStringLiteral("\n\n以下科目在本系统的科目表中不存在，没有导入（均无期初余额）：\n") +
-                s.outcome.missingAccounts.join(QLatin1Char('\n'));
-    ui::ShowMessage(notice, ui::Icon::Information);
-    return true;
+    return {};
   } catch (const Reported&) {
-    finish();
+    return Result::Failed();
   } catch (const RecordFileError& e) {
-    finish();
-    ui::ShowStandardError(kOwnError, e.message(), procedure);
+    return Result::Error(kOwnError, e.message(), procedure);
   } catch (const db::DbError& e) {
-    finish();
-    ui::ShowStandardError(e.number(), e.text(), procedure);
+    return Result::Error(e, procedure);
   }
-  return false;
 }
 
 }  // namespace quilbo::maintenance

@@ -307,7 +307,7 @@ bool HasExportLines(const MonthChoice& month) {
   return r.next();
 }
 
-bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
+Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
   try {
     const QString cid = Cid();
     // The set id is part of the file names.
@@ -338,7 +338,7 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
     // holds a statement's whole result inside a transaction, so the lines
     // are read in key ranges of a bounded number of rows, in key order.
     auto writeFile = [&](const QString& name, const schema::Table& t, int fields, const QString& select,
-                         const QVariantList& params, bool byKey) {
+                         const QVariantList& params, bool byKey) -> Result {
       QFile& file = writer.open(name);
       qint64 written = 0;
       QString refusal;
@@ -364,31 +364,32 @@ bool WriteMonthPair(const QString& folder, const MonthChoice& month) {
       } while (byKey && refusal.isEmpty() && chunk == kExportChunkRows);
       if (!refusal.isEmpty()) {
         writer.discard();
-        db::ReportStandardError(kOwnError, refusal, kRecordProcedure);
-        return false;
+        return Result::Error(kOwnError, refusal, kRecordProcedure);
       }
       writer.close(written);
-      return true;
+      return {};
     };
     const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
     const schema::Table& books = schema::Require(u"WK_COMPANY");
-    if (!writeFile(lineName, lines, kLineFields,
-                   QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2").arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
-                   SelectionParams(month), true))
-      return false;
-    if (!writeFile(booksName, books, kBooksFields,
-                   QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)), {}, false))
-      return false;
+    if (Result written = writeFile(lineName, lines, kLineFields,
+                                   QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2")
+                                       .arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
+                                   SelectionParams(month), true);
+        !written)
+      return written;
+    if (Result written = writeFile(booksName, books, kBooksFields,
+                                   QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)), {}, false);
+        !written)
+      return written;
 
     // The mark, with the same conditions as the selection, in the same
     // transaction as the files' real names.
     c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
     writer.commit();
     transaction.commit();
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, kStartProcedure);
-    return false;
+    return Result::Error(e, kStartProcedure);
   }
 }
 
@@ -478,7 +479,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     // SetNewRec: a set without vouchers gets its first one as the day sheet
     // makes it, on the fiscal start with the opening cash.
     if (!staged.isEmpty() && ctx.voucherDays.isEmpty() && !entry::WriteFirstVoucher(ctx.kisyu)) {
-      db::ReportStandardError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
+      result.failure = Result::Error(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
       return result;
     }
     for (const QStringList& v : staged)
@@ -493,7 +494,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
     result.refusalTitle = QStringLiteral("Quilbo");
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, kImportProcedure);
+    result.failure = Result::Error(e, kImportProcedure);
   }
   return result;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "maintenance/restore.h"
+#include "maintenance/result.h"
 
 namespace quilbo::maintenance {
 
@@ -52,9 +53,9 @@ bool HasExportLines(const MonthChoice& month);
 // files are written under temporary names and take their real names only
 // when both are complete, together with the mark; on any failure no file of
 // the pair's names is touched, no temporary file stays and no line is
-// marked. False after the standard error box naming "write_data_to_csv" (a
-// record that cannot be written) or "cmdStart_Click" (anything else).
-bool WriteMonthPair(const QString& folder, const MonthChoice& month);
+// marked. A failure gives the standard error box naming "write_data_to_csv"
+// (a record that cannot be written) or "cmdStart_Click" (anything else).
+Result WriteMonthPair(const QString& folder, const MonthChoice& month);
 
 // ----------------------------------------------------------------- import
 
@@ -68,6 +69,9 @@ struct ImportResult {
   // for an empty file.
   QString refusal;
   QString refusalTitle;
+  // Any other failure: the standard error box to show (none after a row
+  // writer's or the month closing's own box).
+  Result failure;
 };
 
 // The import of the pair for the chosen month from folder. Both files are
@@ -78,8 +82,8 @@ struct ImportResult {
 // Then, in the same transaction, the month's lines are replaced, the set
 // gets its first voucher when it has none, the day amounts and running
 // balances follow and every month is marked for recomputation. Any other
-// failure shows the standard error box and rolls everything back (imported
-// false, refusal empty).
+// failure rolls everything back (imported false, refusal empty, the box in
+// failure).
 //
 // A pair written with its set record (see file_set.h) is first checked
 // against it (refused when a file does not match); a pair without one is

@@ -15,7 +15,6 @@
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -162,25 +161,21 @@ QString FileInFolder(const QString& folder, const QString& name) {
   return dir.filePath(name);
 }
 
-bool check_company(const QString& folder) {
+Result check_company(const QString& folder, bool& current) {
+  current = false;
   try {
     RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{kBooksRecordFields, {}});
     QStringList fields;
-    return reader.next(fields) && fields[0] == Run().CurrentCID;
+    current = reader.next(fields) && fields[0] == Run().CurrentCID;
+    return {};
   } catch (const RecordFileError& e) {
-    ui::ShowStandardError(kOwnError, e.message(), QStringLiteral("check_company"));
-    return false;
+    return Result::Error(kOwnError, e.message(), QStringLiteral("check_company"));
   }
 }
 
 QString UncheckedWarning() {
   return QStringLiteral("该文件夹中没有文件记录（由以前的版本或另一版本写入），无法检查其中的文件是否完整、"
                         "是否来自同一次写入。");
-}
-
-bool AskToReadUnchecked(const QString& warning) {
-  return ui::ShowMessage(warning + QStringLiteral("\r\n\r\n是否仍要读入这些文件？"), ui::Icon::Exclamation,
-                         ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
 }
 
 FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pickedCount) {
@@ -240,16 +235,17 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
   }
 }
 
-bool ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state) {
+Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state) {
   db::Connection& c = db::DbConnection();
   for (const CatalogueRow& row : rows) {
     const schema::Table& t = CheckCatalogueRow(row);
     if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
     else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
-    if (!WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state))
-      return false;
+    if (Result written = WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state);
+        !written)
+      return written;
   }
-  return true;
+  return {};
 }
 
 bool MarkYearStale(const QString& fromYM, const QString& toYM) {
@@ -261,22 +257,21 @@ bool MarkYearStale(const QString& fromYM, const QString& toYM) {
   return true;
 }
 
-bool RestoreSet(const QString& folder, int fileCount, BooksRecordState& state) {
+Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state) {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction tx(c);
     const StoredYearVectors vectors = StoredYearVectors::BeforeRestore();
-    // A false leaves the transaction to roll back.
-    if (!ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state)) return false;
+    // A failure leaves the transaction to roll back.
+    if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state); !replaced) return replaced;
     vectors.KeepForRestoredYear(state.kisyuDate, state.kimatuDate);
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
-      return false;
+      return Result::Failed();
     ledger::RequireSetAmounts(c, Run().CurrentCID);
     tx.commit();
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));
-    return false;
+    return Result::Error(e, QStringLiteral("cmdLoalBack_Click"));
   }
 }
 

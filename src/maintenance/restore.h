@@ -25,9 +25,6 @@ QString FileInFolder(const QString& folder, const QString& name);
 using UncheckedQuestion = std::function<bool(const QString& warning)>;
 // The warning: the folder's completeness cannot be checked.
 QString UncheckedWarning();
-// The screens' question: the warning and "read it all the same?", Yes/No,
-// No the default; true for Yes.
-bool AskToReadUnchecked(const QString& warning);
 
 // What a picked folder of backup or exchange files holds, found before
 // anything changes.
@@ -46,10 +43,10 @@ struct FolderContents {
 // order or a damaged catalogue.
 FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pickedCount);
 
-// check_company: true when the folder's T_002.txt is a books record of the
-// current set. A missing or damaged file shows the standard error box naming
-// "(check_company)" and gives false.
-bool check_company(const QString& folder);
+// check_company: current becomes true when the folder's T_002.txt is a books
+// record of the current set. A missing or damaged file gives the standard
+// error box naming "(check_company)" (current false).
+Result check_company(const QString& folder, bool& current);
 
 // Reads every file a restore of fileCount (11 or 23) files would read, as
 // the restore reads them, and checks each record: the format (see
@@ -66,10 +63,10 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind = SetK
 
 // Replaces the tables of the given catalogue rows, in their order, by the
 // folder's files: all rows of the chart (SEQNO 1), the current set's rows of
-// every other table, then WriteDataToTable of the row's file. False as soon
-// as a file could not be written (after WriteDataToTable's box); throws
+// every other table, then WriteDataToTable of the row's file. Stops with
+// WriteDataToTable's failure as soon as a file could not be written; throws
 // db::DbError. The caller holds the transaction.
-bool ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state);
+Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state);
 
 // Every month from fromYM (the year's opening month 'yyyy/00') to toYM marked
 // for recomputation, for accounts and sub-accounts, and the current set's
@@ -80,10 +77,10 @@ bool MarkYearStale(const QString& fromYM, const QString& toYM);
 // The restore proper, after the checks: in one transaction, deletes the
 // set's rows of every catalogued table (all of T_KANJO) and reads its file
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
-// of the restored year stale and empties the set's monthly totals. True
-// after the commit. On a failure everything is rolled back and false is
-// returned; the failing routine has shown its box, an unexpected error the
-// standard error box naming "(cmdLoalBack_Click)".
-bool RestoreSet(const QString& folder, int fileCount, BooksRecordState& state);
+// of the restored year stale and empties the set's monthly totals. Succeeds
+// after the commit. On a failure everything is rolled back; the result
+// carries the failing file's box (a month mark that failed has shown its own),
+// an unexpected error the standard error box naming "(cmdLoalBack_Click)".
+Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state);
 
 }  // namespace quilbo::maintenance

@@ -13,6 +13,7 @@
 #include "maintenance/compaction.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
+#include "maintenance/result_boxes.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
@@ -27,6 +28,22 @@ const QString kTitle = QStringLiteral("账套数据表处理");
 const QString kStop = QStringLiteral("中止数据恢复处理。");
 
 }  // namespace
+
+bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageLabel) {
+  if (request.setName.isEmpty()) request.setName = ui::CurrentSetName();
+  std::optional<ui::BusyCursor> busy;
+  request.working = [&] {
+    busy.emplace();
+    if (messageLabel) messageLabel->setVisible(true);
+    ui::Repaint(caller);
+  };
+  const Result written = DataBackUp(request);
+  busy.reset();
+  if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
+  if (messageLabel) messageLabel->setVisible(false);
+  ui::Repaint(caller);
+  return ShowResult(written);
+}
 
 QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
   QString setName, start, end, time;
@@ -129,7 +146,7 @@ BooksRecordState runBackUp::readerState() {
 
 bool runBackUp::write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount) {
   BooksRecordState state = readerState();
-  const bool ok = WriteDataToTable(path, table, seqNo, fieldCount, &state);
+  const bool ok = ShowResult(WriteDataToTable(path, table, seqNo, fieldCount, &state));
   KisyuDate = state.kisyuDate;
   KimatuDate = state.kimatuDate;
   return ok;
@@ -162,9 +179,7 @@ void runBackUp::cmdBackUp_Click() {
   r.chosenFolder = pick.folderWithSeparator();
   r.rows = BackupRows::All;
   r.showNotice = true;
-  r.caller = this;
-  r.messageLabel = lblMessage;
-  DataBackUp(r);
+  DataBackUpOnScreen(r, this, lblMessage);
 }
 
 void runBackUp::cmdLoalBack_Click() {
@@ -195,7 +210,8 @@ void runBackUp::cmdLoalBack_Click() {
   FolderContents contents;
   try {
     contents = ReadFolderContents(folder, SetKind::Backup, pick.fileCount);
-    if (!check_company(folder)) {
+    bool current = false;
+    if (!ShowResult(check_company(folder, current)) || !current) {
       stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
       return;
     }
@@ -220,8 +236,9 @@ void runBackUp::cmdLoalBack_Click() {
   busy.emplace();
 
   BooksRecordState state = readerState();
-  const bool restored = RestoreSet(folder, contents.fileCount, state);
+  const Result restored = RestoreSet(folder, contents.fileCount, state);
   busy.reset();
+  ShowResult(restored);
   if (restored) {
     KisyuDate = state.kisyuDate;
     KimatuDate = state.kimatuDate;
@@ -237,8 +254,9 @@ void runBackUp::cmdCompack_Click() {
     return;
   ui::BusyCursor busy;
   showProgress(QStringLiteral("正在压缩数据库 ！！"));
-  const bool ok = CompactDatabase(db::DbConnection());
+  const Result compacted = CompactDatabase(db::DbConnection());
   busy.restore();
+  const bool ok = ShowResult(compacted);
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
   endProgress();
 }

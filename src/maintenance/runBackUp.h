@@ -12,12 +12,14 @@
 //   s->write_data_to_table(path, "BT_SI_MEISAI", 15, 31);
 #include <QDate>
 
+#include "maintenance/DataBackUp.h"
 #include "maintenance/backup_reader.h"
 #include "maintenance/restore.h"
 #include "platform/ui/Screen.h"
 
 class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace quilbo::maintenance {
 
@@ -60,6 +62,15 @@ class runBackUp : public ui::Screen {
 // period and (when the folder records it) the backup's time; without a
 // record, the warning that completeness cannot be checked comes first.
 QString RestoreQuestion(const QString& folder, const FolderContents& contents);
+
+// DataBackUp as the screens run it (the backup screen, the year-end's copy
+// of the current year, the exit of the main window): an empty set name is
+// the set list's text; from the moment the files are written the hourglass
+// shows and messageLabel (the caller's lblMessage, its text set by the
+// caller) is visible; "数据备份成功！" when request.showNotice asks for it;
+// then the label hidden, caller repainted, and a failure's box. True when
+// the backup was written.
+bool DataBackUpOnScreen(BackupRequest request, QWidget* caller = nullptr, QLabel* messageLabel = nullptr);
 
 // The data-processing menu's caption built again from the set's name, the
 // period label and its own title (after the period label changed).

@@ -10,7 +10,9 @@
 
 #include "maintenance/FileDialog.h"
 #include "maintenance/edition_exchange.h"
+#include "maintenance/result_boxes.h"
 #include "platform/core/run_state.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 
@@ -139,7 +141,7 @@ bool runConverter::exportTo(const QString& folder) {
   lblMessage->setText(kExportMessage);
   lblMessage->setVisible(true);
   ui::Repaint(this);
-  const bool ok = ExportEditionFiles(folder, lblMessage);
+  const bool ok = ExportEditionOnScreen(folder, lblMessage);
   endOperation();
   return ok;
 }
@@ -156,7 +158,8 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
                     ui::Icon::Exclamation);
     return false;
   }
-  if (!CheckCompany(chosen.path, nullptr)) {
+  bool current = false;
+  if (!ShowResult(CheckCompany(chosen.path, current)) || !current) {
     ui::ShowMessage(QStringLiteral("要导入的数据不是现在使用中的") + ui::CurrentSetName() +
                         QStringLiteral("的数据，\n\n中止日文版数据导入处理。"),
                     ui::Icon::Exclamation);
@@ -165,8 +168,8 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
   lblMessage->setText(kImportMessage);
   lblMessage->setVisible(true);
   ui::Repaint(this);
-  const bool ok = ImportEditionFiles(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
-                                     nullptr, lblMessage, AskToReadUnchecked);
+  const bool ok = ImportEditionOnScreen(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
+                                        nullptr, lblMessage, AskToReadUnchecked);
   if (ok) {
     refreshCaption();
     if (opener()) opener()->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));
@@ -185,6 +188,42 @@ void runConverter::cmdConverter_Click() {
   const std::optional<ChosenFolder> chosen = Chooser()(this);
   if (!chosen) return;
   importFrom(*chosen);
+}
+
+bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
+  std::optional<ui::BusyCursor> busy;
+  busy.emplace();
+  const Result exported = ExportEditionFiles(folder);
+  busy.reset();
+  if (message) message->setVisible(false);
+  if (exported) ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
+  return ShowResult(exported);
+}
+
+bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message,
+                           const UncheckedQuestion& askUnchecked) {
+  std::optional<ui::BusyCursor> busy;
+  auto finish = [&busy, message] {
+    busy.reset();
+    if (message) message->setVisible(false);
+  };
+  UncheckedQuestion ask;
+  if (askUnchecked)
+    ask = [&](const QString& warning) {
+      finish();
+      if (!askUnchecked(warning)) return false;
+      busy.emplace();
+      return true;
+    };
+  busy.emplace();
+  ImportOutcome imported;
+  const Result result = ImportEditionFiles(folder, list, &imported, ask);
+  finish();
+  if (result) {
+    if (outcome) *outcome = imported;
+    ui::ShowMessage(ImportNotice(imported), ui::Icon::Information);
+  }
+  return ShowResult(result);
 }
 
 }  // namespace quilbo::maintenance

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+#include "maintenance/edition_exchange.h"
 #include "platform/ui/Screen.h"
 
 class QLabel;
@@ -64,5 +65,13 @@ class runConverter : public ui::Screen {
   void cmdConverter_Click();
   void endOperation();
 };
+
+// The exchange operations as the screen runs them: the hourglass while they
+// work, message (the screen's lblMessage, when given) hidden before the
+// closing box, then "数据导出成功！" / ImportNotice or the failure's box.
+// The import hides both before askUnchecked asks. True on success.
+bool ExportEditionOnScreen(const QString& folder, QLabel* message = nullptr);
+bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
+                           QLabel* message = nullptr, const UncheckedQuestion& askUnchecked = {});
 
 }  // namespace quilbo::maintenance

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "maintenance/FileDialog.h"
+#include "maintenance/result_boxes.h"
 #include "platform/core/run_state.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/messages.h"
@@ -38,6 +39,7 @@ void runDatain::cmdStr_Click() {
       return AskToReadUnchecked(warning);
     });
     busy.restore();
+    ShowResult(result.failure);
     if (result.imported) {
       // The period label follows the stored books record again.
       refreshCaption();

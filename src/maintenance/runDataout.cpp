@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "maintenance/FileDialog.h"
+#include "maintenance/result_boxes.h"
 #include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/messages.h"
@@ -46,8 +47,9 @@ void runDataout::cmdStart_Click() {
   {
     ui::BusyCursor busy;
     showWorking(true);
-    written = WriteMonthPair(picked.folderWithSeparator(), *month);
+    const Result pair = WriteMonthPair(picked.folderWithSeparator(), *month);
     busy.restore();
+    written = ShowResult(pair);
     if (written) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
     showWorking(false);
   }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "maintenance/DataBackUp.h"
+#include "maintenance/result_boxes.h"
 #include "maintenance/runBackUp.h"
 #include "maintenance/year_end.h"
 #include "platform/core/clock.h"
@@ -47,7 +48,7 @@ QString CurrentYearTempFolder() {
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {
   BooksRecordState state;
   state.captionsChanged = RefreshCaptions;
-  if (ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state)) {
+  if (ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state))) {
     ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
     Run().NowYearLoaded = true;
   } else if (auto* s = ui::Screen::find<runNenjiUpdate>()) {
@@ -204,7 +205,7 @@ void runNenjiUpdate::cmdJikkou_Click() {
 
   showProgress();
   ui::BusyCursor busy;
-  const bool ok = CarryForward(year, numRate->value());
+  const bool ok = ShowResult(CarryForward(year, numRate->value()));
   // Either way the screen shows what the books record now says.
   form_init();
   busy.restore();
@@ -237,14 +238,12 @@ void runNenjiUpdate::cmdPerYear_Click() {
   request.setName = ui::CurrentSetName();
   request.rows = BackupRows::CurrentYear;
   request.showNotice = false;
-  request.caller = this;
-  request.messageLabel = lblMessage;
-  if (!DataBackUp(request)) {
+  if (!DataBackUpOnScreen(request, this, lblMessage)) {
     busy.restore();
     endProgress();
     return;
   }
-  const bool ok = SwitchToPreviousYear();
+  const bool ok = ShowResult(SwitchToPreviousYear());
   form_init();
   busy.restore();
   endProgress();
@@ -273,7 +272,7 @@ void runNenjiUpdate::cmdSyokika_Click() {
     return;
   showProgress();
   ui::BusyCursor busy;
-  const bool ok = InitialiseYearData(FiscalYear{StartDate, EndDate});
+  const bool ok = ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}));
   busy.restore();
   endProgress();
   form_init();

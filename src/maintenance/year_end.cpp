@@ -10,7 +10,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/text/dates.h"
-#include "platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 
@@ -25,12 +24,19 @@ AnnualStatement& Statement() {
 db::Connection& Db() { return db::DbConnection(); }
 QString Cid() { return Run().CurrentCID; }
 
-// A step that reports false has shown its own box; the operation then shows
-// its standard error box with no error pending.
-struct StepFailed {};
+// A step that failed: its boxes (none when it is a routine of a lower
+// library that has shown its own); the operation then adds its standard
+// error box with no error pending.
+struct StepFailed {
+  Result result;
+};
+
+void Check(Result step) {
+  if (!step) throw StepFailed{std::move(step)};
+}
 
 void Check(bool ok) {
-  if (!ok) throw StepFailed{};
+  if (!ok) throw StepFailed{Result::Failed()};
 }
 
 QString QuotedColumns(const schema::Table& t) {
@@ -110,18 +116,17 @@ QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(
 // The failure path shared by the operations: a pending database error or
 // none (a step reported false after its own box).
 template <class F>
-bool RunInTransaction(const QString& procedure, F&& body) {
+Result RunInTransaction(const QString& procedure, F&& body) {
   try {
     db::Transaction tx(Db());
     body();
     tx.commit();
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), procedure);
-  } catch (const StepFailed&) {
-    ui::ShowStandardError(0, QString(), procedure);
+    return Result::Error(e, procedure);
+  } catch (StepFailed& f) {
+    return std::move(f.result.addError(0, QString(), procedure));
   }
-  return false;
 }
 
 }  // namespace
@@ -150,7 +155,7 @@ QString NextEndDate(const QString& endDate) {
 
 // ---- save_now_data ----
 
-bool save_now_data(const QString& startYM, const QString& endYM, const QString& endDate) {
+Result save_now_data(const QString& startYM, const QString& endYM, const QString& endDate) {
   try {
     db::Connection& c = Db();
     DeleteSetRows(QStringLiteral("BT_KANJO"));
@@ -165,12 +170,13 @@ bool save_now_data(const QString& startYM, const QString& endYM, const QString& 
     DeleteSetRows(QStringLiteral("P_KESANSYO"));
 
     if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
-      ui::ShowMessage(QStringLiteral("月次总计出现异常。"), ui::Icon::None);
-      throw StepFailed{};
+      Result failed;
+      failed.addMessage(QStringLiteral("月次总计出现异常。"));
+      throw StepFailed{std::move(failed)};
     }
     // Without the statement the vector in P_KESANSYO_E may be another
     // year's or another set's: no vector is stored rather than a wrong one.
-    if (!Statement()) return true;
+    if (!Statement()) return {};
     Check(Statement()(endDate.left(7)));
 
     QStringList kin;
@@ -178,13 +184,12 @@ bool save_now_data(const QString& startYM, const QString& endYM, const QString& 
     c.exec(QStringLiteral("INSERT INTO P_KESANSYO (CID,%1,DATEYMD) SELECT ?,%1,? FROM P_KESANSYO_E LIMIT 1")
                .arg(kin.join(QLatin1Char(','))),
            {Cid(), endDate});
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("save_now_data"));
-  } catch (const StepFailed&) {
-    ui::ShowStandardError(0, QString(), QStringLiteral("save_now_data"));
+    return Result::Error(e, QStringLiteral("save_now_data"));
+  } catch (StepFailed& f) {
+    return std::move(f.result.addError(0, QString(), QStringLiteral("save_now_data")));
   }
-  return false;
 }
 
 // ---- Opening balances ----
@@ -222,7 +227,7 @@ Money ClosingUndistributedProfit(const std::vector<BalanceRow>& rows) {
   return profit;
 }
 
-bool update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
+Result update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
   try {
     db::Connection& c = Db();
     auto write = [&](const QString& kocode, Money amount) {
@@ -233,14 +238,13 @@ bool update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
     const Money profit = ClosingUndistributedProfit(rows);
     for (const BalanceRow& row : rows) write(row.kocode, row.kocode == u"353" ? profit : ClosingBalance(row));
     write(QStringLiteral("171"), profit);
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_kisyuzan_data"));
-    return false;
+    return Result::Error(e, QStringLiteral("update_kisyuzan_data"));
   }
 }
 
-bool update_kisyuzan_hojo(const QString& endYM) {
+Result update_kisyuzan_hojo(const QString& endYM) {
   try {
     db::Connection& c = Db();
     c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
@@ -257,14 +261,13 @@ bool update_kisyuzan_hojo(const QString& endYM) {
     for (const auto& [row, hocode] : rows)
       c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = ? WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
              {qlonglong(ClosingBalance(row).raw()), Cid(), row.kocode, hocode});
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_kisyuzan_hojo"));
-    return false;
+    return Result::Error(e, QStringLiteral("update_kisyuzan_hojo"));
   }
 }
 
-bool update_company_data(const QString& closedEndDate) {
+Result update_company_data(const QString& closedEndDate) {
   try {
     const QString start = NextStartDate(closedEndDate);
     const QString end = NextEndDate(closedEndDate);
@@ -277,14 +280,13 @@ bool update_company_data(const QString& closedEndDate) {
     QVariantList withSet = values;
     withSet << Cid();
     Db().exec(QStringLiteral("UPDATE T_COMP_MAIN ") + set + QStringLiteral(" WHERE CID = ?"), withSet);
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_company_data"));
-    return false;
+    return Result::Error(e, QStringLiteral("update_company_data"));
   }
 }
 
-bool reset_siwake() {
+Result reset_siwake() {
   try {
     db::Connection& c = Db();
     QStringList codes;
@@ -305,10 +307,9 @@ bool reset_siwake() {
              {n, n, Cid(), codes[i]});
       c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ? WHERE CID = ? AND DENCODE = ?"), {n, Cid(), codes[i]});
     }
-    return true;
+    return {};
   } catch (const db::DbError& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("reset_siwake"));
-    return false;
+    return Result::Error(e, QStringLiteral("reset_siwake"));
   }
 }
 
@@ -323,7 +324,7 @@ QStringList DaysAfterYearEnd(const FiscalYear& year) {
 
 // ---- The operations ----
 
-bool CarryForward(const FiscalYear& closed, Money rate) {
+Result CarryForward(const FiscalYear& closed, Money rate) {
   return RunInTransaction(QStringLiteral("cmdJikkou_Click"), [&] {
     db::Connection& c = Db();
     Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
@@ -350,7 +351,7 @@ FiscalYear ArchivedFiscalYear() {
   return {r.text(0), r.text(1)};
 }
 
-bool SwitchToPreviousYear() {
+Result SwitchToPreviousYear() {
   return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] {
     db::Connection& c = Db();
     c.exec(QStringLiteral("DELETE FROM T_KANJO"));
@@ -371,11 +372,11 @@ bool SwitchToPreviousYear() {
   });
 }
 
-bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
+Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
                          BooksRecordState* state) {
   RunState& run = Run();
   const QString oldLabel = run.PeriodLabel;
-  const bool ok = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
+  Result done = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole.
     try {
@@ -402,11 +403,11 @@ bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, cons
   });
   // The books record read from the Temp folder changed the period label;
   // after a rollback the label must show the year still loaded.
-  if (!ok) run.PeriodLabel = oldLabel;
-  return ok;
+  if (!done) run.PeriodLabel = oldLabel;
+  return done;
 }
 
-bool InitialiseYearData(const FiscalYear& year) {
+Result InitialiseYearData(const FiscalYear& year) {
   return RunInTransaction(QStringLiteral("cmdSyokika_ClickErr"), [&] {
     db::Connection& c = Db();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})

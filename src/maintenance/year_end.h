@@ -2,9 +2,9 @@
 // The change of fiscal year of the current set, without widgets: the
 // year-end carry-forward, the switch to the previous year and back, and the
 // clearing of the loaded year's vouchers. Each public operation runs in one
-// transaction of its own and, on any failure, rolls the whole of it back
-// after the failing step's box; the year-end screen runNenjiUpdate shows the
-// questions and the progress.
+// transaction of its own and, on any failure, rolls the whole of it back;
+// its Result carries the failing step's box and then its own; the year-end
+// screen runNenjiUpdate shows them, the questions and the progress.
 //
 // The year-end needs the annual profit statement's vector of the closed
 // year. The statement belongs to the books library, which links against this
@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "maintenance/backup_reader.h"
+#include "maintenance/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::maintenance {
 
 // Computes the annual profit vector of the fiscal year up to month ym into
-// the one row of P_KESANSYO_E; false after its own box. Until one is set,
+// the one row of P_KESANSYO_E; false after its own box (it reports through
+// db::ReportStandardError). Until one is set,
 // the year-end stores no annual vector for the closed year.
 using AnnualStatement = std::function<bool(const QString& ym)>;
 void SetAnnualStatement(AnnualStatement statement);
@@ -44,12 +46,14 @@ QString NextStartDate(const QString& endDate);
 QString NextEndDate(const QString& endDate);
 
 // ---- The steps of the year-end (no transaction of their own). ----
+// A step's failure carries the standard error box naming the step, after
+// the boxes of what failed inside it.
 
 // The archive (BT_ tables) replaced by the set's working year, the set's
 // annual vector moved into BT_KESANSYO and computed afresh for the year
 // (msum_main and the annual statement run here, so the totals of the year
 // are current afterwards).
-bool save_now_data(const QString& startYM, const QString& endYM, const QString& endDate);
+Result save_now_data(const QString& startYM, const QString& endYM, const QString& endDate);
 
 // One account's cumulative totals at the end month, and those of the year's
 // opening month (its opening balance).
@@ -78,17 +82,17 @@ Money ClosingUndistributedProfit(const std::vector<BalanceRow>& rows);
 // Writes the carried amounts into T_KANJO and T_KISYUZAN; "353" and "171"
 // take the closing undistributed profit, so that the new opening balances
 // balance and the new year starts where the closed year's statements ended.
-bool update_kisyuzan_data(const std::vector<BalanceRow>& rows);
+Result update_kisyuzan_data(const std::vector<BalanceRow>& rows);
 // Sub-account opening balances from the sub-account totals at endYM. Only
 // the sub-accounts of balance-sheet accounts carry a balance: those of
 // income and expense accounts start at 0, as their accounts do.
-bool update_kisyuzan_hojo(const QString& endYM);
+Result update_kisyuzan_hojo(const QString& endYM);
 // The books record (WK_COMPANY, T_COMP_MAIN) moved to the year after the one
 // ending closedEndDate.
-bool update_company_data(const QString& closedEndDate);
+Result update_company_data(const QString& closedEndDate);
 // The set's day vouchers numbered "00001" upward in DENCODE order; their
 // lines follow.
-bool reset_siwake();
+Result reset_siwake();
 
 // ---- Checks before the year-end. ----
 
@@ -101,30 +105,31 @@ QStringList DaysAfterYearEnd(const FiscalYear& year);
 
 // The year-end of the loaded year: archive, opening balances, books record,
 // deletion of the closed year, the new months and renumbering. rate is the
-// next year's opening exchange rate. True after the commit; on failure the
-// steps' boxes, the standard error box naming "(cmdJikkou_Click)", rollback.
-bool CarryForward(const FiscalYear& closed, Money rate);
+// next year's opening exchange rate. Succeeds after the commit; on failure
+// a rollback, the steps' boxes and the standard error box naming
+// "(cmdJikkou_Click)".
+Result CarryForward(const FiscalYear& closed, Money rate);
 
 // The archived year of the set: its BT_COMP_MAIN dates; invalid when none.
 FiscalYear ArchivedFiscalYear();
 
 // Working tables of the set replaced from the archive (the current year must
-// already be saved in the Temp folder). True after the commit; else the
-// standard error box naming "(cmdPerYear_Click)" and a rollback.
-bool SwitchToPreviousYear();
+// already be saved in the Temp folder). Succeeds after the commit; else a
+// rollback and the standard error box naming "(cmdPerYear_Click)".
+Result SwitchToPreviousYear();
 
 // The loaded previous year saved back into the archive and the current year
-// read back from the Temp folder, its opening balances recomputed. True after
-// the commit; else the failing step's box, the standard error box naming
-// "(reset_now_year_data)" and a rollback.
-bool ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+// read back from the Temp folder, its opening balances recomputed. Succeeds
+// after the commit; else a rollback, the failing step's box and the standard
+// error box naming "(reset_now_year_data)".
+Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
                          const QString& endDate, BooksRecordState* state = nullptr);
 
 // The loaded year's vouchers, lines, daily amounts and totals deleted and the
-// opening balances set to 0; the month-closing rows rebuilt. True after the
-// commit; else the standard error box naming "(cmdSyokika_ClickErr)" and a
-// rollback.
-bool InitialiseYearData(const FiscalYear& year);
+// opening balances set to 0; the month-closing rows rebuilt. Succeeds after
+// the commit; else a rollback and the standard error box naming
+// "(cmdSyokika_ClickErr)".
+Result InitialiseYearData(const FiscalYear& year);
 
 // True when the working tables of the set hold its archived year, as they do
 // from a switch to the previous year until the return: the books record of

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMap>
 
+#include "maintenance/runBackUp.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "maintenance/DataBackUp.h"
@@ -47,9 +48,10 @@ class Backup : public ::testing::Test {
     r.setName = QStringLiteral("家庭账簿");
     r.rows = BackupRows::All;
     r.showNotice = true;
-    r.messageLabel = &label;
     return r;
   }
+  // The backup as the exit of the main window runs it, with its message.
+  bool BackUp(const BackupRequest& r) { return maintenance::DataBackUpOnScreen(r, nullptr, &label); }
   QString DataFolder() const { return t.folder() + QStringLiteral("Data/家庭账簿/"); }
 
   TestDatabase t;
@@ -107,7 +109,7 @@ TEST_F(Backup, ExitBackupWritesAllTwentyThreeFilesByteForByte) {
     return recorder(r);
   });
 
-  ASSERT_TRUE(maintenance::DataBackUp(Exit()));
+  ASSERT_TRUE(BackUp(Exit()));
   ui::SetPresenter(recorder);
 
   ASSERT_EQ(boxes.seen().size(), 1u);
@@ -140,7 +142,7 @@ TEST_F(Backup, YearEndCopyWritesTheCurrentYearOnlyAndNoNotice) {
   r.folder = BackupFolder::Temp;
   r.rows = BackupRows::CurrentYear;
   r.showNotice = false;
-  ASSERT_TRUE(maintenance::DataBackUp(r));
+  ASSERT_TRUE(BackUp(r));
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_EQ(QStringList(Snapshot(t.folder() + QStringLiteral("Temp/set_01/")).keys()), QStringList{"QUILBO.SET"} + FileNames(1, 11));
   EXPECT_FALSE(QDir(t.folder() + QStringLiteral("Data")).exists());
@@ -149,7 +151,7 @@ TEST_F(Backup, YearEndCopyWritesTheCurrentYearOnlyAndNoNotice) {
 TEST_F(Backup, ARefusedRecordLeavesTheEarlierBackupAsItWas) {
   ASSERT_TRUE([&] {
     ui::MessageRecorder quiet;
-    return maintenance::DataBackUp(Exit());
+    return BackUp(Exit());
   }());
   // Other files of the folder are left alone by every backup.
   {
@@ -171,7 +173,7 @@ TEST_F(Backup, ARefusedRecordLeavesTheEarlierBackupAsItWas) {
     t.connection().exec("DELETE FROM T_TEKIYO");
     t.connection().exec("INSERT INTO T_TEKIYO VALUES ('01', '001', ?)", {QString::fromUtf8(c.description)});
     ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::DataBackUp(Exit())) << c.description;
+    EXPECT_FALSE(BackUp(Exit())) << c.description;
     ASSERT_EQ(boxes.seen().size(), 1u) << c.description;
     const QString text = boxes.seen()[0].text;
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.expectedInBox))) << text.toStdString();
@@ -190,7 +192,7 @@ TEST_F(Backup, UnsafeOrUnusableFolderNames) {
   r.setName = QStringLiteral("../../escape");
   {
     ui::MessageRecorder quiet;
-    ASSERT_TRUE(maintenance::DataBackUp(r));
+    ASSERT_TRUE(BackUp(r));
   }
   EXPECT_EQ(Snapshot(t.folder() + QStringLiteral("Data/.._.._escape/")).size(), 24);
   EXPECT_FALSE(QDir(t.folder() + QStringLiteral("escape")).exists());
@@ -202,7 +204,7 @@ TEST_F(Backup, UnsafeOrUnusableFolderNames) {
   blocker.close();
   ui::MessageRecorder boxes;
   r.folder = BackupFolder::Temp;
-  EXPECT_FALSE(maintenance::DataBackUp(r));
+  EXPECT_FALSE(BackUp(r));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("(DataBackUp)")));
   EXPECT_TRUE(boxes.seen()[0].title.isEmpty());
@@ -214,7 +216,7 @@ TEST_F(Backup, ADoubleQuoteIsWrittenAsTheFullWidthQuote) {
   // (also the one at exit) must not fail on it forever.
   t.connection().exec("INSERT INTO T_TEKIYO VALUES ('01', '001', ?)", {QStringLiteral("引号\"内容\"")});
   ui::MessageRecorder boxes;
-  ASSERT_TRUE(maintenance::DataBackUp(Exit()));
+  ASSERT_TRUE(BackUp(Exit()));
   EXPECT_EQ(ReadBytes(DataFolder() + QStringLiteral("T_010.txt")),
             QByteArray("\"01\",\"001\",\"") + QByteArray::fromHex("d2fdbac5a3a2c4dac8dda3a2") + "\"\r\n");
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "maintenance/result_boxes.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/compaction.h"
@@ -82,7 +83,7 @@ TEST_F(CompactionOnDisk, EveryNameAFileCanHave) {
     ASSERT_TRUE(db::DbConnection().isOpen());
     const qint64 rows = Rows();
     ui::MessageRecorder boxes;
-    EXPECT_TRUE(maintenance::CompactDatabase(db::DbConnection())) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
     EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
     EXPECT_TRUE(db::DbConnection().isOpen());
     EXPECT_EQ(db::DbConnection().databasePath(), path);
@@ -103,7 +104,7 @@ TEST_F(CompactionOnDisk, ThePermissionsStayAndAReadOnlyFileIsRefused) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
     const QByteArray hash = Hash(path);
     ui::MessageRecorder boxes;
-    EXPECT_EQ(maintenance::CompactDatabase(db::DbConnection()), c.compacted);
+    EXPECT_EQ(ShowResult(maintenance::CompactDatabase(db::DbConnection())), c.compacted);
     EXPECT_EQ(Mode(path), c.mode);
     EXPECT_TRUE(db::DbConnection().isOpen());
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
@@ -127,7 +128,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); });
+    ShowResult(maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); }));
     ::_exit(1);
   }
   int status = 0;
@@ -138,7 +139,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
   const qint64 rows = Rows();
   {
     ui::MessageRecorder boxes;
-    EXPECT_TRUE(maintenance::CompactDatabase(db::DbConnection())) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
   }
@@ -148,7 +149,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
     foreign.write("someone's file");
     foreign.close();
     ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::CompactDatabase(db::DbConnection()));
+    EXPECT_FALSE(ShowResult(maintenance::CompactDatabase(db::DbConnection())));
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("已经存在"))) << boxes.seen()[0].text.toStdString();
     EXPECT_EQ(Hash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256));

@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include "maintenance/runBackUp.h"
+#include "maintenance/result_boxes.h"
+#include "maintenance/runConverter.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "ledger/schema.h"
@@ -181,7 +184,7 @@ class Exchange : public ::testing::Test {
     auto dir = std::make_unique<QTemporaryDir>();
     const QString path = dir->path();
     dirs.push_back(std::move(dir));
-    EXPECT_TRUE(maintenance::ExportEditionFiles(path)) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(maintenance::ExportEditionOnScreen(path)) << boxes.texts().join('\n').toStdString();
     return path;
   }
   QString File(const QString& folder, int seqNo) {
@@ -236,7 +239,7 @@ TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
     t.connection().exec("UPDATE T_KANJO SET KISYUZAN = 0");
     boxes.clear();
     maintenance::ImportOutcome outcome;
-    ASSERT_TRUE(maintenance::ImportEditionFiles(first, list, &outcome)) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(maintenance::ImportEditionOnScreen(first, list, &outcome)) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("日文版数据导入成功！")});
     EXPECT_EQ(outcome.kisyuDate, QDate(2000, 1, 1));
     EXPECT_EQ(outcome.kimatuDate, QDate(2000, 12, 31));
@@ -285,7 +288,7 @@ TEST_F(Exchange, TwoInstallationsExchangeASetExactly) {
       c.exec(kisyuzan.arg(table), {"01", "004", "", "现金", 0, 0, "", "", "", "", 0});
       c.exec(kisyuzan.arg(table), {"01", "005", "", "银行", 0, 0, "", "", "", "", 0});
     }
-    ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(SetRows(), sent);
   }
 }
@@ -301,7 +304,7 @@ TEST_F(Exchange, AmountsAreConvertedByTheRatesOfTheFiles) {
          {A("1500"), A("1500"), A("15")});
   c.exec("UPDATE BT_SI_MEISAI SET DENCODE = '3' WHERE CID = '01' AND DENCODE = '2'");
   const QString folder = Export();
-  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
 
   struct Case {
     const char* sql;
@@ -366,7 +369,7 @@ TEST_F(Exchange, RefusedFilesChangeNothing) {
     const QStringList before = Snapshot();
     quilbo::Run().PeriodLabel = QStringLiteral("旧标签");
     boxes.clear();
-    EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << k.what;
+    EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << k.what;
     EXPECT_EQ(Snapshot(), before) << k.what;
     EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("旧标签")) << k.what;
     EXPECT_TRUE(boxes.texts().join('\n').contains(QString::fromUtf8(k.messagePart)))
@@ -380,7 +383,7 @@ TEST_F(Exchange, AccountsTheChartLacksAreNamedWhenTheyCarryNoBalance) {
   Edit(folder, 8, "\"01\",\"005\",", "\"01\",\"997\",");
   Edit(folder, 8, "\"-122.5\"", "\"0\"");
   maintenance::ImportOutcome outcome;
-  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese, &outcome))
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese, &outcome))
       << boxes.texts().join('\n').toStdString();
   EXPECT_EQ(outcome.missingAccounts, (QStringList{"T_KANJO 998", "T_KISYUZAN 997"}));
   EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("T_KANJO 998\nT_KISYUZAN 997")));
@@ -391,7 +394,7 @@ TEST_F(Exchange, MonthLabelsAreRebuiltFromTheMonth) {
   const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
   Edit(folder, 5, *codec.encode(QStringLiteral("2000年11月")), *codec.encode(QStringLiteral("2000年 11月")));
   Edit(folder, 5, *codec.encode(QStringLiteral("2000年1月")), *codec.encode(QStringLiteral("2000年 1月")));
-  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
   EXPECT_EQ(Value("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '01' AND INYM = '2000/01'"), QStringLiteral("2000年1月"));
   EXPECT_EQ(Value("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '01' AND INYM = '2000/11'"), QStringLiteral("2000年11月"));
 }
@@ -401,7 +404,7 @@ TEST_F(Exchange, AmountsOnDaysOutsideTheFiscalYearRefuseAConvertingImport) {
   t.connection().exec("UPDATE T_DAY_TORAN SET DATEYM = '1999/12' WHERE CID = '01'");
   const QString folder = Export();
   const QStringList before = Snapshot();
-  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
   // Refused before anything changes: the month lies outside the year.
   EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("文件“T_007.txt”第 1 行：年月 1999/12 不是账套信息的会计年度")))
@@ -413,10 +416,10 @@ TEST_F(Exchange, ACharacterTableThatFailsItsChecksIsRefusedBothWays) {
   t.connection().exec("DELETE FROM T_MOJICHG WHERE MOJINO = 5");
   QTemporaryDir empty;
   boxes.clear();
-  EXPECT_FALSE(maintenance::ExportEditionFiles(empty.path()));
+  EXPECT_FALSE(maintenance::ExportEditionOnScreen(empty.path()));
   EXPECT_TRUE(FileNames(empty.path()).isEmpty());
   const QStringList before = Snapshot();
-  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
   ASSERT_EQ(boxes.texts().size(), 2);
   for (const QString& text : boxes.texts())
@@ -427,9 +430,11 @@ TEST_F(Exchange, AnotherSetsBooksRecordIsRefused) {
   const QString folder = Export();
   quilbo::Run().CurrentCID = QStringLiteral("02");
   const QStringList before = Snapshot();
-  EXPECT_FALSE(maintenance::CheckCompany(folder, nullptr));
+  bool current = true;
+  EXPECT_TRUE(ShowResult(maintenance::CheckCompany(folder, current)));
+  EXPECT_FALSE(current);
   EXPECT_TRUE(boxes.seen().size() == 1);  // the export's notice only
-  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese));
+  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(boxes.texts().last().contains(QStringLiteral("不是当前账套的数据"))) << boxes.texts().last().toStdString();
 }
@@ -438,7 +443,7 @@ TEST_F(Exchange, ACharacterOutsideTheTableRefusesTheExportAndWritesNothing) {
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {QStringLiteral("朱镕基")});
   QTemporaryDir dir;
   WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
-  EXPECT_FALSE(maintenance::ExportEditionFiles(dir.path()));
+  EXPECT_FALSE(maintenance::ExportEditionOnScreen(dir.path()));
   EXPECT_EQ(quilbo::testing::Snapshot(dir.path()).keys(), QStringList{"T_010.txt"});
   EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
   ASSERT_EQ(boxes.seen().size(), 1u);
@@ -487,7 +492,7 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     k.damage(d);
     const QStringList before = Snapshot();
     boxes.clear();
-    EXPECT_FALSE(maintenance::ImportEditionFiles(d, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+    EXPECT_FALSE(maintenance::ImportEditionOnScreen(d, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(boxes.texts().join('\n').contains(QString::fromUtf8(k.messagePart))) << boxes.texts().join('\n').toStdString();
   }
@@ -500,7 +505,7 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     r.folder = maintenance::BackupFolder::Chosen;
     r.chosenFolder = backup;
     r.showNotice = false;
-    ASSERT_TRUE(maintenance::DataBackUp(r));
+    ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
   }
   for (bool withRecord : {true, false}) {
     SCOPED_TRACE(withRecord);
@@ -510,7 +515,7 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     }
     const QStringList before = Snapshot();
     boxes.clear();
-    EXPECT_FALSE(maintenance::ImportEditionFiles(backup, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+    EXPECT_FALSE(maintenance::ImportEditionOnScreen(backup, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
     EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("该文件夹中的文件是备份数据，不是中日文版交换数据。")))
         << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(Snapshot(), before);
@@ -530,14 +535,14 @@ TEST_F(Exchange, FilesWithoutARecordAreReadOnlyAfterTheQuestion) {
   const QStringList before = Snapshot();
   QString asked;
   boxes.clear();
-  EXPECT_FALSE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese, nullptr, nullptr, [&](const QString& w) {
+  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese, nullptr, nullptr, [&](const QString& w) {
     asked = w;
     return false;
   }));
   EXPECT_TRUE(asked.contains(QStringLiteral("无法检查")));
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+  EXPECT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
   EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), QStringLiteral("水电费　（月）"));
 }
 
@@ -556,6 +561,6 @@ TEST_F(Exchange, ASetNeverCarriedForwardReceivesTheArchiveWhole) {
   t.connection().exec("DELETE FROM BT_KANJO WHERE CID = '01'");
   t.connection().exec("DELETE FROM BT_KISYUZAN WHERE CID = '01'");
   boxes.clear();
-  ASSERT_TRUE(maintenance::ImportEditionFiles(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
   EXPECT_EQ(archive(), sent);
 }

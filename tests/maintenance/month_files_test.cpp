@@ -9,6 +9,8 @@ using maintenance::MonthChoice;
 using quilbo::testing::MonthFiles;
 using quilbo::testing::ReadBytes;
 using quilbo::testing::Snapshot;
+using quilbo::testing::ImportAndReport;
+using quilbo::testing::Reported;
 using quilbo::testing::WriteBytes;
 
 TEST(MonthChoiceTest, FileNamesComeFromTheCheckedMonthKey) {
@@ -40,7 +42,7 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
     SCOPED_TRACE(c.label);
     const MonthChoice m = Month(c.label);
     ASSERT_TRUE(maintenance::HasExportLines(m));
-    ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), m));
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), m)));
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), c.exported);
     EXPECT_FALSE(maintenance::HasExportLines(m));
     const QStringList files = Snapshot(Folder()).keys();
@@ -49,7 +51,7 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
 
     ChangeTheDays(m.wholeYear());
     ASSERT_NE(State("51"), before);
-    const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), m);
+    const maintenance::ImportResult r = ImportAndReport(Folder(), m);
     EXPECT_TRUE(r.imported) << r.refusal.toStdString();
     // Lines (KRBUKBN back as exported), running balances and day amounts.
     EXPECT_EQ(State("51").split(u'\n'), before.split(u'\n'));
@@ -62,7 +64,7 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
 }
 
 TEST_F(MonthFiles, TheExportedPairEqualsTheGoldenFiles) {
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
   const auto files = Snapshot(Folder());
   EXPECT_EQ(QStringList(files.keys()),
             (QStringList{"Data51_2024年5月.CSV", "Data51_2024年5月.SET", "Kaisha51_2024年5月.CSV"}));
@@ -83,7 +85,7 @@ TEST_F(MonthFiles, AMonthOfManyLinesIsWrittenWholeInKeyOrderAndMarkedOnce) {
   const QStringList expected = column("SELECT DENCODE || '|' || DENMENO FROM T_SI_MEISAI WHERE CID = '51' "
                                       "AND DATEYM = '2024/05' ORDER BY DENCODE, DENMENO");
   ASSERT_GT(expected.size(), 24000);
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
   QStringList written;
   for (const QByteArray& line : Snapshot(Folder()).value("Data51_2024年5月.CSV").split('\n')) {
     const QList<QByteArray> f = line.split(',');
@@ -125,7 +127,7 @@ TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
     c.arrange();
     const auto here = Snapshot(Folder());
     errors.clear();
-    EXPECT_FALSE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+    EXPECT_FALSE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
     EXPECT_EQ(errors, QStringList{c.procedure});
     EXPECT_EQ(Snapshot(Folder()), here);
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
@@ -135,7 +137,7 @@ TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
 }
 
 TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
   // A pair without its record (as the other edition writes it), so that
   // each fault is found by reading the files.
   ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV")));
@@ -180,7 +182,7 @@ TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
     if (!c.lineBytes.isEmpty()) WriteBytes(linePath, c.lineBytes);
     WriteBytes(booksPath, c.bookBytes);
     const auto folder = Snapshot(Folder());
-    const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"));
+    const maintenance::ImportResult r = ImportAndReport(Folder(), Month("2024年5月"));
     EXPECT_FALSE(r.imported);
     EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.expected))) << r.refusal.toStdString();
     EXPECT_EQ(Everything(), before);
@@ -190,7 +192,7 @@ TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
 }
 
 TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month(""))));
   const QString linePath = Folder() + QStringLiteral("Data51_00.CSV");
   QByteArray lines = ReadBytes(linePath);
   lines.replace("\"2024/04/10\",\"2024/04\"", "\"2025/04/10\",\"2025/04\"");
@@ -198,16 +200,16 @@ TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
   // Read as a pair without its record, so the line itself is refused.
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_00.CSV"));
   const QString before = Everything();
-  const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month(""));
+  const maintenance::ImportResult r = ImportAndReport(Folder(), Month(""));
   EXPECT_FALSE(r.imported);
   EXPECT_TRUE(r.refusal.contains(QStringLiteral("会计年度"))) << r.refusal.toStdString();
   EXPECT_EQ(Everything(), before);
 }
 
 TEST_F(MonthFiles, ASetWithoutVouchersGetsItsFirstVoucherAsTheDaySheetMakesIt) {
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
   conn().exec("DELETE FROM T_SIWAKE WHERE CID = '51'");
-  const maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"));
+  const maintenance::ImportResult r = ImportAndReport(Folder(), Month("2024年5月"));
   ASSERT_TRUE(r.imported) << r.refusal.toStdString();
   // On the fiscal start with the opening cash and rate, not on the first
   // line's day with nothing.
@@ -235,7 +237,7 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   const QStringList before = column(lines);
   ASSERT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2025/04/02'"), 1);
 
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month(""))));
   EXPECT_TRUE(ReadBytes(Folder() + "Data51_00.CSV").contains("\"2025/04/02\""));
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE IN ('99999', (SELECT DENCODE FROM T_SIWAKE "
               "WHERE CID = '51' AND DENDAY = '2024/04/10'))");
@@ -244,14 +246,14 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   const QByteArray pair = ReadBytes(Folder() + "Data51_00.CSV");
   WriteBytes(Folder() + "Data51_00.CSV", pair.left(pair.lastIndexOf("\r\n", pair.size() - 3) + 2));
   const QString unchanged = Everything();
-  maintenance::ImportResult r = maintenance::ImportMonthFiles(Folder(), Month(""));
+  maintenance::ImportResult r = ImportAndReport(Folder(), Month(""));
   EXPECT_FALSE(r.imported);
   EXPECT_TRUE(r.refusal.startsWith(QStringLiteral("文件“Data51_00.CSV”：文件的内容与文件记录不符"))) << r.refusal.toStdString();
   EXPECT_EQ(Everything(), unchanged);
 
   // The pair as written reads back whole.
   WriteBytes(Folder() + "Data51_00.CSV", pair);
-  r = maintenance::ImportMonthFiles(Folder(), Month(""));
+  r = ImportAndReport(Folder(), Month(""));
   ASSERT_TRUE(r.imported) << r.refusal.toStdString();
   EXPECT_EQ(column(lines), before);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -260,7 +262,7 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_00.CSV"));
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE = '99999'");
   const QString asked = Everything();
-  r = maintenance::ImportMonthFiles(Folder(), Month(""), [](const QString&) { return false; });
+  r = ImportAndReport(Folder(), Month(""), [](const QString&) { return false; });
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.imported);
   EXPECT_EQ(Everything(), asked);

@@ -12,9 +12,24 @@
 #include "entry/entry_fixture.h"
 #include "folder_files.h"
 #include "maintenance/month_files.h"
+#include "platform/db/db_error.h"
 #include "platform/text/gbk.h"
 
 namespace quilbo::testing {
+
+// The month logic's boxes, reported through the standard error hook the
+// fixture records (the screens show them as boxes).
+inline bool Reported(const maintenance::Result& r) {
+  for (const maintenance::Report& box : r.reports()) db::ReportStandardError(box.number, box.text, box.procedure);
+  return r.ok();
+}
+
+inline maintenance::ImportResult ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
+                                                 const maintenance::UncheckedQuestion& askUnchecked = {}) {
+  maintenance::ImportResult r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
+  Reported(r.failure);
+  return r;
+}
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);

@@ -20,6 +20,7 @@
 using namespace quilbo;
 using maintenance::FileDialog;
 using maintenance::runDatain;
+using quilbo::testing::Reported;
 using maintenance::runDataout;
 using quilbo::testing::ReadBytes;
 using quilbo::testing::Snapshot;
@@ -164,7 +165,7 @@ TEST_F(MonthScreens, NoAnswerACancelledPickerOrABadMonthLabelWriteAndMarkNothing
 
 TEST_F(MonthScreens, ImportTheExportedMonthAndRefuseIncompleteOrBadPairs) {
   const QString before = State("51");
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
   ChangeTheDays(false);
   const QString changed = Everything();
   runDatain* s = Open<runDatain>(menu->cmdInData);

@@ -93,7 +93,7 @@ inline bool BackUpTo(const QString& folder) {
   r.folder = maintenance::BackupFolder::Chosen;
   r.chosenFolder = folder;
   r.showNotice = false;
-  return maintenance::DataBackUp(r);
+  return maintenance::DataBackUpOnScreen(r);
 }
 
 // The restore as the screen runs it: the user picks dir in the picker.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "maintenance/result_boxes.h"
 #include "folder_files.h"
 #include "maintenance/FileDialog.h"
 #include "maintenance/compaction.h"
@@ -72,7 +73,7 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
     ui::MessageRecorder boxes;
     ASSERT_NO_THROW(maintenance::CheckBackupFolder(a, files));
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(maintenance::RestoreSet(a, files, state));
+    ASSERT_TRUE(ShowResult(maintenance::RestoreSet(a, files, state)));
     EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
 
     const auto restored = SetRows("01", kMonthFlags);
@@ -312,7 +313,7 @@ TEST_F(Compaction, TheFileShrinksAndEveryRowStays) {
   const qint64 size = QFileInfo(t.databasePath()).size();
 
   ui::MessageRecorder boxes;
-  ASSERT_TRUE(maintenance::CompactDatabase(c));
+  ASSERT_TRUE(ShowResult(maintenance::CompactDatabase(c)));
   EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
   EXPECT_TRUE(c.isOpen());
   EXPECT_EQ(c.databasePath(), t.databasePath());
@@ -350,7 +351,7 @@ TEST_F(Compaction, ATakenNameOrABadCopyLeavesTheOriginalUntouchedAndOpen) {
     k.before();
     const QByteArray hash = FileHash(t.databasePath());
     ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::CompactDatabase(c, k.afterCopy));
+    EXPECT_FALSE(ShowResult(maintenance::CompactDatabase(c, k.afterCopy)));
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)")) << boxes.seen()[0].text.toStdString();
     EXPECT_EQ(FileHash(t.databasePath()), hash);
@@ -393,7 +394,7 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
   const auto before = Everything();
   ui::MessageRecorder boxes;
   maintenance::BooksRecordState state;
-  EXPECT_FALSE(maintenance::RestoreSet(dir, 23, state));
+  EXPECT_FALSE(ShowResult(maintenance::RestoreSet(dir, 23, state)));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("文件“T_010.txt”第 3 行：字段数为 2 个，应为 3 个。")));
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(write_data_to_table)"));
@@ -435,7 +436,7 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
     const auto before = Everything();
     ui::MessageRecorder boxes;
     maintenance::BooksRecordState state;
-    const bool restored = maintenance::RestoreSet(dir, 23, state);
+    const bool restored = ShowResult(maintenance::RestoreSet(dir, 23, state));
     EXPECT_FALSE(t.connection().inTransaction());
     if (*c.message == 0) {
       EXPECT_TRUE(restored) << boxes.texts().join("\n").toStdString();
@@ -454,7 +455,7 @@ TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   // empty database takes its place.
   ASSERT_TRUE(QFile::remove(t.databasePath()));
   ui::MessageRecorder boxes;
-  EXPECT_FALSE(maintenance::CompactDatabase(t.connection()));
+  EXPECT_FALSE(ShowResult(maintenance::CompactDatabase(t.connection())));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)"));
   EXPECT_FALSE(QFileInfo::exists(t.databasePath()));

@@ -162,7 +162,7 @@ TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
     Put(dir, old);
     maintenance::SetWriterStepHook([failAt](int step) { return step != failAt; });
     ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::DataBackUp(Request(dir)));
+    EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_TRUE(boxes.seen()[0].text.endsWith("(DataBackUp)"));
     EXPECT_EQ(Snapshot(dir), old);
@@ -174,7 +174,7 @@ TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
   QDir().mkpath(dir + "T_015.txt");
   const Files before = Snapshot(dir);
   ui::MessageRecorder boxes;
-  EXPECT_FALSE(maintenance::DataBackUp(Request(dir)));
+  EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.contains("T_015.txt"));
   EXPECT_EQ(Snapshot(dir), before);
@@ -309,11 +309,11 @@ TEST_F(Safety, TheCurrentYearsHoldingFolderIsNamedAfterTheSetId) {
   r.showNotice = false;
   ui::MessageRecorder quiet;
   r.setName = "a/b";
-  ASSERT_TRUE(maintenance::DataBackUp(r));
+  ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
   const Files first = Snapshot(dir.path() + "/Temp/set_01/");
   quilbo::Run().CurrentCID = "02";
   r.setName = "a_b";
-  ASSERT_TRUE(maintenance::DataBackUp(r));
+  ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
   quilbo::Run().CurrentCID = "01";
   EXPECT_EQ(Snapshot(dir.path() + "/Temp/set_01/"), first);
   EXPECT_EQ(Snapshot(dir.path() + "/Temp/set_02/").size(), 12);

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "maintenance/runBackUp.h"
+#include "maintenance/result_boxes.h"
 #include "books/annual_statement.h"
 #include "ledger/books_fixture.h"
 #include "ledger/monthly_totals.h"
@@ -131,7 +133,7 @@ class YearEnd : public quilbo::testing::BooksTest {
     r.setName = kSetName;
     r.rows = BackupRows::CurrentYear;
     r.showNotice = false;
-    return DataBackUp(r) && SwitchToPreviousYear();
+    return DataBackUpOnScreen(r) && ShowResult(SwitchToPreviousYear());
   }
   void Inject(const QString& when, const QString& table) {
     conn().exec(QStringLiteral("CREATE TRIGGER injected %1 ON %2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
@@ -146,7 +148,7 @@ class YearEnd : public quilbo::testing::BooksTest {
 }  // namespace
 
 TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
-  ASSERT_TRUE(CarryForward(kClosed, M("6.5"))) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   EXPECT_EQ(statementMonths, QStringList({"2010/03"}));
 
@@ -182,7 +184,7 @@ TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
   const books::AmountVector expected = books::ProfitVector(kEnd);
   ASSERT_GE(expected.size(), 64);
   SetAnnualStatement(&books::set_hyouji_table);
-  ASSERT_TRUE(CarryForward(kClosed, M("6.5"))) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
@@ -204,7 +206,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
   QMap<QString, QStringList> before;
   for (const QString& t : tables) before[t] = SetRowsOf(t, "1");
   const QStringList chart = column("SELECT '51|' || KOCODE || '|' || KISYUZAN FROM T_KANJO ORDER BY 1");
-  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
 
   for (const QString& t : tables) EXPECT_EQ(SetRowsOf("BT_" + t.mid(2), "1"), before[t]) << t.toStdString();
   EXPECT_EQ(column("SELECT CID || '|' || KOCODE || '|' || KISYUZAN FROM BT_KANJO ORDER BY 1"), chart);
@@ -278,19 +280,19 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
     SCOPED_TRACE(std::string(s.when) + " " + s.table);
     Inject(s.when, s.table);
     boxes.clear();
-    EXPECT_FALSE(CarryForward(kClosed, Money()));
+    EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
     ASSERT_FALSE(boxes.texts().isEmpty());
     EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)")) << boxes.texts().last().toStdString();
   }
   statementResult = false;
-  EXPECT_FALSE(CarryForward(kClosed, Money()));
+  EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
 }
 
 TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
-  ASSERT_TRUE(CarryForward(kClosed, M("3")));
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("3"))));
   const Money cash = opening("004");
   const Money profit = opening("171");
   EXPECT_FALSE(PreviousYearSwitchedIn("51"));
@@ -307,7 +309,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2009/07", "2009/07"));
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", "2009/07", "2009/07"));
 
-  ASSERT_TRUE(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31"))
+  ASSERT_TRUE(ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.texts().join(" | ").toStdString();
   EXPECT_FALSE(PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
@@ -320,7 +322,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
 }
 
 TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
-  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
   const auto current = Dump();
   for (const char* table : {"T_SI_MEISAI", "WK_COMPANY", "T_TUKISIME"}) {
     SCOPED_TRACE(table);
@@ -335,26 +337,26 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
     SCOPED_TRACE(table);
     Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
     const QString label = quilbo::Run().PeriodLabel;
-    EXPECT_FALSE(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31"));
+    EXPECT_FALSE(ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   }
   // A missing file of the current year fails the return too.
   QFile::remove(CurrentYearTempFolder() + "T_005.txt");
-  EXPECT_FALSE(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31"));
+  EXPECT_FALSE(ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
 }
 
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
   const auto before = Dump();
   Inject("BEFORE INSERT", "T_TUKISIMECHECK");
-  EXPECT_FALSE(InitialiseYearData(kClosed));
+  EXPECT_FALSE(ShowResult(InitialiseYearData(kClosed)));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
   EXPECT_TRUE(boxes.texts().last().contains("(cmdSyokika_ClickErr)"));
 
-  ASSERT_TRUE(InitialiseYearData(kClosed));
+  ASSERT_TRUE(ShowResult(InitialiseYearData(kClosed)));
   for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0") +
@@ -461,7 +463,7 @@ TEST_F(YearEndScreen, AfterARollbackTheScreenShowsTheStoredYear) {
 }
 
 TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
-  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
   auto* s = Open();
   ASSERT_NE(s, nullptr);
   boxes.clear();
@@ -501,7 +503,7 @@ TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
 TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
   SetAnnualStatement({});
   conn().exec("INSERT INTO P_KESANSYO_E (KIN1) VALUES (12345)");
-  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
   EXPECT_EQ(count("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = '51'"), 0);
   EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
 }
@@ -537,22 +539,22 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   } cases[] = {{whole, 23}, {current, 11}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
-    ASSERT_TRUE(CarryForward(kClosed, Money()));
+    ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
     ASSERT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
 
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(RestoreSet(c.folder, c.files, state)) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ShowResult(RestoreSet(c.folder, c.files, state))) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"999"}));
 
-    ASSERT_TRUE(CarryForward(kClosed, Money()));
+    ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
     EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"999|2009/03/31"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"2010"}));
 
     // Back to the year before the year-end for the next case.
-    ASSERT_TRUE(RestoreSet(whole, 23, state));
+    ASSERT_TRUE(ShowResult(RestoreSet(whole, 23, state)));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -569,7 +571,7 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
 
-  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
   try {
     CheckBackupFolder(current, 11);
     ADD_FAILURE() << "a current-year folder of the archived year was accepted";

@@ -1,0 +1,86 @@
+#pragma once
+// How the maintenance logic reports: it shows no box and takes no widget.
+// An operation returns a Result; a failed one carries the boxes its screen
+// shows (ShowResult, result_boxes.h), in the order they are shown: the
+// standard error box of the step that failed first, then those of the
+// procedures it failed inside. Routines of the lower libraries that an
+// operation calls (the row writers, the month closing) still report through
+// db::ReportStandardError while it runs, so their box comes before the
+// operation's, as the user has always seen them.
+#include <QString>
+#include <vector>
+
+#include "platform/db/db_error.h"
+
+namespace quilbo::maintenance {
+
+// One box of a failed operation.
+struct Report {
+  enum class Kind {
+    StandardError,  // "number\ntext(procedure)"
+    Message,        // the text alone, no icon
+  };
+  Kind kind = Kind::StandardError;
+  int number = 0;
+  QString text;
+  QString procedure;
+
+  bool operator==(const Report&) const = default;
+};
+
+class [[nodiscard]] Result {
+ public:
+  // Success.
+  Result() = default;
+  // A failure without a box of its own: the user declined a question, or a
+  // routine of a lower library has shown its box already.
+  static Result Failed();
+  // A failure shown as the standard error box naming procedure.
+  static Result Error(int number, const QString& text, const QString& procedure);
+  static Result Error(const db::DbError& e, const QString& procedure);
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const std::vector<Report>& reports() const { return reports_; }
+
+  // Marks the result failed and adds a box after those it holds.
+  Result& addError(int number, const QString& text, const QString& procedure);
+  Result& addError(const db::DbError& e, const QString& procedure) {
+    return addError(e.number(), e.text(), procedure);
+  }
+  Result& addMessage(const QString& text);
+
+ private:
+  bool ok_ = true;
+  std::vector<Report> reports_;
+};
+
+inline Result Result::Failed() {
+  Result r;
+  r.ok_ = false;
+  return r;
+}
+
+inline Result Result::Error(int number, const QString& text, const QString& procedure) {
+  Result r;
+  r.addError(number, text, procedure);
+  return r;
+}
+
+inline Result Result::Error(const db::DbError& e, const QString& procedure) {
+  return Error(e.number(), e.text(), procedure);
+}
+
+inline Result& Result::addError(int number, const QString& text, const QString& procedure) {
+  ok_ = false;
+  reports_.push_back({Report::Kind::StandardError, number, text, procedure});
+  return *this;
+}
+
+inline Result& Result::addMessage(const QString& text) {
+  ok_ = false;
+  reports_.push_back({Report::Kind::Message, 0, text, QString()});
+  return *this;
+}
+
+}  // namespace quilbo::maintenance
