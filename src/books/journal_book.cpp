@@ -104,7 +104,7 @@ std::vector<JournalVoucher> ReadJournalVouchers() {
   return out;
 }
 
-bool JournalBook::VoucherExists(const QString& number, const QString& day) {
+bool JournalBook::voucherExists(const QString& number, const QString& day) {
   return db::DbConnection()
              .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? "
                                     "AND CAST(DENNO AS INTEGER) = ?"),

@@ -40,7 +40,7 @@ class JournalBook {
   // Whether the current set still holds a voucher with that number and
   // day (the lists may name vouchers that were removed since they were
   // read). Throws db::DbError.
-  static bool VoucherExists(const QString& number, const QString& day);
+  static bool voucherExists(const QString& number, const QString& day);
 
   // Whether some voucher of the range holds a journal line. Throws
   // db::DbError.

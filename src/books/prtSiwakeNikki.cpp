@@ -150,7 +150,7 @@ bool prtSiwakeNikki::InputCheck() {
     }
     // The lists were read when the screen was shown; a voucher removed since
     // then cannot bound a range.
-    if (!JournalBook::VoucherExists(r.fromNumber, r.firstDate) || !JournalBook::VoucherExists(r.toNumber, r.lastDate)) {
+    if (!JournalBook::voucherExists(r.fromNumber, r.firstDate) || !JournalBook::voucherExists(r.toNumber, r.lastDate)) {
       ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
       refillLists(QStringLiteral("InputCheck"));
       return false;

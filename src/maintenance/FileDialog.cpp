@@ -180,14 +180,14 @@ FileDialog::FileDialog() {
   connect(cmdCancle, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void FileDialog::SetDriveSource(DriveSource source) { DriveSourceSlot() = std::move(source); }
+void FileDialog::setDriveSource(DriveSource source) { DriveSourceSlot() = std::move(source); }
 
-QStringList FileDialog::Drives() {
+QStringList FileDialog::drives() {
   const DriveSource& s = DriveSourceSlot();
   return s ? s() : MountedDrives();
 }
 
-QString FileDialog::DriveOf(const QString& path, const QStringList& drives) {
+QString FileDialog::driveOf(const QString& path, const QStringList& drives) {
   const QString p = QDir::cleanPath(path);
   QString best;
   for (const QString& d : drives) {
@@ -202,10 +202,10 @@ bool FileDialog::loadScreen() {
   // As designed: the month files' kind until a caller names its own.
   pattern_ = MonthExportPattern();
   changingDrive_ = true;
-  for (const QString& d : Drives()) DriveList->addItem(QDir::toNativeSeparators(d), QDir::cleanPath(d));
+  for (const QString& d : drives()) DriveList->addItem(QDir::toNativeSeparators(d), QDir::cleanPath(d));
   changingDrive_ = false;
   DirList->setPath(QDir::currentPath());
-  selectDrive(DriveOf(DirList->path(), Drives()));
+  selectDrive(driveOf(DirList->path(), drives()));
   return true;
 }
 
@@ -237,7 +237,7 @@ void FileDialog::DriveList_Change(int index) {
     if (a != ui::Answer::Retry) break;
   }
   // The drive list goes back to the drive of the folder shown.
-  selectDrive(DriveOf(remembered, Drives()));
+  selectDrive(driveOf(remembered, drives()));
 }
 
 void FileDialog::refreshFiles() {
@@ -267,7 +267,7 @@ void FileDialog::hideEvent(QHideEvent* event) {
   emit hidden();
 }
 
-PickResult FileDialog::Pick(QWidget* owner, const std::optional<FilePattern>& pattern) {
+PickResult FileDialog::pick(QWidget* owner, const std::optional<FilePattern>& pattern) {
   QPointer<FileDialog> d = ui::Screen::load<FileDialog>();
   d->activate(pattern);
   d->owner_ = owner;

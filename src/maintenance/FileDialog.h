@@ -7,7 +7,7 @@
 // names (letter case ignored).
 //
 // Usage:
-//   const PickResult r = FileDialog::Pick(this, BackupFilesPattern());
+//   const PickResult r = FileDialog::pick(this, BackupFilesPattern());
 //   if (!r.ok) return;                      // cancelled
 //   const QString folder = r.folderWithSeparator();
 //   if (r.fileCount != 11 && r.fileCount != 23) ...
@@ -78,15 +78,15 @@ class FileDialog : public ui::Screen {
 
   // Shows the picker modally over owner and waits until it is accepted or
   // closed. pattern empty keeps the pattern of the last showing.
-  static PickResult Pick(QWidget* owner, const std::optional<FilePattern>& pattern);
+  static PickResult pick(QWidget* owner, const std::optional<FilePattern>& pattern);
 
   // The drives the list offers; tests replace the source (an empty function
   // restores the mounted volumes).
   using DriveSource = std::function<QStringList()>;
-  static void SetDriveSource(DriveSource source);
-  static QStringList Drives();
+  static void setDriveSource(DriveSource source);
+  static QStringList drives();
   // The drive (of drives) that holds path: the longest root it lies under.
-  static QString DriveOf(const QString& path, const QStringList& drives);
+  static QString driveOf(const QString& path, const QStringList& drives);
 
   QString DialogResult;
 

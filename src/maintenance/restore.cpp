@@ -261,10 +261,10 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state)
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction tx(c);
-    const StoredYearVectors vectors = StoredYearVectors::BeforeRestore();
+    const StoredYearVectors vectors = StoredYearVectors::beforeRestore();
     // A failure leaves the transaction to roll back.
     if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state); !replaced) return replaced;
-    vectors.KeepForRestoredYear(state.kisyuDate, state.kimatuDate);
+    vectors.keepForRestoredYear(state.kisyuDate, state.kimatuDate);
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
       return Result::Failed();
     ledger::RequireSetAmounts(c, Run().CurrentCID);

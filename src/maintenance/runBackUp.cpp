@@ -172,7 +172,7 @@ void runBackUp::cmdBackUp_Click() {
     return;
   }
   lblMessage->setText(QStringLiteral("数 据 备 份 中 ！！"));
-  const PickResult pick = FileDialog::Pick(this, BackupFilesPattern());
+  const PickResult pick = FileDialog::pick(this, BackupFilesPattern());
   if (!pick.ok) return;
   BackupRequest r;
   r.folder = BackupFolder::Chosen;
@@ -190,7 +190,7 @@ void runBackUp::cmdLoalBack_Click() {
     ui::ShowMessage(QStringLiteral("正在使用上一年度的数据，不能恢复数据。\r\n请在年底结转中返回本年度后再恢复。"));
     return;
   }
-  const PickResult pick = FileDialog::Pick(this, BackupFilesPattern());
+  const PickResult pick = FileDialog::pick(this, BackupFilesPattern());
   if (!pick.ok) return;
   if (pick.fileCount != 11 && pick.fileCount != 23) {
     ui::ShowMessage(QStringLiteral("没找到符合条件的数据，") + kStop);

@@ -24,7 +24,7 @@ const QString kExportMessage = QStringLiteral("数 据 变 换 中 ！！");
 const QString kImportMessage = QStringLiteral("日 文 版 数 据 导 入 中 ！！");
 
 std::optional<ChosenFolder> PickFolder(QWidget* over) {
-  const PickResult r = FileDialog::Pick(over, BackupFilesPattern());
+  const PickResult r = FileDialog::pick(over, BackupFilesPattern());
   if (!r.ok) return std::nullopt;
   return ChosenFolder{r.folderWithSeparator(), r.files};
 }
@@ -47,13 +47,13 @@ bool HoldsTheExchangeFiles(QStringList files) {
 
 }  // namespace
 
-FolderChooser runConverter::SetFolderChooser(FolderChooser chooser) {
+FolderChooser runConverter::setFolderChooser(FolderChooser chooser) {
   FolderChooser previous = Chooser();
   Chooser() = chooser ? std::move(chooser) : FolderChooser(PickFolder);
   return previous;
 }
 
-QString runConverter::HelpText() {
+QString runConverter::helpText() {
   return QStringLiteral("单击“中文版数据导出”，将录入的数据导出供日文版系统导入用。\r\n"
                         "单击“日文版数据导入”，将日文版数据导入本系统。\r\n"
                         "\r\n"
@@ -121,7 +121,7 @@ runConverter::runConverter() {
   connect(cmdBackUp, &QPushButton::clicked, this, [this] { cmdBackUp_Click(); });
   connect(cmdConverter, &QPushButton::clicked, this, [this] { cmdConverter_Click(); });
   connect(cmdBack, &QPushButton::clicked, this, &QWidget::close);
-  connect(cmdQuestion, &QPushButton::clicked, this, [] { ui::ShowMessage(HelpText(), ui::Icon::Information); });
+  connect(cmdQuestion, &QPushButton::clicked, this, [] { ui::ShowMessage(helpText(), ui::Icon::Information); });
 }
 
 bool runConverter::loadScreen() {

@@ -40,13 +40,13 @@ class runConverter : public ui::Screen {
   runConverter();
 
   // Replaces the folder chooser (an empty one restores the file picker).
-  static FolderChooser SetFolderChooser(FolderChooser chooser);
+  static FolderChooser setFolderChooser(FolderChooser chooser);
 
   // The operations behind the two buttons, once the folder is chosen.
   bool exportTo(const QString& folder);
   bool importFrom(const ChosenFolder& chosen);
 
-  static QString HelpText();
+  static QString helpText();
 
   QPushButton* cmdBackUp;
   QPushButton* cmdConverter;

@@ -22,7 +22,7 @@ void runDatain::cmdStr_Click() {
   const std::optional<MonthChoice> month = chosenMonth();
   if (!month) return;
   ui::ShowMessage(QStringLiteral("请指定恢复数据的路径。"));
-  const PickResult picked = FileDialog::Pick(this, MonthImportPattern(Run().CurrentCID, month->fileMonth()));
+  const PickResult picked = FileDialog::pick(this, MonthImportPattern(Run().CurrentCID, month->fileMonth()));
   // The keys reach this screen again once the picker is gone.
   activateWindow();
   if (!picked.ok) return;

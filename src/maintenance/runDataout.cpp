@@ -36,7 +36,7 @@ void runDataout::cmdStart_Click() {
                            QStringLiteral("的备份开始。可以吗？");
   if (ui::ShowMessage(question, ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes) return;
 
-  const PickResult picked = FileDialog::Pick(this, MonthExportPattern());
+  const PickResult picked = FileDialog::pick(this, MonthExportPattern());
   // The keys reach this screen again once the picker is gone.
   activateWindow();
   if (!picked.ok) {

@@ -19,7 +19,7 @@ QStringList VectorColumns() {
 
 }  // namespace
 
-StoredYearVectors StoredYearVectors::BeforeRestore() {
+StoredYearVectors StoredYearVectors::beforeRestore() {
   StoredYearVectors v;
   const QStringList cols = VectorColumns();
   db::Reader r = db::DbConnection().read(
@@ -33,7 +33,7 @@ StoredYearVectors StoredYearVectors::BeforeRestore() {
   return v;
 }
 
-void StoredYearVectors::KeepForRestoredYear(const QDate& kisyu, const QDate& kimatu) const {
+void StoredYearVectors::keepForRestoredYear(const QDate& kisyu, const QDate& kimatu) const {
   if (!kisyu.isValid() || !kimatu.isValid()) return;
   db::Connection& c = db::DbConnection();
   const QString cid = Run().CurrentCID;

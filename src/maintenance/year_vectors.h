@@ -15,13 +15,13 @@ class StoredYearVectors {
   // The vector the set's archive holds (BT_KESANSYO), read before a restore
   // replaces it: after an undone year-end it is the restored year's
   // previous-year vector. Throws db::DbError.
-  static StoredYearVectors BeforeRestore();
+  static StoredYearVectors beforeRestore();
 
   // After the restore of the year kisyu to kimatu: the set keeps no stored
   // vector dated on or after kimatu (a year the restored books have not
   // closed); when none is left dated the day before kisyu, the one read
   // before the restore with that date takes its place. Throws db::DbError.
-  void KeepForRestoredYear(const QDate& kisyu, const QDate& kimatu) const;
+  void keepForRestoredYear(const QDate& kisyu, const QDate& kimatu) const;
 
  private:
   std::vector<QVariantList> rows_;  // P_KESANSYO's columns in their order

@@ -560,7 +560,7 @@ void MainMenu::endProgram() {
   }
   // Every other window closes too, hidden ones included, without their own
   // unload bringing anybody back; then the event loop ends.
-  ui::Screen::SetEnding(true);
+  ui::Screen::setEnding(true);
   if (frmOpenscr_) frmOpenscr_->closeByProgram();
   const auto windows = QApplication::topLevelWidgets();
   for (QWidget* w : windows) {

@@ -76,8 +76,8 @@ TEST_F(JournalBookTest, AVoucherBelongsWhenItsNumberAndDayBothLieInTheRange) {
   };
   // A number stored without its zeros is still the number 15.
   conn().exec("UPDATE T_SIWAKE SET DENNO = '15' WHERE DENCODE = '00004'");
-  EXPECT_TRUE(JournalBook::VoucherExists("00015", "2024/05/20"));
-  EXPECT_FALSE(JournalBook::VoucherExists("00015", "2024/05/25"));
+  EXPECT_TRUE(JournalBook::voucherExists("00015", "2024/05/20"));
+  EXPECT_FALSE(JournalBook::voucherExists("00015", "2024/05/25"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(JournalBook(c.range).hasLines());

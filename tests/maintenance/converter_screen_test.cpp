@@ -46,14 +46,14 @@ class ConverterScreen : public ::testing::Test {
     test::Focus(*screen->cmdBackUp);
   }
   void TearDown() override {
-    runConverter::SetFolderChooser({});
+    runConverter::setFolderChooser({});
     if (auto* s = ui::Screen::find<runConverter>()) s->close();
     test::Settle();
     if (auto* d = ui::Screen::find<maintenance::FileDialog>()) delete d;
     ui::SetCurrentSetNameSource({});
   }
   void Choose(const QString& folder) {
-    runConverter::SetFolderChooser([folder](QWidget*) {
+    runConverter::setFolderChooser([folder](QWidget*) {
       return std::optional<ChosenFolder>(ChosenFolder{folder, FileNames(folder)});
     });
   }

@@ -44,16 +44,16 @@ class Picker : public ::testing::Test {
     for (const char* name : {"data01_04.csv", "KAISHA01_04.CSV", "Data02_04.CSV", "Data01_05.CSV", "notes.csv"})
       Touch(root + "/month/" + name);
     QDir::setCurrent(root);
-    FileDialog::SetDriveSource([this] { return QStringList{"/", root, "/nonexistent-quilbo-drive"}; });
+    FileDialog::setDriveSource([this] { return QStringList{"/", root, "/nonexistent-quilbo-drive"}; });
   }
   void TearDown() override {
     if (auto* d = ui::Screen::find<FileDialog>()) delete d;
-    FileDialog::SetDriveSource({});
+    FileDialog::setDriveSource({});
     QDir::setCurrent(oldCurrent);
   }
 
   // Shows the picker and lets the user act on it once it is up.
-  PickResult Pick(const std::optional<maintenance::FilePattern>& pattern, std::function<void(FileDialog&)> user,
+  PickResult pick(const std::optional<maintenance::FilePattern>& pattern, std::function<void(FileDialog&)> user,
                   QWidget* owner = nullptr) {
     QTimer::singleShot(0, [user] {
       FileDialog* d = ui::Screen::find<FileDialog>();
@@ -64,7 +64,7 @@ class Picker : public ::testing::Test {
       test::ShowActive(*d);
       user(*d);
     });
-    return FileDialog::Pick(owner, pattern);
+    return FileDialog::pick(owner, pattern);
   }
 
   static void OpenFolder(FileDialog& d, const QString& path) {
@@ -91,7 +91,7 @@ class Picker : public ::testing::Test {
 }  // namespace
 
 TEST_F(Picker, BackupFolderListsExactlyTheBackupFilesAndOkKeepsTheFolder) {
-  const PickResult r = Pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
+  const PickResult r = pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
     EXPECT_EQ(d.windowTitle(), QStringLiteral("文件选择对话框"));
     EXPECT_EQ(d.DirList->path(), root);  // the process's current folder
     EXPECT_EQ(d.DriveList->currentData().toString(), root);
@@ -114,7 +114,7 @@ TEST_F(Picker, BackupFolderListsExactlyTheBackupFilesAndOkKeepsTheFolder) {
   ASSERT_NE(kept, nullptr);
   EXPECT_FALSE(kept->isVisible());
   EXPECT_EQ(kept->DialogResult, QStringLiteral("ok"));
-  const PickResult again = Pick(std::nullopt, [this](FileDialog& d) {
+  const PickResult again = pick(std::nullopt, [this](FileDialog& d) {
     EXPECT_EQ(d.DirList->path(), root + "/backup");
     EXPECT_EQ(d.FileList->count(), 11);
     d.cmdCancle->click();
@@ -132,7 +132,7 @@ TEST_F(Picker, MonthImportListsTheTwoFilesOfTheSetAndMonthInAnyCase) {
       {"", {}},  // no month chosen: the "00" names
   };
   for (const Case& c : cases) {
-    const PickResult r = Pick(maintenance::MonthImportPattern("01", c.month), [&](FileDialog& d) {
+    const PickResult r = pick(maintenance::MonthImportPattern("01", c.month), [&](FileDialog& d) {
       OpenFolder(d, root + "/month");
       EXPECT_EQ(d.List1->item(0)->text(), QStringLiteral("*.csv"));
       EXPECT_EQ(Files(d), c.files);
@@ -142,7 +142,7 @@ TEST_F(Picker, MonthImportListsTheTwoFilesOfTheSetAndMonthInAnyCase) {
   }
   EXPECT_EQ(maintenance::MonthImportPattern("07", "").names,
             QStringList({"Data07_00.CSV", "Kaisha07_00.CSV"}));
-  const PickResult all = Pick(maintenance::MonthExportPattern(), [&](FileDialog& d) {
+  const PickResult all = pick(maintenance::MonthExportPattern(), [&](FileDialog& d) {
     EXPECT_EQ(Files(d).size(), 5);
     d.cmdOk->click();
   });
@@ -150,7 +150,7 @@ TEST_F(Picker, MonthImportListsTheTwoFilesOfTheSetAndMonthInAnyCase) {
 }
 
 TEST_F(Picker, CancelUnloadsAndTheNextShowingStartsInTheCurrentFolder) {
-  const PickResult r = Pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
+  const PickResult r = pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
     OpenFolder(d, root + "/backup");
     OpenFolder(d, root + "/backup/inner");
     OpenFolder(d, root);  // back up through an ancestor entry
@@ -162,7 +162,7 @@ TEST_F(Picker, CancelUnloadsAndTheNextShowingStartsInTheCurrentFolder) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ui::Screen::find<FileDialog>(), nullptr);
   // Closing by the title bar is a cancel as well.
-  const PickResult closed = Pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
+  const PickResult closed = pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
     EXPECT_EQ(d.DirList->path(), root);
     d.close();
   });
@@ -173,7 +173,7 @@ TEST_F(Picker, AnUnreadableDriveAsksRetryOrCancelAndCancelKeepsTheShownDrive) {
   ui::MessageRecorder boxes;
   boxes.answerNext(ui::Answer::Retry);
   boxes.answerNext(ui::Answer::Cancel);
-  const PickResult r = Pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
+  const PickResult r = pick(maintenance::BackupFilesPattern(), [this](FileDialog& d) {
     OpenFolder(d, root + "/backup");
     d.DriveList->setCurrentIndex(d.DriveList->findData("/nonexistent-quilbo-drive"));
     EXPECT_EQ(d.DriveList->currentData().toString(), root);
@@ -191,8 +191,8 @@ TEST_F(Picker, AnUnreadableDriveAsksRetryOrCancelAndCancelKeepsTheShownDrive) {
     EXPECT_EQ(box.icon, ui::Icon::Exclamation);
   }
   EXPECT_EQ(r.folder, "/");
-  EXPECT_EQ(FileDialog::DriveOf("/media/usb/a", {"/", "/media/usb", "/media"}), "/media/usb");
-  EXPECT_EQ(FileDialog::DriveOf("/media/usbx", {"/", "/media/usb"}), "/");
+  EXPECT_EQ(FileDialog::driveOf("/media/usb/a", {"/", "/media/usb", "/media"}), "/media/usb");
+  EXPECT_EQ(FileDialog::driveOf("/media/usbx", {"/", "/media/usb"}), "/");
 }
 
 // Closed by OK or by Cancel, the picker gives the keyboard back to the
@@ -203,7 +203,7 @@ TEST_F(Picker, TheKeyboardGoesBackToTheScreenThatShowedIt) {
   test::ShowActive(owner);
   box->setFocus();
   for (QPushButton* FileDialog::*button : {&FileDialog::cmdOk, &FileDialog::cmdCancle}) {
-    Pick(maintenance::BackupFilesPattern(), [button](FileDialog& d) { (d.*button)->click(); }, &owner);
+    pick(maintenance::BackupFilesPattern(), [button](FileDialog& d) { (d.*button)->click(); }, &owner);
     test::Settle();
     EXPECT_EQ(QApplication::activeWindow(), &owner);
     EXPECT_EQ(QApplication::focusWidget(), box);
@@ -211,7 +211,7 @@ TEST_F(Picker, TheKeyboardGoesBackToTheScreenThatShowedIt) {
 }
 
 TEST_F(Picker, EnterAndEscMoveBetweenControls) {
-  Pick(maintenance::BackupFilesPattern(), [](FileDialog& d) {
+  pick(maintenance::BackupFilesPattern(), [](FileDialog& d) {
     test::Focus(*d.cmdOk);
     test::Press(Qt::Key_Return);
     EXPECT_TRUE(d.isVisible());  // Enter does not accept

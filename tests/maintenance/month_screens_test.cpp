@@ -36,7 +36,7 @@ class MonthScreens : public quilbo::testing::MonthFiles {
     quilbo::Run().PeriodLabel = QStringLiteral("第 3 期");
     shell::LinkScreen<runDataout>(shell::screens::runDataout);
     shell::LinkScreen<runDatain>(shell::screens::runDatain);
-    FileDialog::SetDriveSource([this] { return QStringList{"/", dir.path()}; });
+    FileDialog::setDriveSource([this] { return QStringList{"/", dir.path()}; });
     menu = shell::ShowSaveUpdateMenu();
     test::ShowActive(*menu);
   }
@@ -45,7 +45,7 @@ class MonthScreens : public quilbo::testing::MonthFiles {
       if (auto* s = qobject_cast<ui::Screen*>(w)) delete s;
     shell::LinkScreen(shell::screens::runDataout, {});
     shell::LinkScreen(shell::screens::runDatain, {});
-    FileDialog::SetDriveSource({});
+    FileDialog::setDriveSource({});
     ui::SetCurrentSetNameSource({});
     MonthFiles::TearDown();
   }

@@ -53,9 +53,9 @@ class DescriptionsTest : public ::testing::Test {
 
   void TearDown() override {
     if (screen_) {
-      ui::Screen::SetEnding(true);
+      ui::Screen::setEnding(true);
       screen_->close();
-      ui::Screen::SetEnding(false);
+      ui::Screen::setEnding(false);
     }
     Settle();
     report::SetPrintFileForTests(QString());

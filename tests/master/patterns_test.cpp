@@ -88,9 +88,9 @@ class PatternsTest : public ::testing::Test {
 
   void TearDown() override {
     if (screen_) {
-      ui::Screen::SetEnding(true);
+      ui::Screen::setEnding(true);
       screen_->close();
-      ui::Screen::SetEnding(false);
+      ui::Screen::setEnding(false);
     }
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<report::ReportPreview*>(w)) w->close();

@@ -110,8 +110,8 @@ void Screen::unregister() {
   }
 }
 
-void Screen::SetEnding(bool ending) { EndingFlag() = ending; }
-bool Screen::Ending() { return EndingFlag(); }
+void Screen::setEnding(bool ending) { EndingFlag() = ending; }
+bool Screen::ending() { return EndingFlag(); }
 
 void Screen::setTitle(const QString& title) {
   title_ = title;
@@ -181,7 +181,7 @@ void Screen::restoreOpener() {
 }
 
 void Screen::closeEvent(QCloseEvent* event) {
-  if (Ending()) {
+  if (ending()) {
     unregister();
     event->accept();
     return;

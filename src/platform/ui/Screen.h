@@ -113,8 +113,8 @@ class Screen : public QWidget {
 
   // While the program ends, windows close without running their unload and
   // without bringing anybody back.
-  static void SetEnding(bool ending);
-  static bool Ending();
+  static void setEnding(bool ending);
+  static bool ending();
 
  protected:
   // Form_Load: runs once when the screen loads; the result becomes the
