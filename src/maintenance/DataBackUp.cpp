@@ -187,13 +187,13 @@ Result DataBackUp(const BackupRequest& request) {
         writer.close(WriteTable(c, row, t, file, encoder));
       } catch (const RecordError& e) {
         writer.discard();
-        return Result::Error(kOwnError, e.text, kRecordProcedure);
+        return Result::error(kOwnError, e.text, kRecordProcedure);
       }
     }
     writer.commit();
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, kProcedure);
+    return Result::error(e, kProcedure);
   }
 }
 

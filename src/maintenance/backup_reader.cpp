@@ -75,9 +75,9 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     }
     return {};
   } catch (const RecordFileError& e) {
-    return Result::Error(kOwnError, e.message(), kProcedure);
+    return Result::error(kOwnError, e.message(), kProcedure);
   } catch (const db::DbError& e) {
-    return Result::Error(e, kProcedure);
+    return Result::error(e, kProcedure);
   }
 }
 

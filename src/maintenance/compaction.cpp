@@ -172,7 +172,7 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
       } catch (const db::DbError&) {
       }
     }
-    return Result::Error(f.error, f.procedure);
+    return Result::error(f.error, f.procedure);
   }
 }
 

@@ -216,13 +216,13 @@ Result ExportEditionFiles(const QString& folder) {
         writer.close(WriteExportTable(c, row, t, codec, file, encoder));
       } catch (const RecordError& e) {
         writer.discard();
-        return Result::Error(kOwnError, e.text, QStringLiteral("write_data_to_text"));
+        return Result::error(kOwnError, e.text, QStringLiteral("write_data_to_text"));
       }
     }
     writer.commit();
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("cmdBackUp_Click"));
+    return Result::error(e, QStringLiteral("cmdBackUp_Click"));
   }
 }
 

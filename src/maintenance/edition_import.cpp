@@ -348,7 +348,7 @@ Result CheckCompany(const QString& folder, bool& current, QString* kancng) {
     if (kancng) *kancng = *flag;
     return {};
   } catch (const RecordFileError& e) {
-    return Result::Error(kOwnError, e.message(), QStringLiteral("check_company"));
+    return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
   }
 }
 
@@ -381,7 +381,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     // files (by its record, or by its content when it has none), and every
     // file is read through: set, keys, the year of every dated record.
     const FolderContents contents = ReadFolderContents(folder, SetKind::Exchange, 23);
-    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::Failed();
+    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::failed();
     CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr);
     for (const char* table : {"BT_KANJO", "BT_KISYUZAN"})
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = ?").arg(QLatin1String(table)), {s.cid}).toLongLong() == 0)
@@ -423,11 +423,11 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     if (outcome) *outcome = s.outcome;
     return {};
   } catch (const Reported&) {
-    return Result::Failed();
+    return Result::failed();
   } catch (const RecordFileError& e) {
-    return Result::Error(kOwnError, e.message(), procedure);
+    return Result::error(kOwnError, e.message(), procedure);
   } catch (const db::DbError& e) {
-    return Result::Error(e, procedure);
+    return Result::error(e, procedure);
   }
 }
 

@@ -364,7 +364,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
       } while (byKey && refusal.isEmpty() && chunk == kExportChunkRows);
       if (!refusal.isEmpty()) {
         writer.discard();
-        return Result::Error(kOwnError, refusal, kRecordProcedure);
+        return Result::error(kOwnError, refusal, kRecordProcedure);
       }
       writer.close(written);
       return {};
@@ -389,7 +389,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
     transaction.commit();
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, kStartProcedure);
+    return Result::error(e, kStartProcedure);
   }
 }
 
@@ -479,7 +479,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     // SetNewRec: a set without vouchers gets its first one as the day sheet
     // makes it, on the fiscal start with the opening cash.
     if (!staged.isEmpty() && ctx.voucherDays.isEmpty() && !entry::WriteFirstVoucher(ctx.kisyu)) {
-      result.failure = Result::Error(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
+      result.failure = Result::error(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
       return result;
     }
     for (const QStringList& v : staged)
@@ -494,7 +494,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
     result.refusalTitle = QStringLiteral("Quilbo");
   } catch (const db::DbError& e) {
-    result.failure = Result::Error(e, kImportProcedure);
+    result.failure = Result::error(e, kImportProcedure);
   }
   return result;
 }

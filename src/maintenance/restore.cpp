@@ -169,7 +169,7 @@ Result check_company(const QString& folder, bool& current) {
     current = reader.next(fields) && fields[0] == Run().CurrentCID;
     return {};
   } catch (const RecordFileError& e) {
-    return Result::Error(kOwnError, e.message(), QStringLiteral("check_company"));
+    return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
   }
 }
 
@@ -266,12 +266,12 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state)
     if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state); !replaced) return replaced;
     vectors.keepForRestoredYear(state.kisyuDate, state.kimatuDate);
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
-      return Result::Failed();
+      return Result::failed();
     ledger::RequireSetAmounts(c, Run().CurrentCID);
     tx.commit();
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("cmdLoalBack_Click"));
+    return Result::error(e, QStringLiteral("cmdLoalBack_Click"));
   }
 }
 

@@ -34,10 +34,10 @@ class [[nodiscard]] Result {
   Result() = default;
   // A failure without a box of its own: the user declined a question, or a
   // routine of a lower library has shown its box already.
-  static Result Failed();
+  static Result failed();
   // A failure shown as the standard error box naming procedure.
-  static Result Error(int number, const QString& text, const QString& procedure);
-  static Result Error(const db::DbError& e, const QString& procedure);
+  static Result error(int number, const QString& text, const QString& procedure);
+  static Result error(const db::DbError& e, const QString& procedure);
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
@@ -55,20 +55,20 @@ class [[nodiscard]] Result {
   std::vector<Report> reports_;
 };
 
-inline Result Result::Failed() {
+inline Result Result::failed() {
   Result r;
   r.ok_ = false;
   return r;
 }
 
-inline Result Result::Error(int number, const QString& text, const QString& procedure) {
+inline Result Result::error(int number, const QString& text, const QString& procedure) {
   Result r;
   r.addError(number, text, procedure);
   return r;
 }
 
-inline Result Result::Error(const db::DbError& e, const QString& procedure) {
-  return Error(e.number(), e.text(), procedure);
+inline Result Result::error(const db::DbError& e, const QString& procedure) {
+  return error(e.number(), e.text(), procedure);
 }
 
 inline Result& Result::addError(int number, const QString& text, const QString& procedure) {

@@ -36,7 +36,7 @@ void Check(Result step) {
 }
 
 void Check(bool ok) {
-  if (!ok) throw StepFailed{Result::Failed()};
+  if (!ok) throw StepFailed{Result::failed()};
 }
 
 QString QuotedColumns(const schema::Table& t) {
@@ -123,7 +123,7 @@ Result RunInTransaction(const QString& procedure, F&& body) {
     tx.commit();
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, procedure);
+    return Result::error(e, procedure);
   } catch (StepFailed& f) {
     return std::move(f.result.addError(0, QString(), procedure));
   }
@@ -186,7 +186,7 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
            {Cid(), endDate});
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("save_now_data"));
+    return Result::error(e, QStringLiteral("save_now_data"));
   } catch (StepFailed& f) {
     return std::move(f.result.addError(0, QString(), QStringLiteral("save_now_data")));
   }
@@ -240,7 +240,7 @@ Result update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
     write(QStringLiteral("171"), profit);
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("update_kisyuzan_data"));
+    return Result::error(e, QStringLiteral("update_kisyuzan_data"));
   }
 }
 
@@ -263,7 +263,7 @@ Result update_kisyuzan_hojo(const QString& endYM) {
              {qlonglong(ClosingBalance(row).raw()), Cid(), row.kocode, hocode});
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("update_kisyuzan_hojo"));
+    return Result::error(e, QStringLiteral("update_kisyuzan_hojo"));
   }
 }
 
@@ -282,7 +282,7 @@ Result update_company_data(const QString& closedEndDate) {
     Db().exec(QStringLiteral("UPDATE T_COMP_MAIN ") + set + QStringLiteral(" WHERE CID = ?"), withSet);
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("update_company_data"));
+    return Result::error(e, QStringLiteral("update_company_data"));
   }
 }
 
@@ -309,7 +309,7 @@ Result reset_siwake() {
     }
     return {};
   } catch (const db::DbError& e) {
-    return Result::Error(e, QStringLiteral("reset_siwake"));
+    return Result::error(e, QStringLiteral("reset_siwake"));
   }
 }
 

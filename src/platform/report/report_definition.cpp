@@ -97,7 +97,7 @@ class Parser {
       d.sections.push_back(parseSection(o));
     }
 
-    double usable = PageWidth(d) - d.marginLeft - d.marginRight;
+    double usable = pageWidth(d) - d.marginLeft - d.marginRight;
     double formWidth = 0;
     for (const FormPanel& panel : d.form) formWidth += panel.width();
     if (formWidth > usable + 0.01)
@@ -116,7 +116,7 @@ class Parser {
     throw DbError(kBadDefinition, QStringLiteral("报表“%1”的定义有误：%2。").arg(name_, why));
   }
 
-  static double PageWidth(const ReportDefinition& d) {
+  static double pageWidth(const ReportDefinition& d) {
     QSizeF size = QPageSize(d.pageSize).size(QPageSize::Millimeter);
     return d.orientation == QPageLayout::Landscape ? size.height() : size.width();
   }
