@@ -32,14 +32,19 @@ bool Outside(db::Connection& c, const QString& table, const QString& where, cons
   return c.read(sql, params).next();
 }
 
-// SUM(ABS(column)) of the rows; SQLite refuses a sum beyond 64 bits with an
-// error, which counts as beyond every range.
-std::optional<Money> AbsoluteSum(db::Connection& c, const QString& table, const QString& column, const QString& where,
+// The sum of the columns' values of the rows, each counted positive, read
+// in one pass; nullopt beyond the total range. SQLite refuses a sum beyond
+// 64 bits with an error, which counts as beyond every range.
+std::optional<Money> AbsoluteSum(db::Connection& c, const QString& table, const QStringList& columns, const QString& where,
                                  const QVariantList& params) {
+  QStringList parts;
+  for (const QString& col : columns) parts << QStringLiteral("COALESCE(SUM(ABS(%1)), 0)").arg(col);
   try {
-    return Money::fromRaw(
-        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(%1)), 0) FROM \"%2\" WHERE %3").arg(column, table, where), params)
+    const Money sum = Money::fromRaw(
+        c.scalar(QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3").arg(parts.join(u" + "), table, where), params)
             .toLongLong());
+    if (!sum.withinTotalRange()) return std::nullopt;
+    return sum;
   } catch (const db::DbError& e) {
     if (e.text().contains(QStringLiteral("integer overflow"))) return std::nullopt;
     throw;
@@ -48,25 +53,17 @@ std::optional<Money> AbsoluteSum(db::Connection& c, const QString& table, const 
 
 // Both sides of the lines, counted positive; nullopt beyond the total range.
 std::optional<Money> LineTurnover(db::Connection& c, const QString& where, const QVariantList& params) {
-  Money sum;
-  for (const char* column : {"KRKIN", "KSKIN"}) {
-    const std::optional<Money> part = AbsoluteSum(c, QStringLiteral("T_SI_MEISAI"), QString::fromLatin1(column), where, params);
-    if (!part || !part->withinTotalRange()) return std::nullopt;
-    sum += *part;
-    if (!sum.withinTotalRange()) return std::nullopt;
-  }
-  return sum;
+  return AbsoluteSum(c, QStringLiteral("T_SI_MEISAI"), {QStringLiteral("KRKIN"), QStringLiteral("KSKIN")}, where, params);
 }
 
 // Every opening balance, counted positive; nullopt beyond the total range.
 std::optional<Money> OpeningTurnover(db::Connection& c, const QString& cid) {
-  const std::optional<Money> chart = AbsoluteSum(c, QStringLiteral("T_KANJO"), QStringLiteral("KISYUZAN"), QStringLiteral("1 = 1"), {});
+  const std::optional<Money> chart =
+      AbsoluteSum(c, QStringLiteral("T_KANJO"), {QStringLiteral("KISYUZAN")}, QStringLiteral("1 = 1"), {});
   const std::optional<Money> subs =
-      AbsoluteSum(c, QStringLiteral("T_HOJOKAMOKU"), QStringLiteral("KISYUZAN"), QStringLiteral("CID = ?"), {cid});
-  if (!chart || !subs || !chart->withinTotalRange() || !subs->withinTotalRange()) return std::nullopt;
-  const Money sum = *chart + *subs;
-  if (!sum.withinTotalRange()) return std::nullopt;
-  return sum;
+      AbsoluteSum(c, QStringLiteral("T_HOJOKAMOKU"), {QStringLiteral("KISYUZAN")}, QStringLiteral("CID = ?"), {cid});
+  if (!chart || !subs || !(*chart + *subs).withinTotalRange()) return std::nullopt;
+  return *chart + *subs;
 }
 
 QString TurnoverText() {
@@ -122,7 +119,7 @@ std::optional<QString> DaySaveCheck::check(const QString& day) {
     lines_ = LineTurnover(c_, QStringLiteral("CID = ?"), {cid_});
   }
   const std::optional<Money> opening = OpeningTurnover(c_, cid_);
-  if (!lines_ || !lines_->withinTotalRange() || !opening || !(*lines_ + *opening).withinTotalRange()) {
+  if (!lines_ || !opening || !(*lines_ + *opening).withinTotalRange()) {
     lines_.reset();
     return TurnoverText();
   }
