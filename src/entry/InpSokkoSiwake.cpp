@@ -114,9 +114,10 @@ void InpSokkoSiwake::setupCashGrid(ui::SheetGrid* grid) {
   grid->setColWidth(CashColTekiyo, 150);
   grid->setMinimumHeight(200);
 
-  connect(grid, &ui::SheetGrid::changed, this, [this](int, int) {
+  connect(grid, &ui::SheetGrid::changing, this, [this, grid](int row, int) { beforeEdit_ = captureRow(grid, row); });
+  connect(grid, &ui::SheetGrid::changed, this, [this, grid](int row, int) {
     dayEdited_ = true;
-    CalcDayTotals();
+    totalsAfterEdit(grid, row);
   });
   connect(grid, &ui::SheetGrid::leavingCell, this,
           [](int, int, int, int newCol, bool*) { ui::SwitchInputMethod(newCol == CashColTekiyo ? 0 : 1); });
@@ -148,6 +149,7 @@ void InpSokkoSiwake::setupTransferGrid() {
   spdSS3->setColWidth(TransferColAmount, AmountWidth(spdSS3));
   spdSS3->setMinimumHeight(150);
 
+  connect(spdSS3, &ui::SheetGrid::changing, this, [this](int row, int) { beforeEdit_ = captureRow(spdSS3, row); });
   connect(spdSS3, &ui::SheetGrid::changed, this, [this](int row, int col) { spdSS3_Change(col, row); });
   connect(spdSS3, &ui::SheetGrid::cellClicked, this, &InpSokkoSiwake::onTransferHeaderClicked);
   connect(spdSS3, &ui::SheetGrid::leavingCell, this,
@@ -509,21 +511,80 @@ QList<TransferRow> InpSokkoSiwake::transferRows() const {
 }
 
 bool InpSokkoSiwake::CalcDayTotals() {
+  bool shown = false;
+  const std::optional<Refusal> refusal = showTotals(&shown);
+  if (shown) return true;  // beyond a range as stored: the save says so
+  ShowRefusal(*refusal);
+  return false;
+}
+
+std::optional<Refusal> InpSokkoSiwake::showTotals(bool* shown) {
+  if (shown) *shown = false;
   QList<Money> receipts, payments;
   for (int r = 1; r <= spdSS1->maxRows(); ++r) receipts << spdSS1->value(r, CashColAmount).value_or(Money());
   for (int r = 1; r <= spdSS2->maxRows(); ++r) payments << spdSS2->value(r, CashColAmount).value_or(Money());
-  const DayTotals t = entry::CalcDayTotals(receipts, payments, transferRows(), cashAccount_, txtZenjituZandaka->value(),
-                                           [this](const QString& k) -> const AccountInfo* {
-                                             auto it = accounts_.constFind(k);
-                                             return it == accounts_.constEnd() ? nullptr : &*it;
-                                           });
+  DayTotals t;
+  try {
+    t = entry::CalcDayTotals(receipts, payments, transferRows(), cashAccount_, txtZenjituZandaka->value(),
+                             [this](const QString& k) -> const AccountInfo* {
+                               auto it = accounts_.constFind(k);
+                               return it == accounts_.constEnd() ? nullptr : &*it;
+                             });
+  } catch (const MoneyOverflow&) {
+    totalsInRange_ = false;
+    return DayTotalsOverflow();
+  }
   txtSyunyuGokei->setValue(t.receipts);
   txtSiireGokei->setValue(t.payments);
   txtNyukinGokei->setValue(t.cashIn);
   txtSyukkinGokei->setValue(t.cashOut);
   txtHonjituRieki->setValue(t.profit);
   txtHonjituZandaka->setValue(t.closing);
-  return true;
+  if (shown) *shown = true;
+  std::optional<Refusal> refusal = CheckDayTotals(t);
+  totalsInRange_ = !refusal;
+  return refusal;
+}
+
+InpSokkoSiwake::RowBefore InpSokkoSiwake::captureRow(const ui::SheetGrid* grid, int row) const {
+  RowBefore before;
+  before.grid = grid;
+  before.row = row;
+  for (int c = 1; c <= grid->maxCols(); ++c) {
+    before.types << grid->cellType(row, c);
+    before.texts << grid->text(row, c);
+    before.values << grid->value(row, c);
+  }
+  before.header = grid->rowHeader(row);
+  before.headerColor = grid->rowHeaderColor(row);
+  return before;
+}
+
+void InpSokkoSiwake::putBack(ui::SheetGrid* grid, const RowBefore& before) {
+  const int row = before.row;
+  for (int c = 1; c <= before.types.size() && c <= grid->maxCols(); ++c) {
+    const ui::CellType& type = before.types[c - 1];
+    grid->setCellType(row, c, type);
+    if (type.kind == ui::CellType::Kind::Number && before.values[c - 1]) grid->setValue(row, c, *before.values[c - 1]);
+    else grid->setText(row, c, before.texts[c - 1]);
+  }
+  grid->setRowHeader(row, before.header, before.headerColor);
+}
+
+bool InpSokkoSiwake::totalsAfterEdit(ui::SheetGrid* grid, int row) {
+  const bool wereInRange = totalsInRange_;
+  bool shown = false;
+  const std::optional<Refusal> refusal = showTotals(&shown);
+  // Refused is the edit that carries the totals out of their range (or
+  // beyond what can be summed); a day stored beyond them stays editable
+  // and its save says why it is refused.
+  if (!refusal || (shown && !wereInRange)) return true;
+  if (beforeEdit_.grid == grid && beforeEdit_.row == row) {
+    putBack(grid, beforeEdit_);
+    showTotals();
+  }
+  grid->refuseEdit(refusal->text);
+  return false;
 }
 
 bool InpSokkoSiwake::IsDayEdited() const {
@@ -583,7 +644,7 @@ void InpSokkoSiwake::spdSS3_Change(int col, int row) {
     if (text.trimmed().isEmpty()) {
       spdSS3->setText(row, TransferColPatternKr, QString());
       spdSS3->setText(row, TransferColPatternKs, QString());
-      CalcDayTotals();
+      totalsAfterEdit(spdSS3, row);
       return;
     }
     // The chosen item stands for one pattern: its two codes are taken as a
@@ -595,7 +656,7 @@ void InpSokkoSiwake::spdSS3_Change(int col, int row) {
     for (qsizetype i = 0; !chosen && i < lists_.patternRows.size(); ++i)
       if (lists_.patternRows[i].item() == text) chosen = &lists_.patternRows[i];
     if (!chosen) {
-      CalcDayTotals();
+      totalsAfterEdit(spdSS3, row);
       return;
     }
     const JournalPattern pattern = *chosen;
@@ -615,7 +676,7 @@ void InpSokkoSiwake::spdSS3_Change(int col, int row) {
     spdSS3->setText(row, TransferColTekiyo, pattern.tename);
     spdSS3->setText(row, TransferColPatternKr, pattern.krcode);
     spdSS3->setText(row, TransferColPatternKs, pattern.kscode);
-    CalcDayTotals();
+    totalsAfterEdit(spdSS3, row);
     return;
   }
   if (col == TransferColDebit || col == TransferColCredit) {
@@ -624,19 +685,29 @@ void InpSokkoSiwake::spdSS3_Change(int col, int row) {
     if (set_spread_Hojokamoku(row, col, code, name)) {
       spdSS3->setText(row, col == TransferColDebit ? TransferColKrkocode : TransferColKskocode,
                       code.isEmpty() ? QString() : return_KanjoKoCode(code, name));
-      CalcDayTotals();
+      totalsAfterEdit(spdSS3, row);
     }
     return;
   }
-  if (col == TransferColAmount) CalcDayTotals();
+  if (col == TransferColAmount) totalsAfterEdit(spdSS3, row);
 }
 
 void InpSokkoSiwake::onTransferHeaderClicked(int row, int col) {
   if (col != TransferColHeader || row < 1 || row > spdSS3->maxRows()) return;
+  const RowBefore before = captureRow(spdSS3, row);
   if (ui::DeleteGridRow(*spdSS3, row) != ui::Answer::Yes) return;
   dayEdited_ = true;
   spdSS3->setMaxRows(spdSS3->maxRows() - 1);
-  CalcDayTotals();
+  const bool wereInRange = totalsInRange_;
+  bool shown = false;
+  if (const std::optional<Refusal> refusal = showTotals(&shown); refusal && (!shown || wereInRange)) {
+    // The totals without the row would leave their range: the row stays.
+    spdSS3->insertRow(row);
+    putBack(spdSS3, before);
+    showTotals();
+    ShowRefusal(*refusal);
+    return;
+  }
   if (spdSS3->maxRows() == 1) AddTransferRow(1);
 }
 

@@ -153,6 +153,26 @@ class InpSokkoSiwake : public ui::Screen {
   enum class PatternSide { Filled, NoAccount, Failed };
   PatternSide applyPatternSide(int row, int accountCol, const QString& kmcode);
   void onTransferHeaderClicked(int row, int col);
+  // A grid row as it stood before the user's edit: every column's kind,
+  // text and value and the row header.
+  struct RowBefore {
+    const ui::SheetGrid* grid = nullptr;
+    int row = 0;
+    QList<ui::CellType> types;
+    QStringList texts;
+    QList<std::optional<Money>> values;
+    QString header;
+    QColor headerColor;
+  };
+  RowBefore captureRow(const ui::SheetGrid* grid, int row) const;
+  void putBack(ui::SheetGrid* grid, const RowBefore& before);
+  // Shows the day totals of the grids as they stand when they can be
+  // summed at all (*shown); returns the refusal the save would give for
+  // them, if any, and keeps whether they lie within their ranges.
+  std::optional<Refusal> showTotals(bool* shown = nullptr);
+  // The totals after the user's edit of a row; an edit that carries them
+  // out of their range is refused and the row put back as it was.
+  bool totalsAfterEdit(ui::SheetGrid* grid, int row);
   // The unsaved-edits question; true to go on.
   bool confirmLeavingDay(bool leaving);
   void restoreDate();
@@ -178,6 +198,8 @@ class InpSokkoSiwake : public ui::Screen {
   EditSnapshot receiptsSnapshot_;
   EditSnapshot paymentsSnapshot_;
   EditSnapshot transferSnapshot_;
+  RowBefore beforeEdit_;
+  bool totalsInRange_ = true;
   QWidget* labelStrip_ = nullptr;
   QLabel* lblRate_ = nullptr;
 };

@@ -104,6 +104,10 @@ std::optional<Refusal> CheckDayTotals(const DayTotals& t) {
   return std::nullopt;
 }
 
+Refusal DayTotalsOverflow() {
+  return Refusal{ledger::OutOfRangeText(QStringLiteral("当日合计"), Money::totalLimit()), kQuilbo};
+}
+
 ProfitKind ProfitKindOf(const QString& kmcode) {
   static const QStringList income = {"811", "812", "813", "814", "851", "853", "855", "872", "911", "913", "999"};
   static const QStringList expense = {"821", "822", "823", "824", "862", "864", "871", "873", "874", "875", "876"};

@@ -108,6 +108,8 @@ DayTotals CalcDayTotals(const QList<Money>& receipts, const QList<Money>& paymen
 // Every total of the day and its closing balance within
 // +-Money::totalLimit().
 std::optional<Refusal> CheckDayTotals(const DayTotals& totals);
+// A day whose totals cannot even be summed (a sum beyond 64 bits).
+Refusal DayTotalsOverflow();
 
 // The texts of a grid's compared cells as they stood when the day was shown
 // (or a row was added). Any number of rows.

@@ -590,7 +590,7 @@ SaveResult SaveDay(const DaySave& in) {
     if (e.isBusy()) result.inUse = true;
     else db::ReportStandardError(e, procedure);
   } catch (const MoneyOverflow&) {
-    result.refusal = Refusal{ledger::OutOfRangeText(QStringLiteral("当日合计"), Money::totalLimit()), QStringLiteral("Quilbo")};
+    result.refusal = DayTotalsOverflow();
   }
   return result;
 }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "entry/InpSokkoSiwake.h"
+#include "ledger/amount_range.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/ui/InputBoxes.h"
@@ -480,3 +481,89 @@ TEST_F(DaySheet, OpenedOnOneVoucherItKeepsToItAndGoesBackToItsOpener) {
 }
 
 }  // namespace
+
+// A day whose transfer rows already sum near the limits, the user adding one
+// row more through the grid: the amount that carries the day's totals out of
+// their range (or beyond what can be summed at all) is refused with the
+// save's own message, the cell takes its amount back and the totals stay; a
+// row whose deletion would do the same stays where it was.
+TEST_F(DaySheet, AnEditThatCarriesTheDaysTotalsOutOfTheirRangeIsRefused) {
+  const qint64 kLargest = 9'999'999'999'999'900;  // 999,999,999,999.99
+  const struct {
+    const char* name;
+    int largest;              // lines of the largest amount, cash debited
+    QList<qint64> more;       // further lines
+    bool deleteLast;          // the user deletes the last line instead of typing
+    QString refusal;
+    QString taken;            // an amount typed afterwards, taken
+  } cases[] = {
+      {"past the total range", 100, {}, false,
+       ledger::OutOfRangeText(QStringLiteral("收入总计"), Money::totalLimit()), "0.50"},
+      // Stored beyond the total range, the day stays editable until the sum
+      // itself no longer fits.
+      {"past what 64 bits hold", 922, {}, false, entry::DayTotalsOverflow().text, "0.50"},
+      {"a deletion past the total range", 100, {10000, -10000}, true,
+       ledger::OutOfRangeText(QStringLiteral("收入总计"), Money::totalLimit()), "-0.50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<qint64> amounts(c.largest, kLargest);
+    amounts << c.more;
+    QStringList rows;
+    for (int i = 0; i < amounts.size(); ++i)
+      rows << QStringLiteral("('00003', '%1', '01', '2024/04/03', '2024/04', '1', '004', '', '00', '5', '000', 0, 0, "
+                             "%2, %2, '009', '', '009', '', '00', '5', '000', 0, 0, %2, %2, '004', '', '', '', '')")
+                  .arg(i + 1, 3, 10, QLatin1Char('0'))
+                  .arg(amounts[i]);
+    Prepare(QStringLiteral("DELETE FROM T_SI_MEISAI"));
+    Prepare(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ") + rows.join(QStringLiteral(", ")));
+    if (!menu) Start();
+    InpSokkoSiwake* s = OpenFromMenu();
+    ASSERT_NE(s, nullptr);
+    ui::SheetGrid* g = s->spdSS3;
+    const int n = static_cast<int>(amounts.size());
+    ASSERT_EQ(g->maxRows(), n);
+    const Money cashIn = s->txtNyukinGokei->value();
+    boxes.clear();
+    int row = n, col = 6;
+    if (c.deleteLast) {
+      g->setActiveCell(n, 6);
+      QHeaderView* header = g->verticalHeader();
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(4, header->sectionViewportPosition(n - 1) + 4));
+      Settle();
+      ASSERT_EQ(boxes.texts().size(), 2) << Boxes().toStdString();
+      EXPECT_EQ(boxes.texts()[0], QStringLiteral("可以删除被选择的行吗？"));
+      EXPECT_EQ(g->maxRows(), n);
+      EXPECT_EQ(g->text(n, 6), "-1.00");
+      EXPECT_EQ(g->text(n, 2), QStringLiteral("101 现金"));
+      EXPECT_EQ(g->rowHeader(n), "D");
+    } else {
+      // Tab past the last cell adds a row; cash debited, the bank credited.
+      g->setFocus();
+      g->setActiveCell(n, 7);
+      Press(Qt::Key_Tab);
+      row = n + 1;
+      ASSERT_EQ(g->maxRows(), row);
+      Choose(g, row, 2, 1);
+      Choose(g, row, 3, 2);
+      EXPECT_EQ(g->text(row, 2), QStringLiteral("101 现金"));
+      ASSERT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+      TypeInto(g, row, 6, "999999999999.99");
+      ASSERT_EQ(boxes.texts().size(), 1) << Boxes().toStdString();
+      // The cell has its amount back and keeps the cursor.
+      EXPECT_EQ(g->text(row, 6), "0.00");
+      EXPECT_EQ(g->activeRow(), row);
+      EXPECT_EQ(g->activeCol(), col);
+    }
+    EXPECT_EQ(boxes.seen().back().text, c.refusal);
+    EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Quilbo"));
+    EXPECT_EQ(s->txtNyukinGokei->value(), cashIn);
+    // The sheet goes on: a small amount is taken.
+    boxes.clear();
+    TypeInto(g, row, col, c.taken);
+    EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+    EXPECT_EQ(g->text(row, col), c.taken);
+    s->close();
+    Settle();
+  }
+}

@@ -139,6 +139,7 @@ class SheetModel : public QAbstractTableModel {
   std::vector<Row> rows;
   std::vector<Column> cols;
   bool batch = false;
+  std::function<void(int, int)> userEditing;  // 0-based row and column, before the cell changes
   std::function<void(int, int)> userEdited;  // 0-based row and column
   std::function<void(const QString&)> refused;  // a typed text the cell does not take
 
@@ -299,6 +300,7 @@ class SheetModel : public QAbstractTableModel {
         if (next.text == cell->text) return true;
         break;
     }
+    if (userEditing) userEditing(index.row(), index.column());
     *cell = std::move(next);
     emit dataChanged(index, index);
     if (userEdited) userEdited(index.row(), index.column());
@@ -446,6 +448,7 @@ SheetGrid::~SheetGrid() {
 
 void SheetGrid::init(int rows, int cols) {
   model_ = new SheetModel(this);
+  model_->userEditing = [this](int r, int c) { emit changing(r + 1, c + 1); };
   model_->userEdited = [this](int r, int c) { emit changed(r + 1, c + 1); };
   model_->refused = [this](const QString& why) {
     refusal_ = why;
@@ -755,6 +758,12 @@ bool SheetGrid::commitEdit() {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
   return !showRefusal();
+}
+
+void SheetGrid::refuseEdit(const QString& why) {
+  refusal_ = why;
+  // Told once the edit has ended (at once when no editor is open).
+  QTimer::singleShot(0, this, [this] { showRefusal(); });
 }
 
 bool SheetGrid::showRefusal() {

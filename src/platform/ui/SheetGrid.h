@@ -145,8 +145,14 @@ class SheetGrid : public QTableView {
   // Tells the user why a typed text was refused, if one is pending; true
   // when there was one.
   bool showRefusal();
+  // Refuses the user's edit from a `changed` handler that has put the cell
+  // back: the user is told why once the edit has ended, and an edit ended
+  // by Enter or Tab stays on the cell, as for a text the cell refuses.
+  void refuseEdit(const QString& why);
 
  signals:
+  // The user is about to change a cell: it still holds what it held.
+  void changing(int row, int col);
   // The user changed a cell (typed and left it, or chose a list item).
   void changed(int row, int col);
   // The active cell is about to move; setting *cancel keeps it where it is.
