@@ -7,13 +7,16 @@
 #include "link_screens.h"
 #include "platform/db/connection.h"
 #include "platform/report/report_definition.h"
+#include "platform/ui/guarded_application.h"
 #include "platform/ui/messages.h"
 #include "shell/MainMenu.h"
 
 using namespace quilbo;
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // An exception that escapes an event handler is named in a box instead of
+  // ending the program.
+  ui::GuardedApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ui::LoadChineseQtTranslations();
   ui::InstallStandardErrorBox();

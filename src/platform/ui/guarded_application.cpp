@@ -1,0 +1,52 @@
+#include "platform/ui/guarded_application.h"
+
+#include <exception>
+
+#include "platform/db/db_error.h"
+#include "platform/text/money.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::ui {
+
+namespace {
+
+// The exception that is being handled, in words.
+QString NameOfCurrentException() {
+  try {
+    throw;
+  } catch (const MoneyOverflow&) {
+    return QStringLiteral("金额的计算超出了范围");
+  } catch (const db::DbError& e) {
+    return QStringLiteral("%1 %2").arg(e.number()).arg(e.text());
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("未知的错误");
+  }
+}
+
+}  // namespace
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QString EscapedExceptionText(const QString& what) {
+  return QStringLiteral("处理中发生了意外的错误，这个操作没有完成。\r\n错误：%1\r\n"
+                        "已经保存的数据没有变化。")
+      .arg(what);
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    const QString what = NameOfCurrentException();
+    // A box of its own must not take the program down with it.
+    try {
+      ShowMessage(EscapedExceptionText(what));
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+}  // namespace quilbo::ui
