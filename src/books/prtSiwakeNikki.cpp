@@ -1,7 +1,10 @@
 #include "books/prtSiwakeNikki.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -34,6 +37,52 @@ QComboBox* DropDownList(QWidget* parent, const char* name, const QString& tip) {
 
 bool NoChoice(const QComboBox* c) { return text::TrimBlanks(c->currentText()).isEmpty(); }
 
+// A day typed into a closed list is looked for among its entries, the first
+// entry that begins with what was typed so far being chosen. A typed text
+// that no entry begins with (an impossible date such as 2026/02/30, or a day
+// without a voucher) is not in the list: the user is told so and the choice
+// made before the typing comes back, instead of a nearby entry being taken
+// silently. The rest of such a date is not looked for.
+class DayTyping : public QObject {
+ public:
+  explicit DayTyping(QComboBox* list) : QObject(list), list_(list) { list->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+        !(text[0].isDigit() || text[0] == u'/'))
+      return false;
+    // A pause longer than the keyboard's own starts a new day.
+    if (!typing_.isValid() || typing_.elapsed() > QApplication::keyboardInputInterval()) {
+      typed_.clear();
+      refused_ = false;
+      before_ = list_->currentIndex();
+    }
+    typing_.restart();
+    if (refused_) return true;
+    typed_ += text;
+    for (int i = 0; i < list_->count(); ++i)
+      if (list_->itemText(i).startsWith(typed_)) {
+        list_->setCurrentIndex(i);
+        return true;
+      }
+    refused_ = true;
+    list_->setCurrentIndex(before_);
+    ui::ShowMessage(QStringLiteral("输入的日期不在列表中。\n请重新选择一次。"));
+    typing_.restart();
+    return true;
+  }
+
+ private:
+  QComboBox* list_;
+  QElapsedTimer typing_;
+  QString typed_;
+  int before_ = -1;
+  bool refused_ = false;
+};
+
 }  // namespace
 
 prtSiwakeNikki::prtSiwakeNikki() {
@@ -45,6 +94,8 @@ prtSiwakeNikki::prtSiwakeNikki() {
   lblGuide = new QLabel(hint, this);
   cmbTaisyoHizuke1 = DropDownList(this, "cmbTaisyoHizuke1", hint);
   cmbTaisyoHizuke2 = DropDownList(this, "cmbTaisyoHizuke2", hint);
+  new DayTyping(cmbTaisyoHizuke1);
+  new DayTyping(cmbTaisyoHizuke2);
   auto* lists = new QHBoxLayout;
   lists->addWidget(new QLabel(QStringLiteral("处理日期"), this));
   lists->addWidget(cmbTaisyoHizuke1);

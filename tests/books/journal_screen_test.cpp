@@ -19,6 +19,7 @@
 #include "platform/ui/messages.h"
 #include "report/report_fixture.h"
 #include "shell/screen_links.h"
+#include "widgets/driving.h"
 
 using namespace quilbo;
 using books::prtSiwakeNikki;
@@ -208,6 +209,40 @@ TEST_F(JournalScreen, RangeDefaultsAndRefusals) {
                   "VALUES ('51', ?, ?, ?, ?, '1', 0, 0, 0)",
                   {den, QString("%1").arg(den.toInt() + 11, 5, 10, QChar('0')), day, day});
   }
+}
+
+TEST_F(JournalScreen, ADayTypedIntoAListIsChosenOnlyWhenTheListHoldsIt) {
+  prtSiwakeNikki* s = open();
+  test::ShowActive(*s);
+  QComboBox* list = s->cmbTaisyoHizuke1;
+  Choose(list, "2024/04/10");
+  test::Focus(*list);
+  const struct {
+    const char* typed;
+    const char* chosen;
+    bool refused;
+  } cases[] = {
+      {"2024/05/25", "2024/05/25", false},
+      {"2024/04/31", "2024/05/25", true},  // April has no 31st
+      {"2026/02/30", "2024/05/25", true},  // no such day at all
+      {"2024/05/2", "2024/05/20", false},  // the first entry the typing begins
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes_.clear();
+    // A pause longer than the keyboard's: a new day is typed.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(list, QString::fromLatin1(c.typed));
+    EXPECT_EQ(list->currentText(), QString::fromLatin1(c.chosen));
+    if (c.refused) {
+      ASSERT_EQ(boxes_.seen().size(), 1u) << boxes_.texts().join(", ").toStdString();
+      EXPECT_EQ(boxes_.seen()[0].text, QStringLiteral("输入的日期不在列表中。\n请重新选择一次。"));
+      EXPECT_EQ(boxes_.seen()[0].icon, ui::Icon::Exclamation);
+    } else {
+      EXPECT_TRUE(boxes_.seen().empty()) << boxes_.texts().join(", ").toStdString();
+    }
+  }
+  closeScreen(s);
 }
 
 TEST_F(JournalScreen, CorrectionHandsTheRangeToTheDaySheet) {
