@@ -178,8 +178,9 @@ void runBackUp::cmdBackUp_Click() {
   r.folder = BackupFolder::Chosen;
   r.chosenFolder = pick.folderWithSeparator();
   r.rows = BackupRows::All;
-  r.showNotice = true;
-  DataBackUpOnScreen(r, this, lblMessage);
+  // The notice comes once the work has ended and its label is gone.
+  r.showNotice = false;
+  if (DataBackUpOnScreen(r, this, lblMessage)) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
 }
 
 void runBackUp::cmdLoalBack_Click() {
@@ -197,7 +198,8 @@ void runBackUp::cmdLoalBack_Click() {
     return;
   }
   const QString folder = pick.folderWithSeparator();
-  showProgress(QStringLiteral("数 据 恢 复 中 ！！"));
+  const QString working = QStringLiteral("数 据 恢 复 中 ！！");
+  showProgress(working);
   std::optional<ui::BusyCursor> busy;
   busy.emplace();
   auto stop = [&](const QString& text) {
@@ -211,7 +213,11 @@ void runBackUp::cmdLoalBack_Click() {
   try {
     contents = ReadFolderContents(folder, SetKind::Backup, pick.fileCount);
     bool current = false;
-    if (!ShowResult(check_company(folder, current)) || !current) {
+    const Result checked = check_company(folder, current);
+    if (!checked || !current) {
+      busy.reset();
+      endProgress();
+      ShowResult(checked);
       stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
       return;
     }
@@ -226,18 +232,20 @@ void runBackUp::cmdLoalBack_Click() {
     return;
   }
 
-  // The books are replaced only after the user has seen what replaces them.
+  // The books are replaced only after the user has seen what replaces them;
+  // nothing is being restored while the question waits.
   busy.reset();
+  endProgress();
   if (ui::ShowMessage(RestoreQuestion(folder, contents), ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::No) !=
-      ui::Answer::Yes) {
-    endProgress();
+      ui::Answer::Yes)
     return;
-  }
+  showProgress(working);
   busy.emplace();
 
   BooksRecordState state = readerState();
   const Result restored = RestoreSet(folder, contents.fileCount, state);
   busy.reset();
+  endProgress();
   ShowResult(restored);
   if (restored) {
     KisyuDate = state.kisyuDate;
@@ -245,7 +253,6 @@ void runBackUp::cmdLoalBack_Click() {
     Run().NowYearLoaded = true;
     ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
   }
-  endProgress();
 }
 
 void runBackUp::cmdCompack_Click() {
@@ -256,9 +263,9 @@ void runBackUp::cmdCompack_Click() {
   showProgress(QStringLiteral("正在压缩数据库 ！！"));
   const Result compacted = CompactDatabase(db::DbConnection());
   busy.restore();
+  endProgress();
   const bool ok = ShowResult(compacted);
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
-  endProgress();
 }
 
 void runBackUp::cmdQuestion_Click() {

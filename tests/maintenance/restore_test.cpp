@@ -33,6 +33,20 @@ QByteArray FileHash(const QString& path) {
   return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// The texts a label showed each time it became visible.
+class LabelShows : public QObject {
+ public:
+  explicit LabelShows(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Show) texts << label_->text();
+    return false;
+  }
+  QStringList texts;
+
+ private:
+  QLabel* label_;
+};
+
 class Restore : public ::testing::Test, public quilbo::testing::RestoreFixture {
  protected:
   void TearDown() override {
@@ -231,7 +245,14 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   const auto original = SetRows("01", kMonthFlags);
 
   ui::MessageRecorder boxes;
-  bool labelShown = false;
+  // The working label: shown while the work runs, and at each box the
+  // user answers.
+  LabelShows shows(s->lblMessage);
+  QStringList labelAtBox;
+  ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+    labelAtBox << (s->lblMessage->isVisible() ? QStringLiteral("shown: ") + s->lblMessage->text() : QStringLiteral("hidden"));
+    return recorder(r);
+  });
   QTimer::singleShot(0, [&] {
     auto* d = ui::Screen::find<maintenance::FileDialog>();
     ASSERT_NE(d, nullptr);
@@ -239,14 +260,10 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
     d->DirList->setPath(dir);
     d->cmdOk->click();
   });
-  ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
-    labelShown = s->lblMessage->isVisible() && s->lblMessage->text() == QStringLiteral("数 据 备 份 中 ！！");
-    return recorder(r);
-  });
   s->cmdBackUp->click();
-  ui::SetPresenter(recorder);
   EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
-  EXPECT_TRUE(labelShown);
+  EXPECT_EQ(shows.texts, QStringList{QStringLiteral("数 据 备 份 中 ！！")});
+  EXPECT_EQ(labelAtBox, QStringList{"hidden"});
   EXPECT_EQ(QStringList(Snapshot(dir).keys()), QStringList{"QUILBO.SET"} + FileNames(1, 23));
 
   t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
@@ -254,11 +271,18 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   s->setWindowTitle("old");
   boxes.clear();
   boxes.answerNext(ui::Answer::Yes);
+  shows.texts.clear();
+  labelAtBox.clear();
   RestoreThroughScreen(dir);
+  ui::SetPresenter(recorder);
   ASSERT_EQ(boxes.seen().size(), 2u);
   EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("是否恢复数据？")));
   EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
   EXPECT_EQ(boxes.seen()[1].icon, ui::Icon::Information);
+  // Nothing is restored while the question waits; the label shows while
+  // the folder is checked and while the books are restored.
+  EXPECT_EQ(labelAtBox, (QStringList{"hidden", "hidden"}));
+  EXPECT_EQ(shows.texts, (QStringList{QStringLiteral("数 据 恢 复 中 ！！"), QStringLiteral("数 据 恢 复 中 ！！")}));
   EXPECT_EQ(SetRows("01", kMonthFlags)["T_SI_MEISAI"], original["T_SI_MEISAI"]);
   EXPECT_EQ(s->windowTitle(), ui::ScreenCaption(QStringLiteral("账套数据表处理")));
   EXPECT_TRUE(s->windowTitle().contains(QStringLiteral("2000年度")));
