@@ -313,11 +313,13 @@ void InpSokkoSiwake::showEvent(QShowEvent* event) {
 bool InpSokkoSiwake::loadScreen() {
   dayLoaded_ = false;
   {
-    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU, SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
+    db::Reader r =
+        db::DbConnection().read(QStringLiteral("SELECT KISYU, SIINLDAY, AICODE, KANCNG, KIMATU FROM WK_COMPANY"));
     if (r.next()) {
       fiscalStart_ = r.text(0).trimmed();
       entryLimit_ = r.text(1).trimmed();
       cashAccount_ = r.text(2).trimmed();
+      fiscalEnd_ = r.text(4).trimmed();
       const bool rated = text::LeadingNumber(r.text(3)) == 1.0;
       numRate->setVisible(rated);
       lblRate_->setVisible(rated);
@@ -850,6 +852,11 @@ void InpSokkoSiwake::cmdTouroku_Click() {
   // The save goes to the shown voucher; the date box shows that day.
   if (txtSyoriNen->dateText() != shown_.denday) restoreDate();
   if (!CheckVoucherDate()) {
+    txtSyoriNen->setFocus();
+    return;
+  }
+  if (const std::optional<Refusal> refusal = CheckDayInFiscalYear(shown_.denday, fiscalEnd_)) {
+    ShowRefusal(*refusal);
     txtSyoriNen->setFocus();
     return;
   }

@@ -187,6 +187,7 @@ class InpSokkoSiwake : public ui::Screen {
   DayVoucher shown_;
   QString fiscalStart_;
   QString entryLimit_;
+  QString fiscalEnd_;
   QString cashAccount_;
   bool dayEdited_ = false;
   bool dayLoaded_ = false;

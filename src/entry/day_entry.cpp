@@ -77,6 +77,15 @@ std::optional<Refusal> CheckCashRows(const QList<CashRow>& receipts, const QList
   return std::nullopt;
 }
 
+std::optional<Refusal> CheckDayInFiscalYear(const QString& day, const QString& fiscalEnd) {
+  if (fiscalEnd.size() < 7 || day <= fiscalEnd || day.left(7) != fiscalEnd.left(7)) return std::nullopt;
+  return Refusal{QStringLiteral("%1 在本年度结束日 %2 之后，与结束日同在一个月。\r\n"
+                                "这一天的凭证会同时计入两个年度，现在不能保存。\r\n"
+                                "请在年底结转之后再输入这一天的数据。")
+                     .arg(day, fiscalEnd),
+                 kQuilbo};
+}
+
 std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
                                          const QList<TransferRow>& transfers) {
   const Money limit = Money::amountLimit();

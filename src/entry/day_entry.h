@@ -69,6 +69,12 @@ std::optional<Refusal> CheckTransferRows(const QList<TransferRow>& rows);
 // cash balance without any journal line: refused.
 std::optional<Refusal> CheckCashRows(const QList<CashRow>& receipts, const QList<CashRow>& payments);
 
+// A day after the fiscal year's end that still lies in the end's month:
+// that month's totals would count it in the closing year while it belongs
+// to the next, and the year-end could not run. It is entered once the
+// year-end has carried the books into the next year.
+std::optional<Refusal> CheckDayInFiscalYear(const QString& day, const QString& fiscalEnd);
+
 // Every amount of the three grids within +-Money::amountLimit(); the first
 // one beyond it is refused.
 std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
