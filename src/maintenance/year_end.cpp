@@ -315,8 +315,11 @@ Result reset_siwake() {
 
 QStringList DaysAfterYearEnd(const FiscalYear& year) {
   QStringList days;
+  // A line without an amount (a scheduled pattern's line on a day the day
+  // sheet made) counts in no total of either year.
   db::Reader r = Db().read(QStringLiteral("SELECT DISTINCT SIDAY FROM T_SI_MEISAI WHERE CID = ? AND SIDAY > ? "
-                                          "AND substr(SIDAY, 1, 7) = ? ORDER BY SIDAY"),
+                                          "AND substr(SIDAY, 1, 7) = ? "
+                                          "AND (COALESCE(KRKIN, 0) <> 0 OR COALESCE(KSKIN, 0) <> 0) ORDER BY SIDAY"),
                            {Cid(), year.endDate, year.endYM()});
   while (r.next()) days << r.text(0);
   return days;

@@ -97,7 +97,7 @@ Result reset_siwake();
 // ---- Checks before the year-end. ----
 
 // The days after the year's end date that still lie in its end month and
-// hold journal lines ('yyyy/mm/dd', ascending). The end month's totals would
+// hold journal lines with an amount ('yyyy/mm/dd', ascending). The end month's totals would
 // count them in the closed year while they stay in the new one.
 QStringList DaysAfterYearEnd(const FiscalYear& year);
 

@@ -246,6 +246,8 @@ TEST_F(YearEnd, LinesAfterAnEndDateInsideTheEndMonthAreFound) {
   AddLine({"2010/03/25", "004", "", "201", "", M("1")});
   AddLine({"2010/03/21", "004", "", "201", "", M("1")});
   AddLine({"2010/03/20", "004", "", "201", "", M("1")});
+  // A scheduled pattern's line without an amount counts in neither year.
+  AddLine({"2010/03/23", "004", "", "201", "", M("0")});
   EXPECT_EQ(DaysAfterYearEnd(midMonth), QStringList({"2010/03/21", "2010/03/25"}));
 }
 
