@@ -254,8 +254,16 @@ void runBackUp::cmdCompack_Click() {
     return;
   ui::BusyCursor busy;
   showProgress(QStringLiteral("正在压缩数据库 ！！"));
-  const Result compacted = CompactDatabase(db::DbConnection());
+  Result compacted = CompactDatabase(db::DbConnection());
   busy.restore();
+  while (compacted.isDatabaseInUse()) {
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不压缩数据库"))) {
+      endProgress();
+      return;
+    }
+    ui::BusyCursor again;
+    compacted = CompactDatabase(db::DbConnection());
+  }
   const bool ok = ShowResult(compacted);
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
   endProgress();
