@@ -31,6 +31,10 @@
 
 namespace quilbo::maintenance {
 
+// The most bytes a field may have; a longer one is refused by the reader
+// ("字段过长。"), so the writers refuse to write one.
+inline constexpr qsizetype kMaxFieldBytes = 64 * 1024;
+
 // What a field must hold beyond being valid text.
 enum class FieldKind {
   Text,    // anything

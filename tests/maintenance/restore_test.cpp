@@ -461,3 +461,46 @@ TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   EXPECT_FALSE(QFileInfo::exists(t.databasePath()));
   EXPECT_FALSE(QFileInfo::exists(maintenance::CompactedCopyPath(t.databasePath())));
 }
+
+// What the backup writes the restore reads: a field of at most 65,536 bytes.
+// A description one byte past it (put in through SQL: no screen takes it)
+// refuses the backup, naming table, line and column, and the folder keeps
+// the backup it held; one at the limit backs up and restores.
+TEST_F(Restore, AFieldPastWhatTheRestoreReadsRefusesTheBackup) {
+  const struct {
+    int bytes;
+    bool backedUp;
+  } cases[] = {{65536, true}, {65537, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const QString dir = folder(QString::number(c.bytes));
+    ASSERT_TRUE(BackUpTo(dir));
+    const auto earlier = Snapshot(dir);
+    const QString text(c.bytes, u'x');
+    t.connection().exec("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = '01' AND rowid = "
+                        "(SELECT MIN(rowid) FROM T_SI_MEISAI WHERE CID = '01')",
+                        {text});
+    const auto before = Everything();
+    ui::MessageRecorder boxes;
+    maintenance::BackupRequest r;
+    r.folder = maintenance::BackupFolder::Chosen;
+    r.chosenFolder = dir;
+    r.showNotice = true;
+    EXPECT_EQ(maintenance::DataBackUpOnScreen(r), c.backedUp);
+    if (!c.backedUp) {
+      ASSERT_EQ(boxes.seen().size(), 1u);
+      const QString box = boxes.seen()[0].text;
+      EXPECT_TRUE(box.contains(QStringLiteral("表“T_SI_MEISAI”第 ")) && box.contains(QStringLiteral("行的“TEKIYO”列")) &&
+                  box.contains(QStringLiteral("65537 字节")) && box.endsWith(QStringLiteral("(write_data_to_text)")))
+          << box.toStdString();
+      EXPECT_EQ(Snapshot(dir), earlier);
+      continue;
+    }
+    EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
+    t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01'");
+    maintenance::BooksRecordState state;
+    EXPECT_TRUE(ShowResult(maintenance::RestoreSet(dir, 23, state))) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(SetRows("01")["T_SI_MEISAI"], before["T_SI_MEISAI"]);
+    EXPECT_EQ(t.connection().scalar("SELECT MAX(LENGTH(TEKIYO)) FROM T_SI_MEISAI WHERE CID = '01'").toInt(), c.bytes);
+  }
+}
