@@ -403,9 +403,9 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
 }
 
 // Amounts of the journal lines' file at and past the stated ranges: a
-// field past the widest range is refused as the file is read, naming file
-// and line; a line past the amount range once the set's rows are in. Either
-// way nothing changes.
+// field past its range (a line's amount, or any amount past the widest
+// range) is refused as the file is read, naming file, line and field.
+// Either way nothing changes.
 TEST_F(Restore, AmountsPastTheRangesAreRefused) {
   const QString good = folder("amounts");
   ASSERT_TRUE(BackUpTo(good));
@@ -415,10 +415,10 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
   };
   const Case cases[] = {
       {"-999999999999.9999", ""},
-      {"-1000000000000", "分录的金额超出金额范围（±999,999,999,999.9999）。"},
-      {"-99999999999999.9999", "分录的金额超出金额范围（±999,999,999,999.9999）。"},
+      {"-1000000000000", "文件“T_004.txt”第 1 行：第 13 个字段“-1000000000000”超出金额范围（±999,999,999,999.9999）。"},
+      {"-99999999999999.9999", "文件“T_004.txt”第 1 行：第 13 个字段“-99999999999999.9999”超出金额范围（±999,999,999,999.9999）。"},
       {"-100000000000000", "文件“T_004.txt”第 1 行：第 "},
-      {"-922337203685477.5807", "超出金额范围（±99,999,999,999,999.9999）"},
+      {"-922337203685477.5807", "文件“T_004.txt”第 1 行：第 13 个字段“-922337203685477.5807”超出金额范围（±999,999,999,999.9999）。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
