@@ -236,8 +236,18 @@ void runBackUp::cmdLoalBack_Click() {
   busy.emplace();
 
   BooksRecordState state = readerState();
-  const Result restored = RestoreSet(folder, contents.fileCount, state);
+  Result restored = RestoreSet(folder, contents.fileCount, state);
   busy.reset();
+  while (restored.isDatabaseInUse()) {
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"))) {
+      endProgress();
+      return;
+    }
+    busy.emplace();
+    state = readerState();
+    restored = RestoreSet(folder, contents.fileCount, state);
+    busy.reset();
+  }
   ShowResult(restored);
   if (restored) {
     KisyuDate = state.kisyuDate;

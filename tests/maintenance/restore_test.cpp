@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "maintenance/result_boxes.h"
+#include "fixtures/lock_holder.h"
 #include "folder_files.h"
 #include "maintenance/FileDialog.h"
 #include "maintenance/compaction.h"
@@ -460,6 +461,50 @@ TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)"));
   EXPECT_FALSE(QFileInfo::exists(t.databasePath()));
   EXPECT_FALSE(QFileInfo::exists(maintenance::CompactedCopyPath(t.databasePath())));
+}
+
+// Another program holds the database file while the restore would write:
+// the user is told the file is in use and chooses, as at the day save.
+// 取消 changes nothing; 重试 once the file is free restores.
+TEST_F(Restore, AFileHeldByAnotherProgramAsksToTryAgainOrNotToRestore) {
+  const QString dir = folder("held");
+  ASSERT_TRUE(BackUpTo(dir));
+  const auto backedUp = Everything();
+  t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
+  const auto changed = Everything();
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不恢复数据。")
+                            .arg(t.databasePath());
+  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    ASSERT_TRUE(other->held());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;  // the restore's question
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (answer == ui::Answer::Retry) other->release();
+      return answer;
+    });
+    RestoreThroughScreen(dir);
+    ui::SetPresenter(previous);
+    other.reset();
+    QStringList texts;
+    for (const auto& r : seen) texts << r.text;
+    ASSERT_GE(seen.size(), 2u) << texts.join("\n").toStdString();
+    EXPECT_EQ(seen[1].text, inUse);
+    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    EXPECT_FALSE(t.connection().inTransaction());
+    if (answer == ui::Answer::Cancel) {
+      EXPECT_EQ(seen.size(), 2u) << texts.join("\n").toStdString();
+      EXPECT_EQ(Everything(), changed);
+    } else {
+      ASSERT_EQ(seen.size(), 3u) << texts.join("\n").toStdString();
+      EXPECT_EQ(seen[2].text, QStringLiteral("数据恢复成功！"));
+      EXPECT_EQ(SetRows("01")["T_SI_MEISAI"], backedUp["T_SI_MEISAI"]);
+    }
+  }
 }
 
 // What the backup writes the restore reads: a field of at most 65,536 bytes.
