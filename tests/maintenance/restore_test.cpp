@@ -451,6 +451,45 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
   }
 }
 
+// A file another program holds: the screen gives the in-use message with
+// 重试/取消 as the day save does; 取消 leaves the file as it was, 重试 once
+// the file is free compacts.
+TEST_F(Compaction, AFileHeldByAnotherProgramAsksToTryAgainOrNotToCompact) {
+  auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不压缩数据库。")
+                            .arg(t.databasePath());
+  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    ASSERT_TRUE(other->held());
+    const QByteArray before = FileHash(t.databasePath());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (answer == ui::Answer::Retry) other->release();
+      return answer;
+    });
+    s->cmdCompack->click();
+    ui::SetPresenter(previous);
+    other.reset();
+    QStringList texts;
+    for (const auto& r : seen) texts << r.text;
+    ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : 2u) << texts.join("\n").toStdString();
+    EXPECT_EQ(seen[1].text, inUse);
+    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    if (answer == ui::Answer::Retry) {
+      EXPECT_EQ(seen[2].text, QStringLiteral("数据库压缩处理正常结束。"));
+    } else {
+      EXPECT_EQ(FileHash(t.databasePath()), before);
+    }
+    EXPECT_TRUE(t.connection().isOpen());
+    EXPECT_FALSE(s->lblMessage->isVisible());
+  }
+}
+
 TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   // The file vanished under the open connection: nothing is compacted and no
   // empty database takes its place.
