@@ -4,11 +4,14 @@
 // and through the same connection, every figure the median of
 // bench::Rounds() rounds:
 //   backup  / a streaming plain read of the same rows (every value)  target <= 2
-//   restore / a plain insert of the same rows in one transaction     target <= 3
+//   restore (as its screen runs it) / a plain insert of the same rows in one transaction  target <= 3
 // and the peak resident memory of the process while backing up (target
-// <= 200 MB at any size). The restore includes its reading and checking of
-// every file before the transaction. QUILBO_BENCH_LINES sets the number of
-// lines (1000000 measures the backup's memory at a million lines by hand).
+// <= 200 MB at any size). The restore is timed as its screen runs it, through
+// the same public steps in the same order: the folder's recovery, its set
+// record and every file's SHA-256 checksum, the set check, the reading and
+// checking of every record, then the write in one transaction.
+// QUILBO_BENCH_LINES sets the number of lines (1000000 measures the backup's
+// memory at a million lines by hand).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,9 +163,16 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     insert.push_back(bench::TimeMs([&] { PlainInsert(rows); }));
     restore.push_back(bench::TimeMs([&] {
-      maintenance::CheckBackupFolder(folder, 23);
+      // What runBackUp's restore does once the folder is picked, but for
+      // its question, answered Yes.
+      const maintenance::FolderContents contents =
+          maintenance::ReadFolderContents(folder, maintenance::SetKind::Backup, 23);
+      if (!contents.record) qFatal("the backup has no set record: its checksums would not be checked");
+      bool current = false;
+      if (!maintenance::check_company(folder, current) || !current) std::exit(1);
+      maintenance::CheckBackupFolder(folder, contents.fileCount, maintenance::SetKind::Backup, &*contents.record);
       maintenance::BooksRecordState state;
-      if (!maintenance::RestoreSet(folder, 23, state)) std::exit(1);
+      if (!maintenance::RestoreSet(folder, contents.fileCount, state)) std::exit(1);
     }));
   }
   const double insertMs = bench::Median(insert), restoreMs = bench::Median(restore);
@@ -172,11 +182,11 @@ int main(int argc, char** argv) {
   std::printf("%-28s %10.1f ms\n", "streaming plain read", readMs);
   std::printf("%-28s %10.1f ms\n", "backup", backupMs);
   std::printf("%-28s %10.1f ms\n", "plain insert", insertMs);
-  std::printf("%-28s %10.1f ms\n", "restore (check + write)", restoreMs);
+  std::printf("%-28s %10.1f ms\n", "restore as the screen runs it (record and SHA-256 check, record check, write)", restoreMs);
   const double backupRatio = backupMs / readMs;
   const double restoreRatio = restoreMs / insertMs;
   std::printf("backup / plain read: %.2f (target <= 2)  %s\n", backupRatio, backupRatio <= 2 ? "met" : "MISSED");
-  std::printf("restore / plain insert: %.2f (target <= 3)  %s\n", restoreRatio, restoreRatio <= 3 ? "met" : "MISSED");
+  std::printf("restore as the screen runs it / plain insert: %.2f (target <= 3)  %s\n", restoreRatio, restoreRatio <= 3 ? "met" : "MISSED");
   const bool memory = bench::Target("backup peak resident MB", peak, 200);
   return restored == kLines && backupRatio <= 2 && restoreRatio <= 3 && memory ? 0 : 1;
 }

@@ -131,6 +131,11 @@ void DaySaveCheck::kept() {
   else Kept().reset();
 }
 
+bool HoldsSingleAmounts(const QString& table) {
+  return table == u"T_SI_MEISAI" || table == u"T_DAY_TORAN" || table == u"T_KANJO" || table == u"T_KISYUZAN" ||
+         table == u"T_HOJOKAMOKU";
+}
+
 QString OutOfRangeText(const QString& what, Money limit) {
   return QStringLiteral("%1超出金额范围（±%2）。").arg(what, limit.format(4, true));
 }

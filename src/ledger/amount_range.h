@@ -49,6 +49,11 @@ class DaySaveCheck {
   std::optional<Money> lines_;        // all the set's lines, after the writes
 };
 
+// True for the tables whose every amount is a single amount (within
+// +-Money::amountLimit()): journal lines, day amounts, opening balances.
+// Every other stored amount is a balance or a total (+-Money::totalLimit()).
+bool HoldsSingleAmounts(const QString& table);
+
 // The refusal's text for an amount beyond a range: "...超出金额范围（±...）".
 QString OutOfRangeText(const QString& what, Money limit);
 

@@ -8,6 +8,7 @@
 
 #include "ledger/month_closing.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
@@ -115,7 +116,9 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
                          const std::function<void(const db::Reader&)>& rowWritten) {
   QStringList fields;
   QString unmappable;
+  qint64 row = 0;
   while (r.next()) {
+    ++row;
     fields.clear();
     for (int i = 0; i < fieldCount; ++i) fields << FieldText(r.value(i), t.columns[i].kind);
     const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
@@ -127,6 +130,21 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
           return QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入%5。")
               .arg(t.name, t.columns[i].name, fields[i], problem, fileNoun);
       return QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入%3。").arg(t.name, unmappable, fileNoun);
+    }
+    // A field longer than the reader takes would make the whole file
+    // unreadable: refused here. Only a line that long can hold one.
+    if (bytes.size() > kMaxFieldBytes) {
+      for (int i = 0; i < fields.size(); ++i) {
+        const qsizetype size = encoder.encode(RecordLine({fields[i]}), &unmappable).size() - 4;  // less quotes, CR LF
+        if (size > kMaxFieldBytes)
+          return QStringLiteral("表“%1”第 %2 行的“%3”列的值长 %4 字节，超过了每个字段 %5 字节的上限，无法写入%6。")
+              .arg(t.name)
+              .arg(row)
+              .arg(t.columns[i].name)
+              .arg(size)
+              .arg(kMaxFieldBytes)
+              .arg(fileNoun);
+      }
     }
     if (file.write(bytes) != bytes.size()) return WriteProblem(file.fileName(), file);
     if (written) ++*written;

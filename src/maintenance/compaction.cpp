@@ -26,6 +26,19 @@ struct Failure {
   db::DbError error;
 };
 
+// Another program holds the database file.
+struct InUse {};
+
+// Ends the write lock's transaction (it wrote nothing) and its connection.
+void ReleaseWriteGuard(db::Connection& guard) {
+  if (!guard.isOpen()) return;
+  try {
+    guard.exec(QStringLiteral("ROLLBACK"));
+  } catch (const db::DbError&) {
+  }
+  guard.close();
+}
+
 qint64 RowCount(db::Connection& c, const QString& schemaName, const schema::Table& t) {
   return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1.\"%2\"").arg(schemaName, t.name)).toLongLong();
 }
@@ -100,6 +113,7 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
   const QString marker = MarkerPath(copy);
   bool copyIsOurs = false, markerIsOurs = false;
   bool reopenAfterFailure = true;
+  db::Connection writeGuard;
   try {
     struct stat original {};
     try {
@@ -110,6 +124,19 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
       if ((original.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0)
         throw db::DbError(kOwnError, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(QDir::toNativeSeparators(path)));
       if (c.inTransaction()) throw db::DbError(kOwnError, QStringLiteral("数据库正在更新中。"));
+      // Another program's write must neither run while the copy is made nor
+      // begin before the copy has taken the file's name: its commit would go
+      // into the file being replaced and be lost. A second connection holds
+      // the file's write lock (readers still read, the copy included) until
+      // the rename is done; a program that writes after it finds the file
+      // replaced and gets an error, never a lost commit.
+      try {
+        writeGuard.openLike(c);
+        writeGuard.exec(QStringLiteral("BEGIN IMMEDIATE"));
+      } catch (const db::DbError& e) {
+        if (e.isBusy()) throw InUse{};
+        throw;
+      }
       // A copy left by a compaction of ours that was ended half-way goes;
       // a file of that name without our marker belongs to someone else:
       // never write over it, never remove it.
@@ -147,6 +174,7 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
                                                         .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(path), why))};
     }
     copyIsOurs = false;
+    ReleaseWriteGuard(writeGuard);
     QFile::remove(marker);
     markerIsOurs = false;
     try {
@@ -161,7 +189,11 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
       throw Failure{kRename, db::DbError(kOwnError, QStringLiteral("重新连接的数据库文件“%1”不是“%2”。").arg(opened, path))};
     }
     return {};
+  } catch (const InUse&) {
+    ReleaseWriteGuard(writeGuard);
+    return Result::databaseInUse();
   } catch (const Failure& f) {
+    ReleaseWriteGuard(writeGuard);
     if (copyIsOurs) RemoveCopy(copy);
     if (markerIsOurs) QFile::remove(marker);
     // Back to the untouched (or already replaced) file; a missing file is

@@ -12,6 +12,10 @@
 // A marker file beside the copy lives exactly as long as the copy is this
 // program's own: a copy left by a compaction ended half-way is recognised
 // by it and removed; a file of that name without the marker is refused.
+// From before the copy until the rename a second connection holds the file's
+// write lock, so no other program's commit goes into the replaced file; a
+// file another program is writing is refused (Result::databaseInUse) before
+// any work.
 #include <QString>
 #include <functional>
 

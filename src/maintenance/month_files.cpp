@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -275,6 +276,48 @@ void RebuildDays(db::Connection& c, const QStringList& months, const QString& ca
   }
 }
 
+// The export runs the database has begun and not finished: a run's mark
+// (the one its set record carries) is put here, committed, before its pair
+// is written, and taken out in the transaction that marks its lines. A pair
+// whose record names a run found here was put in place by an export that
+// ended or failed before its mark: it counts as not written. A table of our
+// own, made when first needed; nothing else reads it.
+const QString kRunTable = QStringLiteral("QUILBO_MONTH_RUN");
+
+void BeginExportRun(db::Connection& c, const QString& run, const QString& cid) {
+  db::Transaction t(c);
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RUN TEXT PRIMARY KEY, CID TEXT)").arg(kRunTable));
+  c.exec(QStringLiteral("INSERT INTO %1 (RUN, CID) VALUES (?, ?)").arg(kRunTable), {run, cid});
+  t.commit();
+}
+
+bool ExportRunUnfinished(db::Connection& c, const QString& run) {
+  if (run.isEmpty()) return false;
+  if (!c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {kRunTable}).isValid())
+    return false;
+  return c.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE RUN = ?").arg(kRunTable), {run}).isValid();
+}
+
+// Holds the database file exclusively from the first write on while it
+// lives (SQLite's exclusive locking mode); lets it go at its end.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(db::Connection& c) : c_(c) { c_.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")); }
+  ~ExclusiveHold() {
+    try {
+      c_.exec(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+      // The lock goes at the next access of the file.
+      (void)c_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    } catch (const db::DbError&) {
+    }
+  }
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+ private:
+  db::Connection& c_;
+};
+
 }  // namespace
 
 QString MonthChoice::fileMonth() const { return wholeYear() ? QStringLiteral("00") : dates::MonthLabel(key); }
@@ -307,7 +350,10 @@ bool HasExportLines(const MonthChoice& month) {
   return r.next();
 }
 
-Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
+Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std::function<void(ExportStep)>& afterStep) {
+  auto reached = [&afterStep](ExportStep s) {
+    if (afterStep) afterStep(s);
+  };
   try {
     const QString cid = Cid();
     // The set id is part of the file names.
@@ -319,7 +365,6 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
     const QString booksName = BooksFileName(cid, month);
 
     db::Connection& c = db::DbConnection();
-    db::Transaction transaction(c);
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     SetRecord header = CurrentSetHeader(SetKind::Month);
@@ -333,6 +378,23 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
       header.periodEnd = ReadYearDays(c).last;
     }
     FileSetWriter writer(folder, MonthRecordName(lineName), header);
+
+    // From the run's begin to the end the file is held exclusively: no other
+    // program changes the lines between their selection and their mark, and
+    // none holds the file so that the mark's commit would have to wait after
+    // the pair is in place. A file another program holds is refused here,
+    // before anything is written.
+    ExclusiveHold hold(c);
+    try {
+      BeginExportRun(c, writer.record().run, cid);
+    } catch (const db::DbError& e) {
+      if (e.isBusy()) return Result::databaseInUse();
+      throw;
+    }
+    reached(ExportStep::RunBegun);
+    db::Transaction transaction(c);
+    // The run's begin is taken back with the mark, in one transaction.
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE RUN = ?").arg(kRunTable), {writer.record().run});
 
     // write_data_to_csv: each row's first n fields as one line. The driver
     // holds a statement's whole result inside a transaction, so the lines
@@ -382,11 +444,24 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month) {
         !written)
       return written;
 
+    reached(ExportStep::FilesWritten);
+
     // The mark, with the same conditions as the selection, in the same
-    // transaction as the files' real names.
+    // transaction as the run's end. The pair takes its names first: until
+    // the mark's commit its run counts as begun and not finished, and a pair
+    // of such a run counts as not written (the import refuses it, the next
+    // export writes it again with these lines).
     c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
+    reached(ExportStep::LinesMarked);
     writer.commit();
-    transaction.commit();
+    reached(ExportStep::PairInPlace);
+    try {
+      transaction.commit();
+    } catch (const db::DbError&) {
+      // Counts as not written already; the files go as well where they can.
+      for (const QString& name : {MonthRecordName(lineName), lineName, booksName}) QFile::remove(QDir(folder).filePath(name));
+      throw;
+    }
     return {};
   } catch (const db::DbError& e) {
     return Result::error(e, kStartProcedure);
@@ -405,6 +480,13 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     RecoverInterruptedWrite(folder, recordName);
     if (const std::optional<SetRecord> record = ReadSetRecord(folder, recordName)) {
       CheckFilesAgainstRecord(folder, *record, SetKind::Month, {LineFileName(ctx.cid, month), BooksFileName(ctx.cid, month)});
+      if (ExportRunUnfinished(c, record->run)) {
+        result.refusal = QStringLiteral("文件“%1”是一次没有完成的单月数据表备份写下的，其中的数据没有标记为已备份。\n"
+                                        "请重新进行这个月份的单月数据表备份后再恢复。")
+                             .arg(LineFileName(ctx.cid, month));
+        result.refusalTitle = QStringLiteral("Quilbo");
+        return result;
+      }
     } else if (askUnchecked && !askUnchecked(UncheckedWarning())) {
       result.cancelled = true;
       return result;

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "maintenance/restore.h"
@@ -49,13 +50,23 @@ QStringList ReadMonthLabels();
 // db::DbError.
 bool HasExportLines(const MonthChoice& month);
 
-// Writes the pair into folder and marks the written lines exported. Both
-// files are written under temporary names and take their real names only
-// when both are complete, together with the mark; on any failure no file of
-// the pair's names is touched, no temporary file stays and no line is
-// marked. A failure gives the standard error box naming "write_data_to_csv"
-// (a record that cannot be written) or "cmdStart_Click" (anything else).
-Result WriteMonthPair(const QString& folder, const MonthChoice& month);
+// Writes the pair into folder and marks the written lines exported, as one
+// outcome: the database file is held exclusively throughout (another
+// program holding it refuses the export before anything is written:
+// Result::databaseInUse); the run's mark is stored first, the files are
+// written under temporary names, the lines are marked, the pair takes its
+// names and the mark's commit takes the run's mark out again. A pair whose
+// run the database still holds (the program ended, or the commit failed,
+// after the pair was in place) counts as not written: the import refuses it
+// and the next export writes the pair again with its lines. On any other
+// failure no file of the pair's names is touched, no temporary file stays
+// and no line is marked. A failure gives the standard error box naming
+// "write_data_to_csv" (a record that cannot be written) or "cmdStart_Click"
+// (anything else).
+// afterStep, for tests, runs after each step.
+enum class ExportStep { RunBegun, FilesWritten, LinesMarked, PairInPlace };
+Result WriteMonthPair(const QString& folder, const MonthChoice& month,
+                      const std::function<void(ExportStep)>& afterStep = {});
 
 // ----------------------------------------------------------------- import
 

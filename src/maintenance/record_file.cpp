@@ -13,7 +13,6 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 // No stored value comes near this; a longer field means a damaged file (or
 // not a record file at all), and reading on would only grow memory.
-constexpr qsizetype kMaxFieldBytes = 64 * 1024;
 
 // GBK's byte structure: ASCII, 0x80 (the euro sign of code page 936), or a
 // lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F. The
@@ -60,7 +59,9 @@ RecordFormat FormatOf(const schema::Table& table, int fieldCount) {
     switch (table.columns[i].kind) {
       case schema::Kind::Date: f.kinds.push_back(FieldKind::Date); break;
       case schema::Kind::Month: f.kinds.push_back(FieldKind::Month); break;
-      case schema::Kind::Amount: f.kinds.push_back(FieldKind::Amount); break;
+      case schema::Kind::Amount:
+        f.kinds.push_back(ledger::HoldsSingleAmounts(table.name) ? FieldKind::SingleAmount : FieldKind::Amount);
+        break;
       case schema::Kind::Rate:
       case schema::Kind::Integer: f.kinds.push_back(FieldKind::Number); break;
       default: f.kinds.push_back(FieldKind::Text); break;
@@ -143,14 +144,19 @@ void RecordFileReader::checkKind(const QString& value, int index) const {
       what = QStringLiteral("年月");
       break;
     case FieldKind::Number:
-    case FieldKind::Amount: {
+    case FieldKind::Amount:
+    case FieldKind::SingleAmount: {
       const std::optional<Money> m = Money::parse(value);
       ok = m.has_value() && !value.contains(u',') && value.trimmed() == value;
       what = QStringLiteral("数值");
-      // Checked where every amount from a file passes: the set's own
-      // narrower ranges are checked once its rows are in.
+      // Checked where every amount from a file passes, so that the refusal
+      // names the file, the line and the field; only the set's turnover,
+      // a sum over many records, is checked once its rows are in.
+      const QString field = QStringLiteral("第 %1 个字段“%2”").arg(index + 1).arg(Shown(value));
       if (ok && kind == FieldKind::Amount && !m->withinTotalRange())
-        fail(ledger::OutOfRangeText(QStringLiteral("第 %1 个字段“%2”").arg(index + 1).arg(Shown(value)), Money::totalLimit()));
+        fail(ledger::OutOfRangeText(field, Money::totalLimit()));
+      if (ok && kind == FieldKind::SingleAmount && !m->withinAmountRange())
+        fail(ledger::OutOfRangeText(field, Money::amountLimit()));
       break;
     }
     case FieldKind::Text: break;

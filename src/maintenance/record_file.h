@@ -31,6 +31,10 @@
 
 namespace quilbo::maintenance {
 
+// The most bytes a field may have; a longer one is refused by the reader
+// ("字段过长。"), so the writers refuse to write one.
+inline constexpr qsizetype kMaxFieldBytes = 64 * 1024;
+
 // What a field must hold beyond being valid text.
 enum class FieldKind {
   Text,    // anything
@@ -38,6 +42,7 @@ enum class FieldKind {
   Month,   // empty or 'yyyy/mm' (month 00 to 12; 00 is the opening month)
   Number,  // empty or a plain number ("0", "1500", "-12.25")
   Amount,  // a Number within +-Money::totalLimit(), the widest range a stored amount may have
+  SingleAmount,  // a Number within +-Money::amountLimit(): a journal line's, a day's or an opening amount
 };
 
 struct RecordFormat {
@@ -45,7 +50,9 @@ struct RecordFormat {
   std::vector<FieldKind> kinds;  // per field; missing entries are Text
 };
 
-// The format of a table's first fieldCount columns, by the registry's kinds.
+// The format of a table's first fieldCount columns, by the registry's kinds;
+// the amounts of a table of single amounts (ledger::HoldsSingleAmounts) are
+// SingleAmount, every other amount Amount.
 RecordFormat FormatOf(const schema::Table& table, int fieldCount);
 
 // A fault of a record file.

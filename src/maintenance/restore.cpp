@@ -271,6 +271,8 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state)
     tx.commit();
     return {};
   } catch (const db::DbError& e) {
+    // Rolled back: the screen asks to try again once the other program is done.
+    if (e.isBusy()) return Result::databaseInUse();
     return Result::error(e, QStringLiteral("cmdLoalBack_Click"));
   }
 }

@@ -80,7 +80,8 @@ bool MarkYearStale(const QString& fromYM, const QString& toYM);
 // of the restored year stale and empties the set's monthly totals. Succeeds
 // after the commit. On a failure everything is rolled back; the result
 // carries the failing file's box (a month mark that failed has shown its own),
-// an unexpected error the standard error box naming "(cmdLoalBack_Click)".
+// an unexpected error the standard error box naming "(cmdLoalBack_Click)";
+// a file another program holds, Result::databaseInUse.
 Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state);
 
 }  // namespace quilbo::maintenance

@@ -38,9 +38,14 @@ class [[nodiscard]] Result {
   // A failure shown as the standard error box naming procedure.
   static Result error(int number, const QString& text, const QString& procedure);
   static Result error(const db::DbError& e, const QString& procedure);
+  // A failure because another program holds the database file: the screen
+  // asks to try again (ui::AskRetryWhileDatabaseInUse) and shows no box.
+  static Result databaseInUse();
+
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
+  bool isDatabaseInUse() const { return inUse_; }
   const std::vector<Report>& reports() const { return reports_; }
 
   // Marks the result failed and adds a box after those it holds.
@@ -52,12 +57,20 @@ class [[nodiscard]] Result {
 
  private:
   bool ok_ = true;
+  bool inUse_ = false;
   std::vector<Report> reports_;
 };
 
 inline Result Result::failed() {
   Result r;
   r.ok_ = false;
+  return r;
+}
+
+inline Result Result::databaseInUse() {
+  Result r;
+  r.ok_ = false;
+  r.inUse_ = true;
   return r;
 }
 

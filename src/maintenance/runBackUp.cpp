@@ -243,9 +243,18 @@ void runBackUp::cmdLoalBack_Click() {
   busy.emplace();
 
   BooksRecordState state = readerState();
-  const Result restored = RestoreSet(folder, contents.fileCount, state);
+  Result restored = RestoreSet(folder, contents.fileCount, state);
   busy.reset();
   endProgress();
+  while (restored.isDatabaseInUse()) {
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"))) return;
+    showProgress(working);
+    busy.emplace();
+    state = readerState();
+    restored = RestoreSet(folder, contents.fileCount, state);
+    busy.reset();
+    endProgress();
+  }
   ShowResult(restored);
   if (restored) {
     KisyuDate = state.kisyuDate;
@@ -261,9 +270,17 @@ void runBackUp::cmdCompack_Click() {
     return;
   ui::BusyCursor busy;
   showProgress(QStringLiteral("正在压缩数据库 ！！"));
-  const Result compacted = CompactDatabase(db::DbConnection());
+  Result compacted = CompactDatabase(db::DbConnection());
   busy.restore();
   endProgress();
+  while (compacted.isDatabaseInUse()) {
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不压缩数据库"))) return;
+    showProgress(QStringLiteral("正在压缩数据库 ！！"));
+    ui::BusyCursor again;
+    compacted = CompactDatabase(db::DbConnection());
+    again.restore();
+    endProgress();
+  }
   const bool ok = ShowResult(compacted);
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
 }

@@ -47,8 +47,13 @@ void runDataout::cmdStart_Click() {
   {
     ui::BusyCursor busy;
     showWorking(true);
-    const Result pair = WriteMonthPair(picked.folderWithSeparator(), *month);
+    Result pair = WriteMonthPair(picked.folderWithSeparator(), *month);
     busy.restore();
+    while (pair.isDatabaseInUse() &&
+           ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"))) {
+      ui::BusyCursor again;
+      pair = WriteMonthPair(picked.folderWithSeparator(), *month);
+    }
     written = ShowResult(pair);
     if (written) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
     showWorking(false);

@@ -26,10 +26,28 @@ QString Cid() { return Run().CurrentCID; }
 
 // A step that failed: its boxes (none when it is a routine of a lower
 // library that has shown its own); the operation then adds its standard
-// error box with no error pending.
+// error box (PassOn).
 struct StepFailed {
   Result result;
 };
+
+// The box a procedure adds after a failed step's boxes: the chain stays
+// (each procedure names itself), but never as a box without text. With no
+// error pending it passes on the failure it ends with, the first one that
+// has a text, or, when a lower routine has shown its own box, says that
+// the work was not done.
+Result PassOn(Result failed, const QString& procedure) {
+  int number = -1;
+  QString text = QStringLiteral("处理没有完成，数据保持处理之前的状态。");
+  for (const Report& r : failed.reports()) {
+    if (r.text.isEmpty()) continue;
+    number = r.kind == Report::Kind::StandardError ? r.number : -1;
+    text = r.text;
+    break;
+  }
+  failed.addError(number, text, procedure);
+  return failed;
+}
 
 void Check(Result step) {
   if (!step) throw StepFailed{std::move(step)};
@@ -125,7 +143,7 @@ Result RunInTransaction(const QString& procedure, F&& body) {
   } catch (const db::DbError& e) {
     return Result::error(e, procedure);
   } catch (StepFailed& f) {
-    return std::move(f.result.addError(0, QString(), procedure));
+    return PassOn(std::move(f.result), procedure);
   }
 }
 
@@ -188,7 +206,7 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
   } catch (const db::DbError& e) {
     return Result::error(e, QStringLiteral("save_now_data"));
   } catch (StepFailed& f) {
-    return std::move(f.result.addError(0, QString(), QStringLiteral("save_now_data")));
+    return PassOn(std::move(f.result), QStringLiteral("save_now_data"));
   }
 }
 

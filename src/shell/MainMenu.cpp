@@ -484,8 +484,12 @@ void MainMenu::set_start() {
     return;
   }
   // The transaction has been rolled back: nothing of the load stays in
-  // WK_COMPANY or the month tables, and nothing of it is on screen.
-  ui::ShowStandardError(loaded.errorNumber, loaded.errorText, loaded.procedure);
+  // WK_COMPANY or the month tables, and nothing of it is on screen. A file
+  // that cannot be written is said so, with what to do.
+  if (loaded.readOnly)
+    ui::ShowMessage(DatabaseReadOnlyText(db::DbConnection().databasePath()), ui::Icon::Exclamation);
+  else
+    ui::ShowStandardError(loaded.errorNumber, loaded.errorText, loaded.procedure);
   run.StartupStatus = 2;
   run.CurrentCID = kNoSet;
   run.PeriodLabel.clear();

@@ -386,6 +386,7 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
     out.errorNumber = e.number();
     out.errorText = e.text();
     out.busy = e.isBusy();
+    out.readOnly = e.isReadOnly();
   }
   return out;
 }

@@ -157,6 +157,8 @@ struct StartupSets {
   QString procedure;
   // The database file is held by another program (nothing was loaded).
   bool busy = false;
+  // The database file, or its folder, cannot be written (nothing was loaded).
+  bool readOnly = false;
   // When ok: the sets of T_COMP_MAIN by CID, and the entry of the current
   // one (-1 when there is no set). A failed load has nothing to show.
   std::vector<SetListEntry> sets;

@@ -1,6 +1,10 @@
 #include "shell/startup.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QLockFile>
 #include <QStringList>
 #include <memory>
@@ -40,6 +44,30 @@ QString DatabaseInUseByAnotherCopyText(const QString& databasePath) {
   return QStringLiteral("数据库文件“%1”正在被另一个 Quilbo 使用。\n"
                         "同一个数据库文件只能由一个 Quilbo 使用，本系统将结束。")
       .arg(QDir::toNativeSeparators(databasePath));
+}
+
+QString DatabaseReadOnlyText(const QString& databasePath) {
+  // Mode bits as well as access(): the superuser may write a file nobody
+  // is meant to.
+  auto writable = [](const QString& path) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    return ::stat(name.constData(), &st) == 0 && (st.st_mode & S_IWUSR) != 0 && ::access(name.constData(), W_OK) == 0;
+  };
+  const QString file = QDir::toNativeSeparators(databasePath);
+  const QString folder = QDir::toNativeSeparators(QFileInfo(databasePath).absolutePath());
+  if (!writable(databasePath))
+    return QStringLiteral("数据库文件“%1”是只读的，本系统不能写入数据。\n"
+                          "请让这个文件可以写入（取消只读属性，或让当前用户有写入的权限），然后重新启动本系统。")
+        .arg(file);
+  if (!writable(folder))
+    return QStringLiteral("数据库文件所在的文件夹“%1”不能写入，本系统不能写入数据（写入时要在这个文件夹里建立临时文件）。\n"
+                          "请让当前用户可以写入这个文件夹，或者把数据库文件移到可以写入的文件夹并重新设置数据源，"
+                          "然后重新启动本系统。")
+        .arg(folder);
+  return QStringLiteral("数据库文件“%1”不能写入（所在的磁盘或文件夹是只读的）。\n"
+                        "请把数据库文件放到可以写入的位置并重新设置数据源，然后重新启动本系统。")
+      .arg(file);
 }
 
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {

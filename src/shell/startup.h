@@ -40,6 +40,11 @@ QString DatabaseLockPath(const QString& databasePath);
 // The refusal a second copy shows before it ends.
 QString DatabaseInUseByAnotherCopyText(const QString& databasePath);
 
+// What the start-up says when the database file cannot be written: that the
+// file is read-only, or that its folder cannot be written (SQLite keeps its
+// journal beside the file), and what to do.
+QString DatabaseReadOnlyText(const QString& databasePath);
+
 // The text of lblReadMe: fifteen lines joined by CR LF.
 QString ReadMeText();
 

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 #include "maintenance/result_boxes.h"
+#include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/compaction.h"
@@ -154,5 +156,49 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
     EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("已经存在"))) << boxes.seen()[0].text.toStdString();
     EXPECT_EQ(Hash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256));
     EXPECT_EQ(FilesBeside(path), QStringList({"Ruzuzi.mdb", "bak_Ruzuzi.mdb"}));
+  }
+}
+
+// Another program working on the file: one holding a write transaction when
+// the compaction starts makes it refuse as in use (nothing done, the screen
+// asks to try again); one holding only a read, or one beginning to write
+// while the copy is made, lets it go on. Whatever the other program is told
+// it committed is in the file afterwards.
+TEST_F(CompactionOnDisk, AnotherProgramsCommitIsNeverLost) {
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  const struct {
+    const char* name;
+    std::optional<Holds> before;  // held when the compaction starts
+    bool duringCopy;              // a writer starting while the copy is made
+    bool compacted;
+  } cases[] = {
+      {"a write held", Holds::Write, false, false},
+      {"a read held", Holds::Read, false, true},
+      {"a write begun during the copy", std::nullopt, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Place("other", "Ruzuzi.mdb");
+    std::unique_ptr<quilbo::testing::OtherProgram> other;
+    if (c.before) {
+      other = std::make_unique<quilbo::testing::OtherProgram>(path, *c.before);
+      ASSERT_TRUE(other->held());
+    }
+    ui::MessageRecorder boxes;
+    const maintenance::Result r = maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
+      if (c.duringCopy) other = std::make_unique<quilbo::testing::OtherProgram>(path, Holds::Write);
+    });
+    EXPECT_EQ(r.ok(), c.compacted);
+    EXPECT_EQ(r.isDatabaseInUse(), !c.compacted);
+    EXPECT_TRUE(r.reports().empty());
+    EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
+    ASSERT_TRUE(other);
+    const bool committed = other->finish();
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    EXPECT_TRUE(committed || c.compacted);
+    ASSERT_TRUE(db::DbConnection().isOpen());
+    const QString zip = db::DbConnection().scalar(QStringLiteral("SELECT MAX(ZIP) FROM T_COMP_MAIN")).toString();
+    EXPECT_EQ(zip == "OTHER", committed) << zip.toStdString();
+    db::DbConnection().close();
   }
 }

@@ -3,6 +3,13 @@
 #include "month_fixture.h"
 #include "maintenance/file_set.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "fixtures/other_program.h"
+
 using namespace quilbo;
 using maintenance::ChooseMonth;
 using maintenance::MonthChoice;
@@ -266,4 +273,130 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.imported);
   EXPECT_EQ(Everything(), asked);
+}
+
+namespace {
+
+// The export runs the database holds as begun and not finished.
+bool RunUnfinished(db::Connection& c, const QString& run) {
+  if (!c.scalar("SELECT 1 FROM sqlite_master WHERE name = 'QUILBO_MONTH_RUN'").isValid()) return false;
+  return c.scalar("SELECT 1 FROM QUILBO_MONTH_RUN WHERE RUN = ?", {run}).isValid();
+}
+
+}  // namespace
+
+// The pair and the lines' mark are one outcome. An export is ended (the
+// process gone) after each of its steps and at each rename of its pair;
+// then the folder is read as the next reader reads it: either the new pair
+// counts and every line of it is marked, or no line is marked and a new
+// pair standing in the folder counts as not written (the import refuses
+// it, changing nothing). The next export then writes the pair whole.
+TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const QString earlierRun = maintenance::ReadSetRecord(Folder(), recordName)->run;
+  const auto earlier = Snapshot(Folder());
+  const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
+  using Step = maintenance::ExportStep;
+  struct Case {
+    std::optional<Step> after;  // ended after this step
+    int rename = 0;             // or at this irreversible step of the pair's commit
+  };
+  std::vector<Case> cases = {{Step::RunBegun}, {Step::FilesWritten}, {Step::LinesMarked}, {Step::PairInPlace}, {}};
+  for (int i = 1; i <= 7; ++i) cases.push_back({std::nullopt, i});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after ? int(*c.after) : 100 + c.rename);
+    for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Folder() + name);
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) WriteBytes(Folder() + it.key(), it.value());
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+    const QString before = Everything();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.rename > 0) maintenance::SetWriterStepHook([&](int step) {
+          if (step == c.rename) ::_exit(0);
+          return true;
+        });
+      const maintenance::Result r = maintenance::WriteMonthPair(Folder(), may, [&](Step s) {
+        if (c.after && s == *c.after) ::_exit(0);
+      });
+      ::_exit(r.ok() ? 2 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool ended = WEXITSTATUS(status) == 0;
+    const bool killed = c.after.has_value() || c.rename > 0;
+    ASSERT_EQ(WEXITSTATUS(status), killed ? 0 : 2) << "the step was not reached";
+
+    // As the next reader finds the folder.
+    maintenance::RecoverInterruptedWrite(Folder(), recordName);
+    const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(Folder(), recordName);
+    ASSERT_TRUE(record.has_value());
+    const bool newPair = record->run != earlierRun;
+    const bool counts = newPair && !RunUnfinished(conn(), record->run);
+    EXPECT_EQ(count(kMarked), counts ? 4 : 0);
+    EXPECT_EQ(counts, !ended);
+    if (newPair && !counts) {
+      const QString state = Everything();
+      errors.clear();
+      const maintenance::ImportResult r = ImportAndReport(Folder(), may);
+      EXPECT_FALSE(r.imported);
+      EXPECT_TRUE(r.refusal.contains(QStringLiteral("没有完成"))) << r.refusal.toStdString();
+      EXPECT_EQ(Everything(), state);
+    }
+    if (!ended) continue;
+    EXPECT_EQ(Everything(), before);
+    // The next export writes the pair whole and marks its lines.
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+    EXPECT_EQ(count(kMarked), 4);
+    const std::optional<maintenance::SetRecord> next = maintenance::ReadSetRecord(Folder(), recordName);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_FALSE(RunUnfinished(conn(), next->run));
+    ASSERT_FALSE(next->files.empty());
+    EXPECT_EQ(next->files[0].records, 4);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// Another program holding the file (a write, or only a read whose end the
+// mark's commit would have to wait for): the export is refused as in use
+// before anything is written; no pair beside unmarked lines. The other
+// program's commit stays, and once it is done the export goes through.
+TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  const MonthChoice may = Month("2024年5月");
+  for (const Holds holds : {Holds::Read, Holds::Write}) {
+    SCOPED_TRACE(holds == Holds::Read ? "read" : "write");
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
+    const auto folder = Snapshot(Folder());
+    quilbo::testing::OtherProgram other(conn().databasePath(), holds);
+    ASSERT_TRUE(other.held());
+    errors.clear();
+    const maintenance::Result r = maintenance::WriteMonthPair(Folder(), may);
+    EXPECT_TRUE(r.isDatabaseInUse());
+    EXPECT_TRUE(r.reports().empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+    EXPECT_EQ(Snapshot(Folder()), folder);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_TRUE(other.finish());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_COMP_MAIN WHERE ZIP = 'OTHER'"), count("SELECT COUNT(*) FROM T_COMP_MAIN"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
+  }
+  // A program beginning to read while the export runs cannot hold up the
+  // mark's commit after the pair is in place: the file is held exclusively.
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
+  std::unique_ptr<quilbo::testing::OtherProgram> reader;
+  errors.clear();
+  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+    if (s == maintenance::ExportStep::RunBegun)
+      reader = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(), Holds::Read);
+  })));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+  ASSERT_TRUE(reader);
+  EXPECT_FALSE(reader->held());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
 }

@@ -11,6 +11,7 @@
 #include "maintenance/FileDialog.h"
 #include "maintenance/runDatain.h"
 #include "maintenance/runDataout.h"
+#include "fixtures/other_program.h"
 #include "month_fixture.h"
 #include "platform/ui/messages.h"
 #include "shell/SaveUpdateMenu.h"
@@ -130,6 +131,48 @@ TEST_F(MonthScreens, ExportAMonthFromTheMenuThenNothingIsLeftToExport) {
   test::Settle();
   EXPECT_EQ(ui::Screen::find<runDataout>(), nullptr);
   EXPECT_TRUE(menu->isVisible());
+}
+
+// Another program reading the file while the month is exported: the screen
+// gives the in-use message with 重试/取消; 取消 writes and marks nothing,
+// 重试 once the file is free exports.
+TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
+  runDataout* s = Open<runDataout>(menu->cmdOutData);
+  ASSERT_NE(s, nullptr);
+  Choose(s->cmbTuki, "2024年5月");
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不备份。")
+                            .arg(conn().databasePath());
+  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    auto other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(),
+                                                                 quilbo::testing::OtherProgram::Holds::Read);
+    ASSERT_TRUE(other->held());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (answer == ui::Answer::Retry) other->finish();
+      return answer;
+    });
+    AnswerPicker(dir.path());
+    PressS(s);
+    ui::SetPresenter(previous);
+    other.reset();
+    QStringList texts;
+    for (const auto& r : seen) texts << r.text;
+    ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : 2u) << texts.join(" | ").toStdString();
+    EXPECT_EQ(seen[1].text, inUse);
+    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    if (answer == ui::Answer::Cancel) {
+      EXPECT_TRUE(Snapshot(dir.path()).isEmpty());
+      EXPECT_EQ(Marked(), "0");
+    } else {
+      EXPECT_EQ(seen[2].text, QStringLiteral("数据备份成功！"));
+      EXPECT_EQ(Marked(), "4");
+    }
+  }
 }
 
 TEST_F(MonthScreens, NoAnswerACancelledPickerOrABadMonthLabelWriteAndMarkNothing) {

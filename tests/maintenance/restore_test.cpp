@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "maintenance/result_boxes.h"
+#include "fixtures/lock_holder.h"
 #include "folder_files.h"
 #include "maintenance/FileDialog.h"
 #include "maintenance/compaction.h"
@@ -427,9 +428,9 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
 }
 
 // Amounts of the journal lines' file at and past the stated ranges: a
-// field past the widest range is refused as the file is read, naming file
-// and line; a line past the amount range once the set's rows are in. Either
-// way nothing changes.
+// field past its range (a line's amount, or any amount past the widest
+// range) is refused as the file is read, naming file, line and field.
+// Either way nothing changes.
 TEST_F(Restore, AmountsPastTheRangesAreRefused) {
   const QString good = folder("amounts");
   ASSERT_TRUE(BackUpTo(good));
@@ -439,10 +440,10 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
   };
   const Case cases[] = {
       {"-999999999999.9999", ""},
-      {"-1000000000000", "分录的金额超出金额范围（±999,999,999,999.9999）。"},
-      {"-99999999999999.9999", "分录的金额超出金额范围（±999,999,999,999.9999）。"},
+      {"-1000000000000", "文件“T_004.txt”第 1 行：第 13 个字段“-1000000000000”超出金额范围（±999,999,999,999.9999）。"},
+      {"-99999999999999.9999", "文件“T_004.txt”第 1 行：第 13 个字段“-99999999999999.9999”超出金额范围（±999,999,999,999.9999）。"},
       {"-100000000000000", "文件“T_004.txt”第 1 行：第 "},
-      {"-922337203685477.5807", "超出金额范围（±99,999,999,999,999.9999）"},
+      {"-922337203685477.5807", "文件“T_004.txt”第 1 行：第 13 个字段“-922337203685477.5807”超出金额范围（±999,999,999,999.9999）。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
@@ -474,6 +475,45 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
   }
 }
 
+// A file another program holds: the screen gives the in-use message with
+// 重试/取消 as the day save does; 取消 leaves the file as it was, 重试 once
+// the file is free compacts.
+TEST_F(Compaction, AFileHeldByAnotherProgramAsksToTryAgainOrNotToCompact) {
+  auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不压缩数据库。")
+                            .arg(t.databasePath());
+  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    ASSERT_TRUE(other->held());
+    const QByteArray before = FileHash(t.databasePath());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (answer == ui::Answer::Retry) other->release();
+      return answer;
+    });
+    s->cmdCompack->click();
+    ui::SetPresenter(previous);
+    other.reset();
+    QStringList texts;
+    for (const auto& r : seen) texts << r.text;
+    ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : 2u) << texts.join("\n").toStdString();
+    EXPECT_EQ(seen[1].text, inUse);
+    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    if (answer == ui::Answer::Retry) {
+      EXPECT_EQ(seen[2].text, QStringLiteral("数据库压缩处理正常结束。"));
+    } else {
+      EXPECT_EQ(FileHash(t.databasePath()), before);
+    }
+    EXPECT_TRUE(t.connection().isOpen());
+    EXPECT_FALSE(s->lblMessage->isVisible());
+  }
+}
+
 TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   // The file vanished under the open connection: nothing is compacted and no
   // empty database takes its place.
@@ -484,4 +524,91 @@ TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)"));
   EXPECT_FALSE(QFileInfo::exists(t.databasePath()));
   EXPECT_FALSE(QFileInfo::exists(maintenance::CompactedCopyPath(t.databasePath())));
+}
+
+// Another program holds the database file while the restore would write:
+// the user is told the file is in use and chooses, as at the day save.
+// 取消 changes nothing; 重试 once the file is free restores.
+TEST_F(Restore, AFileHeldByAnotherProgramAsksToTryAgainOrNotToRestore) {
+  const QString dir = folder("held");
+  ASSERT_TRUE(BackUpTo(dir));
+  const auto backedUp = Everything();
+  t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
+  const auto changed = Everything();
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不恢复数据。")
+                            .arg(t.databasePath());
+  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    ASSERT_TRUE(other->held());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;  // the restore's question
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (answer == ui::Answer::Retry) other->release();
+      return answer;
+    });
+    RestoreThroughScreen(dir);
+    ui::SetPresenter(previous);
+    other.reset();
+    QStringList texts;
+    for (const auto& r : seen) texts << r.text;
+    ASSERT_GE(seen.size(), 2u) << texts.join("\n").toStdString();
+    EXPECT_EQ(seen[1].text, inUse);
+    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    EXPECT_FALSE(t.connection().inTransaction());
+    if (answer == ui::Answer::Cancel) {
+      EXPECT_EQ(seen.size(), 2u) << texts.join("\n").toStdString();
+      EXPECT_EQ(Everything(), changed);
+    } else {
+      ASSERT_EQ(seen.size(), 3u) << texts.join("\n").toStdString();
+      EXPECT_EQ(seen[2].text, QStringLiteral("数据恢复成功！"));
+      EXPECT_EQ(SetRows("01")["T_SI_MEISAI"], backedUp["T_SI_MEISAI"]);
+    }
+  }
+}
+
+// What the backup writes the restore reads: a field of at most 65,536 bytes.
+// A description one byte past it (put in through SQL: no screen takes it)
+// refuses the backup, naming table, line and column, and the folder keeps
+// the backup it held; one at the limit backs up and restores.
+TEST_F(Restore, AFieldPastWhatTheRestoreReadsRefusesTheBackup) {
+  const struct {
+    int bytes;
+    bool backedUp;
+  } cases[] = {{65536, true}, {65537, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const QString dir = folder(QString::number(c.bytes));
+    ASSERT_TRUE(BackUpTo(dir));
+    const auto earlier = Snapshot(dir);
+    const QString text(c.bytes, u'x');
+    t.connection().exec("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = '01' AND rowid = "
+                        "(SELECT MIN(rowid) FROM T_SI_MEISAI WHERE CID = '01')",
+                        {text});
+    const auto before = Everything();
+    ui::MessageRecorder boxes;
+    maintenance::BackupRequest r;
+    r.folder = maintenance::BackupFolder::Chosen;
+    r.chosenFolder = dir;
+    r.showNotice = true;
+    EXPECT_EQ(maintenance::DataBackUpOnScreen(r), c.backedUp);
+    if (!c.backedUp) {
+      ASSERT_EQ(boxes.seen().size(), 1u);
+      const QString box = boxes.seen()[0].text;
+      EXPECT_TRUE(box.contains(QStringLiteral("表“T_SI_MEISAI”第 ")) && box.contains(QStringLiteral("行的“TEKIYO”列")) &&
+                  box.contains(QStringLiteral("65537 字节")) && box.endsWith(QStringLiteral("(write_data_to_text)")))
+          << box.toStdString();
+      EXPECT_EQ(Snapshot(dir), earlier);
+      continue;
+    }
+    EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
+    t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01'");
+    maintenance::BooksRecordState state;
+    EXPECT_TRUE(ShowResult(maintenance::RestoreSet(dir, 23, state))) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(SetRows("01")["T_SI_MEISAI"], before["T_SI_MEISAI"]);
+    EXPECT_EQ(t.connection().scalar("SELECT MAX(LENGTH(TEKIYO)) FROM T_SI_MEISAI WHERE CID = '01'").toInt(), c.bytes);
+  }
 }

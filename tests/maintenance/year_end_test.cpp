@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -19,6 +20,7 @@
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/messages.h"
+#include "fixtures/lock_holder.h"
 #include "folder_files.h"
 #include "restore_fixture.h"
 
@@ -291,6 +293,40 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
   statementResult = false;
   EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+}
+
+// A failed year-end shows its chain of boxes, each procedure naming itself,
+// and never a box without a text: a file another program holds, a step
+// that fails after its own box.
+TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
+  const auto before = Dump();
+  const struct {
+    const char* what;
+    bool locked;
+    const char* last;  // in the last box
+  } cases[] = {
+      {"a file another program holds", true, "database is locked"},
+      {"a step failing after its own box", false, "(cmdJikkou_Click)"},
+  };
+  const QRegularExpression empty(QStringLiteral("^-?\\d+\\n\\("));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<quilbo::testing::WriteLockHolder> other;
+    if (c.locked) {
+      other = std::make_unique<quilbo::testing::WriteLockHolder>(conn().databasePath());
+      ASSERT_TRUE(other->held());
+    }
+    statementResult = c.locked;
+    boxes.clear();
+    EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
+    other.reset();
+    statementResult = true;
+    ASSERT_GE(boxes.texts().size(), 2) << boxes.texts().join("|").toStdString();
+    for (const QString& box : boxes.texts()) EXPECT_FALSE(empty.match(box).hasMatch()) << box.toStdString();
+    EXPECT_TRUE(boxes.texts().last().contains(QString::fromUtf8(c.last))) << boxes.texts().last().toStdString();
+    EXPECT_TRUE(boxes.texts().last().endsWith("(cmdJikkou_Click)")) << boxes.texts().last().toStdString();
+    EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+  }
 }
 
 TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -488,6 +489,53 @@ TEST_F(Startup, AFileHeldByAnotherProgramAsksToTryAgainOrEnd) {
       EXPECT_FALSE(t.connection().isOpen());
     }
     other.reset();
+  }
+}
+
+// A database file, or the folder it lies in, that cannot be written: the
+// start-up says which and what to do, in place of the driver's own text,
+// and lists no set.
+TEST_F(Startup, AFileOrFolderThatCannotBeWrittenIsSaidSo) {
+  const QString path = t.databasePath();
+  const QString folder = QFileInfo(path).absolutePath();
+  const struct {
+    const char* what;
+    QString target;
+    mode_t mode;
+    QString start;  // of the box's text
+  } cases[] = {
+      {"file", path, 0444, QStringLiteral("数据库文件“%1”是只读的，本系统不能写入数据。\n请让这个文件可以写入").arg(path)},
+      {"folder", folder, 0555, QStringLiteral("数据库文件所在的文件夹“%1”不能写入").arg(folder)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The superuser writes whatever the modes say: for it, the refusal
+    // SQLite gives everyone else is raised by triggers.
+    const bool superuser = ::geteuid() == 0;
+    for (const char* event : {"INSERT", "DELETE"})
+      if (superuser)
+        Prepare(QStringLiteral("CREATE TRIGGER readonly_%1 BEFORE %1 ON WK_COMPANY "
+                               "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")
+                    .arg(QString::fromLatin1(event)));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(c.target).constData(), &st), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(c.target).constData(), c.mode), 0);
+    boxes.clear();
+    auto m = Start();
+    ::chmod(QFile::encodeName(c.target).constData(), st.st_mode & 07777);
+    t.connection().close();
+    if (superuser)
+      for (const char* event : {"INSERT", "DELETE"}) Prepare(QStringLiteral("DROP TRIGGER readonly_%1").arg(QString::fromLatin1(event)));
+    ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.texts()[0].startsWith(c.start)) << boxes.texts()[0].toStdString();
+    EXPECT_FALSE(boxes.texts()[0].contains(QStringLiteral("readonly"))) << boxes.texts()[0].toStdString();
+    EXPECT_EQ(boxes.seen()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(m->cmbRuzuziData->count(), 0);
+    EXPECT_EQ(quilbo::Run().StartupStatus, 2);
+    ExpectSetButtons(*m, false);
+    m.reset();
+    shell::UnlockDatabaseFile();
+    quilbo::Run() = RunState{};
   }
 }
 

@@ -200,6 +200,13 @@ void Connection::reopen() {
   else open(text);
 }
 
+void Connection::openLike(const Connection& other) {
+  if (other.lastOpen_.isEmpty()) throw DbError(-1, QStringLiteral("数据库没有连接。"));
+  lastOpen_ = other.lastOpen_;
+  lastByDriver_ = other.lastByDriver_;
+  reopen();
+}
+
 void Connection::finishOpen() {
   static quint64 opens = 0;
   openSerial_ = ++opens;

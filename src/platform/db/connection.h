@@ -89,6 +89,9 @@ class Connection {
   // Opens again the way the last open did (after a close, for example around
   // a file operation on the database file). Throws DbError as the open does.
   void reopen();
+  // Opens a second connection on other's file, the way other was last
+  // opened (its data source or driver string). Throws DbError as the open does.
+  void openLike(const Connection& other);
 
   // The database file behind the connection.
   QString databasePath() const { return path_; }

@@ -21,6 +21,9 @@ class DbError : public std::runtime_error {
   bool isBusy() const {
     return text_.contains(QStringLiteral("database is locked")) || text_.contains(QStringLiteral("database table is locked"));
   }
+  // True when SQLite refused to write because the database file, or the
+  // folder it keeps its journal in, cannot be written.
+  bool isReadOnly() const { return text_.contains(QStringLiteral("readonly database")); }
 
  private:
   int number_;
