@@ -568,6 +568,27 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
+// The archived year's vector cannot be computed during a restore (here the
+// statement fails): the restore is rolled back whole.
+TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
+  const QStringList books = schema::Require(u"T_COMP_MAIN").columnNames();
+  conn().exec(QStringLiteral("INSERT INTO BT_COMP_MAIN (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = '51'").arg(books.join(',')));
+  conn().exec("UPDATE BT_COMP_MAIN SET KISYU = '2008/04/01', KIMATU = '2009/03/31' WHERE CID = '51'");
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
+  ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
+  conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY > '2010/03/31'");
+  const auto before = Dump();
+  statementResult = false;
+  for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
+    SCOPED_TRACE(files);
+    maintenance::BooksRecordState state;
+    EXPECT_FALSE(ShowResult(RestoreSet(folder, files, state)));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(Changed(before), QStringList());
+  }
+}
+
 // A current-year folder made before a year-end would come back beside the
 // archive of its own year, which the start-up takes for the previous year
 // switched in: the check refuses it; the whole folder is still accepted.
