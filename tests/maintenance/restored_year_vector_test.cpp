@@ -5,7 +5,7 @@
 // books archive.
 //
 // The recomputation knows nothing of the totals or the statement's rules:
-// the books book sales (180), one expense (265), a non-operating income
+// the random books hold sales (180), one expense (265), an other income
 // (316), a distribution (351) and bookings to the opening undistributed
 // profit (171), each against cash; the vector of a year is then the sums of
 // those lines as the statement's form places them, and the next year opens
@@ -68,7 +68,7 @@ struct PlainYear {
     v[0] = v[4] = v[13] = sales;                 // sales, their profit, the operating profit
     v[16] = expense;                             // selling expenses
     v[19] = sales - expense;                     // operating profit
-    v[24] = v[27] = income;                      // investment income
+    v[24] = v[27] = income;                      // the other income
     v[38] = v[42] = sales - expense + income;    // total profit, net profit
     v[43] = broughtForward;                      // undistributed profit at the year's start
     v[46] = v[56] = v[42] + broughtForward;      // profit available for distribution
