@@ -261,10 +261,9 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state)
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction tx(c);
-    const StoredYearVectors vectors = StoredYearVectors::beforeRestore();
     // A failure leaves the transaction to roll back.
     if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state); !replaced) return replaced;
-    vectors.keepForRestoredYear(state.kisyuDate, state.kimatuDate);
+    if (Result stored = StoreArchivedYearVector(); !stored) return stored;
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
       return Result::failed();
     ledger::RequireSetAmounts(c, Run().CurrentCID);

@@ -173,6 +173,27 @@ QString NextEndDate(const QString& endDate) {
 
 // ---- save_now_data ----
 
+bool HasAnnualStatement() { return bool(Statement()); }
+
+Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate) {
+  if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
+    Result failed;
+    failed.addMessage(QStringLiteral("月次总计出现异常。"));
+    return failed;
+  }
+  // Without the statement the vector in P_KESANSYO_E may be another
+  // year's or another set's: no vector is stored rather than a wrong one.
+  if (!Statement()) return {};
+  if (!Statement()(endDate.left(7))) return Result::failed();
+
+  QStringList kin;
+  for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
+  Db().exec(QStringLiteral("INSERT INTO P_KESANSYO (CID,%1,DATEYMD) SELECT ?,%1,? FROM P_KESANSYO_E LIMIT 1")
+                .arg(kin.join(QLatin1Char(','))),
+            {Cid(), endDate});
+  return {};
+}
+
 Result save_now_data(const QString& startYM, const QString& endYM, const QString& endDate) {
   try {
     db::Connection& c = Db();
@@ -186,22 +207,7 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
     for (const QString& t : kArchivedTables) CopySetRows(t, TwinOf(t));
     CopySetRows(QStringLiteral("P_KESANSYO"), QStringLiteral("BT_KESANSYO"));
     DeleteSetRows(QStringLiteral("P_KESANSYO"));
-
-    if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
-      Result failed;
-      failed.addMessage(QStringLiteral("月次总计出现异常。"));
-      throw StepFailed{std::move(failed)};
-    }
-    // Without the statement the vector in P_KESANSYO_E may be another
-    // year's or another set's: no vector is stored rather than a wrong one.
-    if (!Statement()) return {};
-    Check(Statement()(endDate.left(7)));
-
-    QStringList kin;
-    for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
-    c.exec(QStringLiteral("INSERT INTO P_KESANSYO (CID,%1,DATEYMD) SELECT ?,%1,? FROM P_KESANSYO_E LIMIT 1")
-               .arg(kin.join(QLatin1Char(','))),
-           {Cid(), endDate});
+    Check(StoreYearVector(startYM, endYM, endDate));
     return {};
   } catch (const db::DbError& e) {
     return Result::error(e, QStringLiteral("save_now_data"));
@@ -372,25 +378,28 @@ FiscalYear ArchivedFiscalYear() {
   return {r.text(0), r.text(1)};
 }
 
+Result LoadArchivedYear() {
+  db::Connection& c = Db();
+  c.exec(QStringLiteral("DELETE FROM T_KANJO"));
+  for (const QString& t : kArchivedTables) DeleteSetRows(t);
+  DeleteSetRows(QStringLiteral("P_KESANSYO"));
+
+  const QString chart = QuotedColumns(schema::Require(QStringLiteral("T_KANJO")));
+  c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(chart), {Cid()});
+  for (const QString& t : kArchivedTables) CopySetRows(TwinOf(t), t);
+  CopySetRows(QStringLiteral("BT_KESANSYO"), QStringLiteral("P_KESANSYO"));
+
+  const QString books = QuotedColumns(schema::Require(QStringLiteral("WK_COMPANY")));
+  c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+  c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(books), {Cid()});
+  const FiscalYear loaded = WorkingFiscalYear();
+  if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
+  if (!MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM())) return Result::failed();
+  return {};
+}
+
 Result SwitchToPreviousYear() {
-  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] {
-    db::Connection& c = Db();
-    c.exec(QStringLiteral("DELETE FROM T_KANJO"));
-    for (const QString& t : kArchivedTables) DeleteSetRows(t);
-    DeleteSetRows(QStringLiteral("P_KESANSYO"));
-
-    const QString chart = QuotedColumns(schema::Require(QStringLiteral("T_KANJO")));
-    c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(chart), {Cid()});
-    for (const QString& t : kArchivedTables) CopySetRows(TwinOf(t), t);
-    CopySetRows(QStringLiteral("BT_KESANSYO"), QStringLiteral("P_KESANSYO"));
-
-    const QString books = QuotedColumns(schema::Require(QStringLiteral("WK_COMPANY")));
-    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-    c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(books), {Cid()});
-    const FiscalYear loaded = WorkingFiscalYear();
-    if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
-    Check(MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()));
-  });
+  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] { Check(LoadArchivedYear()); });
 }
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,

@@ -1,11 +1,15 @@
 #include "maintenance/year_vectors.h"
 
 #include <QStringList>
+#include <QVariantList>
+#include <optional>
 
+#include "ledger/amount_range.h"
 #include "ledger/schema.h"
+#include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/text/dates.h"
+#include "platform/text/money.h"
 
 namespace quilbo::maintenance {
 
@@ -19,40 +23,43 @@ QStringList VectorColumns() {
 
 }  // namespace
 
-StoredYearVectors StoredYearVectors::beforeRestore() {
-  StoredYearVectors v;
-  const QStringList cols = VectorColumns();
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT %1 FROM BT_KESANSYO WHERE CID = ? ORDER BY rowid").arg(cols.join(u',')),
-      {Run().CurrentCID});
-  while (r.next()) {
-    QVariantList row;
-    for (int i = 0; i < cols.size(); ++i) row << r.value(i);
-    v.rows_.push_back(row);
-  }
-  return v;
-}
-
-void StoredYearVectors::keepForRestoredYear(const QDate& kisyu, const QDate& kimatu) const {
-  if (!kisyu.isValid() || !kimatu.isValid()) return;
+Result StoreArchivedYearVector() {
   db::Connection& c = db::DbConnection();
   const QString cid = Run().CurrentCID;
-  c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ? AND DATEYMD >= ?"), {cid, dates::ToText(kimatu)});
-  const QString previousEnd = dates::ToText(kisyu.addDays(-1));
-  if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = ? AND DATEYMD = ?"), {cid, previousEnd})
-          .toLongLong() > 0)
-    return;
-  const QStringList cols = VectorColumns();
-  const int dateAt = static_cast<int>(cols.indexOf(QStringLiteral("\"DATEYMD\"")));
-  for (const QVariantList& row : rows_) {
-    if (row.value(dateAt).toString() != previousEnd) continue;
-    // One stored vector per set.
-    c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ?"), {cid});
-    QStringList marks;
-    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    c.exec(QStringLiteral("INSERT INTO P_KESANSYO (%1) VALUES (%2)").arg(cols.join(u','), marks.join(u',')), row);
-    return;
+  const QStringList columns = VectorColumns();
+  const QString cols = columns.join(u',');
+  const FiscalYear archived = ArchivedFiscalYear();
+  const bool switchedIn = PreviousYearSwitchedIn(cid);
+  std::optional<QVariantList> vector;
+  if (archived.valid() && !switchedIn && HasAnnualStatement()) {
+    try {
+      // Everything but the vector read here is undone when this ends.
+      db::Savepoint archivedYear(c, QStringLiteral("archived_year_vector"));
+      if (Result loaded = LoadArchivedYear(); !loaded) return loaded;
+      c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ?"), {cid});
+      if (Result stored = StoreYearVector(archived.startYM(), archived.endYM(), archived.endDate); !stored) return stored;
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM P_KESANSYO WHERE CID = ?").arg(cols), {cid});
+      if (r.next()) {
+        QVariantList row;
+        for (qsizetype i = 0; i < columns.size(); ++i) row << r.value(int(i));
+        vector = row;
+      }
+    } catch (const MoneyOverflow&) {
+      // Archived amounts no save has checked (read from a backup) may sum
+      // past 64 bits in the statement's formulas.
+      throw db::DbError(-1, ledger::OutOfRangeText(QStringLiteral("上一年度的年度利润"), Money::totalLimit()));
+    }
   }
+  // One stored vector per set.
+  c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ?"), {cid});
+  if (archived.valid() && switchedIn) {
+    c.exec(QStringLiteral("INSERT INTO P_KESANSYO (%1) SELECT %1 FROM BT_KESANSYO WHERE CID = ?").arg(cols), {cid});
+  } else if (vector) {
+    QStringList marks;
+    for (qsizetype i = 0; i < vector->size(); ++i) marks << QStringLiteral("?");
+    c.exec(QStringLiteral("INSERT INTO P_KESANSYO (%1) VALUES (%2)").arg(cols, marks.join(u',')), *vector);
+  }
+  return {};
 }
 
 }  // namespace quilbo::maintenance

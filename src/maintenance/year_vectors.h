@@ -1,30 +1,24 @@
 #pragma once
-// The set's stored annual profit vectors across a restore. P_KESANSYO holds
-// the vector the last year-end stored for the year it closed (the next
-// year's previous-year column); it is not among the backed-up tables, so a
-// restore that undoes a year-end would keep the undone year's vector, and a
-// repeated year-end would then archive it as its own previous year's.
-#include <QDate>
-#include <QVariantList>
-#include <vector>
+// The set's stored annual profit vector after a restore. P_KESANSYO holds
+// the vector of the year the set has archived (the next year's previous-year
+// column); it is not among the backed-up tables, so a restore, which may
+// undo year-ends or bring later ones back, has to make it again from the
+// books it restored.
+#include "maintenance/result.h"
 
 namespace quilbo::maintenance {
 
-class StoredYearVectors {
- public:
-  // The vector the set's archive holds (BT_KESANSYO), read before a restore
-  // replaces it: after an undone year-end it is the restored year's
-  // previous-year vector. Throws db::DbError.
-  static StoredYearVectors beforeRestore();
-
-  // After the restore of the year kisyu to kimatu: the set keeps no stored
-  // vector dated on or after kimatu (a year the restored books have not
-  // closed); when none is left dated the day before kisyu, the one read
-  // before the restore with that date takes its place. Throws db::DbError.
-  void keepForRestoredYear(const QDate& kisyu, const QDate& kimatu) const;
-
- private:
-  std::vector<QVariantList> rows_;  // P_KESANSYO's columns in their order
-};
+// After the restored books are in the working and archive tables, inside
+// the restore's transaction: the set's stored vector becomes
+// - the vector of the archived year, computed as the return to the current
+//   year computes it (the archived year loaded into the working tables, its
+//   totals and its annual statement, all of which is then undone again, but
+//   the vector), dated the archived year's end;
+// - while the restored books hold the archived year in the working tables
+//   too (a backup made with the previous year switched in), the archive's
+//   own stored vector, as the switch to the previous year leaves it;
+// - none when the books archive no year, or without the annual statement.
+// A failure carries the failing step's boxes; throws db::DbError.
+Result StoreArchivedYearVector();
 
 }  // namespace quilbo::maintenance

@@ -149,6 +149,20 @@ TEST_F(MonthlyStatements, HouseholdWithoutOpeningBalancesBalancesEveryMonth) {
   checkEveryMonth();
 }
 
+// A non-operating income (under 321) reaches the ordinary profit 330 and so
+// the year's profit; the last distribution account 356 has its detail line
+// and lowers the undistributed profit as the balance sheet does.
+TEST_F(MonthlyStatements, NonOperatingIncomeAndTheLastDistributionReachTheResult) {
+  Household();
+  Line("2024/02/20", "004", "316", "400");
+  Line("2024/03/15", "356", "004", "150");
+  checkEveryMonth();
+  ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(3)), StatementBuild::Built);
+  EXPECT_EQ(line("T_TOTAL1", "321").zan, M("400"));
+  EXPECT_EQ(line("T_TOTAL1", "330").zan, line("T_TOTAL1", "311").zan + M("400"));
+  EXPECT_EQ(line("T_TOTAL_MEISAI", "356").zan, M("150"));
+}
+
 TEST_F(MonthlyStatements, TotalsLinesMissingFromTheMonthAreInsertedAsTheSheetNamesThem) {
   Household();
   ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(2)), StatementBuild::Built);

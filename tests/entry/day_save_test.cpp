@@ -419,3 +419,16 @@ TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   EXPECT_EQ(State(), before);
   EXPECT_TRUE(Save(in));
 }
+
+// The day sheet shows a day, then an earlier day is saved (in another
+// window of the sheet, or before a reload): the save takes the day's
+// opening balance as it is stored now, not the one the sheet showed.
+TEST_F(DaySaveTest, TheTotalsStartFromTheOpeningBalanceAsStoredNotAsShown) {
+  const DaySave shown = Day("2024/05/18", {{"180", "25"}});
+  ASSERT_EQ(shown.voucher.ydayzan, Amt("1000"));
+  ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "100"}})));
+  ASSERT_EQ(Balances()["2024/05/18"], "1100/1100/0");
+  ASSERT_TRUE(Save(shown));
+  EXPECT_EQ(Balances()["2024/05/18"], "1100/1125/1");
+  EXPECT_EQ(Balances()["2024/05/19"], "1125/1125/0");
+}

@@ -561,6 +561,14 @@ static bool BackUpWholeAndCurrentYear(const QString& whole, const QString& curre
 // repeated year-end archives that one and stores its own year's. Both kinds
 // of backup folder: the whole backup and the current year alone.
 TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
+  // The set has closed the year before: its archive holds that year, whose
+  // vector the fixture's statement marks with its end year, 2009.
+  const QStringList books = schema::Require(u"T_COMP_MAIN").columnNames();
+  conn().exec(QStringLiteral("INSERT INTO BT_COMP_MAIN (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = '51'").arg(books.join(',')));
+  conn().exec("UPDATE BT_COMP_MAIN SET KISYU = '2008/04/01', KIMATU = '2009/03/31' WHERE CID = '51'");
+  const QStringList chart = schema::Require(u"T_KANJO").columnNames();
+  conn().exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '51', %1 FROM T_KANJO").arg(chart.join(',')));
+  conn().exec("UPDATE P_KESANSYO SET KIN1 = 2009 WHERE CID = '51'");
   QTemporaryDir dir;
   const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
@@ -583,19 +591,40 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
     maintenance::BooksRecordState state;
     ASSERT_TRUE(ShowResult(RestoreSet(c.folder, c.files, state))) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
-    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
-    EXPECT_EQ(previousColumn(), QStringList({"999"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2009|2009/03/31"}));
+    EXPECT_EQ(previousColumn(), QStringList({"2009"}));
 
     ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
-    EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"999|2009/03/31"}));
+    EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"2009|2009/03/31"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"2010"}));
 
     // Back to the year before the year-end for the next case.
     ASSERT_TRUE(ShowResult(RestoreSet(whole, 23, state)));
-    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"999|2009/03/31"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2009|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// The archived year's vector cannot be computed during a restore (here the
+// statement fails): the restore is rolled back whole.
+TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
+  const QStringList books = schema::Require(u"T_COMP_MAIN").columnNames();
+  conn().exec(QStringLiteral("INSERT INTO BT_COMP_MAIN (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = '51'").arg(books.join(',')));
+  conn().exec("UPDATE BT_COMP_MAIN SET KISYU = '2008/04/01', KIMATU = '2009/03/31' WHERE CID = '51'");
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
+  ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
+  conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY > '2010/03/31'");
+  const auto before = Dump();
+  statementResult = false;
+  for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
+    SCOPED_TRACE(files);
+    maintenance::BooksRecordState state;
+    EXPECT_FALSE(ShowResult(RestoreSet(folder, files, state)));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(Changed(before), QStringList());
+  }
 }
 
 // A current-year folder made before a year-end would come back beside the
