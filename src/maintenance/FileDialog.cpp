@@ -13,6 +13,8 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "maintenance/file_set.h"
+#include "platform/db/db_error.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 
@@ -70,6 +72,33 @@ FilePattern MonthImportPattern(const QString& cid, const QString& month) {
   const QString m = month.isEmpty() ? QStringLiteral("00") : month;
   return {{QStringLiteral("Data%1_%2.CSV").arg(cid, m), QStringLiteral("Kaisha%1_%2.CSV").arg(cid, m)},
           QStringLiteral("*.csv")};
+}
+
+QStringList MatchingFiles(const QString& folder, const FilePattern& pattern) {
+  QList<QRegularExpression> patterns;
+  for (const QString& n : pattern.names)
+    patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(n),
+                                   QRegularExpression::CaseInsensitiveOption);
+  QStringList out;
+  for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    for (const QRegularExpression& re : patterns) {
+      if (re.match(name).hasMatch()) {
+        out << name;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool RecoverPickedFolder(const QString& folder, const QString& recordName) {
+  try {
+    RecoverInterruptedWrite(folder, recordName);
+    return true;
+  } catch (const db::DbError& e) {
+    ui::ShowMessage(e.text(), ui::Icon::Exclamation);
+    return false;
+  }
 }
 
 QString PickResult::folderWithSeparator() const {
@@ -242,19 +271,7 @@ void FileDialog::DriveList_Change(int index) {
 
 void FileDialog::refreshFiles() {
   FileList->clear();
-  QList<QRegularExpression> patterns;
-  for (const QString& n : pattern_.names)
-    patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(n),
-                                   QRegularExpression::CaseInsensitiveOption);
-  const QDir dir(DirList->path());
-  for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-    for (const QRegularExpression& re : patterns) {
-      if (re.match(name).hasMatch()) {
-        FileList->addItem(name);
-        break;
-      }
-    }
-  }
+  FileList->addItems(MatchingFiles(DirList->path(), pattern_));
 }
 
 void FileDialog::setVisible(bool visible) {

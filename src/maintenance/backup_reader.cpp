@@ -55,13 +55,15 @@ RowWriter RowWriterFor(int seqNo) {
   return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
 }
 
-Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state) {
+Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state,
+                        const QByteArray& checkedSum) {
   try {
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)
       throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
     const schema::Table& t = schema::Require(table);
     const ledger::WriterLayout* writer = ledger::FindWriterLayout(WriterNameFor(seqNo));
-    RecordFileReader reader(path, FormatOf(t, fieldCount));
+    FileSum sum{checkedSum, {}, {}};
+    RecordFileReader reader(path, FormatOf(t, fieldCount), &sum);
     QStringList fields;
     while (reader.next(fields)) {
       if (!writer) continue;

@@ -310,31 +310,59 @@ class RecordConverter {
   int booksRecords_ = 0;
 };
 
+// The sum a file of the folder must have when it is loaded: the one its
+// check read.
+FileSum CheckedSum(const FileSums& checked, const QString& textName) {
+  const QByteArray sum = checked.value(textName + QStringLiteral(".txt"));
+  return FileSum{sum.isEmpty() ? QByteArray("-") : sum, {}, {}};
+}
+
 // get_rate: the rate of the first opening-balance record (file T_008).
-Rate OpeningBalanceRate(const QString& folder) {
-  RecordFileReader reader(FilePath(folder, QStringLiteral("T_008")), FormatOf(schema::Require(u"T_KISYUZAN"), 11));
+Rate OpeningBalanceRate(const QString& folder, const FileSums& checked) {
+  FileSum sum = CheckedSum(checked, QStringLiteral("T_008"));
+  RecordFileReader reader(FilePath(folder, QStringLiteral("T_008")), FormatOf(schema::Require(u"T_KISYUZAN"), 11), &sum);
   QStringList f;
   if (!reader.next(f)) return Rate();
   const std::optional<Rate> r = ParseRate(f[10]);
   if (!r) reader.reject(QStringLiteral("第 11 个字段（RATE）的汇率“%1”无效（须为不小于 0 的数）。").arg(f[10]));
+  ReadToEnd(reader);
   return *r;
 }
 
-void ConvertFile(ImportState& s, const QString& folder, const CatalogueRow& row, const schema::Table& t) {
-  RecordFileReader reader(FilePath(folder, row.textName), FormatOf(t, row.fieldCount));
+void ConvertFile(ImportState& s, const QString& folder, const CatalogueRow& row, const schema::Table& t,
+                 const FileSums& checked) {
+  FileSum sum = CheckedSum(checked, row.textName);
+  RecordFileReader reader(FilePath(folder, row.textName), FormatOf(t, row.fieldCount), &sum);
   RecordConverter converter(s, reader, row, t);
   QStringList fields;
   while (reader.next(fields)) converter.handle(fields);
 }
 
 // The exchange-rate flag KANCNG of the folder's books record, or nullopt
-// when the record is not the current set's. Throws RecordFileError when the
-// file cannot be read.
-std::optional<QString> CurrentSetKancng(const QString& folder) {
-  RecordFileReader reader(FilePath(folder, QStringLiteral("T_002")), FormatOf(schema::Require(u"T_COMP_MAIN"), 27));
+// when the record is not the current set's. The file is read whole into
+// sum (with an expected sum, one it must hold). Throws RecordFileError when
+// the file cannot be read.
+std::optional<QString> CurrentSetKancng(const QString& folder, FileSum& sum) {
+  RecordFileReader reader(FilePath(folder, QStringLiteral("T_002")), FormatOf(schema::Require(u"T_COMP_MAIN"), 27), &sum);
   QStringList f;
-  if (!reader.next(f) || f[0].trimmed() != Run().CurrentCID) return std::nullopt;
+  const bool read = reader.next(f);
+  ReadToEnd(reader);
+  if (!read || f[0].trimmed() != Run().CurrentCID) return std::nullopt;
   return f[17].trimmed();
+}
+
+// The sum the folder's record gives T_002.txt, to read it against.
+FileSum RecordedBooksSum(const std::optional<SetRecord>& record) {
+  FileSum sum;
+  if (record) {
+    const SetRecord::File* f = record->find(QStringLiteral("T_002.txt"));
+    if (!f) throw RecordFileError(QStringLiteral("T_002.txt"), 0,
+                                  QStringLiteral("文件记录中没有这个文件，文件夹中的文件不是一次写入的完整的一组。"));
+    sum.expected = f->sha256;
+    sum.reason = QStringLiteral("文件的内容与文件记录不符（文件被改动、截短，或来自另一次写入），"
+                                "文件夹中的文件不是一次写入的完整的一组。");
+  }
+  return sum;
 }
 
 }  // namespace
@@ -342,13 +370,19 @@ std::optional<QString> CurrentSetKancng(const QString& folder) {
 Result CheckCompany(const QString& folder, bool& current, QString* kancng) {
   current = false;
   try {
-    const std::optional<QString> flag = CurrentSetKancng(folder);
+    // Nothing is read from a folder a write left half-done, nor past its
+    // record: first the folder is put in order, then T_002 is read as recorded.
+    RecoverInterruptedWrite(folder, FolderRecordName());
+    FileSum sum = RecordedBooksSum(ReadSetRecord(folder, FolderRecordName()));
+    const std::optional<QString> flag = CurrentSetKancng(folder, sum);
     if (!flag) return {};
     current = true;
     if (kancng) *kancng = *flag;
     return {};
   } catch (const RecordFileError& e) {
     return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
+  } catch (const db::DbError& e) {
+    return Result::error(e, QStringLiteral("check_company"));
   }
 }
 
@@ -370,19 +404,28 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     s.codec = &codec;
     s.list = list;
     s.cid = Run().CurrentCID;
+    // Before anything is read: a write the folder holds half-done is
+    // finished or undone and the folder is one complete set of exchange
+    // files (by its record, or by its content when it has none).
+    const FolderContents contents = ReadFolderContents(folder, SetKind::Exchange, 23);
     procedure = QStringLiteral("check_company");
-    const std::optional<QString> kancng = CurrentSetKancng(folder);
+    FileSum booksSum = RecordedBooksSum(contents.record);
+    const std::optional<QString> kancng = CurrentSetKancng(folder, booksSum);
     if (!kancng) throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 的账套信息不是当前账套的数据。"));
     procedure = QStringLiteral("cmdConverter_Click");
     s.convert = *kancng == QStringLiteral("1");
     s.rates.assign(kRateTableSize, Rate());
 
-    // Before anything changes: the folder is one complete set of exchange
-    // files (by its record, or by its content when it has none), and every
-    // file is read through: set, keys, the year of every dated record.
-    const FolderContents contents = ReadFolderContents(folder, SetKind::Exchange, 23);
+    // Every file is read through: set, keys, the year of every dated record;
+    // what is loaded after is what was read here, byte for byte.
     if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::failed();
-    CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr);
+    FileSums checked;
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr,
+                      &checked);
+    // The rate flag was read from those same bytes.
+    if (booksSum.read != checked.value(QStringLiteral("T_002.txt")))
+      throw RecordFileError(QStringLiteral("T_002.txt"), 0, ChangedSinceCheck());
+    BeforeLoad(folder);
     for (const char* table : {"BT_KANJO", "BT_KISYUZAN"})
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = ?").arg(QLatin1String(table)), {s.cid}).toLongLong() == 0)
         s.emptyArchive.insert(QLatin1String(table));
@@ -402,11 +445,11 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       for (int chartRow : {1, 8, 9, 12, 19, 20})
         if (row.seqNo == chartRow && !rateRead) {
           procedure = QStringLiteral("get_rate");
-          s.chartRate = OpeningBalanceRate(folder);
+          s.chartRate = OpeningBalanceRate(folder, checked);
           rateRead = true;
           procedure = QStringLiteral("converter_data");
         }
-      ConvertFile(s, folder, row, t);
+      ConvertFile(s, folder, row, t, checked);
       procedure = QStringLiteral("cmdConverter_Click");
     }
     if (!s.outcome.kisyuDate.isValid())

@@ -28,6 +28,11 @@ WriterStepHook& Hook() {
   return hook;
 }
 
+WriterStepHook& RecoveryHook() {
+  static WriterStepHook hook;
+  return hook;
+}
+
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString OldName(const QString& name) { return QStringLiteral(".") + name + QStringLiteral(".quilbo-old"); }
@@ -91,26 +96,90 @@ QString RunOf(const QString& path) {
   return {};
 }
 
-struct Journal {
-  QString run;
-  QStringList names;
-};
-
-std::optional<Journal> ReadJournal(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  Journal j;
-  while (!f.atEnd()) {
-    const QString line = QString::fromUtf8(f.readLine()).trimmed();
-    if (line.startsWith(QStringLiteral("run\t"))) j.run = line.mid(4);
-    else if (line.startsWith(QStringLiteral("file\t"))) j.names << line.mid(5);
-  }
-  return j;
-}
-
 // A name read from a journal or record must stay inside its folder.
 bool PlainName(const QString& name) {
   return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
+}
+
+// The journal of a write, put in place before the first old file moves:
+//
+//   Quilbo journal 2
+//   run<TAB>{…}                    the new record's run mark
+//   previous<TAB>{…}               the run mark of the record it replaces
+//   file<TAB>T_001.txt<TAB>old<TAB><sha256>   "old": a file of that name was
+//   …                                          there before; "none": not
+//   end<TAB>24
+//
+// (the record last). With it a recovery knows of every name whether the file
+// under it may be new: only where there was none before, and only when it
+// holds the new file's bytes. The previous version wrote only "run" and
+// "file<TAB>name" lines; such a journal is read with what is not known left
+// unknown.
+const QByteArray kJournalHeading = "Quilbo journal 2";
+
+struct Journal {
+  struct File {
+    QString name;
+    std::optional<bool> hadOld;  // unknown in a journal of the previous version
+    QByteArray sha256;           // the new file's; empty when not known
+  };
+  QString run;
+  std::optional<QString> previous;  // unknown in a journal of the previous version
+  std::vector<File> files;
+};
+
+QByteArray JournalText(const Journal& j) {
+  QByteArray out = kJournalHeading + "\r\n";
+  out += "run\t" + j.run.toUtf8() + "\r\n";
+  out += "previous\t" + j.previous.value_or(QString()).toUtf8() + "\r\n";
+  for (const Journal::File& f : j.files)
+    out += "file\t" + f.name.toUtf8() + "\t" + (f.hadOld.value_or(true) ? "old" : "none") + "\t" + f.sha256 + "\r\n";
+  out += "end\t" + QByteArray::number(qsizetype(j.files.size())) + "\r\n";
+  return out;
+}
+
+// The journal at path; nullopt when it cannot be read as one (damaged, or
+// not ours).
+std::optional<Journal> ParseJournal(const QString& path) {
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+  // A journal is small; anything large is not one.
+  const QByteArray bytes = f.read(1024 * 1024);
+  if (!f.atEnd()) return std::nullopt;
+  QList<QByteArray> lines = bytes.split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines) {
+    if (!line.endsWith('\r')) return std::nullopt;
+    line.chop(1);
+  }
+  if (lines.isEmpty()) return std::nullopt;
+  Journal j;
+  if (lines[0] != kJournalHeading) {
+    // The previous version's journal: a run line, then one line per file.
+    if (!lines[0].startsWith("run\t")) return std::nullopt;
+    j.run = QString::fromUtf8(lines[0].mid(4));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      if (!lines[i].startsWith("file\t")) return std::nullopt;
+      j.files.push_back({QString::fromUtf8(lines[i].mid(5)), std::nullopt, {}});
+    }
+    return j;
+  }
+  if (lines.size() < 4) return std::nullopt;
+  const QList<QByteArray> run = lines[1].split('\t');
+  const QList<QByteArray> previous = lines[2].split('\t');
+  const QList<QByteArray> end = lines.last().split('\t');
+  if (run.size() != 2 || run[0] != "run" || previous.size() != 2 || previous[0] != "previous" || end.size() != 2 ||
+      end[0] != "end" || end[1] != QByteArray::number(lines.size() - 4))
+    return std::nullopt;
+  j.run = QString::fromUtf8(run[1]);
+  j.previous = QString::fromUtf8(previous[1]);
+  for (qsizetype i = 3; i < lines.size() - 1; ++i) {
+    const QList<QByteArray> file = lines[i].split('\t');
+    if (file.size() != 4 || file[0] != "file" || (file[2] != "old" && file[2] != "none") || file[3].size() != 64)
+      return std::nullopt;
+    j.files.push_back({QString::fromUtf8(file[1]), file[2] == "old", file[3]});
+  }
+  return j;
 }
 
 }  // namespace
@@ -162,6 +231,8 @@ QString WriteProblem(const QString& path, const QFile& file) {
 }
 
 void SetWriterStepHook(WriterStepHook hook) { Hook() = std::move(hook); }
+
+void SetRecoveryStepHook(WriterStepHook hook) { RecoveryHook() = std::move(hook); }
 
 // ------------------------------------------------------------------ writer
 
@@ -237,13 +308,25 @@ void FileSetWriter::commit() {
     throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(recordPath)));
   WriteSynced(PartName(recordPath), record_.text());
 
-  // The journal: from here a reader finishes or undoes this write.
+  // The journal: from here a reader finishes or undoes this write. It
+  // names, before anything moves, which names already hold a file.
   QStringList names = written_;
   names << recordName_;
-  QByteArray journal = "run\t" + record_.run.toUtf8() + "\r\n";
-  for (const QString& n : names) journal += "file\t" + n.toUtf8() + "\r\n";
+  Journal journal;
+  journal.run = record_.run;
+  journal.previous = Exists(recordPath) ? RunOf(recordPath) : QString();
+  for (const QString& n : names) {
+    const SetRecord::File* f = record_.find(n);
+    const QByteArray sum = f ? f->sha256 : QCryptographicHash::hash(record_.text(), QCryptographicHash::Sha256).toHex();
+    journal.files.push_back({n, Exists(path(n)), sum});
+  }
+  auto hadOld = [&journal](const QString& n) {
+    for (const Journal::File& f : journal.files)
+      if (f.name == n) return *f.hadOld;
+    return false;
+  };
   const QString journalPath = path(JournalName(recordName_));
-  WriteSynced(PartName(journalPath), journal);
+  WriteSynced(PartName(journalPath), JournalText(journal));
   syncFolder();
   if (!step() || !Rename(PartName(journalPath), journalPath))
     throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(Native(journalPath)));
@@ -254,14 +337,16 @@ void FileSetWriter::commit() {
   QStringList moveOrder{recordName_};
   moveOrder << written_;
   for (const QString& n : moveOrder) {
-    if (!Exists(path(n))) continue;
+    if (!hadOld(n)) continue;
     if (!step() || !Rename(path(n), path(OldName(n))))
       fail(QStringLiteral("无法移开原有的文件“%1”。").arg(Native(path(n))));
   }
   syncFolder();
-  // The new files in, the record last.
+  // The new files in, the record last. A name that held nothing when the
+  // journal was written must still hold nothing: what another program put
+  // there meanwhile is not ours to replace.
   for (const QString& n : names) {
-    if (!step() || !Rename(PartName(path(n)), path(n)))
+    if ((!hadOld(n) && Exists(path(n))) || !step() || !Rename(PartName(path(n)), path(n)))
       fail(QStringLiteral("无法写入文件“%1”。").arg(Native(path(n))));
   }
   syncFolder();
@@ -280,8 +365,7 @@ void FileSetWriter::commit() {
 void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
   const QDir dir(folder);
   const QString journalPath = dir.filePath(JournalName(recordName));
-  const std::optional<Journal> journal = ReadJournal(journalPath);
-  if (!journal) {
+  if (!Exists(journalPath)) {
     QFile::remove(PartName(journalPath));
     return;
   }
@@ -289,27 +373,89 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
     throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”。")
                                      .arg(Native(folder), QFileInfo(path).fileName()));
   };
-  for (const QString& n : journal->names)
-    if (!PlainName(n)) fail(journalPath);
+  // A journal that does not fit the folder (damaged, copied from another
+  // folder, left from another write) is not obeyed: nothing is touched.
+  auto refuse = [&](const QString& name) {
+    throw db::DbError(kOwnError,
+                      QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
+                                     "无法确定哪些文件是原有的。文件夹没有改动。\r\n"
+                                     "请检查该文件夹中的文件，或选择其他文件夹。")
+                          .arg(Native(folder), name));
+  };
+  std::optional<Journal> journal = ParseJournal(journalPath);
+  if (!journal || journal->files.empty() || journal->files.back().name != recordName) refuse(JournalName(recordName));
+  for (const Journal::File& f : journal->files)
+    if (!PlainName(f.name)) refuse(JournalName(recordName));
+
   const QString recordPath = dir.filePath(recordName);
+  const QString oldRecordPath = dir.filePath(OldName(recordName));
   const bool committed = !journal->run.isEmpty() && QFileInfo(recordPath).isFile() && RunOf(recordPath) == journal->run;
-  for (const QString& n : journal->names) {
-    const QString target = dir.filePath(n);
-    const QString old = dir.filePath(OldName(n));
-    const QString part = PartName(target);
-    if (committed) {
-      if (Exists(old) && !QFile::remove(old)) fail(old);
-    } else if (Exists(old)) {
-      // The file was moved aside: it comes back over whatever is new.
-      if (!Rename(old, target)) fail(target);
-    } else if (!Exists(part) && Exists(target)) {
-      // Its part already took the name and there was no file before.
-      if (!QFile::remove(target)) fail(target);
+
+  // What to do, decided whole before the first change.
+  struct Action {
+    QString from, to;  // to empty: remove from
+  };
+  std::vector<Action> actions;
+  if (committed) {
+    // The new set counts: what is left is the moved-aside files.
+    for (const Journal::File& f : journal->files)
+      if (const QString old = dir.filePath(OldName(f.name)); Exists(old)) actions.push_back({old, {}});
+  } else {
+    // The record the write replaces is the folder's record (moved aside or
+    // not): its run mark must be the one the journal names.
+    const QString previousPath = Exists(oldRecordPath) ? oldRecordPath : recordPath;
+    const bool previousThere = Exists(previousPath);
+    if (journal->previous) {
+      if (previousThere ? RunOf(previousPath) != *journal->previous : !journal->previous->isEmpty())
+        refuse(recordName);
+    } else {
+      // The previous version's journal: which names held a file is told by
+      // the replaced record, the new files' checksums by the new record not
+      // yet in place. What neither tells stays unknown.
+      std::optional<SetRecord> previous, next;
+      try {
+        if (previousThere) previous = ReadSetRecord(folder, QFileInfo(previousPath).fileName());
+        if (QFileInfo(PartName(recordPath)).isFile()) next = ReadSetRecord(folder, QFileInfo(PartName(recordPath)).fileName());
+      } catch (const RecordFileError&) {
+        refuse(recordName);
+      }
+      if (next && next->run != journal->run) next.reset();
+      for (Journal::File& f : journal->files) {
+        if (f.name == recordName) f.hadOld = previousThere;
+        else if (previous && previous->find(f.name)) f.hadOld = true;
+        if (const SetRecord::File* n = next ? next->find(f.name) : nullptr) f.sha256 = n->sha256;
+      }
     }
-    if (Exists(part) && !QFile::remove(part)) fail(part);
+    for (const Journal::File& f : journal->files) {
+      const QString target = dir.filePath(f.name);
+      const QString old = dir.filePath(OldName(f.name));
+      auto isNew = [&] { return !f.sha256.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == f.sha256; };
+      if (Exists(old)) {
+        // Moved aside: it comes back over the new file, never over anything
+        // else.
+        if (f.hadOld == false || (Exists(target) && !isNew())) refuse(f.name);
+        actions.push_back({old, target});
+      } else if (Exists(target) && !Exists(PartName(target)) && f.hadOld != true) {
+        // Its part took the name: new only where there was no file before.
+        if (f.hadOld != false || !isNew()) refuse(f.name);
+        actions.push_back({target, {}});
+      }
+    }
+  }
+  for (const Journal::File& f : journal->files)
+    if (const QString part = PartName(dir.filePath(f.name)); Exists(part)) actions.push_back({part, {}});
+
+  int steps = 0;
+  auto step = [&steps] {
+    ++steps;
+    return !RecoveryHook() || RecoveryHook()(steps);
+  };
+  for (const Action& a : actions) {
+    const bool done = step() && (a.to.isEmpty() ? QFile::remove(a.from) : Rename(a.from, a.to));
+    if (!done) fail(a.to.isEmpty() ? a.from : a.to);
   }
   SyncFolderOf(folder);
-  if (!QFile::remove(journalPath)) fail(journalPath);
+  if (!step() || !QFile::remove(journalPath)) fail(journalPath);
   SyncFolderOf(folder);
 }
 

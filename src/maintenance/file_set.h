@@ -23,7 +23,9 @@
 // program ends between two of its steps:
 //   1. every file, the record included, is written under a hidden part name
 //      and flushed to disk;
-//   2. a journal naming the run and the files is put in place;
+//   2. a journal is put in place naming the run, the run of the record it
+//      replaces and, for every file, whether its name already held a file
+//      and the new file's checksum;
 //   3. the files of those names already in the folder (the old record first)
 //      are moved aside under hidden names;
 //   4. the part files take their real names, the record last: the record in
@@ -31,7 +33,11 @@
 //   5. the moved-aside files and the journal are removed.
 // A write that ended between 2 and 5 is finished (record in place) or undone
 // (old files put back, new ones removed) by RecoverInterruptedWrite, which
-// the next writer and every reader of the folder call first.
+// the next writer and every reader of the folder call first, before reading
+// anything of it. The recovery may itself end anywhere and be run again: it
+// removes a file under a real name only where the journal says that name
+// held nothing before and the file holds the new bytes, and it removes the
+// journal last.
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -117,7 +123,10 @@ class FileSetWriter {
 
 // Finishes or undoes a write that ended between its steps (see above);
 // nothing when the folder holds none. Throws db::DbError when the folder
-// cannot be put in order (a folder that cannot be written).
+// cannot be put in order (a folder that cannot be written; the journal stays
+// for the next try) or when the journal does not fit the folder (damaged,
+// from another folder or write, or a journal of the previous version that
+// does not tell which files are new): then nothing is changed.
 void RecoverInterruptedWrite(const QString& folder, const QString& recordName);
 
 // The record of the folder; nullopt when there is none. Throws
@@ -135,5 +144,8 @@ void CheckFilesAgainstRecord(const QString& folder, const SetRecord& record, Set
 // rename would. An empty function removes the hook.
 using WriterStepHook = std::function<bool(int step)>;
 void SetWriterStepHook(WriterStepHook hook);
+// The same for the recovery's steps (each rename or removal, the journal's
+// removal last).
+void SetRecoveryStepHook(WriterStepHook hook);
 
 }  // namespace quilbo::maintenance

@@ -473,11 +473,14 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
   try {
     db::Connection& c = db::DbConnection();
     const ImportContext ctx = ReadContext(c, month);
-    const QString booksPath = FileInFolder(folder, BooksFileName(ctx.cid, month));
-    const QString linePath = FileInFolder(folder, LineFileName(ctx.cid, month));
     // The pair is checked against its record before anything else.
     const QString recordName = MonthRecordName(LineFileName(ctx.cid, month));
     RecoverInterruptedWrite(folder, recordName);
+    const QString booksPath = FileInFolder(folder, BooksFileName(ctx.cid, month));
+    const QString linePath = FileInFolder(folder, LineFileName(ctx.cid, month));
+    // Each file is read once, below; with a record, what is read must be
+    // the bytes recorded, or the transaction rolls back.
+    FileSum booksSum, lineSum;
     if (const std::optional<SetRecord> record = ReadSetRecord(folder, recordName)) {
       CheckFilesAgainstRecord(folder, *record, SetKind::Month, {LineFileName(ctx.cid, month), BooksFileName(ctx.cid, month)});
       if (ExportRunUnfinished(c, record->run)) {
@@ -487,10 +490,13 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
         result.refusalTitle = QStringLiteral("Quilbo");
         return result;
       }
+      booksSum.expected = record->find(BooksFileName(ctx.cid, month))->sha256;
+      lineSum.expected = record->find(LineFileName(ctx.cid, month))->sha256;
     } else if (askUnchecked && !askUnchecked(UncheckedWarning())) {
       result.cancelled = true;
       return result;
     }
+    BeforeLoad(folder);
     for (const QString& p : {booksPath, linePath}) {
       if (QFileInfo(p).isFile() && QFileInfo(p).size() == 0) {
         result.refusal = QStringLiteral("File is NULL");
@@ -505,7 +511,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     // set's own lines is touched before both files have passed.
     c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
     {
-      RecordFileReader reader(booksPath, FormatOf(schema::Require(u"T_COMP_MAIN"), kBooksFields));
+      RecordFileReader reader(booksPath, FormatOf(schema::Require(u"T_COMP_MAIN"), kBooksFields), &booksSum);
       QStringList f;
       int records = 0;
       while (reader.next(f)) {
@@ -516,7 +522,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     }
     c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
     {
-      RecordFileReader reader(linePath, FormatOf(schema::Require(u"T_SI_MEISAI"), kLineFields));
+      RecordFileReader reader(linePath, FormatOf(schema::Require(u"T_SI_MEISAI"), kLineFields), &lineSum);
       QStringList f;
       QSet<QString> keys;
       while (reader.next(f)) {

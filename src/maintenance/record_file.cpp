@@ -78,8 +78,12 @@ QString RecordFileError::message() const {
   return QStringLiteral("文件“%1”：%2").arg(file_, reason_);
 }
 
-RecordFileReader::RecordFileReader(const QString& path, RecordFormat format)
-    : name_(QFileInfo(path).fileName()), format_(std::move(format)), file_(path), decoder_("GBK") {
+QString ChangedSinceCheck() {
+  return QStringLiteral("文件在检查之后被改动（现在的内容与检查过的不同），数据没有读入。请等文件的复制或同步完成后再试。");
+}
+
+RecordFileReader::RecordFileReader(const QString& path, RecordFormat format, FileSum* sum)
+    : name_(QFileInfo(path).fileName()), format_(std::move(format)), file_(path), decoder_("GBK"), sum_(sum) {
   if (format_.fieldCount < 1) throw RecordFileError(name_, 0, QStringLiteral("字段数无效。"));
   if (!QFileInfo::exists(path)) throw RecordFileError(name_, 0, QStringLiteral("文件不存在。"));
   if (!QFileInfo(path).isFile()) throw RecordFileError(name_, 0, QStringLiteral("不是文件。"));
@@ -100,8 +104,14 @@ bool RecordFileReader::fill() {
     if (file_.error() != QFileDevice::NoError)
       throw RecordFileError(name_, lineNo_, QStringLiteral("读取文件失败：%1").arg(file_.errorString()));
     eof_ = true;
+    if (sum_) {
+      sum_->read = hash_.result().toHex();
+      if (!sum_->expected.isEmpty() && sum_->read != sum_->expected)
+        throw RecordFileError(name_, 0, sum_->reason.isEmpty() ? ChangedSinceCheck() : sum_->reason);
+    }
     return false;
   }
+  if (sum_) hash_.addData(buffer_);
   return true;
 }
 
@@ -222,8 +232,14 @@ bool RecordFileReader::next(QStringList& fields) {
   return true;
 }
 
-qint64 ReadRecordFile(const QString& path, const RecordFormat& format, const RecordCheck& check) {
-  RecordFileReader reader(path, format);
+void ReadToEnd(RecordFileReader& reader) {
+  QStringList fields;
+  while (reader.next(fields)) {
+  }
+}
+
+qint64 ReadRecordFile(const QString& path, const RecordFormat& format, const RecordCheck& check, FileSum* sum) {
+  RecordFileReader reader(path, format, sum);
   QStringList fields;
   qint64 count = 0;
   while (reader.next(fields)) {

@@ -19,6 +19,7 @@
 //   ReadRecordFile(path, f, [&](const QStringList& fields, qint64 line) {
 //     return fields[2] == cid ? QString() : QStringLiteral("不是本账套的数据。");
 //   });  // throws RecordFileError
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
@@ -71,10 +72,23 @@ class RecordFileError : public std::runtime_error {
   QString reason_;
 };
 
+// The checksum of a file as it is read: what was checked is what is loaded.
+struct FileSum {
+  QByteArray expected;  // hex SHA-256 the file's bytes must have; empty: any
+  QString reason;       // the fault named when they do not (ChangedSinceCheck when empty)
+  QByteArray read;      // filled at the end of the file: the hex SHA-256 of every byte read
+};
+
+// "文件在检查之后被改动…": a file that no longer holds the bytes checked.
+QString ChangedSinceCheck();
+
 class RecordFileReader {
  public:
-  // Opens the file; throws RecordFileError when it cannot be read.
-  RecordFileReader(const QString& path, RecordFormat format);
+  // Opens the file; throws RecordFileError when it cannot be read. With sum,
+  // every byte read is summed; at the end of the file the sum is filled in
+  // and, when one is expected, a difference is a fault of the file (next
+  // throws instead of returning false).
+  RecordFileReader(const QString& path, RecordFormat format, FileSum* sum = nullptr);
   RecordFileReader(const RecordFileReader&) = delete;
   RecordFileReader& operator=(const RecordFileReader&) = delete;
 
@@ -104,6 +118,8 @@ class RecordFileReader {
   qint64 recordLine_ = 0;
   QByteArray field_;
   QStringDecoder decoder_;
+  FileSum* sum_;
+  QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
 
 // A check of one complete record: the empty text when it is fine, else the
@@ -112,7 +128,12 @@ using RecordCheck = std::function<QString(const QStringList& fields, qint64 line
 
 // Reads every record of a file through the check; returns the number of
 // records. Throws RecordFileError for the first fault of the file or the
-// first record the check refuses.
-qint64 ReadRecordFile(const QString& path, const RecordFormat& format, const RecordCheck& check = {});
+// first record the check refuses. sum as for RecordFileReader.
+qint64 ReadRecordFile(const QString& path, const RecordFormat& format, const RecordCheck& check = {},
+                      FileSum* sum = nullptr);
+
+// Reads the rest of a file through (records it holds after the ones its
+// reader needed), so that its sum is checked.
+void ReadToEnd(RecordFileReader& reader);
 
 }  // namespace quilbo::maintenance

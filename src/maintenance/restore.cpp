@@ -151,7 +151,33 @@ SetKind KindByContent(const QString& folder) {
   return coded(f[1]) ? SetKind::Exchange : SetKind::Backup;
 }
 
+std::function<void(const QString&)>& LoadHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+// The sum a file read for a check or a load must have.
+FileSum SumFor(const QString& name, const SetRecord* record, const FileSums* checked) {
+  FileSum sum;
+  if (checked) {
+    sum.expected = checked->value(name);
+    // A file the checks did not read is not loaded either.
+    if (sum.expected.isEmpty()) sum.expected = "-";
+  } else if (record) {
+    if (const SetRecord::File* f = record->find(name)) sum.expected = f->sha256;
+    sum.reason = QStringLiteral("文件的内容与文件记录不符（文件被改动、截短，或来自另一次写入），"
+                                "文件夹中的文件不是一次写入的完整的一组。");
+  }
+  return sum;
+}
+
 }  // namespace
+
+void SetBeforeLoadHook(std::function<void(const QString& folder)> hook) { LoadHook() = std::move(hook); }
+
+void BeforeLoad(const QString& folder) {
+  if (LoadHook()) LoadHook()(folder);
+}
 
 QString FileInFolder(const QString& folder, const QString& name) {
   const QDir dir(folder);
@@ -161,12 +187,16 @@ QString FileInFolder(const QString& folder, const QString& name) {
   return dir.filePath(name);
 }
 
-Result check_company(const QString& folder, bool& current) {
+Result check_company(const QString& folder, bool& current, const SetRecord* record) {
   current = false;
   try {
-    RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{kBooksRecordFields, {}});
+    const QString name = QStringLiteral("T_002.txt");
+    FileSum sum = SumFor(name, record, nullptr);
+    RecordFileReader reader(FileInFolder(folder, name), RecordFormat{kBooksRecordFields, {}}, &sum);
     QStringList fields;
-    current = reader.next(fields) && fields[0] == Run().CurrentCID;
+    const bool read = reader.next(fields);
+    ReadToEnd(reader);
+    current = read && fields[0] == Run().CurrentCID;
     return {};
   } catch (const RecordFileError& e) {
     return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
@@ -199,13 +229,15 @@ FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pic
   return out;
 }
 
-void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const SetRecord* record) {
+void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const SetRecord* record, FileSums* checked) {
   YearSpan current, archived;
   for (const CatalogueRow& row : RowsToRead(fileCount)) {
     const schema::Table& t = CheckCatalogueRow(row);
     FileCheck check(row, t, kind, row.seqNo < 12 ? &current : &archived);
     const QString path = FileInFolder(folder, FileNameOf(row));
-    const qint64 records = ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check));
+    FileSum sum = SumFor(FileNameOf(row), record, nullptr);
+    const qint64 records = ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check), &sum);
+    if (checked) checked->insert(FileNameOf(row), sum.read);
     const QString name = QFileInfo(path).fileName();
     if (record) {
       const SetRecord::File* recorded = record->find(name);
@@ -235,13 +267,16 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
   }
 }
 
-Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state) {
+Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
+                               const FileSums* checked) {
   db::Connection& c = db::DbConnection();
   for (const CatalogueRow& row : rows) {
     const schema::Table& t = CheckCatalogueRow(row);
     if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
     else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
-    if (Result written = WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state);
+    const QByteArray sum = checked ? SumFor(FileNameOf(row), nullptr, checked).expected : QByteArray();
+    if (Result written =
+            WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
         !written)
       return written;
   }
@@ -257,22 +292,34 @@ bool MarkYearStale(const QString& fromYM, const QString& toYM) {
   return true;
 }
 
-Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state) {
+Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked) {
+  BeforeLoad(folder);
   db::Connection& c = db::DbConnection();
+  // The books record, read early, sets the period label; a restore that
+  // fails later rolls back, and the label goes back with it.
+  const QString label = Run().PeriodLabel;
+  auto failed = [&](Result r) {
+    if (Run().PeriodLabel != label) {
+      Run().PeriodLabel = label;
+      if (state.captionsChanged) state.captionsChanged();
+    }
+    return r;
+  };
   try {
     db::Transaction tx(c);
     // A failure leaves the transaction to roll back.
-    if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state); !replaced) return replaced;
-    if (Result stored = StoreArchivedYearVector(); !stored) return stored;
+    if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
+      return failed(replaced);
+    if (Result stored = StoreArchivedYearVector(); !stored) return failed(stored);
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
-      return Result::failed();
+      return failed(Result::failed());
     ledger::RequireSetAmounts(c, Run().CurrentCID);
     tx.commit();
     return {};
   } catch (const db::DbError& e) {
     // Rolled back: the screen asks to try again once the other program is done.
-    if (e.isBusy()) return Result::databaseInUse();
-    return Result::error(e, QStringLiteral("cmdLoalBack_Click"));
+    if (e.isBusy()) return failed(Result::databaseInUse());
+    return failed(Result::error(e, QStringLiteral("cmdLoalBack_Click")));
   }
 }
 

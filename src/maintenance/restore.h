@@ -3,6 +3,7 @@
 // checked before anything is deleted, then every catalogued table of the set
 // is replaced in catalogue order in one transaction. Without widgets: the
 // backup screen shows the questions and the progress.
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -45,8 +46,19 @@ FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pic
 
 // check_company: current becomes true when the folder's T_002.txt is a books
 // record of the current set. A missing or damaged file gives the standard
-// error box naming "(check_company)" (current false).
-Result check_company(const QString& folder, bool& current);
+// error box naming "(check_company)" (current false). With record (the
+// folder's, read after its recovery), the file must hold the bytes recorded.
+Result check_company(const QString& folder, bool& current, const SetRecord* record = nullptr);
+
+// The checksum (hex SHA-256) of every file as the checks read it, by its
+// catalogue name ("T_004.txt"): the load reads the same bytes or nothing.
+using FileSums = QHash<QString, QByteArray>;
+
+// Tests: called when a folder's files have been checked, just before they
+// are loaded (after the restore's question). An empty function removes it.
+void SetBeforeLoadHook(std::function<void(const QString& folder)> hook);
+// Calls the hook, when there is one.
+void BeforeLoad(const QString& folder);
 
 // Reads every file a restore of fileCount (11 or 23) files would read, as
 // the restore reads them, and checks each record: the format (see
@@ -56,17 +68,21 @@ Result check_company(const QString& folder, bool& current);
 // record's year (fiscal start to the later of fiscal end and input end day)
 // and every month key one of that year's months; with record, each file's
 // number of records as recorded. An exchange folder (kind Exchange) is read
-// as the exchange import reads it. Changes nothing. Throws RecordFileError
-// for the first fault; db::DbError for a damaged catalogue.
+// as the exchange import reads it. With record, every file as read must
+// hold the bytes recorded; checked (when given) receives the checksum of
+// every file read. Changes nothing. Throws RecordFileError for the first
+// fault; db::DbError for a damaged catalogue.
 void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind = SetKind::Backup,
-                       const SetRecord* record = nullptr);
+                       const SetRecord* record = nullptr, FileSums* checked = nullptr);
 
 // Replaces the tables of the given catalogue rows, in their order, by the
 // folder's files: all rows of the chart (SEQNO 1), the current set's rows of
 // every other table, then WriteDataToTable of the row's file. Stops with
 // WriteDataToTable's failure as soon as a file could not be written; throws
-// db::DbError. The caller holds the transaction.
-Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state);
+// db::DbError. The caller holds the transaction. With checked, every file
+// must hold the bytes checked (a file changed since fails as a fault of it).
+Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
+                               const FileSums* checked = nullptr);
 
 // Every month from fromYM (the year's opening month 'yyyy/00') to toYM marked
 // for recomputation, for accounts and sub-accounts, and the current set's
@@ -81,7 +97,9 @@ bool MarkYearStale(const QString& fromYM, const QString& toYM);
 // after the commit. On a failure everything is rolled back; the result
 // carries the failing file's box (a month mark that failed has shown its own),
 // an unexpected error the standard error box naming "(cmdLoalBack_Click)";
-// a file another program holds, Result::databaseInUse.
-Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state);
+// a file another program holds, Result::databaseInUse. With checked
+// (CheckBackupFolder's), a file no longer holding the bytes checked fails the
+// restore as a fault of that file.
+Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked = nullptr);
 
 }  // namespace quilbo::maintenance

@@ -193,11 +193,15 @@ void runBackUp::cmdLoalBack_Click() {
   }
   const PickResult pick = FileDialog::pick(this, BackupFilesPattern());
   if (!pick.ok) return;
-  if (pick.fileCount != 11 && pick.fileCount != 23) {
+  const QString folder = pick.folderWithSeparator();
+  // A write the folder holds half-done is put in order before its files are
+  // counted: an earlier backup may wait under hidden names.
+  if (!RecoverPickedFolder(folder, FolderRecordName())) return;
+  const int fileCount = int(MatchingFiles(folder, BackupFilesPattern()).size());
+  if (fileCount != 11 && fileCount != 23) {
     ui::ShowMessage(QStringLiteral("没找到符合条件的数据，") + kStop);
     return;
   }
-  const QString folder = pick.folderWithSeparator();
   const QString working = QStringLiteral("数 据 恢 复 中 ！！");
   showProgress(working);
   std::optional<ui::BusyCursor> busy;
@@ -210,18 +214,19 @@ void runBackUp::cmdLoalBack_Click() {
   // Every file is checked against the folder's record and read before
   // anything is deleted.
   FolderContents contents;
+  FileSums checked;
   try {
-    contents = ReadFolderContents(folder, SetKind::Backup, pick.fileCount);
+    contents = ReadFolderContents(folder, SetKind::Backup, fileCount);
     bool current = false;
-    const Result checked = check_company(folder, current);
-    if (!checked || !current) {
+    const Result company = check_company(folder, current, contents.record ? &*contents.record : nullptr);
+    if (!company || !current) {
       busy.reset();
       endProgress();
-      ShowResult(checked);
+      ShowResult(company);
       stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
       return;
     }
-    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, contents.record ? &*contents.record : nullptr);
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
   } catch (const RecordFileError& e) {
     stop(e.message() + QStringLiteral("\n\n") + kStop);
     return;
@@ -243,7 +248,9 @@ void runBackUp::cmdLoalBack_Click() {
   busy.emplace();
 
   BooksRecordState state = readerState();
-  Result restored = RestoreSet(folder, contents.fileCount, state);
+  // What is loaded is what was checked: a file changed while the question
+  // was open fails the restore, rolled back.
+  Result restored = RestoreSet(folder, contents.fileCount, state, &checked);
   busy.reset();
   endProgress();
   while (restored.isDatabaseInUse()) {
@@ -251,7 +258,7 @@ void runBackUp::cmdLoalBack_Click() {
     showProgress(working);
     busy.emplace();
     state = readerState();
-    restored = RestoreSet(folder, contents.fileCount, state);
+    restored = RestoreSet(folder, contents.fileCount, state, &checked);
     busy.reset();
     endProgress();
   }

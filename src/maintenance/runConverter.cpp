@@ -147,7 +147,10 @@ bool runConverter::exportTo(const QString& folder) {
 }
 
 bool runConverter::importFrom(const ChosenFolder& chosen) {
-  if (!HoldsTheExchangeFiles(chosen.files)) {
+  // A write the folder holds half-done is put in order before its files are
+  // counted: the earlier files may wait under hidden names.
+  if (!RecoverPickedFolder(chosen.path, FolderRecordName())) return false;
+  if (!HoldsTheExchangeFiles(MatchingFiles(chosen.path, BackupFilesPattern()))) {
     ui::ShowMessage(QStringLiteral("没找到符合条件的数据，中止日文版数据导入处理。"), ui::Icon::Exclamation);
     return false;
   }

@@ -30,7 +30,8 @@ namespace quilbo::maintenance {
 
 struct ChosenFolder {
   QString path;
-  QStringList files;  // the names of the picker's file list
+  QStringList files;  // the names of the picker's file list (the import counts
+                      // the folder's files again once it is put in order)
 };
 using FolderChooser = std::function<std::optional<ChosenFolder>(QWidget* over)>;
 

@@ -22,11 +22,16 @@ void runDatain::cmdStr_Click() {
   const std::optional<MonthChoice> month = chosenMonth();
   if (!month) return;
   ui::ShowMessage(QStringLiteral("请指定恢复数据的路径。"));
-  const PickResult picked = FileDialog::pick(this, MonthImportPattern(Run().CurrentCID, month->fileMonth()));
+  const FilePattern pattern = MonthImportPattern(Run().CurrentCID, month->fileMonth());
+  const PickResult picked = FileDialog::pick(this, pattern);
   // The keys reach this screen again once the picker is gone.
   activateWindow();
   if (!picked.ok) return;
-  if (picked.fileCount != 2) {
+  // A pair written half-way is put in order before the files are counted:
+  // the earlier pair may wait under hidden names.
+  if (!RecoverPickedFolder(picked.folderWithSeparator(), MonthRecordName(LineFileName(Run().CurrentCID, *month))))
+    return;
+  if (MatchingFiles(picked.folderWithSeparator(), pattern).size() != 2) {
     ui::ShowMessage(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
     return;
   }

@@ -1,6 +1,8 @@
 // The edition-exchange screen driven as a user drives it: keys, buttons, the
 // file picker, the notices.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 
 #include "fixtures/test_database.h"
 #include "maintenance/FileDialog.h"
+#include "maintenance/file_set.h"
 #include "maintenance/runConverter.h"
 #include "platform/core/run_state.h"
 #include "platform/ui/messages.h"
@@ -161,4 +164,46 @@ TEST_F(ConverterScreen, ImportIsRefusedBeforeAnythingChanges) {
     quilbo::Run().CurrentCID = QStringLiteral("01");
     quilbo::Run().NowYearLoaded = true;
   }
+}
+
+TEST_F(ConverterScreen, AnInterruptedExportIsPutInOrderBeforeTheFilesAreCounted) {
+  Choose(dir.path());
+  Key(Qt::Key_C);
+  ASSERT_EQ(FileNames(dir.path()).size(), 24);
+  const QStringList before = FileNames(dir.path());
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x'");
+  // The next export ends with every earlier file aside and only its own
+  // T_001.txt under its name.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    maintenance::SetWriterStepHook([](int step) {
+      if (step == 27) _exit(7);
+      return true;
+    });
+    _exit(maintenance::ExportEditionFiles(dir.path()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 7);
+  ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+
+  boxes.clear();
+  Choose(dir.path());
+  test::Focus(*screen->cmdBackUp);
+  Key(Qt::Key_J);
+  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("日文版数据导入成功！")});
+  EXPECT_EQ(FileNames(dir.path()), before);
+  EXPECT_EQ(t.connection().scalar("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'").toString(), QStringLiteral("水电费"));
+
+  // A folder that cannot be put in order: its reason.
+  QFile journal(QDir(dir.path()).filePath("." + maintenance::FolderRecordName() + ".quilbo-journal"));
+  ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+  journal.write("not a journal\r\n");
+  journal.close();
+  boxes.clear();
+  Choose(dir.path());
+  Key(Qt::Key_J);
+  ASSERT_EQ(boxes.texts().size(), 1);
+  EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("有一次没有完成的写入"))) << boxes.texts()[0].toStdString();
 }

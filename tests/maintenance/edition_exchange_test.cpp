@@ -2,6 +2,8 @@
 // catalogued table, import back (both character lists), conversion by the
 // rates of the files, and refusals that change nothing.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,8 @@
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/edition_exchange.h"
+#include "maintenance/file_set.h"
+#include "maintenance/restore.h"
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/text/gbk.h"
@@ -563,4 +567,92 @@ TEST_F(Exchange, ASetNeverCarriedForwardReceivesTheArchiveWhole) {
   boxes.clear();
   ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
   EXPECT_EQ(archive(), sent);
+}
+
+namespace {
+
+// A copy of a folder's files (hidden ones too) in a new folder.
+QString CopyOf(const QString& folder, std::vector<std::unique_ptr<QTemporaryDir>>& dirs) {
+  dirs.push_back(std::make_unique<QTemporaryDir>());
+  const QString to = dirs.back()->path();
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    QFile::copy(QDir(folder).filePath(name), QDir(to).filePath(name));
+  return to;
+}
+
+// An export into folder that ends (as by a power cut) just before its
+// writer's step stop.
+bool ExportEndedAt(const QString& folder, int stop) {
+  const pid_t child = fork();
+  if (child == 0) {
+    maintenance::SetWriterStepHook([stop](int step) {
+      if (step == stop) _exit(7);
+      return true;
+    });
+    ui::MessageRecorder quiet;
+    _exit(maintenance::ExportEditionFiles(folder) ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 7;
+}
+
+}  // namespace
+
+TEST_F(Exchange, TheImportPutsAnInterruptedExportInOrderBeforeReadingAnything) {
+  const QString folder = Export();
+  const QString clean = CopyOf(folder, dirs);
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(clean, CharacterList::Japanese));
+  const QStringList expected = SetRows();
+  // The next export carries another rate flag and another text.
+  auto change = [this] {
+    t.connection().exec("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '01'");
+    t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  };
+
+  // Ended before its record took its name: every new file in place, the
+  // earlier files aside. Ended before T_002 took its name: the company check
+  // finds no T_002.txt where the earlier one waits.
+  for (int stop : {49, 27}) {
+    SCOPED_TRACE(stop);
+    const QString dir = CopyOf(clean, dirs);
+    change();
+    ASSERT_TRUE(ExportEndedAt(dir, stop));
+    bool current = false;
+    QString kancng;
+    boxes.clear();
+    ASSERT_TRUE(maintenance::CheckCompany(dir, current, &kancng)) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(current);
+    EXPECT_EQ(kancng, "0");
+    EXPECT_EQ(quilbo::testing::Snapshot(dir), quilbo::testing::Snapshot(clean));
+    const QString again = CopyOf(clean, dirs);
+    ASSERT_TRUE(ExportEndedAt(again, stop));
+    boxes.clear();
+    ASSERT_TRUE(ShowResult(maintenance::ImportEditionFiles(again, CharacterList::Japanese)))
+        << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(SetRows(), expected);
+  }
+}
+
+TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
+  const QString folder = Export();
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  const QString other = Export();
+  for (bool record : {true, false}) {
+    SCOPED_TRACE(record);
+    const QString dir = CopyOf(folder, dirs);
+    if (!record) QFile::remove(QDir(dir).filePath(maintenance::FolderRecordName()));
+    const QStringList before = Snapshot();
+    maintenance::SetBeforeLoadHook([&](const QString&) {
+      QFile::remove(File(dir, 10));
+      QFile::copy(File(other, 10), File(dir, 10));
+    });
+    boxes.clear();
+    EXPECT_FALSE(ShowResult(maintenance::ImportEditionFiles(dir, CharacterList::Japanese, nullptr,
+                                                            [](const QString&) { return true; })));
+    maintenance::SetBeforeLoadHook({});
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("文件“T_010.txt”：文件在检查之后被改动"))) << boxes.texts()[0].toStdString();
+    EXPECT_EQ(Snapshot(), before);
+  }
 }

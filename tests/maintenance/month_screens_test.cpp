@@ -1,6 +1,9 @@
 // The month export and import screens driven as the user drives them: from
 // the data-processing menu, the month list, the question, the file picker,
 // the notices and refusals.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +12,8 @@
 #include <QTimer>
 
 #include "maintenance/FileDialog.h"
+#include "maintenance/file_set.h"
+#include "maintenance/restore.h"
 #include "maintenance/runDatain.h"
 #include "maintenance/runDataout.h"
 #include "fixtures/other_program.h"
@@ -261,4 +266,62 @@ TEST_F(MonthScreens, ImportTheExportedMonthAndRefuseIncompleteOrBadPairs) {
   EXPECT_FALSE(s->lblMessage->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+TEST_F(MonthScreens, TheImportPutsAnInterruptedExportInOrderAndLoadsOnlyWhatItChecked) {
+  const QString before = State("51");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  const QMap<QString, QByteArray> pair = Snapshot(Folder());
+  // A second export of the month, ended when the earlier pair's record and
+  // line file were moved aside: one file under its name.
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND KRBUKBN = '01'");
+  ChangeTheDays(false);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    maintenance::SetWriterStepHook([](int step) {
+      if (step == 4) _exit(7);
+      return true;
+    });
+    _exit(maintenance::WriteMonthPair(Folder(), Month("2024年5月")) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 7);
+  ASSERT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 1);
+  // The changed month's line file, as a whole export of it writes it.
+  QTemporaryDir other;
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(other.path() + "/", Month("2024年5月"))));
+  const QByteArray otherLines = ReadBytes(other.path() + QStringLiteral("/Data51_2024年5月.CSV"));
+  ASSERT_NE(otherLines, pair.value(QStringLiteral("Data51_2024年5月.CSV")));
+  ASSERT_NE(otherLines, pair.value(QStringLiteral("Data51_2024年5月.CSV")));
+  const QString changed = Everything();
+
+  runDatain* s = Open<runDatain>(menu->cmdInData);
+  ASSERT_NE(s, nullptr);
+  Choose(s->cmbTuki, "2024年5月");
+  {
+    // A line file changed after the check is not loaded.
+    maintenance::SetBeforeLoadHook([&](const QString&) {
+      WriteBytes(Folder() + QStringLiteral("Data51_2024年5月.CSV"), otherLines);
+    });
+    ui::MessageRecorder boxes;
+    AnswerPicker(dir.path());
+    PressS(s);
+    test::Settle();
+    maintenance::SetBeforeLoadHook({});
+    ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join(" | ").toStdString();
+    EXPECT_TRUE(boxes.seen()[1].text.contains(QStringLiteral("在检查之后被改动"))) << boxes.seen()[1].text.toStdString();
+    EXPECT_EQ(Everything(), changed);
+  }
+  // The earlier pair, put back whole by the import's recovery, is read.
+  WriteBytes(Folder() + QStringLiteral("Data51_2024年5月.CSV"), pair.value(QStringLiteral("Data51_2024年5月.CSV")));
+  EXPECT_EQ(Snapshot(Folder()), pair);
+  ui::MessageRecorder boxes;
+  AnswerPicker(dir.path());
+  PressS(s);
+  test::Settle();
+  ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
+  EXPECT_EQ(State("51"), before);
 }

@@ -17,6 +17,7 @@
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "maintenance/runBackUp.h"
+#include "platform/db/db_error.h"
 #include "restore_fixture.h"
 
 using namespace quilbo;
@@ -63,6 +64,7 @@ class Safety : public ::testing::Test, public quilbo::testing::RestoreFixture {
   void SetUp() override { ui::InstallStandardErrorBox(); }
   void TearDown() override {
     maintenance::SetWriterStepHook({});
+    maintenance::SetRecoveryStepHook({});
     if (auto* d = ui::Screen::find<maintenance::FileDialog>()) delete d;
     if (auto* s = ui::Screen::find<maintenance::runBackUp>()) delete s;
   }
@@ -325,4 +327,269 @@ TEST(WriteProblem, AFullDiskIsNamedAsTheLackOfSpace) {
   EXPECT_NE(full.write(QByteArray(4096, 'x')), 4096);
   const QString text = maintenance::WriteProblem("/backup/T_004.txt", full);
   EXPECT_TRUE(text.startsWith(QStringLiteral("磁盘空间不足，无法写入文件“/backup/T_004.txt”。"))) << text.toStdString();
+}
+
+namespace {
+
+// Runs body in a child process and returns its exit code (the child ends
+// with _exit, as a program cut off does: nothing after it runs).
+int InChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+constexpr int kEnded = 7;
+
+}  // namespace
+
+TEST_F(Safety, TheWriterAndItsRecoveryEndedAnywhereLeaveTheFolderWhollyOldOrWhollyNew) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("target");
+  const QString record = maintenance::FolderRecordName();
+  auto oldOrNew = [&](const QString& when) {
+    QString why;
+    ASSERT_TRUE(ReadsWhole(dir, &why)) << when.toStdString() << ": " << why.toStdString();
+    const Files now = Visible(dir);
+    const bool isNew = WithoutRecord(now) == WithoutRecord(fresh) && now.contains(record);
+    EXPECT_TRUE(now == old || isNew) << when.toStdString() << ": " << QStringList(now.keys()).join(' ').toStdString();
+    for (const QString& name : Snapshot(dir).keys())
+      EXPECT_TRUE(now.contains(name) || name.endsWith(".quilbo-part")) << when.toStdString() << ": " << name.toStdString();
+  };
+  int writes = 0, recoveries = 0;
+  for (int stop = 1;; ++stop) {
+    Put(dir, old);
+    // The write ends just before its step stop.
+    const int wrote = InChild([&] {
+      maintenance::SetWriterStepHook([stop](int step) {
+        if (step == stop) _exit(kEnded);
+        return true;
+      });
+      return BackUpTo(dir) ? 0 : 1;
+    });
+    if (wrote == 0) break;
+    ASSERT_EQ(wrote, kEnded) << stop;
+    ++writes;
+    const Files left = Snapshot(dir);
+    // The recovery's steps on what the write left.
+    int steps = 0;
+    maintenance::SetRecoveryStepHook([&steps](int) { return ++steps, true; });
+    ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, record)) << stop;
+    maintenance::SetRecoveryStepHook({});
+    // At the writer's phase boundaries the recovery ends (the program cut
+    // off) before each of its steps, or a step of it fails (as a rename the
+    // system refuses; the folder is left as by an end there); elsewhere its
+    // first step fails. Either way the next reader runs it again, and the
+    // next write finds the folder in order.
+    const bool everyStep = stop == 2 || stop == 3 || stop == 26 || stop == 27 || stop == 50 || stop == 51;
+    const bool ended = stop == 2 || stop == 27 || stop == 51;
+    for (int rstop = 1; rstop <= (everyStep ? steps : std::min(steps, 1)); ++rstop) {
+      const QString when = QStringLiteral("write ended at %1, recovery at %2").arg(stop).arg(rstop);
+      if (ended) {
+        Put(dir, left);
+        ASSERT_EQ(InChild([&] {
+                    maintenance::SetRecoveryStepHook([rstop](int step) {
+                      if (step == rstop) _exit(kEnded);
+                      return true;
+                    });
+                    maintenance::RecoverInterruptedWrite(dir, record);
+                    return 0;
+                  }),
+                  kEnded)
+            << when.toStdString();
+        oldOrNew(when);
+        ++recoveries;
+      }
+      Put(dir, left);
+      maintenance::SetRecoveryStepHook([rstop](int step) { return step != rstop; });
+      EXPECT_THROW(maintenance::RecoverInterruptedWrite(dir, record), db::DbError) << when.toStdString();
+      maintenance::SetRecoveryStepHook({});
+      oldOrNew(when + " (failed)");
+      ++recoveries;
+    }
+    if (everyStep || stop % 8 == 0) {
+      ASSERT_TRUE(BackUpTo(dir)) << stop;
+      const Files now = Visible(dir);
+      EXPECT_EQ(WithoutRecord(now), WithoutRecord(fresh)) << stop;
+      EXPECT_EQ(Snapshot(dir).size(), now.size()) << stop;
+    }
+  }
+  EXPECT_GT(writes, 70);
+  EXPECT_GT(recoveries, 300);
+}
+
+TEST_F(Safety, AJournalThatDoesNotFitTheFolderIsRefusedWithTheFolderUntouched) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString record = maintenance::FolderRecordName();
+  const QString journal = "." + record + ".quilbo-journal";
+  // A write ended in folder "other" just after its journal: the journal as
+  // another folder holds it.
+  const QString other = folder("other");
+  Put(other, old);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 2) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(other) ? 0 : 1;
+            }),
+            kEnded);
+  const QByteArray foreign = ReadBytes(other + journal);
+  // The previous version's journal of a write into an empty folder, ended
+  // after its first two files took their names.
+  const QString empty = folder("empty");
+  QDir().mkpath(empty);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 3) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(empty) ? 0 : 1;
+            }),
+            kEnded);
+  const Files firstWrite = Snapshot(empty);
+  QByteArray previousVersion;
+  for (const QByteArray& line : ReadBytes(empty + journal).split('\n')) {
+    if (line.startsWith("run\t")) previousVersion += line + "\n";
+    if (line.startsWith("file\t")) previousVersion += line.left(line.indexOf('\t', 5)) + "\r\n";
+  }
+
+  struct Case {
+    const char* what;
+    Files folder;
+    QByteArray journal;
+  };
+  const Case cases[] = {
+      {"another folder's journal over a whole backup", fresh, foreign},
+      {"another folder's journal over a folder without files", {}, foreign},
+      {"a damaged journal", fresh, foreign.left(foreign.size() / 2)},
+      {"not a journal", fresh, "Quilbo file set 1\r\n"},
+      {"the previous version's journal that cannot tell old from new", firstWrite, previousVersion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString dir = folder("refused");
+    Put(dir, c.folder);
+    QFile f(dir + journal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.journal);
+    f.close();
+    const Files before = Snapshot(dir);
+    try {
+      maintenance::RecoverInterruptedWrite(dir, record);
+      ADD_FAILURE() << "obeyed";
+    } catch (const db::DbError& e) {
+      EXPECT_TRUE(e.text().contains(QStringLiteral("无法确定哪些文件是原有的"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+
+  // The previous version's journal where the moved-aside files tell it all:
+  // the earlier backup comes back whole.
+  const QString dir = folder("previous");
+  Put(dir, old);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 28) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(dir) ? 0 : 1;
+            }),
+            kEnded);
+  QByteArray oldStyle;
+  for (const QByteArray& line : ReadBytes(dir + journal).split('\n')) {
+    if (line.startsWith("run\t")) oldStyle += line + "\n";
+    if (line.startsWith("file\t")) oldStyle += line.left(line.indexOf('\t', 5)) + "\r\n";
+  }
+  QFile f(dir + journal);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(oldStyle);
+  f.close();
+  ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, record));
+  EXPECT_EQ(Snapshot(dir), old);
+}
+
+TEST_F(Safety, TheRestoreScreenPutsAFolderInOrderBeforeCountingItsFiles) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const auto before = SetRows("01");
+  const QString dir = folder("interrupted");
+  // A backup into the folder ended after moving the record and two files
+  // aside: only 21 files under their names.
+  Put(dir, old);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 5) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(dir) ? 0 : 1;
+            }),
+            kEnded);
+  ASSERT_EQ(Visible(dir).size(), 21);
+  t.connection().exec("DELETE FROM T_TEKIYO WHERE CID = '01'");
+  {
+    ui::MessageRecorder boxes;
+    boxes.answerNext(ui::Answer::Yes);
+    RestoreThroughScreen(dir);
+    ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
+    EXPECT_EQ(Snapshot(dir), old);
+  }
+  // The earlier backup: its books are the ones before the change.
+  EXPECT_NE(SetRows("01")["T_TEKIYO"], before["T_TEKIYO"]);
+  EXPECT_TRUE(SetRows("01")["T_TEKIYO"].join("").contains(QStringLiteral("现金")));
+
+  // A folder that cannot be put in order: the reason, and nothing else.
+  QFile journal(dir + "." + maintenance::FolderRecordName() + ".quilbo-journal");
+  ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+  journal.write("not a journal\r\n");
+  journal.close();
+  ui::MessageRecorder boxes;
+  RestoreThroughScreen(dir);
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("有一次没有完成的写入"))) << boxes.texts()[0].toStdString();
+}
+
+TEST_F(Safety, AFileChangedAfterTheChecksIsNotLoaded) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("changed");
+  const QByteArray lines = fresh.value("T_004.txt");
+  const qsizetype secondLine = lines.indexOf("\r\n") + 2;
+  struct Case {
+    const char* what;
+    bool record;
+    std::function<void(const QString&)> change;
+  };
+  const Case cases[] = {
+      {"a line dropped", true, [&](const QString& d) { Rewrite(d + "T_004.txt", [&](QByteArray& b) { b.remove(0, secondLine); }); }},
+      {"the earlier backup's file", true, [&](const QString& d) { Rewrite(d + "T_010.txt", [&](QByteArray& b) { b = old.value("T_010.txt"); }); }},
+      {"a line dropped, no record", false, [&](const QString& d) { Rewrite(d + "T_004.txt", [&](QByteArray& b) { b.remove(0, secondLine); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(dir, c.record ? fresh : WithoutRecord(fresh));
+    t.connection().exec("DELETE FROM T_TEKIYO WHERE CID = '01'");
+    const auto before = Everything();
+    quilbo::Run().PeriodLabel = "unchanged";
+    ui::MessageRecorder boxes;
+    // The file changes while the question is open (a copy still finishing).
+    ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      if (r.buttons == ui::Buttons::YesNo) {
+        c.change(dir);
+        return ui::Answer::Yes;
+      }
+      return recorder(r);
+    });
+    RestoreThroughScreen(dir);
+    ui::SetPresenter(recorder);
+    ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("在检查之后被改动"))) << boxes.texts()[0].toStdString();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(quilbo::Run().PeriodLabel, "unchanged");
+  }
 }
