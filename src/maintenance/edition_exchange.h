@@ -104,8 +104,9 @@ struct ImportOutcome {
 // The import ("日文版数据导入") from folder, decoding texts with list: in
 // one transaction the current set's rows of every catalogued table are
 // replaced by the files' records (the four chart tables updated account by
-// account), every month of the imported year is marked stale and the set's
-// monthly totals are emptied. PeriodLabel changes and NowYearLoaded becomes
+// account), the stored annual vector becomes the one of the year the
+// imported archive holds (StoreArchivedYearVector), every month of the
+// imported year is marked stale and the set's monthly totals are emptied. PeriodLabel changes and NowYearLoaded becomes
 // true only after the commit, and outcome (when given) is filled; the screen
 // then shows ImportNotice. Any fault (a record of another set, a code or
 // amount that cannot be read, a refused rate, a chart row the receiving

@@ -11,6 +11,7 @@
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
+#include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -455,6 +456,9 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     if (!s.outcome.kisyuDate.isValid())
       throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 中没有账套信息。"));
 
+    // The archive came with the files: the stored vector becomes the one of
+    // the year it holds, as after a restore.
+    if (Result stored = StoreArchivedYearVector(); !stored) return stored;
     // Every month of the imported year is recalculated on the next request.
     if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate)))
       throw Reported{};

@@ -22,6 +22,7 @@
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "maintenance/result_boxes.h"
@@ -330,6 +331,35 @@ TEST_F(RestoredYears, ARestoreForwardAgainStoresTheLaterArchivedYearsVector) {
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList{"2026/01/01"});
   EXPECT_EQ(Stored(), QStringList{"200.00|2025/12/31"});
   ExpectPreviousColumn(Columns().first, "200", "100");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// The exchange import replaces the archive as a restore does: books
+// exported during 2025 and read back after the year-end of 2025 take the
+// vector of the 2024 they archive, not the 2025 one stored before.
+TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVector) {
+  Sale("2024/06/10", "100");
+  YearEnd();
+  Sale("2025/06/10", "200");
+  const QString folder = db_->folder() + QStringLiteral("exchange/");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    ui::MessageRecorder boxes;
+    ASSERT_TRUE(ShowResult(maintenance::ExportEditionFiles(folder))) << boxes.texts().join(" | ").toStdString();
+  }
+  const PlainBooks exported = books_;
+  YearEnd();
+  Sale("2026/06/10", "300");
+  ASSERT_EQ(Stored(), QStringList{"200.00|2025/12/31"});
+
+  ui::MessageRecorder boxes;
+  ASSERT_TRUE(ShowResult(maintenance::ImportEditionFiles(folder, maintenance::CharacterList::Chinese)))
+      << boxes.texts().join(" | ").toStdString();
+  books_ = exported;
+  EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList{"2025/01/01"});
+  EXPECT_EQ(Stored(), QStringList{"100.00|2024/12/31"});
+  ExpectPreviousColumn(Columns().first, "100", "0");
+  EXPECT_TRUE(Mismatches().isEmpty()) << Mismatches().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
