@@ -39,9 +39,10 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
   };
   const Result written = DataBackUp(request);
   busy.reset();
-  if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
+  // The work has ended: its label goes before any box is shown.
   if (messageLabel) messageLabel->setVisible(false);
   ui::Repaint(caller);
+  if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
   return ShowResult(written);
 }
 

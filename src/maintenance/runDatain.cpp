@@ -39,11 +39,17 @@ void runDatain::cmdStr_Click() {
   {
     ui::BusyCursor busy;
     showWorking(true);
-    result = ImportMonthFiles(picked.folderWithSeparator(), *month, [&busy](const QString& warning) {
+    result = ImportMonthFiles(picked.folderWithSeparator(), *month, [this, &busy](const QString& warning) {
       busy.restore();
-      return AskToReadUnchecked(warning);
+      // Nothing is read while the question waits.
+      showWorking(false);
+      const bool read = AskToReadUnchecked(warning);
+      if (read) showWorking(true);
+      return read;
     });
     busy.restore();
+    // The working label shows only while the files are read, never behind a box.
+    showWorking(false);
     ShowResult(result.failure);
     if (result.imported) {
       // The period label follows the stored books record again.
@@ -54,7 +60,6 @@ void runDatain::cmdStr_Click() {
     } else if (!result.refusal.isEmpty()) {
       ui::ShowMessageTitled(result.refusalTitle, result.refusal);
     }
-    showWorking(false);
   }
 }
 

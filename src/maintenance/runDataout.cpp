@@ -49,14 +49,18 @@ void runDataout::cmdStart_Click() {
     showWorking(true);
     Result pair = WriteMonthPair(picked.folderWithSeparator(), *month);
     busy.restore();
+    // The working label shows only while the pair is written, never behind a box.
+    showWorking(false);
     while (pair.isDatabaseInUse() &&
            ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"))) {
       ui::BusyCursor again;
+      showWorking(true);
       pair = WriteMonthPair(picked.folderWithSeparator(), *month);
+      again.restore();
+      showWorking(false);
     }
     written = ShowResult(pair);
     if (written) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
-    showWorking(false);
   }
   cmdBack->setFocus();
 }

@@ -117,7 +117,8 @@ TEST_F(MonthScreens, ExportAMonthFromTheMenuThenNothingIsLeftToExport) {
   EXPECT_EQ(boxes.seen()[0].defaultButton, ui::Answer::No);
   EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据备份成功！"));
   EXPECT_EQ(boxes.seen()[1].icon, ui::Icon::Information);
-  EXPECT_TRUE(labelShown);
+  // The pair is written by then: no working label behind the notice.
+  EXPECT_FALSE(labelShown);
   EXPECT_FALSE(s->lblMessage->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QStringList(Snapshot(dir.path()).keys()),
@@ -154,8 +155,10 @@ TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
                                                                  quilbo::testing::OtherProgram::Holds::Read);
     ASSERT_TRUE(other->held());
     std::vector<ui::MessageRequest> seen;
+    bool labelAtBox = false;
     const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
       seen.push_back(r);
+      labelAtBox = labelAtBox || s->lblMessage->isVisible();
       if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;
       if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
       if (answer == ui::Answer::Retry) other->finish();
@@ -170,6 +173,7 @@ TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
     ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : 2u) << texts.join(" | ").toStdString();
     EXPECT_EQ(seen[1].text, inUse);
     EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    EXPECT_FALSE(labelAtBox);  // nothing is written while a box waits
     if (answer == ui::Answer::Cancel) {
       EXPECT_TRUE(Snapshot(dir.path()).isEmpty());
       EXPECT_EQ(Marked(), "0");

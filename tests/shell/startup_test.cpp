@@ -386,7 +386,14 @@ TEST_F(Startup, ExitAsksForTheBackupAndEnds) {
     m->show();
     boxes.clear();
     boxes.answerNext(answer);
+    bool labelAtNotice = false;
+    const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      if (r.text == QStringLiteral("数据备份成功！")) labelAtNotice = m->lblMessage->isVisible();
+      return recorder(r);
+    });
     m->cmdEnd->click();
+    ui::SetPresenter(recorder);
+    EXPECT_FALSE(labelAtNotice);  // the backup has ended: its working label is gone
     ASSERT_GE(boxes.seen().size(), 1u);
     const ui::MessageRequest& q = boxes.seen()[0];
     EXPECT_EQ(q.text, kBackupQuestion);
