@@ -115,7 +115,11 @@ void PreviewView::paintEvent(QPaintEvent*) {
     painter.setClipRect(paper);
     painter.translate(x, y);
     painter.scale(zoom_ * 25.4 / dpiX, zoom_ * 25.4 / dpiY);
-    PagePainter(doc_, painter, dpiX, dpiY).paint(doc_.page(i));
+    try {
+      PagePainter(doc_, painter, dpiX, dpiY).paint(doc_.page(i));
+    } catch (const db::DbError&) {
+      // A page whose rows cannot be read stays blank; printing it reports.
+    }
     ++laidOut_;
     painter.restore();
   }
