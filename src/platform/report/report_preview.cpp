@@ -150,6 +150,13 @@ ReportPreview::ReportPreview(ReportDocument doc, QWidget* parent) : QMainWindow(
   // A preview is read at the screen's size: also where no window manager
   // maximises it, it opens covering the screen, never as a strip.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  // A preview still open when the program ends lets its report's file go
+  // before the program's own connection and QtSql are gone.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    delete view_;
+    view_ = nullptr;
+    doc_ = ReportDocument();
+  });
 }
 
 ReportPreview::~ReportPreview() {
