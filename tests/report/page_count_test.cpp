@@ -219,3 +219,25 @@ TEST(PageCount, PagesReadLaterShowTheRowsAsTheyWere) {
   EXPECT_TRUE(texts(0).contains("旧行1"));
   EXPECT_TRUE(texts(pages - 1).contains(QStringLiteral("第%1页 共%1页").arg(pages)));
 }
+
+// While the report's rows are copied aside the file is held as it was;
+// then it is let go: a document still open never keeps the program from
+// writing.
+TEST(PageCount, TheFileIsLetGoOnceTheRowsAreCopied) {
+  ReportDatabase t;
+  auto& c = t.connection();
+  {
+    db::Transaction tx(c);
+    for (int i = 0; i < 3000; ++i)
+      quilbo::testing::AddLedgerLine(c, "004", "100", "现金", "24.01.05", QString::number(i + 1), "行", "601", "办公费",
+                                     10000, 0, 10000);
+    tx.commit();
+  }
+  const ReportDocument doc = LoadReport(t.databasePath(), "R_TEST");
+  // A page past the first rows read waits for the copy.
+  EXPECT_FALSE(doc.page(doc.pageCount() - 1).items.empty());
+  db::Connection writer;
+  writer.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;Timeout=100;").arg(t.databasePath()));
+  EXPECT_NO_THROW(writer.exec("DELETE FROM T_SKANMT_OUT"));
+  EXPECT_FALSE(doc.page(doc.pageCount() / 2).items.empty());
+}
