@@ -9,9 +9,10 @@
 //   - the resident memory after the preview is closed, against the figure
 //     before it was opened                                           target <= +50 MB
 // and the ratios of those times to a warm raw read of the report's rows.
-// QUILBO_BENCH_REPORT_LINES replaces the larger size (1000000 measures a
-// million lines by hand; the targets are stated for 100,000).
+// QUILBO_BENCH_REPORT_LINES adds a larger size by hand (1000000: a million
+// lines, with the same targets of its own).
 #include <QApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -137,22 +138,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(r.text));
     return r.defaultButton;
   });
-  const int large = qEnvironmentVariableIntValue("QUILBO_BENCH_REPORT_LINES") > 0
-                        ? qEnvironmentVariableIntValue("QUILBO_BENCH_REPORT_LINES")
-                        : 100000;
+  const int larger = qEnvironmentVariableIntValue("QUILBO_BENCH_REPORT_LINES");
+  std::vector<int> sizes{10000, 100000};
+  if (larger > 0 && larger != 100000) sizes.push_back(larger);
   std::printf("%9s %6s %9s %9s %9s %10s %8s %8s %8s %8s\n", "lines", "pages", "raw ms", "first ms", "pdf ms",
               "first/raw", "pdf/raw", "peak MB", "before", "after");
-  Figures big;
-  for (int lines : {10000, large}) {
+  std::vector<std::pair<int, Figures>> measured;
+  for (int lines : sizes) {
     const Figures f = Measure(lines, dir.path());
     std::printf("%9d %6d %9.1f %9.1f %9.1f %10.2f %8.2f %8.0f %8.0f %8.0f\n", lines, f.pages, f.raw, f.first, f.pdf,
                 f.first / f.raw, f.pdf / f.raw, f.peak, f.before, f.after);
     std::fflush(stdout);
-    big = f;
+    measured.push_back({lines, f});
   }
-  bool met = bench::Target("first page ms at the larger size", big.first, 1000);
-  met = bench::Target("peak resident MB while previewing and printing", big.peak, 150) && met;
-  met = bench::Target("resident MB after the preview closed - before it opened", big.after - big.before, 50) && met;
+  bool met = true;
+  for (const auto& [lines, f] : measured) {
+    if (lines < 100000) continue;
+    const QByteArray at = (QStringLiteral(" at ") + QLocale(QLocale::English).toString(lines) + QStringLiteral(" lines")).toUtf8();
+    met = bench::Target(("first page ms" + at).constData(), f.first, 1000) && met;
+    met = bench::Target(("peak resident MB while previewing and printing" + at).constData(), f.peak, 150) && met;
+    met = bench::Target(("resident MB after the preview closed - before it opened" + at).constData(), f.after - f.before,
+                        50) &&
+          met;
+  }
   db::DbConnection().close();
   return met ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 #include "platform/report/print_access_report.h"
 
-#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <exception>
@@ -8,6 +7,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/report/printers.h"
+#include "platform/report/report_file.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/messages.h"
 
@@ -17,38 +17,12 @@ using db::DbError;
 
 namespace {
 
-// The database file opened for reading beside the run's connection: never
-// created, never written. StepAPI=1 lets the driver step through a report's
-// rows as they are read instead of holding the whole result first.
-class ReportFile {
- public:
-  explicit ReportFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-      throw DbError(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(path));
-    try {
-      c_.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;StepAPI=1;").arg(path));
-      c_.exec(QStringLiteral("PRAGMA query_only = 1"));
-      // A file that is not a database shows only when it is read.
-      c_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-    } catch (const DbError& e) {
-      throw DbError(kCannotOpenFile, e.text());
-    }
-  }
-  db::Connection& connection() { return c_; }
-
- private:
-  db::Connection c_;
-};
-
-ReportDocument Build(ReportFile& file, const QString& reportName) {
-  return BuildDocument(LoadDefinition(file.connection(), reportName), file.connection());
-}
+std::shared_ptr<ReportFile> OpenReportFile(const QString& path) { return std::make_shared<ReportFile>(path); }
 
 }  // namespace
 
 ReportDocument LoadReport(const QString& databasePath, const QString& reportName) {
-  ReportFile file(databasePath);
-  return Build(file, reportName);
+  return BuildDocument(OpenReportFile(databasePath), reportName);
 }
 
 void WritePdf(const ReportDocument& doc, const QString& pdfPath) {
@@ -99,9 +73,9 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
 
   // Always the file of the run's connection.
   const QString path = db::DbConnection().isOpen() ? db::DbConnection().databasePath() : QString();
-  std::unique_ptr<ReportFile> file;
+  std::shared_ptr<ReportFile> file;
   try {
-    file = std::make_unique<ReportFile>(path);
+    file = OpenReportFile(path);
   } catch (const DbError& e) {
     if (e.number() == kFileNotFound) {
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("PrintAccessReport"));
@@ -114,8 +88,7 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
   try {
     switch (mode) {
       case 0: {
-        ReportDocument doc = Build(*file, reportName);
-        file.reset();
+        ReportDocument doc = BuildDocument(std::move(file), reportName);
         auto* preview = new ReportPreview(std::move(doc));
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->showMaximized();
@@ -124,8 +97,7 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
         break;
       }
       case 1: {
-        ReportDocument doc = Build(*file, reportName);
-        file.reset();
+        ReportDocument doc = BuildDocument(std::move(file), reportName);
         PrintDocument(doc);
         break;
       }

@@ -5,15 +5,17 @@
 #include <QMap>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <map>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "platform/core/clock.h"
+#include "platform/report/report_file.h"
 #include "platform/text/money.h"
 
 namespace quilbo::report {
@@ -24,7 +26,11 @@ using db::DbError;
 struct PlanOp {
   enum Kind : quint8 { Head, SectionHead, GroupLine, Body, Fixed };
   double y = 0;
-  quint64 ref = 0;  // GroupLine, Body: where its texts start in the store; Fixed: the item's index
+  // GroupLine: the place of the group's first row in its section; Body: the
+  // first row's place (the next rows follow it, a row height apart); Fixed:
+  // the item's index.
+  quint64 ref = 0;
+  quint32 rows = 0;  // Body: how many rows
   quint16 section = 0;
   Kind kind = Head;
 };
@@ -40,19 +46,72 @@ struct HeaderTexts {
   std::array<bool, 3> set{};
 };
 
+// A template of a section's row with each field's place in the row and its
+// kind looked up once.
+struct Compiled {
+  const Template* t = nullptr;
+  std::vector<int> index;          // per part: the place in the row, or -1
+  std::vector<schema::Kind> kind;  // per part
+};
+struct CompiledColumn {
+  int index = -1;  // the column's place in the row, or -1 for a text
+  schema::Kind kind = schema::Kind::Text;
+  Compiled text;
+};
+
+// One source row: the values of the columns the section needs, in the
+// order of RowQuery::needed.
+using Row = std::vector<QVariant>;
+
+// The statement reading a section's rows and the columns a row keeps.
+struct RowQuery {
+  QString sql;
+  QVariantList params;
+  QStringList needed;
+  QStringList selected;  // every column the statement gives, needed first
+};
+
+// Where a section's rows are read once the first page is out: the copy of
+// them made on the file's thread (touched there only).
+struct RowCopies {
+  std::vector<QString> tables;  // per section: the temporary table, empty until copied
+};
+
+struct SectionPlan {
+  QString source;  // the table the section reads (the first, for several)
+  RowQuery query;
+  std::vector<CompiledColumn> columns;
+  Compiled groupHeader;
+  quint64 rows = 0;
+};
+
+// The last rows read of one section, kept for the pages next to them.
+struct RowBlock {
+  int section = -1;
+  quint64 first = 0;
+  std::vector<Row> rows;
+};
+
 struct PagePlan {
   ReportDefinition def;
   double width = 0, height = 0, left = 0, usable = 0, footer = 0, titleHeight = 0;
-  // Texts without a row, resolved once when the report was read (so the
-  // day of printing is the day it was asked for on every page).
+  // Texts without a row, resolved once when the report was asked for (so
+  // the day of printing is the day it was asked for on every page).
   QString title;
   std::vector<HeaderTexts> header;
   QString pageNumber;
   std::vector<QString> headings;  // per section
-  // The texts of group lines and body rows: each a length and its UTF-8.
-  QByteArray store;
+  QMap<QString, QString> headerValues;  // "TABLE.COLUMN" -> printed text
+  QString today;
   std::vector<PageItem> fixed;  // the items of fixed forms, laid out whole (they are short)
   std::vector<PlannedPage> pages;
+  std::vector<SectionPlan> sections;
+  std::shared_ptr<ReportFile> file;
+  std::shared_ptr<RowCopies> copies;
+  // Rows read for the pages in sight, and the group lines read.
+  mutable std::mutex cacheMutex;
+  mutable RowBlock block;
+  mutable std::map<std::pair<int, quint64>, QString> groupLines;
 };
 
 namespace {
@@ -123,22 +182,6 @@ HeaderValues ReadHeaderValues(const ReportDefinition& d, db::Connection& c) {
 }
 
 
-QString ReadText(const QByteArray& store, quint64& at) {
-  quint32 length = 0;
-  std::memcpy(&length, QByteArrayView(store).data() + at, sizeof length);
-  at += sizeof length;
-  QString s = QString::fromUtf8(store.constData() + at, length);
-  at += length;
-  return s;
-}
-
-void PutText(QByteArray& store, const QString& s) {
-  const QByteArray utf8 = s.toUtf8();
-  const quint32 length = static_cast<quint32>(utf8.size());
-  store.append(reinterpret_cast<const char*>(&length), sizeof length);
-  store.append(utf8);
-}
-
 bool IsNumber(schema::Kind kind) {
   return kind == schema::Kind::Amount || kind == schema::Kind::Rate || kind == schema::Kind::Integer;
 }
@@ -147,17 +190,6 @@ PageItem TextItem(QRectF r, QString s, Align a, FontRole role, bool number = fal
   return PageItem{PageItem::Text, r, std::move(s), a, role, number};
 }
 PageItem BoxItem(QRectF r) { return PageItem{PageItem::Box, r, {}, Align::Left, FontRole::Body, false}; }
-
-// One source row: the values of the columns the section needs, in the
-// order of RowQuery::needed.
-using Row = std::vector<QVariant>;
-
-// The statement reading a section's rows and the columns a row keeps.
-struct RowQuery {
-  QString sql;
-  QVariantList params;
-  QStringList needed;
-};
 
 RowQuery SectionQuery(const SectionDef& s) {
   const schema::Table& t = *s.source;
@@ -208,18 +240,195 @@ RowQuery SectionQuery(const SectionDef& s) {
     }
     q.sql = parts.join(u" UNION ALL ");
     order << QStringLiteral("\"_part\"") << QStringLiteral("\"_row\"");
+    selected << QStringLiteral("_part") << QStringLiteral("_row");
   }
   q.sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+  q.selected = selected;
   return q;
 }
 
-// Decides, row by row as they are read, which lines go on which page and at
-// what height, storing each row's printed texts once.
+// The printed texts of a section's rows: templates resolved against the
+// values read once (header fields, the day of asking) and a row's fields.
+class RowTexts {
+ public:
+  RowTexts(const QMap<QString, QString>& header, QString today) : header_(header), today_(std::move(today)) {}
+
+  // A part that does not depend on a row (a row's field reads as nothing).
+  QString part(const Template::Part& p) const {
+    switch (p.kind) {
+      case Template::Part::Literal: return p.text;
+      case Template::Part::Page: return kPageMark;
+      case Template::Part::Pages: return kPagesMark;
+      case Template::Part::Today: return today_;
+      case Template::Part::Header: return header_.value(p.table + QLatin1Char('.') + p.column);
+      case Template::Part::Row: break;
+    }
+    return {};
+  }
+  QString text(const Template& t) const {
+    QString out;
+    for (const auto& p : t.parts) out += part(p);
+    return out;
+  }
+  QString text(const Compiled& c, const Row& row) const {
+    QString out;
+    for (size_t i = 0; i < c.t->parts.size(); ++i) {
+      const auto& p = c.t->parts[i];
+      if (p.kind == Template::Part::Row)
+        out += FormatPlain(row[c.index[i]], c.kind[i]);
+      else
+        out += part(p);
+    }
+    return out;
+  }
+
+  static Compiled compile(const Template& t, const schema::Table& source, const QStringList& needed) {
+    Compiled c;
+    c.t = &t;
+    for (const auto& p : t.parts) {
+      const bool field = p.kind == Template::Part::Row;
+      c.index.push_back(field ? static_cast<int>(needed.indexOf(p.text)) : -1);
+      c.kind.push_back(field ? source.columns[source.indexOf(p.text)].kind : schema::Kind::Text);
+    }
+    return c;
+  }
+  static std::vector<CompiledColumn> compile(const SectionDef& s, const QStringList& needed) {
+    std::vector<CompiledColumn> columns;
+    for (const ColumnDef& col : s.columns) {
+      CompiledColumn c;
+      if (!col.column.isEmpty()) {
+        c.index = static_cast<int>(needed.indexOf(col.column));
+        c.kind = s.source->columns[s.source->indexOf(col.column)].kind;
+      } else {
+        c.text = compile(col.text, *s.source, needed);
+      }
+      columns.push_back(std::move(c));
+    }
+    return columns;
+  }
+
+ private:
+  const QMap<QString, QString>& header_;
+  QString today_;
+};
+
+QString TodayText() { return Clock::today().toString(QStringLiteral("yyyy/MM/dd")); }
+
+// Whether a template can print as nothing: only when none of its parts is
+// a text of its own, a page number or the day.
+bool CanBeBlank(const Template& t) {
+  for (const auto& p : t.parts) {
+    if (p.kind == Template::Part::Literal && !p.text.isEmpty()) return false;
+    if (p.kind == Template::Part::Page || p.kind == Template::Part::Pages || p.kind == Template::Part::Today) return false;
+  }
+  return true;
+}
+
+// The runs of one section found by reading its rows in order: a new run
+// where the group value changes (compared as printed text, NULL as
+// nothing).
+std::vector<RowRun> ReadSectionRuns(const SectionDef& s, db::Connection& c, const RowTexts& texts) {
+  const RowQuery q = SectionQuery(s);
+  std::vector<RowRun> runs;
+  const int groupIndex = s.group ? static_cast<int>(q.needed.indexOf(s.group->column)) : -1;
+  const Compiled header = s.group ? RowTexts::compile(s.group->header, *s.source, q.needed) : Compiled{};
+  db::Reader r = c.read(q.sql, q.params);
+  Row row(q.needed.size());
+  QString lastKey;
+  quint64 index = 0;
+  while (r.next()) {
+    if (runs.empty() || s.group) {
+      for (int i = 0; i < q.needed.size(); ++i) row[i] = r.value(i);
+      const QString key = s.group ? row[groupIndex].toString() : QString();
+      if (runs.empty() || key != lastKey) {
+        runs.push_back(RowRun{index, 0, s.group ? texts.text(header, row).isEmpty() : true});
+        lastKey = key;
+      }
+    }
+    ++runs.back().rows;
+    ++index;
+  }
+  return runs;
+}
+
+// The runs of one section counted by the database: the rows of each group
+// value with the first and last row of each, one grouped query. The values
+// form runs in the order the rows were written when no value's rows reach
+// past the next value's first row; otherwise, or when the section reads in
+// another order, the group values are read in order. Without a group, the
+// rows are counted.
+std::vector<RowRun> CountSectionRuns(const SectionDef& s, db::Connection& c, const RowTexts& texts) {
+  QStringList conditions;
+  QVariantList params;
+  for (const auto& [col, value] : s.where) {
+    conditions << QStringLiteral("\"%1\" = ?").arg(col);
+    params << value;
+  }
+  const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(u" AND ");
+  if (!s.group) {
+    std::vector<const schema::Table*> tables{s.source};
+    tables.insert(tables.end(), s.unionWith.begin(), s.unionWith.end());
+    quint64 rows = 0;
+    for (const schema::Table* t : tables)
+      rows += c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"%2").arg(t->name, where), params).toULongLong();
+    if (rows == 0) return {};
+    return {RowRun{0, rows, true}};
+  }
+  if (!s.unionWith.empty() || !s.orderBy.isEmpty()) return ReadSectionRuns(s, c, texts);
+
+  struct Group {
+    qint64 min, max;
+    quint64 rows;
+  };
+  std::vector<Group> groups;
+  {
+    // The value as the rows compare it: its text, NULL as the empty text.
+    db::Reader r = c.read(QStringLiteral("SELECT COUNT(*), MIN(rowid), MAX(rowid) FROM \"%1\"%2 "
+                                         "GROUP BY COALESCE(CAST(\"%3\" AS TEXT), '')")
+                              .arg(s.source->name, where, s.group->column),
+                          params);
+    while (r.next())
+      groups.push_back(Group{r.integer(1), r.integer(2), static_cast<quint64>(r.integer(0))});
+  }
+  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.min < b.min; });
+  for (size_t i = 1; i < groups.size(); ++i)
+    if (groups[i - 1].max > groups[i].min) return ReadSectionRuns(s, c, texts);
+
+  std::vector<RowRun> runs;
+  quint64 first = 0;
+  const bool blank = CanBeBlank(s.group->header);
+  const RowQuery q = SectionQuery(s);
+  const Compiled header = RowTexts::compile(s.group->header, *s.source, q.needed);
+  QStringList quoted;
+  for (const QString& col : q.needed) quoted << QStringLiteral("\"%1\"").arg(col);
+  for (const Group& g : groups) {
+    RowRun run{first, g.rows, false};
+    if (blank) {
+      // The group line of a header made of fields alone: its first row's.
+      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\" WHERE rowid = %3")
+                                .arg(quoted.join(u", "), s.source->name)
+                                .arg(g.min));
+      Row row(q.needed.size());
+      if (r.next())
+        for (int i = 0; i < q.needed.size(); ++i) row[i] = r.value(i);
+      run.headerEmpty = texts.text(header, row).isEmpty();
+    }
+    runs.push_back(run);
+    first += g.rows;
+  }
+  return runs;
+}
+
+// Decides from the runs of rows alone which lines go on which page and at
+// what height; the rows are read only when a page is laid out.
 class Planner {
  public:
-  Planner(const ReportDefinition& d, HeaderValues header) : plan_(std::make_shared<PagePlan>()), header_(std::move(header)) {
+  Planner(const ReportDefinition& d, QMap<QString, QString> header) : plan_(std::make_shared<PagePlan>()) {
     PagePlan& p = *plan_;
     p.def = d;
+    p.headerValues = std::move(header);
+    p.today = TodayText();
+    const RowTexts texts(p.headerValues, p.today);
     QSizeF size = QPageSize(d.pageSize).size(QPageSize::Millimeter);
     if (d.orientation == QPageLayout::Landscape) size.transpose();
     p.width = size.width();
@@ -229,22 +438,30 @@ class Planner {
     p.footer = d.pageNumber.isEmpty() ? 0 : d.rowHeight;
     bottom_ = p.height - d.marginBottom - p.footer;
     p.titleHeight = d.title.isEmpty() ? 0 : d.titlePoints * 0.3528 * 1.9;
-    p.title = resolve(d.title);
+    p.title = texts.text(d.title);
     p.title.remove(kPageMark).remove(kPagesMark);
     for (const HeaderRow& h : d.header) {
       HeaderTexts t;
       const Template* parts[] = {&h.left, &h.center, &h.right};
       for (int i = 0; i < 3; ++i) {
         t.set[i] = !parts[i]->isEmpty();
-        if (t.set[i]) t.text[i] = resolve(*parts[i]);
+        if (t.set[i]) t.text[i] = texts.text(*parts[i]);
       }
       p.header.push_back(std::move(t));
     }
-    p.pageNumber = resolve(d.pageNumber);
-    for (const SectionDef& s : d.sections) p.headings.push_back(resolve(s.heading));
+    p.pageNumber = texts.text(d.pageNumber);
+    for (const SectionDef& s : p.def.sections) {
+      p.headings.push_back(texts.text(s.heading));
+      SectionPlan sp;
+      sp.source = s.source->name;
+      sp.query = SectionQuery(s);
+      sp.columns = RowTexts::compile(s, sp.query.needed);
+      if (s.group) sp.groupHeader = RowTexts::compile(s.group->header, *s.source, sp.query.needed);
+      p.sections.push_back(std::move(sp));
+    }
   }
 
-  void section(int index, db::Reader& reader, const QStringList& needed) {
+  void section(int index, const std::vector<RowRun>& runs) {
     const SectionDef& s = plan_->def.sections[index];
     section_ = &s;
     sectionIndex_ = static_cast<quint16>(index);
@@ -265,35 +482,26 @@ class Planner {
       pending_ = true;
       if (plan_->def.pageNumbersPerGroup) ++run_;
     }
-    compile(s, needed);
-    const int groupIndex = s.group ? static_cast<int>(needed.indexOf(s.group->column)) : -1;
-    const Compiled groupHeader = s.group ? compile(s.group->header, needed) : Compiled{};
-    QString lastKey;
     bool first = true;
-    Row row(needed.size());
-    while (reader.next()) {
-      for (int i = 0; i < needed.size(); ++i) row[i] = reader.value(i);
+    for (const RowRun& run : runs) {
       if (s.group) {
-        const QString key = row[groupIndex].toString();
-        if (first || key != lastKey) {
-          const QString header = resolve(groupHeader, row);
-          groupEmpty_ = header.isEmpty();
-          groupRef_ = static_cast<quint64>(plan_->store.size());
-          PutText(plan_->store, header);
-          if (s.group->pageBreak && !first) {
-            pending_ = true;
-            if (plan_->def.pageNumbersPerGroup) ++run_;
-          }
-          if (pending_ || y_ + 2 * rh > bottom_ + 1e-6)
-            openPage();
-          else
-            groupLine();
-          lastKey = key;
+        groupEmpty_ = run.headerEmpty;
+        groupRef_ = run.first;
+        if (s.group->pageBreak && !first) {
+          pending_ = true;
+          if (plan_->def.pageNumbersPerGroup) ++run_;
         }
+        if (pending_ || y_ + 2 * rh > bottom_ + 1e-6)
+          openPage();
+        else
+          groupLine();
       }
       first = false;
-      if (pending_ || y_ + rh > bottom_ + 1e-6) openPage();
-      bodyRow(row);
+      for (quint64 k = 0; k < run.rows; ++k) {
+        if (pending_ || y_ + rh > bottom_ + 1e-6) openPage();
+        bodyRow(run.first + k);
+      }
+      plan_->sections[index].rows = run.first + run.rows;
     }
     // A report without rows still prints its headings.
     if (pending_) openPage();
@@ -352,7 +560,7 @@ class Planner {
     }
   }
 
-  ReportDocument finish() {
+  std::shared_ptr<PagePlan> finish() {
     PagePlan& p = *plan_;
     // Page numbers count within a run of pages (the whole report, or a
     // group when numbered per group).
@@ -363,20 +571,10 @@ class Planner {
       p.pages[i].number = ++seen[pageRun_[i]];
       p.pages[i].count = runPages[pageRun_[i]];
     }
-    p.store.squeeze();
+    if (!p.pages.empty()) p.pages.back().ops.shrink_to_fit();
     p.fixed.shrink_to_fit();
     p.pages.shrink_to_fit();
-    ReportDocument doc;
-    doc.name = p.def.name;
-    doc.title = p.title;
-    doc.pageSize = p.def.pageSize;
-    doc.orientation = p.def.orientation;
-    doc.fontFamily = p.def.fontFamily;
-    doc.titlePoints = p.def.titlePoints;
-    doc.headerPoints = p.def.headerPoints;
-    doc.bodyPoints = p.def.bodyPoints;
-    doc.plan = std::move(plan_);
-    return doc;
+    return std::move(plan_);
   }
 
  private:
@@ -391,78 +589,6 @@ class Planner {
   void fixed(PageItem item) {
     op(PlanOp::Fixed, plan_->fixed.size());
     plan_->fixed.push_back(std::move(item));
-  }
-
-  // A template of a section's row with each field's place in the row and
-  // its kind looked up once.
-  struct Compiled {
-    const Template* t = nullptr;
-    std::vector<int> index;          // per part: the place in the row, or -1
-    std::vector<schema::Kind> kind;  // per part
-  };
-  struct CompiledColumn {
-    int index = -1;  // the column's place in the row, or -1 for a text
-    schema::Kind kind = schema::Kind::Text;
-    Compiled text;
-  };
-
-  Compiled compile(const Template& t, const QStringList& needed) const {
-    Compiled c;
-    c.t = &t;
-    const schema::Table& source = *section_->source;
-    for (const auto& p : t.parts) {
-      const bool field = p.kind == Template::Part::Row;
-      c.index.push_back(field ? static_cast<int>(needed.indexOf(p.text)) : -1);
-      c.kind.push_back(field ? source.columns[source.indexOf(p.text)].kind : schema::Kind::Text);
-    }
-    return c;
-  }
-  void compile(const SectionDef& s, const QStringList& needed) {
-    columns_.clear();
-    for (const ColumnDef& col : s.columns) {
-      CompiledColumn c;
-      if (!col.column.isEmpty()) {
-        c.index = static_cast<int>(needed.indexOf(col.column));
-        c.kind = s.source->columns[s.source->indexOf(col.column)].kind;
-      } else {
-        c.text = compile(col.text, needed);
-      }
-      columns_.push_back(std::move(c));
-    }
-  }
-
-  QString resolve(const Compiled& c, const Row& row) const {
-    QString out;
-    for (size_t i = 0; i < c.t->parts.size(); ++i) {
-      const auto& p = c.t->parts[i];
-      if (p.kind == Template::Part::Row)
-        out += FormatPlain(row[c.index[i]], c.kind[i]);
-      else
-        out += resolve(p);
-    }
-    return out;
-  }
-
-  QString resolve(const Template& t) const {
-    QString out;
-    for (const auto& p : t.parts) out += resolve(p);
-    return out;
-  }
-
-  // A part that does not depend on a row (a row's field reads as nothing).
-  QString resolve(const Template::Part& p) const {
-    QString out;
-    {
-      switch (p.kind) {
-        case Template::Part::Literal: out += p.text; break;
-        case Template::Part::Page: out += kPageMark; break;
-        case Template::Part::Pages: out += kPagesMark; break;
-        case Template::Part::Today: out += Clock::today().toString(QStringLiteral("yyyy/MM/dd")); break;
-        case Template::Part::Header: out += header_.value(p.table + QLatin1Char('.') + p.column); break;
-        case Template::Part::Row: break;
-      }
-    }
-    return out;
   }
 
   void openPage() {
@@ -495,21 +621,20 @@ class Planner {
     y_ += plan_->def.rowHeight;
   }
 
-  void bodyRow(const Row& row) {
-    const quint64 at = static_cast<quint64>(plan_->store.size());
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      const ColumnDef& c = section_->columns[i];
-      const CompiledColumn& cc = columns_[i];
-      PutText(plan_->store, cc.index < 0 ? resolve(cc.text, row)
-                                         : FormatValue(row[cc.index], cc.kind, c.decimals, c.thousands, c.blankZero));
+  void bodyRow(quint64 index) {
+    std::vector<PlanOp>& ops = plan_->pages.back().ops;
+    // A row right below the previous one joins its line of rows.
+    if (!ops.empty() && ops.back().kind == PlanOp::Body && ops.back().section == sectionIndex_ &&
+        ops.back().ref + ops.back().rows == index) {
+      ++ops.back().rows;
+    } else {
+      op(PlanOp::Body, index);
+      ops.back().rows = 1;
     }
-    op(PlanOp::Body, at);
     y_ += plan_->def.rowHeight;
   }
 
   std::shared_ptr<PagePlan> plan_;
-  HeaderValues header_;
-  std::vector<CompiledColumn> columns_;
   std::vector<int> pageRun_;
   const SectionDef* section_ = nullptr;
   quint16 sectionIndex_ = 0;
@@ -526,9 +651,6 @@ double TableWidth(const SectionDef& s) {
   return w;
 }
 
-}  // namespace
-
-namespace {
 // The amounts a form prints: "TABLE.COLUMN" of each source's first row.
 QMap<QString, Money> ReadFormValues(const ReportDefinition& d, db::Connection& c) {
   QMap<QString, QStringList> wanted;
@@ -551,21 +673,134 @@ QMap<QString, Money> ReadFormValues(const ReportDefinition& d, db::Connection& c
   }
   return values;
 }
+
+QString CopyName(int section) { return QStringLiteral("report_rows_%1").arg(section); }
+
+// Reads rows [first, first + count) of a section in its order: from the
+// copy once it is made, else from the tables themselves. On the file's
+// thread.
+std::vector<Row> ReadRows(db::Connection& c, const RowCopies& copies, int section, const RowQuery& q, quint64 first,
+                          quint64 count) {
+  QStringList quoted;
+  for (const QString& col : q.needed) quoted << QStringLiteral("\"%1\"").arg(col);
+  const QString& copy = copies.tables[section];
+  db::Reader r = copy.isEmpty()
+                     ? c.read(q.sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(first), q.params)
+                     : c.read(QStringLiteral("SELECT %1 FROM temp.\"%2\" WHERE rowid BETWEEN %3 AND %4 ORDER BY rowid")
+                                  .arg(quoted.join(u", "), copy)
+                                  .arg(first + 1)
+                                  .arg(first + count));
+  std::vector<Row> rows;
+  rows.reserve(count);
+  while (r.next()) {
+    Row row(q.needed.size());
+    for (int i = 0; i < q.needed.size(); ++i) row[i] = r.value(i);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Copies every section's rows in their order into a temporary table of the
+// report's connection (a file SQLite removes when the connection closes),
+// then lets the database file go. On the file's thread, while the file is
+// held as it was when the report was asked for.
+void CopyRows(db::Connection& c, RowCopies& copies, const std::vector<SectionPlan>& sections) {
+  try {
+    c.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+    // Only the temporary tables are written; the file stays untouched.
+    c.exec(QStringLiteral("PRAGMA query_only = 0"));
+    for (size_t i = 0; i < sections.size(); ++i) {
+      const SectionPlan& s = sections[i];
+      if (s.rows == 0) continue;
+      // The columns keep their declared types, so they read back as the
+      // tables' own do.
+      QMap<QString, QString> declared;
+      {
+        db::Reader r = c.read(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {s.source});
+        while (r.next()) declared[r.text(0)] = r.text(1);
+      }
+      QStringList columns;
+      for (const QString& col : s.query.selected)
+        columns << QStringLiteral("\"%1\" %2").arg(col, declared.value(col, QStringLiteral("INTEGER")));
+      const QString name = CopyName(static_cast<int>(i));
+      c.exec(QStringLiteral("CREATE TEMP TABLE \"%1\" (%2)").arg(name, columns.join(u", ")));
+      c.exec(QStringLiteral("INSERT INTO temp.\"%1\" ").arg(name) + s.query.sql, s.query.params);
+      copies.tables[i] = name;
+    }
+  } catch (const DbError& e) {
+    // The sections not copied are read from the file itself.
+    qWarning("report copy: %s", qPrintable(e.text()));
+  }
+  try {
+    c.exec(QStringLiteral("PRAGMA query_only = 1"));
+  } catch (const DbError&) {
+  }
+}
+
 }  // namespace
 
-ReportDocument BuildDocument(const ReportDefinition& d, db::Connection& c) {
+std::vector<std::vector<RowRun>> CountRowRuns(const ReportDefinition& d, db::Connection& c) {
+  const QMap<QString, QString> header = ReadHeaderValues(d, c);
+  const RowTexts texts(header, TodayText());
+  std::vector<std::vector<RowRun>> runs;
+  for (const SectionDef& s : d.sections) runs.push_back(CountSectionRuns(s, c, texts));
+  return runs;
+}
+
+std::vector<std::vector<RowRun>> ReadRowRuns(const ReportDefinition& d, db::Connection& c) {
+  const QMap<QString, QString> header = ReadHeaderValues(d, c);
+  const RowTexts texts(header, TodayText());
+  std::vector<std::vector<RowRun>> runs;
+  for (const SectionDef& s : d.sections) runs.push_back(ReadSectionRuns(s, c, texts));
+  return runs;
+}
+
+ReportDocument BuildDocument(std::shared_ptr<ReportFile> file, const QString& reportName) {
+  struct Counted {
+    ReportDefinition def;
+    QMap<QString, QString> header;
+    QMap<QString, Money> form;
+    std::vector<std::vector<RowRun>> runs;
+  };
+  ReportFile* f = file.get();
+  // The file is held from the first count until every row is copied aside,
+  // so the counts, the first page and the copy see the same rows.
+  Counted counted = file->run([f, &reportName](db::Connection& c) {
+    f->hold(c);
+    Counted r;
+    r.def = LoadDefinition(c, reportName);
+    r.header = ReadHeaderValues(r.def, c);
+    if (!r.def.form.empty()) r.form = ReadFormValues(r.def, c);
+    const RowTexts texts(r.header, TodayText());
+    for (const SectionDef& s : r.def.sections) r.runs.push_back(CountSectionRuns(s, c, texts));
+    return r;
+  });
+  Planner planner(counted.def, std::move(counted.header));
+  if (!counted.def.form.empty()) planner.form(counted.def.form, counted.form);
+  for (size_t i = 0; i < counted.runs.size(); ++i) planner.section(static_cast<int>(i), counted.runs[i]);
+  std::shared_ptr<PagePlan> plan = planner.finish();
+  plan->file = std::move(file);
+  plan->copies = std::make_shared<RowCopies>();
+  plan->copies->tables.resize(plan->sections.size());
+
   ReportDocument doc;
-  {
-    Planner planner(d, ReadHeaderValues(d, c));
-    if (!d.form.empty()) planner.form(d.form, ReadFormValues(d, c));
-    for (size_t i = 0; i < d.sections.size(); ++i) {
-      // Rows are planned as they are read: none is kept but its texts.
-      const RowQuery q = SectionQuery(d.sections[i]);
-      db::Reader r = c.read(q.sql, q.params);
-      planner.section(static_cast<int>(i), r, q.needed);
-    }
-    doc = planner.finish();
-  }
+  doc.name = plan->def.name;
+  doc.title = plan->title;
+  doc.pageSize = plan->def.pageSize;
+  doc.orientation = plan->def.orientation;
+  doc.fontFamily = plan->def.fontFamily;
+  doc.titlePoints = plan->def.titlePoints;
+  doc.headerPoints = plan->def.headerPoints;
+  doc.bodyPoints = plan->def.bodyPoints;
+  doc.plan = plan;
+  // The first page's rows are read now, from the file as held.
+  if (doc.pageCount() > 0) doc.page(0);
+  // Then the rest are copied aside and the file let go; the pages read
+  // after wait for the copy on the file's thread.
+  f->post([copies = plan->copies, sections = &plan->sections, f](db::Connection& c) {
+    CopyRows(c, *copies, *sections);
+    f->release();
+  });
   return doc;
 }
 
@@ -577,11 +812,57 @@ QSizeF ReportDocument::paperSize() const {
   return size;
 }
 
+namespace {
+
+// Rows read at once for the pages following the one asked for: a preview
+// scrolled or a document printed reads its rows in few statements.
+constexpr quint64 kRowsReadAhead = 2048;
+
+// The rows [first, first + count) of a section, from the block last read
+// or read now with the rows after them.
+std::vector<Row> RowsOf(const PagePlan& p, int section, quint64 first, quint64 count) {
+  std::lock_guard<std::mutex> lock(p.cacheMutex);
+  RowBlock& b = p.block;
+  if (b.section != section || first < b.first || first + count > b.first + b.rows.size()) {
+    const quint64 total = p.sections[section].rows;
+    const quint64 wanted = std::min(total - std::min(total, first), std::max(count, kRowsReadAhead));
+    b.section = -1;
+    b.rows = p.file->run([copies = p.copies, &q = p.sections[section].query, section, first, wanted](db::Connection& c) {
+      return ReadRows(c, *copies, section, q, first, wanted);
+    });
+    b.section = section;
+    b.first = first;
+  }
+  const auto from = b.rows.begin() + static_cast<qint64>(std::min<quint64>(first - b.first, b.rows.size()));
+  const auto to = from + static_cast<qint64>(std::min<quint64>(count, static_cast<quint64>(b.rows.end() - from)));
+  return std::vector<Row>(from, to);
+}
+
+QString GroupLineOf(const PagePlan& p, const RowTexts& texts, int section, quint64 first) {
+  {
+    std::lock_guard<std::mutex> lock(p.cacheMutex);
+    auto it = p.groupLines.find({section, first});
+    if (it != p.groupLines.end()) return it->second;
+  }
+  // Read alone: the block of rows stays with the page's own rows.
+  const std::vector<Row> rows = p.file->run([copies = p.copies, &q = p.sections[section].query, section, first](db::Connection& c) {
+    return ReadRows(c, *copies, section, q, first, 1);
+  });
+  const QString text = rows.empty() ? QString() : texts.text(p.sections[section].groupHeader, rows.front());
+  std::lock_guard<std::mutex> lock(p.cacheMutex);
+  if (p.groupLines.size() > 4096) p.groupLines.clear();
+  p.groupLines[{section, first}] = text;
+  return text;
+}
+
+}  // namespace
+
 Page ReportDocument::page(int index) const {
   Page page;
   if (!plan || index < 0 || index >= pageCount()) return page;
   const PagePlan& p = *plan;
   const ReportDefinition& d = p.def;
+  const RowTexts texts(p.headerValues, p.today);
   const double rh = d.rowHeight;
   const PlannedPage& planned = p.pages[index];
   std::vector<PageItem>& items = page.items;
@@ -616,23 +897,32 @@ Page ReportDocument::page(int index) const {
         }
         break;
       }
-      case PlanOp::GroupLine: {
-        quint64 at = o.ref;
-        items.push_back(TextItem(QRectF(p.left, y, TableWidth(d.sections[o.section]), rh), ReadText(p.store, at),
-                                 Align::Left, FontRole::Group));
+      case PlanOp::GroupLine:
+        items.push_back(TextItem(QRectF(p.left, y, TableWidth(d.sections[o.section]), rh),
+                                 GroupLineOf(p, texts, o.section, o.ref), Align::Left, FontRole::Group));
         break;
-      }
       case PlanOp::Body: {
         const SectionDef& s = d.sections[o.section];
+        const SectionPlan& sp = p.sections[o.section];
         const schema::Table& t = *s.source;
-        quint64 at = o.ref;
-        double x = p.left;
-        for (const ColumnDef& c : s.columns) {
-          const QRectF r(x, y, c.width, rh);
-          const bool number = !c.column.isEmpty() && IsNumber(t.columns[t.indexOf(c.column)].kind);
-          items.push_back(BoxItem(r));
-          items.push_back(TextItem(r.adjusted(1, 0, -1, 0), ReadText(p.store, at), c.align, FontRole::Body, number));
-          x += c.width;
+        const std::vector<Row> rows = RowsOf(p, o.section, o.ref, o.rows);
+        if (rows.size() != o.rows)
+          throw DbError(-1, QStringLiteral("报表“%1”的第 %2 页读不到数据。").arg(d.name).arg(index + 1));
+        for (const Row& row : rows) {
+          double x = p.left;
+          for (size_t i = 0; i < s.columns.size(); ++i) {
+            const ColumnDef& c = s.columns[i];
+            const CompiledColumn& cc = sp.columns[i];
+            const QRectF r(x, y, c.width, rh);
+            const bool number = !c.column.isEmpty() && IsNumber(t.columns[t.indexOf(c.column)].kind);
+            items.push_back(BoxItem(r));
+            items.push_back(TextItem(r.adjusted(1, 0, -1, 0),
+                                     cc.index < 0 ? texts.text(cc.text, row)
+                                                  : FormatValue(row[cc.index], cc.kind, c.decimals, c.thousands, c.blankZero),
+                                     c.align, FontRole::Body, number));
+            x += c.width;
+          }
+          y += rh;
         }
         break;
       }

@@ -1,14 +1,15 @@
 #pragma once
-// A report laid out into pages: read once from a definition and the rows of
-// its tables, then painted as often as needed (preview, printer, PDF) without
-// going back to the database. A preview therefore shows the data as they were
-// when it was asked for.
+// A report laid out into pages: planned once from a definition and the
+// counts of its rows, then painted as often as needed (preview, printer,
+// PDF). A preview shows the data as they were when it was asked for.
 //
-// Reports run to thousands of pages, so the document does not keep painted
-// pages: the read stores each row's printed texts once, compactly, and a plan
-// of which lines go on which page at what height. page(i) lays out one page
-// from that plan when it is viewed or printed; the page count and every
-// "page N of M" are known as soon as the document is built.
+// Reports run to thousands of pages, so the document holds neither painted
+// pages nor the rows: the number of rows of each section and of each run of
+// a group, which the database counts at once, decide which lines go on which
+// page at what height, so the page count and every "page N of M" are known
+// before a row is read. The rows are copied aside as they were (a temporary
+// table of the report's own connection, on disk) and page(i) reads and lays
+// out the rows of one page when it is viewed or printed.
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -43,7 +44,8 @@ struct Page {
   std::vector<PageItem> items;
 };
 
-struct PagePlan;  // the stored rows and the plan of every page
+struct PagePlan;  // the plan of every page and where its rows are read
+class ReportFile;
 
 struct ReportDocument {
   QString name;
@@ -55,7 +57,8 @@ struct ReportDocument {
   std::shared_ptr<const PagePlan> plan;
 
   int pageCount() const;
-  // Lays out page index (0-based) from the plan.
+  // Lays out page index (0-based) from the plan, reading its rows. Throws
+  // db::DbError when they cannot be read.
   Page page(int index) const;
   // The paper's size in millimetres, turned for landscape.
   QSizeF paperSize() const;
@@ -63,14 +66,34 @@ struct ReportDocument {
   QStringList texts() const;
 };
 
-// Reads the rows the definition names from c and plans the pages. Throws
+// Reads the named definition from the file, counts the rows it names and
+// plans the pages; the first page is read before this returns, the rest of
+// the rows are copied aside on the file's thread meanwhile. Throws
+// db::DbError as LoadDefinition does, or for a failed read.
+ReportDocument BuildDocument(std::shared_ptr<ReportFile> file, const QString& reportName);
+
+// The runs of rows of a section: with a group, each run of equal group
+// values in the section's order (its first row's place, its rows, whether
+// its group line is blank); without one, a single run of every row.
+struct RowRun {
+  quint64 first = 0;
+  quint64 rows = 0;
+  bool headerEmpty = true;
+};
+// Counted by the database for each section of the definition: the grouped
+// count where the section reads one table in the order its rows were
+// written, else from the group values read in order (small tables). Throws
 // db::DbError.
-ReportDocument BuildDocument(const ReportDefinition& d, db::Connection& c);
+std::vector<std::vector<RowRun>> CountRowRuns(const ReportDefinition& d, db::Connection& c);
+// The same runs found by reading every row as the pages once were planned,
+// for checking the counts. Throws db::DbError.
+std::vector<std::vector<RowRun>> ReadRowRuns(const ReportDefinition& d, db::Connection& c);
 
 // Sets the printer's paper, orientation and full-page mode for the document.
 void ConfigurePrinter(QPrinter& printer, const ReportDocument& doc);
-// Paints every page on a configured printer, one page laid out at a time.
-// Returns false when the printer cannot be started.
+// Paints every page on a configured printer, one page read and laid out at
+// a time. Returns false when the printer cannot be started; throws
+// db::DbError when a page's rows cannot be read.
 bool PaintDocument(QPrinter& printer, const ReportDocument& doc);
 
 // Paints laid-out pages on any painter whose device has the given

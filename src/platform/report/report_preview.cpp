@@ -115,7 +115,11 @@ void PreviewView::paintEvent(QPaintEvent*) {
     painter.setClipRect(paper);
     painter.translate(x, y);
     painter.scale(zoom_ * 25.4 / dpiX, zoom_ * 25.4 / dpiY);
-    PagePainter(doc_, painter, dpiX, dpiY).paint(doc_.page(i));
+    try {
+      PagePainter(doc_, painter, dpiX, dpiY).paint(doc_.page(i));
+    } catch (const db::DbError&) {
+      // A page whose rows cannot be read stays blank; printing it reports.
+    }
     ++laidOut_;
     painter.restore();
   }
@@ -146,6 +150,13 @@ ReportPreview::ReportPreview(ReportDocument doc, QWidget* parent) : QMainWindow(
   // A preview is read at the screen's size: also where no window manager
   // maximises it, it opens covering the screen, never as a strip.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  // A preview still open when the program ends lets its report's file go
+  // before the program's own connection and QtSql are gone.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    delete view_;
+    view_ = nullptr;
+    doc_ = ReportDocument();
+  });
 }
 
 ReportPreview::~ReportPreview() {

@@ -1,10 +1,13 @@
 #pragma once
 // The preview window of a report: a laid-out document shown page by page,
 // left open for the user, who prints it to the current printer or closes it.
-// It shows the snapshot it was given and never reads the database again.
+// It shows the rows as they were when the report was asked for: its pages
+// are read from the report's own copy of them, never from the work tables as
+// they are now.
 //
-// The view lays out and paints only the pages in sight, so a report of
-// thousands of pages shows its first page at once and holds no painted pages.
+// The view reads, lays out and paints only the pages in sight, so a report
+// of thousands of pages shows its first page at once and holds no painted
+// pages.
 #include <QAbstractScrollArea>
 #include <QMainWindow>
 
