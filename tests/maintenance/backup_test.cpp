@@ -116,7 +116,8 @@ TEST_F(Backup, ExitBackupWritesAllTwentyThreeFilesByteForByte) {
   EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("数据备份成功！"));
   EXPECT_EQ(boxes.seen()[0].icon, ui::Icon::Information);
   EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
-  EXPECT_TRUE(labelShownAtNotice);
+  // The files are written by then: the working label is gone before the notice.
+  EXPECT_FALSE(labelShownAtNotice);
   EXPECT_TRUE(label.isHidden());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
