@@ -298,11 +298,11 @@ PickResult FileDialog::pick(QWidget* owner, const std::optional<FilePattern>& pa
   d->activateWindow();
   loop.exec();
   PickResult r;
-  if (d && d->DialogResult == kOk) {
+  if (FileDialog* shown = d.data(); shown && shown->DialogResult == kOk) {
     r.ok = true;
-    r.folder = d->DirList->path();
-    r.fileCount = d->FileList->count();
-    for (int i = 0; i < d->FileList->count(); ++i) r.files << d->FileList->item(i)->text();
+    r.folder = shown->DirList->path();
+    r.fileCount = shown->FileList->count();
+    for (int i = 0; i < shown->FileList->count(); ++i) r.files << shown->FileList->item(i)->text();
   }
   return r;
 }

@@ -465,11 +465,11 @@ std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& rec
   const QString path = FileInFolder(folder, recordName);
   if (!QFileInfo(path).exists()) return std::nullopt;
   const QString name = QFileInfo(path).fileName();
-  QFile f(path);
-  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
-    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(f.errorString()));
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(file.errorString()));
   // A record is small; anything large is not one.
-  const QByteArray bytes = f.read(1024 * 1024);
+  const QByteArray bytes = file.read(1024 * 1024);
   const QList<QByteArray> lines = bytes.split('\n');
   SetRecord r;
   r.recordFile = name;

@@ -255,15 +255,15 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
   // switched in, and the return to the current year would then load a
   // holding copy that does not belong to them.
   if (kind == SetKind::Backup && fileCount == kCurrentYearFiles && current.valid()) {
-    const QVariant archived = db::DbConnection().scalar(
+    const QVariant archivedKisyu = db::DbConnection().scalar(
         QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
-    const auto archivedStart = archived.isNull() ? std::nullopt : dates::FromText(text::TrimBlanks(archived.toString()));
+    const auto archivedStart = archivedKisyu.isNull() ? std::nullopt : dates::FromText(text::TrimBlanks(archivedKisyu.toString()));
     const auto restoredStart = dates::FromText(current.first);
     if (archivedStart && restoredStart && *archivedStart >= *restoredStart)
       throw RecordFileError(QStringLiteral("T_002.txt"), 0,
                             QStringLiteral("该文件夹只有本年度的数据（起始日期 %1），而本账套已结转的上一年度起始于 %2，"
                                            "不早于它。请用含上一年度数据的备份（23个文件）恢复。")
-                                .arg(current.first, text::TrimBlanks(archived.toString())));
+                                .arg(current.first, text::TrimBlanks(archivedKisyu.toString())));
   }
 }
 

@@ -325,7 +325,7 @@ void InpKaisyaJoho::setKind(bool corporate) {
   for (QWidget* w : {static_cast<QWidget*>(txtSeturituNen), static_cast<QWidget*>(txtShihonkin),
                      static_cast<QWidget*>(txtRuzuziNendo)}) {
     w->setVisible(corporate);
-    captions_.value(w)->setVisible(corporate);
+    if (QLabel* caption = captions_.value(w)) caption->setVisible(corporate);
   }
   lblYuan->setVisible(corporate);
   lblQi->setVisible(corporate);

@@ -32,7 +32,7 @@ class SecretBytes {
   SecretBytes(const SecretBytes&) = delete;
   SecretBytes& operator=(const SecretBytes&) = delete;
   const char* data() const { return bytes_.constData(); }
-  unsigned long long size() const { return (unsigned long long)bytes_.size(); }
+  unsigned long long size() const { return static_cast<unsigned long long>(bytes_.size()); }
 
  private:
   QByteArray bytes_;

@@ -137,7 +137,8 @@ TEST_F(JournalScreen, ListsTheVouchersAndPrintsTheChosenRange) {
   QTest::keyClick(s, Qt::Key_X);
   QApplication::processEvents();
   EXPECT_TRUE(menu_.isVisible());
-  EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+  const QWidget* left = alive.data();
+  EXPECT_TRUE(!left || !left->isVisible());
   EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
   EXPECT_TRUE(daySheetOpened_.isEmpty());
 }

@@ -131,7 +131,8 @@ TEST_F(StatementScreens, BalanceSheetPrintsTheLastMonthWhenNoneIsChosen) {
   QTest::keyClick(s, Qt::Key_X);
   QApplication::processEvents();
   EXPECT_TRUE(menu_.isVisible());
-  EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+  const QWidget* left = alive.data();
+  EXPECT_TRUE(!left || !left->isVisible());
   EXPECT_TRUE(errors.isEmpty());
 }
 

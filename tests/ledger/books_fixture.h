@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 #include "ledger/month_closing.h"
@@ -142,6 +143,12 @@ class BooksTest : public LedgerTest {
       if (code == c.code) return &c;
     return nullptr;
   }
+  // An account the books are known to hold; an unknown code fails the test.
+  const ChartRow& chartRow(const QString& code) const {
+    const ChartRow* c = account(code);
+    if (!c) throw std::out_of_range("no account " + code.toStdString());
+    return *c;
+  }
   bool isPosting(const QString& code) const {
     const ChartRow* c = account(code);
     return c && QString(c->kind) == "0";
@@ -175,7 +182,7 @@ class BooksTest : public LedgerTest {
     Amounts a;
     for (const auto& s : subAccounts_)
       if (owner == s.owner && sub == s.code) {
-        (QString(account(owner)->side) == "0" ? a.kr : a.ks) = M(s.opening);
+        (QString(chartRow(owner).side) == "0" ? a.kr : a.ks) = M(s.opening);
       }
     a.krRui = a.kr;
     a.ksRui = a.ks;
@@ -206,7 +213,7 @@ class BooksTest : public LedgerTest {
   QStringList descendantsOf(const QString& summary) const {
     QStringList out;
     for (const QString& p : postingAccounts()) {
-      QString at = account(p)->to;
+      QString at = chartRow(p).to;
       while (true) {
         if (at == summary) {
           out << p;
@@ -306,7 +313,7 @@ class BooksTest : public LedgerTest {
     const Amounts p348 = find(kan, "348", "", toYM);
     EXPECT_EQ(p348.ksRui - p348.krRui, profitUpTo(toYM));
     const Amounts p353 = find(kan, "353", "", toYM);
-    EXPECT_EQ(p353.ksRui - p353.krRui, M(account("171")->opening) + profitUpTo(toYM));
+    EXPECT_EQ(p353.ksRui - p353.krRui, M(chartRow("171").opening) + profitUpTo(toYM));
     EXPECT_EQ(find(kan, "171", "", kOpen), openingOf("171"));
     // Sub-accounts.
     std::set<std::pair<QString, QString>> pairs;

@@ -190,8 +190,8 @@ TEST_F(MonthClosing, CheckListsTheMonthsToRebuild) {
                     {keys[i], QString(c.flags[i]), QString(c.flagsH[i])});
     }
     QStringList months;
-    const auto sub = QString(c.caller) == "prtSoukanjoHojoMotocho" ? SubAccountTotals::Complete : SubAccountTotals::Leave;
-    EXPECT_EQ(msum_check_tukisime("2009/04", "2009/06", months, sub), c.result);
+    const auto subTotals = QString(c.caller) == "prtSoukanjoHojoMotocho" ? SubAccountTotals::Complete : SubAccountTotals::Leave;
+    EXPECT_EQ(msum_check_tukisime("2009/04", "2009/06", months, subTotals), c.result);
     ASSERT_GE(months.size(), 14);
     QStringList listed;
     for (int i = 1; i < months.size() && !months[i].isEmpty(); ++i) listed << months[i];

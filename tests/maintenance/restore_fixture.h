@@ -120,13 +120,13 @@ class RestoreFixture {
     db::DbConnection().exec("UPDATE BT_COMP_MAIN SET KISYU = '1999/01/01', KIMATU = '1999/12/31'");
   }
   QString folder(const QString& name) {
-    const QString f = dir.filePath(name) + "/";
+    const QString f = scratch.filePath(name) + "/";
     QDir().mkpath(f);
     return f;
   }
 
   TestDatabase t;
-  QTemporaryDir dir;
+  QTemporaryDir scratch;
 };
 
 }  // namespace quilbo::testing

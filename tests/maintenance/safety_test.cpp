@@ -306,19 +306,19 @@ TEST_F(Safety, TheCurrentYearsHoldingFolderIsNamedAfterTheSetId) {
   // The copy of one set's year is not overwritten by another's.
   maintenance::BackupRequest r;
   r.folder = maintenance::BackupFolder::Temp;
-  r.appFolder = dir.path() + "/";
+  r.appFolder = scratch.path() + "/";
   r.rows = maintenance::BackupRows::CurrentYear;
   r.showNotice = false;
   ui::MessageRecorder quiet;
   r.setName = "a/b";
   ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
-  const Files first = Snapshot(dir.path() + "/Temp/set_01/");
+  const Files first = Snapshot(scratch.path() + "/Temp/set_01/");
   quilbo::Run().CurrentCID = "02";
   r.setName = "a_b";
   ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
   quilbo::Run().CurrentCID = "01";
-  EXPECT_EQ(Snapshot(dir.path() + "/Temp/set_01/"), first);
-  EXPECT_EQ(Snapshot(dir.path() + "/Temp/set_02/").size(), 12);
+  EXPECT_EQ(Snapshot(scratch.path() + "/Temp/set_01/"), first);
+  EXPECT_EQ(Snapshot(scratch.path() + "/Temp/set_02/").size(), 12);
 }
 
 TEST(WriteProblem, AFullDiskIsNamedAsTheLackOfSpace) {

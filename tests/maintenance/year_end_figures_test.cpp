@@ -687,11 +687,11 @@ TEST_P(YearEndFigures, EveryLineOfTheClosedAndTheNextYearAgreesWithTheJournal) {
 INSTANTIATE_TEST_SUITE_P(RandomBooks, YearEndFigures,
                          ::testing::Values(Case{1, false, 1}, Case{2, false, 4}, Case{3, true, 1}, Case{4, true, 4},
                                            Case{5, false, 1}, Case{6, false, 4}, Case{7, true, 1}, Case{8, true, 4}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         [](const ::testing::TestParamInfo<Case>& i) {
                            return QStringLiteral("Seed%1%2From%3")
-                               .arg(info.param.seed)
-                               .arg(info.param.household ? "Household" : "Company")
-                               .arg(info.param.startMonth == 1 ? "January" : "April")
+                               .arg(i.param.seed)
+                               .arg(i.param.household ? "Household" : "Company")
+                               .arg(i.param.startMonth == 1 ? "January" : "April")
                                .toStdString();
                          });
 

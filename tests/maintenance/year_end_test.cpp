@@ -83,7 +83,7 @@ class YearEnd : public quilbo::testing::BooksTest {
   // recomputed from the fixture's own lines.
   Money closing(const QString& code, const QString& sub = {}) const {
     auto [d, c] = cumulativeOf(code, kEnd, sub);
-    return QString(account(code)->side) == "0" ? d - c : c - d;
+    return QString(chartRow(code).side) == "0" ? d - c : c - d;
   }
 
   // Every row of every table of ours, as text, table by table.
@@ -158,13 +158,13 @@ TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
   for (const QString& code : postingAccounts()) {
     SCOPED_TRACE(code.toStdString());
     Money expected;
-    if (code == "171") expected = M(account("171")->opening) + profitUpTo(kEnd);
+    if (code == "171") expected = M(chartRow("171").opening) + profitUpTo(kEnd);
     else if (code >= "004" && code <= "173") expected = closing(code);
     EXPECT_EQ(opening(code), expected);
     EXPECT_EQ(Money::fromRaw(conn().scalar("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = ?", {code})
                                  .toLongLong()),
               expected);
-    (QString(account(code)->side) == "0" ? debit : credit) += expected;
+    (QString(chartRow(code).side) == "0" ? debit : credit) += expected;
   }
   EXPECT_EQ(debit, credit);
   EXPECT_NE(debit, Money());
@@ -236,7 +236,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
     db::Reader r = conn().read("SELECT KRRUI, KSRUI FROM T_TUKIKAN WHERE CID = '51' AND KANKOCODE = ? AND DATEYM = '2010/00'",
                                {QString(code)});
     ASSERT_TRUE(r.next()) << code;
-    const Money bal = QString(account(code)->side) == "0" ? r.money(0) - r.money(1) : r.money(1) - r.money(0);
+    const Money bal = QString(chartRow(code).side) == "0" ? r.money(0) - r.money(1) : r.money(1) - r.money(0);
     if (QString(code) != "113") EXPECT_EQ(bal, closing(code)) << code;
     else EXPECT_EQ(bal, closing("004") + closing("010") + closing("030") + closing("050")) << code;
   }

@@ -79,9 +79,11 @@ class DescriptionsTest : public ::testing::Test {
   }
 
   void registerText(const QString& text) {
-    screen_->optTouroku->click();
-    screen_->txtTekiyou->setText(text);
-    screen_->cmdTouroku->click();
+    InpTekiyouTouroku* s = screen_.data();
+    ASSERT_TRUE(s);
+    s->optTouroku->click();
+    s->txtTekiyou->setText(text);
+    s->cmdTouroku->click();
   }
 
   // Chooses an entry by typing it into the list, as in modify and delete mode.

@@ -125,9 +125,11 @@ class PatternsTest : public ::testing::Test {
 
   // Names both accounts through the lists, as the user types them.
   void chooseAccounts(const QString& debit, const QString& credit) {
-    screen_->cmbKarikata->setFocus();
+    InpIkkatuSiwake* s = screen_.data();
+    ASSERT_TRUE(s);
+    s->cmbKarikata->setFocus();
     Type(debit);
-    screen_->cmbKasikata->setFocus();
+    s->cmbKasikata->setFocus();
     Type(credit);
   }
 

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptiedTextForgets", "1\b\b2", "201 借款", "01 借款", 0},
         // Comparison is exact: a full-width digit starts no entry.
         Case{"ExactComparison", "１", "", "", 1}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 TEST(TypeAhead, ScannedAndEntryTellWhatTheListsDoNext) {
   Line line(kAccounts);
