@@ -9,7 +9,7 @@
 #include "platform/report/report_definition.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/messages.h"
-#include "shell/MainMenu.h"
+#include "shell/screens/MainMenu.h"
 
 using namespace quilbo;
 

@@ -7,10 +7,10 @@
 // Header only: include it where quilbo_shell and quilbo_maintenance are both
 // linked.
 #include "maintenance/DataBackUp.h"
-#include "maintenance/runBackUp.h"
-#include "maintenance/runNenjiUpdate.h"
+#include "maintenance/screens/runBackUp.h"
+#include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
-#include "shell/MainMenu.h"
+#include "shell/screens/MainMenu.h"
 
 namespace quilbo {
 

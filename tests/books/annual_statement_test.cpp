@@ -14,8 +14,8 @@
 
 #include "books/annual_statement.h"
 #include "books/monthly_statement.h"
-#include "books/prtLirun.h"
-#include "books/prtZichan.h"
+#include "books/screens/prtLirun.h"
+#include "books/screens/prtZichan.h"
 #include "fixtures/printed_pdf.h"
 #include "ledger/monthly_totals.h"
 #include "platform/report/printers.h"

@@ -12,13 +12,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "books/prtSiwakeNikki.h"
+#include "books/screens/prtSiwakeNikki.h"
 #include "ledger_book_fixture.h"
 #include "platform/report/printers.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/messages.h"
 #include "report/report_fixture.h"
-#include "shell/screen_links.h"
+#include "screen_links/screen_links.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "books/prtSoukanjoHojoMotocho.h"
-#include "books/prtSoukanjoMotocho.h"
+#include "books/screens/prtSoukanjoHojoMotocho.h"
+#include "books/screens/prtSoukanjoMotocho.h"
 #include "fixtures/printed_pdf.h"
 #include "fixtures/screens.h"
 #include "ledger_book_fixture.h"

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "books/prtSonekiKeisan.h"
-#include "books/prtTaisyakuTaisyo.h"
+#include "books/screens/prtSonekiKeisan.h"
+#include "books/screens/prtTaisyakuTaisyo.h"
 #include "platform/report/printers.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/messages.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "e2e_fixture.h"
-#include "entry/InpSoukanjoMotchoH.h"
+#include "entry/screens/InpSoukanjoMotchoH.h"
 #include "platform/ui/InputBoxes.h"
 
 using namespace quilbo;

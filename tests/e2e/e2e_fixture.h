@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "books/prtSoukanjoMotocho.h"
-#include "entry/InpSokkoSiwake.h"
+#include "books/screens/prtSoukanjoMotocho.h"
+#include "entry/screens/InpSokkoSiwake.h"
 #include "fixtures/printed_pdf.h"
 #include "ledger/notices.h"
 #include "link_screens.h"
@@ -17,7 +17,7 @@
 #include "platform/report/print_access_report.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
-#include "shell/InOutMenu.h"
+#include "shell/screens/InOutMenu.h"
 #include "shell/shell_fixture.h"
 #include "widgets/driving.h"
 

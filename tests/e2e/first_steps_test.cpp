@@ -3,8 +3,8 @@
 // day sheet opens.
 #include "e2e_fixture.h"
 #include "platform/ui/InputBoxes.h"
-#include "shell/InpKaisyaJoho.h"
-#include "shell/SyokiSetMenu.h"
+#include "shell/screens/InpKaisyaJoho.h"
+#include "shell/screens/SyokiSetMenu.h"
 
 using namespace quilbo;
 using quilbo::testing::EndToEnd;

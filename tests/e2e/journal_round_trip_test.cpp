@@ -4,7 +4,7 @@
 // journal shown again from there prints the correction.
 #include <QFile>
 
-#include "books/prtSiwakeNikki.h"
+#include "books/screens/prtSiwakeNikki.h"
 #include "e2e_fixture.h"
 
 using namespace quilbo;

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "entry/InpSokkoSiwake.h"
-#include "entry/InpSoukanjoMotchoH.h"
+#include "entry/screens/InpSokkoSiwake.h"
+#include "entry/screens/InpSoukanjoMotchoH.h"
 #include "entry_fixture.h"
 #include "fixtures/screens.h"
 #include "platform/ui/InputBoxes.h"

@@ -3,14 +3,14 @@
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "entry/InpSokkoSiwake.h"
+#include "entry/screens/InpSokkoSiwake.h"
 #include "ledger/amount_range.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
-#include "shell/InOutMenu.h"
-#include "shell/Manyual.h"
+#include "shell/screens/InOutMenu.h"
+#include "shell/screens/Manyual.h"
 #include "shell/shell_fixture.h"
 #include "widgets/driving.h"
 

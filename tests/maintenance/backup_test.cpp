@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMap>
 
-#include "maintenance/runBackUp.h"
+#include "maintenance/screens/runBackUp.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "maintenance/DataBackUp.h"

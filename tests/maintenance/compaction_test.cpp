@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "maintenance/result_boxes.h"
+#include "maintenance/screens/result_boxes.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"

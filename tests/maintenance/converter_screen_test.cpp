@@ -14,9 +14,9 @@
 #include <QTimer>
 
 #include "fixtures/test_database.h"
-#include "maintenance/FileDialog.h"
+#include "maintenance/screens/FileDialog.h"
 #include "maintenance/file_set.h"
-#include "maintenance/runConverter.h"
+#include "maintenance/screens/runConverter.h"
 #include "platform/core/run_state.h"
 #include "platform/ui/messages.h"
 #include "widgets/driving.h"

@@ -10,9 +10,9 @@
 #include <QMap>
 #include <QTemporaryDir>
 
-#include "maintenance/runBackUp.h"
-#include "maintenance/result_boxes.h"
-#include "maintenance/runConverter.h"
+#include "maintenance/screens/runBackUp.h"
+#include "maintenance/screens/result_boxes.h"
+#include "maintenance/screens/runConverter.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "ledger/schema.h"

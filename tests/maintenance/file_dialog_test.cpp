@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "maintenance/FileDialog.h"
+#include "maintenance/screens/FileDialog.h"
 #include "platform/ui/messages.h"
 #include "widgets/driving.h"
 

@@ -11,16 +11,16 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "maintenance/FileDialog.h"
+#include "maintenance/screens/FileDialog.h"
 #include "maintenance/file_set.h"
 #include "maintenance/restore.h"
-#include "maintenance/runDatain.h"
-#include "maintenance/runDataout.h"
+#include "maintenance/screens/runDatain.h"
+#include "maintenance/screens/runDataout.h"
 #include "fixtures/other_program.h"
 #include "month_fixture.h"
 #include "platform/ui/messages.h"
-#include "shell/SaveUpdateMenu.h"
-#include "shell/screen_links.h"
+#include "shell/screens/SaveUpdateMenu.h"
+#include "screen_links/screen_links.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

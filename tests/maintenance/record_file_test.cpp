@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "maintenance/result_boxes.h"
+#include "maintenance/screens/result_boxes.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"

@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "maintenance/result_boxes.h"
+#include "maintenance/screens/result_boxes.h"
 #include "fixtures/lock_holder.h"
 #include "folder_files.h"
-#include "maintenance/FileDialog.h"
+#include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
-#include "maintenance/runBackUp.h"
+#include "maintenance/screens/runBackUp.h"
 #include "restore_fixture.h"
 #include "widgets/driving.h"
 

@@ -12,11 +12,11 @@
 #include <QTimer>
 
 #include "folder_files.h"
-#include "maintenance/FileDialog.h"
+#include "maintenance/screens/FileDialog.h"
 #include "maintenance/file_set.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
-#include "maintenance/runBackUp.h"
+#include "maintenance/screens/runBackUp.h"
 #include "platform/db/db_error.h"
 #include "restore_fixture.h"
 

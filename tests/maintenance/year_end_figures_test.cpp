@@ -21,15 +21,15 @@
 #include <map>
 #include <random>
 
-#include "maintenance/runBackUp.h"
-#include "maintenance/result_boxes.h"
+#include "maintenance/screens/runBackUp.h"
+#include "maintenance/screens/result_boxes.h"
 #include "books/annual_statement.h"
 #include "books/monthly_statement.h"
 #include "ledger/ledger_fixture.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "maintenance/DataBackUp.h"
-#include "maintenance/runNenjiUpdate.h"
+#include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "maintenance/runBackUp.h"
-#include "maintenance/result_boxes.h"
+#include "maintenance/screens/runBackUp.h"
+#include "maintenance/screens/result_boxes.h"
 #include "books/annual_statement.h"
 #include "ledger/books_fixture.h"
 #include "ledger/monthly_totals.h"
@@ -15,7 +15,7 @@
 #include "maintenance/DataBackUp.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
-#include "maintenance/runNenjiUpdate.h"
+#include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/Screen.h"

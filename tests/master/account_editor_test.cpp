@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "master/InpKanjokamokuCh.h"
-#include "master/prtKanjoKamokuSet.h"
+#include "master/screens/InpKanjokamokuCh.h"
+#include "master/screens/prtKanjoKamokuSet.h"
 #include "master_fixture.h"
 #include "platform/ui/InputBoxes.h"
 #include "widgets/driving.h"

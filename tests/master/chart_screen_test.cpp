@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 
 #include "fixtures/printed_pdf.h"
-#include "master/InpKanjokamokuCh.h"
-#include "master/prtKanjoKamokuSet.h"
+#include "master/screens/InpKanjokamokuCh.h"
+#include "master/screens/prtKanjoKamokuSet.h"
 #include "master_fixture.h"
 
 using namespace quilbo;

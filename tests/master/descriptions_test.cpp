@@ -13,7 +13,7 @@
 
 #include "fixtures/printed_pdf.h"
 #include "fixtures/test_database.h"
-#include "master/InpTekiyouTouroku.h"
+#include "master/screens/InpTekiyouTouroku.h"
 #include "platform/core/run_state.h"
 #include "platform/report/printers.h"
 #include "platform/ui/InputBoxes.h"

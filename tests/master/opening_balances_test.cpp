@@ -3,7 +3,7 @@
 // opening cash balance carried into the day vouchers.
 #include <QPushButton>
 
-#include "master/InpKisyuZandaka.h"
+#include "master/screens/InpKisyuZandaka.h"
 #include "master_fixture.h"
 #include "platform/ui/InputBoxes.h"
 

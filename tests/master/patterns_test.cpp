@@ -15,7 +15,7 @@
 #include "fixtures/printed_pdf.h"
 #include "fixtures/screens.h"
 #include "fixtures/test_database.h"
-#include "master/InpIkkatuSiwake.h"
+#include "master/screens/InpIkkatuSiwake.h"
 #include "platform/core/run_state.h"
 #include "platform/report/printers.h"
 #include "platform/report/report_preview.h"

@@ -9,8 +9,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/ui/InputBoxes.h"
-#include "shell/InpKaisyaJoho.h"
-#include "shell/SyokiSetMenu.h"
+#include "shell/screens/InpKaisyaJoho.h"
+#include "shell/screens/SyokiSetMenu.h"
 #include "shell_fixture.h"
 #include "widgets/driving.h"
 

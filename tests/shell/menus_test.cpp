@@ -2,11 +2,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "shell/InOutMenu.h"
-#include "shell/Manyual.h"
-#include "shell/SaveUpdateMenu.h"
-#include "shell/SetUsePrinter.h"
-#include "shell/SyokiSetMenu.h"
+#include "shell/screens/InOutMenu.h"
+#include "shell/screens/Manyual.h"
+#include "shell/screens/SaveUpdateMenu.h"
+#include "shell/screens/SetUsePrinter.h"
+#include "shell/screens/SyokiSetMenu.h"
 #include "shell_fixture.h"
 
 using namespace quilbo;

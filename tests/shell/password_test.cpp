@@ -11,7 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/messages.h"
-#include "shell/Password.h"
+#include "shell/screens/Password.h"
 #include "shell/password_store.h"
 
 using namespace quilbo;

@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "shell/InOutMenu.h"
-#include "shell/SetUsePrinter.h"
+#include "shell/screens/InOutMenu.h"
+#include "shell/screens/SetUsePrinter.h"
 #include "shell_fixture.h"
 
 using namespace quilbo;

@@ -2,9 +2,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "shell/InOutMenu.h"
-#include "shell/SaveUpdateMenu.h"
-#include "shell/SyokiSetMenu.h"
+#include "shell/screens/InOutMenu.h"
+#include "shell/screens/SaveUpdateMenu.h"
+#include "shell/screens/SyokiSetMenu.h"
 #include "shell_fixture.h"
 
 using namespace quilbo;

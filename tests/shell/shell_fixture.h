@@ -17,9 +17,9 @@
 #include "platform/report/printers.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/messages.h"
-#include "shell/MainMenu.h"
-#include "shell/screen_links.h"
-#include "shell/shell_links.h"
+#include "shell/screens/MainMenu.h"
+#include "screen_links/screen_links.h"
+#include "shell/screens/shell_links.h"
 #include "widgets/driving.h"
 
 namespace quilbo::testing {

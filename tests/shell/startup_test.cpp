@@ -23,8 +23,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
 #include "platform/ui/messages.h"
-#include "shell/MainMenu.h"
-#include "shell/frmOpenscr.h"
+#include "shell/screens/MainMenu.h"
+#include "shell/screens/frmOpenscr.h"
 #include "shell/startup.h"
 
 using namespace quilbo;

@@ -1,0 +1,194 @@
+#include "entry/screens/InpSoukanjoMotchoH.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "entry/screens/InpSokkoSiwake.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_state.h"
+#include "platform/db/db_error.h"
+#include "platform/text/text_routines.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/SheetGrid.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::entry {
+
+namespace {
+
+const QString kGeneralTitle = QStringLiteral("总账数据显示");
+const QString kSubTitle = QStringLiteral("辅助账打印预览");
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  b->setMinimumSize(110, 32);
+  return b;
+}
+
+// Amount cells: two decimals with thousands separators.
+ui::CellType AmountCell() {
+  const Money limit = Money::fromRaw(Money::fromUnits(999999999999).raw() + 9900);
+  return ui::CellType::number(2, -limit, limit, true);
+}
+
+// Redraw off for the life of the guard, also when the fill fails.
+class RedrawOff {
+ public:
+  explicit RedrawOff(ui::SheetGrid* grid) : grid_(grid) { grid_->setRedraw(false); }
+  ~RedrawOff() { grid_->setRedraw(true); }
+
+ private:
+  ui::SheetGrid* grid_;
+};
+
+}  // namespace
+
+InpSoukanjoMotchoH::InpSoukanjoMotchoH(LedgerChoices choices) : choices_(std::move(choices)) {
+  setObjectName(QStringLiteral("InpSoukanjoMotchoH"));
+  setTitle(kGeneralTitle);
+  setScreenKeys(ui::ScreenKey::LetterButtons | ui::ScreenKey::XLeaves);
+
+  lbltitle = new QLabel(kGeneralTitle, this);
+  lbltitle->setObjectName(QStringLiteral("lbltitle"));
+  QFont titleFont = lbltitle->font();
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+  titleFont.setBold(true);
+  lbltitle->setFont(titleFont);
+  lblKoumoku = new QLabel(this);
+  lblKoumoku->setObjectName(QStringLiteral("lblKoumoku"));
+  lblKikan = new QLabel(this);
+  lblKikan->setObjectName(QStringLiteral("lblKikan"));
+
+  spdSS = new ui::SheetGrid(kMinRows, ColCount, this);
+  spdSS->setObjectName(QStringLiteral("spdSS"));
+  spdSS->setColHidden(ColHeader, true);
+  const char* headers[] = {"日    期", "编 号", "科 目/辅 助", "摘       要", "借      方", "贷    方",
+                           "AIHOCODE+AIHONAME"};
+  for (int c = ColDay; c <= ColCount; ++c) spdSS->setColHeader(c, QString::fromUtf8(headers[c - ColDay]));
+  spdSS->setColType(ColDebit, AmountCell());
+  spdSS->setColType(ColCredit, AmountCell());
+  spdSS->setColHidden(ColSubAccount, true);
+  const int widths[] = {90, 60, 200, 200, 120, 120};
+  for (int c = ColDay; c <= ColCredit; ++c) spdSS->setColWidth(c, widths[c - ColDay]);
+  spdSS->setRowSelect(true);
+  spdSS->setMinimumSize(840, 420);
+  for (int c = ColDay; c <= ColCount; ++c) spdSS->setColLocked(c, true);
+
+  cmdSyusei = Button(this, "cmdSyusei", QStringLiteral("确定(E)"), QStringLiteral("修改数据。"));
+  cmdBack = Button(this, "cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"));
+  cmdQuestion = Button(this, "cmdQuestion", QStringLiteral("帮助"), QString());
+
+  auto* head = new QHBoxLayout;
+  head->addWidget(lbltitle);
+  head->addStretch();
+  head->addWidget(cmdQuestion);
+  auto* chosen = new QHBoxLayout;
+  chosen->addWidget(lblKoumoku);
+  chosen->addSpacing(40);
+  chosen->addWidget(new QLabel(QStringLiteral("日期范围 ："), this));
+  chosen->addWidget(lblKikan);
+  chosen->addStretch();
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cmdSyusei);
+  buttons->addWidget(cmdBack);
+  auto* top = new QVBoxLayout(this);
+  top->addLayout(head);
+  top->addLayout(chosen);
+  top->addWidget(spdSS);
+  top->addLayout(buttons);
+
+  connect(cmdSyusei, &QPushButton::clicked, this, &InpSoukanjoMotchoH::cmdsyusei_Click);
+  connect(cmdBack, &QPushButton::clicked, this, &InpSoukanjoMotchoH::cmdBack_Click);
+  connect(cmdQuestion, &QPushButton::clicked, this, &InpSoukanjoMotchoH::cmdQuestion_Click);
+  connect(spdSS->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            if (current.isValid()) onRowChanged(current.row() + 1);
+          });
+}
+
+bool InpSoukanjoMotchoH::loadScreen() {
+  caller_ = Run().CallerForm;
+  kind_ = LedgerKindOf(caller_);
+  lblKoumoku->setText(choices_.account);
+  lblKikan->setText(choices_.firstMonth + QStringLiteral(" ～ ") + choices_.lastMonth);
+  if (kind_ == LedgerKind::Sub) {
+    lbltitle->setText(kSubTitle);
+    setWindowTitle(kSubTitle);
+    spdSS->setColHeader(ColAccount, QStringLiteral("科目/对方科目"));
+  }
+
+  const QList<CorrectionLine> lines = ReadCorrectionLines(kind_, Clock::today().year());
+  {
+    RedrawOff redraw(spdSS);
+    spdSS->setMaxRows(0);
+    spdSS->setMaxRows(std::max<int>(kMinRows, static_cast<int>(lines.size())));
+    for (int r = 1; r <= lines.size(); ++r) {
+      const CorrectionLine& l = lines[r - 1];
+      spdSS->setText(r, ColDay, l.day);
+      spdSS->setText(r, ColVoucherNo, l.voucherNo);
+      spdSS->setText(r, ColAccount, l.account);
+      spdSS->setText(r, ColTekiyo, l.description);
+      spdSS->setValue(r, ColDebit, l.debit);
+      spdSS->setValue(r, ColCredit, l.credit);
+      spdSS->setText(r, ColSubAccount, l.subAccount);
+    }
+    if (kind_ == LedgerKind::Sub && !lines.isEmpty()) lblKoumoku->setText(lines.first().subAccount);
+  }
+  spdSS->setActiveCell(1, ColDay);
+  return true;
+}
+
+void InpSoukanjoMotchoH::showEvent(QShowEvent* event) {
+  ui::Screen::showEvent(event);
+  // Shown again after the day sheet, which changed CallerForm: the ledger
+  // screen is the working report screen again, and closing the list shows it.
+  if (isLoaded()) Run().CallerForm = caller_;
+}
+
+void InpSoukanjoMotchoH::onRowChanged(int row) {
+  if (kind_ == LedgerKind::Sub && isLoaded()) lblKoumoku->setText(spdSS->text(row, ColSubAccount));
+}
+
+void InpSoukanjoMotchoH::cmdsyusei_Click() {
+  const int row = spdSS->activeRow();
+  if (row < 1 || text::TrimBlanks(spdSS->text(row, ColDay)).isEmpty()) {
+    ui::ShowMessage(QStringLiteral("被选择的行没有数据。"));
+    return;
+  }
+  const QString day = spdSS->text(row, ColDay);
+  const QString voucherNo = spdSS->text(row, ColVoucherNo);
+  ui::BusyCursor busy;
+  LineVoucher voucher;
+  try {
+    voucher = FindLineVoucher(day, voucherNo);
+  } catch (const db::DbError& e) {
+    busy.restore();
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdsyusei_Click"));
+    return;
+  }
+  if (!voucher.found) {
+    // The voucher went away after the ledger was built (a restore, an
+    // import or a year change): nothing to correct on this line.
+    busy.restore();
+    ui::ShowMessage(QStringLiteral("这个凭证不存在。"));
+    return;
+  }
+  Run().MinDenCode = voucher.dencode;
+  Run().MaxDenCode = voucher.dencode;
+  Run().CallerForm = QStringLiteral("InpSoukanjoMotchoH");
+  ui::Screen::open<InpSokkoSiwake>(this);
+  busy.restore();
+}
+
+void InpSoukanjoMotchoH::cmdQuestion_Click() {
+  ui::ShowMessage(QStringLiteral("在修改数据的时候\r\n选择想要修改的数据后单击“确定”。"));
+}
+
+}  // namespace quilbo::entry

@@ -1,0 +1,302 @@
+#include "maintenance/screens/runBackUp.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "maintenance/DataBackUp.h"
+#include "maintenance/screens/FileDialog.h"
+#include "maintenance/compaction.h"
+#include "maintenance/record_file.h"
+#include "maintenance/restore.h"
+#include "maintenance/screens/result_boxes.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/ScreenParts.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kTitle = QStringLiteral("账套数据表处理");
+const QString kStop = QStringLiteral("中止数据恢复处理。");
+
+}  // namespace
+
+bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageLabel) {
+  if (request.setName.isEmpty()) request.setName = ui::CurrentSetName();
+  std::optional<ui::BusyCursor> busy;
+  request.working = [&] {
+    busy.emplace();
+    if (messageLabel) messageLabel->setVisible(true);
+    ui::Repaint(caller);
+  };
+  const Result written = DataBackUp(request);
+  busy.reset();
+  // The work has ended: its label goes before any box is shown.
+  if (messageLabel) messageLabel->setVisible(false);
+  ui::Repaint(caller);
+  if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
+  return ShowResult(written);
+}
+
+QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
+  QString setName, start, end, time;
+  if (contents.record) {
+    setName = contents.record->setName;
+    start = contents.record->periodStart;
+    end = contents.record->periodEnd;
+    time = contents.record->time;
+  } else {
+    try {
+      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{27, {}});
+      QStringList f;
+      if (reader.next(f)) {
+        setName = f[1];
+        start = f[13];
+        end = f[14];
+      }
+    } catch (const RecordFileError&) {
+      // Read and checked before; nothing more to name.
+    }
+  }
+  QString text;
+  if (!contents.record) text += UncheckedWarning() + QStringLiteral("\r\n\r\n");
+  text += QStringLiteral("现在使用中的账套数据将被以下数据替换：\r\n账套：%1\r\n会计期间：%2～%3\r\n").arg(setName, start, end);
+  if (!time.isEmpty()) text += QStringLiteral("备份时间：%1\r\n").arg(time);
+  text += QStringLiteral("\r\n是否恢复数据？");
+  return text;
+}
+
+void RefreshDataMenuCaption() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == u"SaveUpdateMenu") w->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));
+}
+
+runBackUp::runBackUp() {
+  setObjectName(QStringLiteral("runBackUp"));
+  setTitle(kTitle);
+  setScreenKeys(ui::ScreenKey::All);
+
+  auto* heading = ui::MakeHeading(kTitle, "lblTitle");
+  lblReadMe = new QLabel;
+  lblReadMe->setObjectName(QStringLiteral("lblReadMe"));
+  lblReadMe->setWordWrap(true);
+  lblMessage = ui::MakeWorkingMessage(QString(), 14);
+
+  const QSize size(150, 40);
+  cmdBackUp = ui::MakeButton("cmdBackUp", QStringLiteral("开始备份(S)"), QStringLiteral("开始备份数据。"), size);
+  cmdLoalBack = ui::MakeButton("cmdLoalBack", QStringLiteral("开始恢复(F)"), QStringLiteral("开始恢复数据。"), size);
+  cmdCompack = ui::MakeButton("cmdCompack", QStringLiteral("压缩数据库(C)"), QStringLiteral("开始压缩数据库。"), size);
+  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), size);
+  cmdQuestion = ui::MakeButton("cmdQuestion", QStringLiteral("帮助"), QString(), QSize(80, 30));
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(heading);
+  top->addStretch();
+  top->addWidget(cmdQuestion);
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {cmdBackUp, cmdLoalBack, cmdCompack}) buttons->addWidget(b, 0, Qt::AlignHCenter);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(cmdBack);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(lblReadMe);
+  layout->addLayout(buttons);
+  layout->addWidget(lblMessage);
+  layout->addStretch();
+  layout->addLayout(bottom);
+  resize(520, 380);
+
+  connect(cmdBackUp, &QPushButton::clicked, this, &runBackUp::cmdBackUp_Click);
+  connect(cmdLoalBack, &QPushButton::clicked, this, &runBackUp::cmdLoalBack_Click);
+  connect(cmdCompack, &QPushButton::clicked, this, &runBackUp::cmdCompack_Click);
+  connect(cmdQuestion, &QPushButton::clicked, this, &runBackUp::cmdQuestion_Click);
+  connect(cmdBack, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool runBackUp::loadScreen() {
+  lblReadMe->setText(QStringLiteral("当天的业务完成后，一定要对数据进行备份。\r\n"));
+  ScreenTitle = title();
+  refreshCaption();
+  return true;
+}
+
+bool runBackUp::screenKey(QKeyEvent* event) {
+  // The compaction has no key, although its caption names one.
+  return event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+BooksRecordState runBackUp::readerState() {
+  BooksRecordState state;
+  state.kisyuDate = KisyuDate;
+  state.kimatuDate = KimatuDate;
+  state.captionsChanged = [this] {
+    refreshCaption();
+    RefreshDataMenuCaption();
+  };
+  return state;
+}
+
+bool runBackUp::write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount) {
+  BooksRecordState state = readerState();
+  const bool ok = ShowResult(WriteDataToTable(path, table, seqNo, fieldCount, &state));
+  KisyuDate = state.kisyuDate;
+  KimatuDate = state.kimatuDate;
+  return ok;
+}
+
+void runBackUp::showProgress(const QString& text) {
+  lblMessage->setText(text);
+  lblMessage->setVisible(true);
+  ui::Repaint(this);
+}
+
+void runBackUp::endProgress() {
+  lblMessage->setVisible(false);
+  cmdBack->setFocus();
+  ui::Repaint(this);
+}
+
+void runBackUp::cmdBackUp_Click() {
+  // While the previous year is switched in, the working tables hold that
+  // year: a backup of them would later be restored as the current year.
+  if (!Run().NowYearLoaded) {
+    ui::ShowMessage(QStringLiteral("正在使用上一年度的数据，不能备份数据。\r\n请在年底结转中返回本年度后再备份。"));
+    return;
+  }
+  lblMessage->setText(QStringLiteral("数 据 备 份 中 ！！"));
+  const PickResult pick = FileDialog::pick(this, BackupFilesPattern());
+  if (!pick.ok) return;
+  BackupRequest r;
+  r.folder = BackupFolder::Chosen;
+  r.chosenFolder = pick.folderWithSeparator();
+  r.rows = BackupRows::All;
+  // The notice comes once the work has ended and its label is gone.
+  r.showNotice = false;
+  if (DataBackUpOnScreen(r, this, lblMessage)) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
+}
+
+void runBackUp::cmdLoalBack_Click() {
+  // While the previous year is switched in, the working tables hold that
+  // year and the current year waits in its automatic copy: a restore now
+  // would be overwritten by that copy when the year is switched back.
+  if (!Run().NowYearLoaded) {
+    ui::ShowMessage(QStringLiteral("正在使用上一年度的数据，不能恢复数据。\r\n请在年底结转中返回本年度后再恢复。"));
+    return;
+  }
+  const PickResult pick = FileDialog::pick(this, BackupFilesPattern());
+  if (!pick.ok) return;
+  const QString folder = pick.folderWithSeparator();
+  // A write the folder holds half-done is put in order before its files are
+  // counted: an earlier backup may wait under hidden names.
+  if (!RecoverPickedFolder(folder, FolderRecordName())) return;
+  const int fileCount = int(MatchingFiles(folder, BackupFilesPattern()).size());
+  if (fileCount != 11 && fileCount != 23) {
+    ui::ShowMessage(QStringLiteral("没找到符合条件的数据，") + kStop);
+    return;
+  }
+  const QString working = QStringLiteral("数 据 恢 复 中 ！！");
+  showProgress(working);
+  std::optional<ui::BusyCursor> busy;
+  busy.emplace();
+  auto stop = [&](const QString& text) {
+    busy.reset();
+    endProgress();
+    ui::ShowMessage(text);
+  };
+  // Every file is checked against the folder's record and read before
+  // anything is deleted.
+  FolderContents contents;
+  FileSums checked;
+  try {
+    contents = ReadFolderContents(folder, SetKind::Backup, fileCount);
+    bool current = false;
+    const Result company = check_company(folder, current, contents.record ? &*contents.record : nullptr);
+    if (!company || !current) {
+      busy.reset();
+      endProgress();
+      ShowResult(company);
+      stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
+      return;
+    }
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
+  } catch (const RecordFileError& e) {
+    stop(e.message() + QStringLiteral("\n\n") + kStop);
+    return;
+  } catch (const db::DbError& e) {
+    busy.reset();
+    endProgress();
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));
+    return;
+  }
+
+  // The books are replaced only after the user has seen what replaces them;
+  // nothing is being restored while the question waits.
+  busy.reset();
+  endProgress();
+  if (ui::ShowMessage(RestoreQuestion(folder, contents), ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::No) !=
+      ui::Answer::Yes)
+    return;
+  showProgress(working);
+  busy.emplace();
+
+  BooksRecordState state = readerState();
+  // What is loaded is what was checked: a file changed while the question
+  // was open fails the restore, rolled back.
+  Result restored = RestoreSet(folder, contents.fileCount, state, &checked);
+  busy.reset();
+  endProgress();
+  while (restored.isDatabaseInUse()) {
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"))) return;
+    showProgress(working);
+    busy.emplace();
+    state = readerState();
+    restored = RestoreSet(folder, contents.fileCount, state, &checked);
+    busy.reset();
+    endProgress();
+  }
+  ShowResult(restored);
+  if (restored) {
+    KisyuDate = state.kisyuDate;
+    KimatuDate = state.kimatuDate;
+    Run().NowYearLoaded = true;
+    ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
+  }
+}
+
+void runBackUp::cmdCompack_Click() {
+  if (ui::ShowMessage(QStringLiteral("压缩数据库。\r\n在压缩之前请先进行数据备份。\r\n是否完成数据备份？"), ui::Icon::Question,
+                      ui::Buttons::YesNo, ui::Answer::Yes) != ui::Answer::Yes)
+    return;
+  ui::BusyCursor busy;
+  showProgress(QStringLiteral("正在压缩数据库 ！！"));
+  Result compacted = CompactDatabase(db::DbConnection());
+  busy.restore();
+  endProgress();
+  while (compacted.isDatabaseInUse()) {
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不压缩数据库"))) return;
+    showProgress(QStringLiteral("正在压缩数据库 ！！"));
+    ui::BusyCursor again;
+    compacted = CompactDatabase(db::DbConnection());
+    again.restore();
+    endProgress();
+  }
+  const bool ok = ShowResult(compacted);
+  if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
+}
+
+void runBackUp::cmdQuestion_Click() {
+  ui::ShowMessage(QStringLiteral("单击“开始备份”，对每日的数据进行备份处理。\r\n"
+                                 "单击“开始恢复”，在数据被破坏的情况下进行恢复处理。\r\n"),
+                  ui::Icon::Information);
+}
+
+}  // namespace quilbo::maintenance

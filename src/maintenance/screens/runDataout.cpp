@@ -1,0 +1,68 @@
+#include "maintenance/screens/runDataout.h"
+
+#include <QPushButton>
+
+#include "maintenance/screens/FileDialog.h"
+#include "maintenance/screens/result_boxes.h"
+#include "platform/db/connection.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+runDataout::runDataout()
+    : MonthFileScreen(Design{"runDataout", QStringLiteral("单月数据表备份"),
+                             QStringLiteral("进行指定年月的账套数据备份处理。选择年月后，请按开始键。"), "cmdStart",
+                             QStringLiteral("开始备份(S)"), QStringLiteral("备份指定月份的数据。"),
+                             QStringLiteral("单月数据表备份中！！")}) {
+  cmdStart = startButton();
+}
+
+void runDataout::cmdStart_Click() {
+  const std::optional<MonthChoice> month = chosenMonth();
+  if (!month) return;
+  try {
+    if (!HasExportLines(*month)) {
+      ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
+      cmdBack->setFocus();
+      return;
+    }
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdStart_Click"));
+    return;
+  }
+  const QString question = ui::CurrentSetName() +
+                           (month->wholeYear() ? QString() : QStringLiteral("  ") + month->fileMonth()) +
+                           QStringLiteral("的备份开始。可以吗？");
+  if (ui::ShowMessage(question, ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes) return;
+
+  const PickResult picked = FileDialog::pick(this, MonthExportPattern());
+  // The keys reach this screen again once the picker is gone.
+  activateWindow();
+  if (!picked.ok) {
+    cmdBack->setFocus();
+    return;
+  }
+  bool written = false;
+  {
+    ui::BusyCursor busy;
+    showWorking(true);
+    Result pair = WriteMonthPair(picked.folderWithSeparator(), *month);
+    busy.restore();
+    // The working label shows only while the pair is written, never behind a box.
+    showWorking(false);
+    while (pair.isDatabaseInUse() &&
+           ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"))) {
+      ui::BusyCursor again;
+      showWorking(true);
+      pair = WriteMonthPair(picked.folderWithSeparator(), *month);
+      again.restore();
+      showWorking(false);
+    }
+    written = ShowResult(pair);
+    if (written) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
+  }
+  cmdBack->setFocus();
+}
+
+}  // namespace quilbo::maintenance

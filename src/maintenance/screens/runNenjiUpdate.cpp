@@ -1,0 +1,286 @@
+#include "maintenance/screens/runNenjiUpdate.h"
+
+#include <QFileInfo>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "maintenance/DataBackUp.h"
+#include "maintenance/screens/result_boxes.h"
+#include "maintenance/screens/runBackUp.h"
+#include "maintenance/year_end.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/text/dates.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/InputBoxes.h"
+#include "platform/ui/ScreenParts.h"
+#include "platform/ui/messages.h"
+
+namespace quilbo::maintenance {
+
+namespace {
+
+const QString kTitle = QStringLiteral("年底结转");
+
+void RefreshCaptions() {
+  if (auto* s = ui::Screen::find<runNenjiUpdate>()) s->refreshCaption();
+  RefreshDataMenuCaption();
+}
+
+}  // namespace
+
+QString CurrentYearTempFolder() {
+  const QString folder = CurrentYearFolder(Run().AppFolder, Run().CurrentCID);
+  // A switch made before the folder took the set id left the current year
+  // under the set's name.
+  const QString named = AutomaticBackupFolder(Run().AppFolder, BackupFolder::Temp, ui::CurrentSetName());
+  if (!QFileInfo::exists(folder + QStringLiteral("T_002.txt")) && QFileInfo::exists(named + QStringLiteral("T_002.txt")))
+    return named;
+  return folder;
+}
+
+void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {
+  BooksRecordState state;
+  state.captionsChanged = RefreshCaptions;
+  if (ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state))) {
+    ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
+    Run().NowYearLoaded = true;
+  } else if (auto* s = ui::Screen::find<runNenjiUpdate>()) {
+    s->lblMessage->setVisible(false);
+  }
+  RefreshCaptions();
+}
+
+runNenjiUpdate::runNenjiUpdate() {
+  setObjectName(QStringLiteral("runNenjiUpdate"));
+  setTitle(kTitle);
+  setScreenKeys(ui::ScreenKey::All);
+
+  auto* heading = ui::MakeHeading(kTitle, "lblTitle");
+  lblReadMe = new QLabel;
+  lblReadMe->setObjectName(QStringLiteral("lblReadMe"));
+  lblReadMe->setWordWrap(true);
+  lblMessage = ui::MakeWorkingMessage(QStringLiteral("数 据 处 理 中 ！"), 14);
+  Label4 = new QLabel(QStringLiteral("下一年度起始日期"));
+  Label4->setObjectName(QStringLiteral("Label4"));
+  lblKisyubi = new QLabel;
+  lblKisyubi->setObjectName(QStringLiteral("lblKisyubi"));
+  numRate = new ui::NumberBox;
+  numRate->setObjectName(QStringLiteral("numRate"));
+  numRate->setValueName(QStringLiteral("汇率"));
+  numRate->setDecimals(4);
+  numRate->setThousandsSeparators(true);
+  numRate->setRange(Money(), *Money::parse(u"9999.9999"));
+  numRate->setVisible(false);
+
+  const QSize size(150, 40);
+  cmdJikkou = ui::MakeButton("cmdJikkou", QStringLiteral("开始结转(S)"), QStringLiteral("开始年底结转。"), size);
+  cmdPerYear = ui::MakeButton("cmdPerYear", QStringLiteral("转到上年度(P)"),
+                              QStringLiteral("把上一年度的数据作为当前处理中的数据。"), size);
+  cmdNowYear = ui::MakeButton("cmdNowYear", QStringLiteral("返回本年度(N)"),
+                              QStringLiteral("把本年度的数据作为当前处理中的数据。"), size);
+  cmdSyokika = ui::MakeButton("cmdSyokika", QStringLiteral("数据初始化(F)"), QStringLiteral("数据库初始化操作。"), size);
+  cmdBack = ui::MakeButton("cmdBack", QStringLiteral("返回上一页(X)"), QStringLiteral("返回上一个界面。"), size);
+
+  auto* dates = new QHBoxLayout;
+  dates->addWidget(Label4);
+  dates->addWidget(lblKisyubi);
+  dates->addStretch();
+  dates->addWidget(numRate);
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {cmdJikkou, cmdPerYear, cmdNowYear, cmdSyokika}) buttons->addWidget(b, 0, Qt::AlignHCenter);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(cmdBack);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading);
+  layout->addWidget(lblReadMe);
+  layout->addLayout(dates);
+  layout->addLayout(buttons);
+  layout->addWidget(lblMessage);
+  layout->addStretch();
+  layout->addLayout(bottom);
+  resize(560, 460);
+
+  connect(cmdJikkou, &QPushButton::clicked, this, &runNenjiUpdate::cmdJikkou_Click);
+  connect(cmdPerYear, &QPushButton::clicked, this, &runNenjiUpdate::cmdPerYear_Click);
+  connect(cmdNowYear, &QPushButton::clicked, this, &runNenjiUpdate::cmdNowYear_Click);
+  connect(cmdSyokika, &QPushButton::clicked, this, &runNenjiUpdate::cmdSyokika_Click);
+  connect(cmdBack, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool runNenjiUpdate::loadScreen() {
+  QString notice = QStringLiteral("请确认本年度的年底结转是否完成。");
+  try {
+    const QVariant kancng =
+        db::DbConnection().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
+    if (kancng.toString().trimmed() == u"1") {
+      numRate->setVisible(true);
+      notice += QStringLiteral("\r\n开始结转之前请先输入下一年度期首日汇率。");
+    }
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
+    return false;
+  }
+  setButtonsByYear();
+  lblReadMe->setText(notice);
+  refreshCaption();
+  form_init();
+  return true;
+}
+
+void runNenjiUpdate::setButtonsByYear() {
+  const bool current = Run().NowYearLoaded;
+  cmdJikkou->setEnabled(current);
+  cmdPerYear->setEnabled(current);
+  cmdNowYear->setEnabled(!current);
+}
+
+void runNenjiUpdate::form_init() {
+  try {
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU, KIMATU, NENDOSU, GKBN FROM WK_COMPANY"));
+    if (!r.next()) return;
+    StartDate = r.text(0);
+    EndDate = r.text(1);
+    lblKisyubi->setText(NextStartDate(EndDate));
+    Run().PeriodLabel = PeriodLabelOf(r.text(3), r.text(2), StartDate);
+    RefreshCaptions();
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("form_init"));
+    setLoaded(false);
+  }
+}
+
+void runNenjiUpdate::showProgress() {
+  lblMessage->setVisible(true);
+  ui::Repaint(this);
+}
+
+void runNenjiUpdate::endProgress() {
+  lblMessage->setVisible(false);
+  ui::Repaint(this);
+}
+
+void runNenjiUpdate::cmdJikkou_Click() {
+  if (numRate->isVisible() && numRate->value().isZero()) {
+    ui::ShowMessage(QStringLiteral("汇率未输入。"));
+    return;
+  }
+  const FiscalYear year{StartDate, EndDate};
+  try {
+    // A year that ends before its end month does: lines dated after the end
+    // would be counted in the closed year's totals and stay in the new one.
+    const QStringList later = DaysAfterYearEnd(year);
+    if (!later.isEmpty()) {
+      ui::ShowMessage(QStringLiteral("本年度结束日 %1 之后，同月还有以下日期的凭证：\r\n%2\r\n"
+                                     "这些凭证会同时计入两个年度，不能进行年底结转。\r\n"
+                                     "请先把它们改到下一年度开始之后的日期或删除。")
+                          .arg(EndDate, later.join(QStringLiteral("、"))));
+      return;
+    }
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdJikkou_Click"));
+    return;
+  }
+  if (ui::ShowMessage(QStringLiteral("进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？"),
+                      ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::Yes) != ui::Answer::Yes)
+    return;
+  if (ui::ShowMessage(QStringLiteral("可以开始年底结转了吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                      ui::Answer::No) != ui::Answer::Yes)
+    return;
+  // The archive holds one year: closing a year that has not ended yet (the
+  // year just opened, when the year-end runs twice) replaces the archived one.
+  if (Clock::today() <= *dates::FromText(EndDate) &&
+      ui::ShowMessage(QStringLiteral("本年度到 %1 才结束。\r\n现在结转，已保存的上一年度数据将被本年度的数据替换。\r\n"
+                                     "确实要进行年底结转吗?")
+                          .arg(EndDate),
+                      ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
+    return;
+
+  showProgress();
+  ui::BusyCursor busy;
+  const bool ok = ShowResult(CarryForward(year, numRate->value()));
+  // Either way the screen shows what the books record now says.
+  form_init();
+  busy.restore();
+  endProgress();
+  if (ok) {
+    ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
+    cmdBack->setFocus();
+  }
+}
+
+void runNenjiUpdate::cmdPerYear_Click() {
+  if (ui::ShowMessage(QStringLiteral("是要转到上一年度吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                      ui::Answer::No) != ui::Answer::Yes)
+    return;
+  try {
+    const FiscalYear archived = ArchivedFiscalYear();
+    if (!archived.valid() || NextStartDate(archived.endDate) != StartDate) {
+      ui::ShowMessage(QStringLiteral("没有上一年度的数据。"), ui::Icon::Information);
+      return;
+    }
+  } catch (const db::DbError& e) {
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdPerYear_Click"));
+    return;
+  }
+  showProgress();
+  ui::BusyCursor busy;
+  BackupRequest request;
+  request.folder = BackupFolder::Temp;
+  request.appFolder = Run().AppFolder;
+  request.setName = ui::CurrentSetName();
+  request.rows = BackupRows::CurrentYear;
+  request.showNotice = false;
+  if (!DataBackUpOnScreen(request, this, lblMessage)) {
+    busy.restore();
+    endProgress();
+    return;
+  }
+  const bool ok = ShowResult(SwitchToPreviousYear());
+  form_init();
+  busy.restore();
+  endProgress();
+  if (!ok) return;
+  ui::ShowMessage(QStringLiteral("上一年度数据导入成功！"), ui::Icon::Information);
+  Run().NowYearLoaded = false;
+  setButtonsByYear();
+  cmdBack->setFocus();
+}
+
+void runNenjiUpdate::cmdNowYear_Click() {
+  {
+    ui::BusyCursor busy;
+    showProgress();
+    reset_now_year_data(StartDate.left(7), EndDate.left(7), EndDate);
+    endProgress();
+  }
+  form_init();
+  setButtonsByYear();
+  cmdBack->setFocus();
+}
+
+void runNenjiUpdate::cmdSyokika_Click() {
+  if (ui::ShowMessage(QStringLiteral("进行数据的初始化。删除以前的全部凭证，可以吗?"), ui::Icon::Exclamation,
+                      ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
+    return;
+  showProgress();
+  ui::BusyCursor busy;
+  const bool ok = ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}));
+  busy.restore();
+  endProgress();
+  form_init();
+  if (!ok) return;
+  cmdBack->setFocus();
+  // Shown only once the clearing is stored: a failing commit must not
+  // follow a success message.
+  ui::ShowMessage(QStringLiteral("数据初始化结束。"), ui::Icon::Information);
+}
+
+}  // namespace quilbo::maintenance
