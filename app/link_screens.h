@@ -11,7 +11,6 @@
 #include "books/screens/prtTaisyakuTaisyo.h"
 #include "books/screens/prtZichan.h"
 #include "books/screens/LedgerScreen.h"
-#include "books/annual_statement.h"
 #include "entry/screens/InpSokkoSiwake.h"
 #include "entry/screens/InpSoukanjoMotchoH.h"
 #include "maintenance/screens/runBackUp.h"
@@ -60,9 +59,6 @@ inline void LinkAllScreens() {
   shell::LinkScreen<maintenance::runDataout>(shell::screens::runDataout);
   shell::LinkScreen<maintenance::runDatain>(shell::screens::runDatain);
   shell::LinkScreen<maintenance::runNenjiUpdate>(shell::screens::runNenjiUpdate);
-  // The year-end stores the closed year's annual profit vector through the
-  // statement it is handed, so maintenance needs no link to the books.
-  maintenance::SetAnnualStatement(&books::set_hyouji_table);
 }
 
 }  // namespace quilbo

@@ -1,5 +1,6 @@
 #include "maintenance/year_end.h"
 
+#include "books/annual_statement.h"
 #include "ledger/month_closing.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
@@ -14,12 +15,6 @@
 namespace quilbo::maintenance {
 
 namespace {
-
-
-AnnualStatement& Statement() {
-  static AnnualStatement statement;
-  return statement;
-}
 
 db::Connection& Db() { return db::DbConnection(); }
 QString Cid() { return Run().CurrentCID; }
@@ -149,7 +144,6 @@ Result RunInTransaction(const QString& procedure, F&& body) {
 
 }  // namespace
 
-void SetAnnualStatement(AnnualStatement statement) { Statement() = std::move(statement); }
 
 bool FiscalYear::valid() const {
   return dates::FromText(startDate).has_value() && dates::FromText(endDate).has_value() && startDate <= endDate;
@@ -173,18 +167,13 @@ QString NextEndDate(const QString& endDate) {
 
 // ---- save_now_data ----
 
-bool HasAnnualStatement() { return bool(Statement()); }
-
 Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate) {
   if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
     Result failed;
     failed.addMessage(QStringLiteral("月次总计出现异常。"));
     return failed;
   }
-  // Without the statement the vector in P_KESANSYO_E may be another
-  // year's or another set's: no vector is stored rather than a wrong one.
-  if (!Statement()) return {};
-  if (!Statement()(endDate.left(7))) return Result::failed();
+  if (!books::set_hyouji_table(endDate.left(7))) return Result::failed();
 
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);

@@ -5,12 +5,6 @@
 // transaction of its own and, on any failure, rolls the whole of it back;
 // its Result carries the failing step's box and then its own; the year-end
 // screen runNenjiUpdate shows them, the questions and the progress.
-//
-// The year-end needs the annual profit statement's vector of the closed
-// year. The statement belongs to the books library, which links against this
-// one's users, so the program passes it in:
-//
-//   maintenance::SetAnnualStatement(&books::set_hyouji_table);
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,13 +15,6 @@
 #include "platform/text/money.h"
 
 namespace quilbo::maintenance {
-
-// Computes the annual profit vector of the fiscal year up to month ym into
-// the one row of P_KESANSYO_E; false after its own box (it reports through
-// db::ReportStandardError). Until one is set,
-// the year-end stores no annual vector for the closed year.
-using AnnualStatement = std::function<bool(const QString& ym)>;
-void SetAnnualStatement(AnnualStatement statement);
 
 // A fiscal year as the books record holds it.
 struct FiscalYear {
@@ -58,12 +45,9 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
 // The part of save_now_data that computes the annual vector of the year
 // loaded in the working tables (startYM to endYM, ending endDate): the
 // totals of the year (msum_main) and the annual statement, its vector
-// stored in P_KESANSYO dated endDate. Without the statement the totals are
-// made and no vector is stored. A failure carries "月次总计出现异常。" or
-// nothing (the statement has shown its box); throws db::DbError.
+// stored in P_KESANSYO dated endDate. A failure carries "月次总计出现异常。"
+// or nothing (the statement has shown its box); throws db::DbError.
 Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate);
-// Whether the program has handed the annual statement in.
-bool HasAnnualStatement();
 
 // The set's archived year loaded into the working tables in place of the
 // loaded year, as the switch to the previous year loads it: chart, books

@@ -31,7 +31,7 @@ Result StoreArchivedYearVector() {
   const FiscalYear archived = ArchivedFiscalYear();
   const bool switchedIn = PreviousYearSwitchedIn(cid);
   std::optional<QVariantList> vector;
-  if (archived.valid() && !switchedIn && HasAnnualStatement()) {
+  if (archived.valid() && !switchedIn) {
     try {
       // Everything but the vector read here is undone when this ends.
       db::Savepoint archivedYear(c, QStringLiteral("archived_year_vector"));

@@ -113,7 +113,6 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     quilbo::Run().AppFolder = db_->folder();
     quilbo::Run().NowYearLoaded = true;
     ui::SetCurrentSetNameSource([name] { return name; });
-    maintenance::SetAnnualStatement(&books::set_hyouji_table);
     QStringList record;
     for (int i = 0; i < 27; ++i) record << QString();
     record[0] = "02";
@@ -138,7 +137,6 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     books_.current = {"2024/01/01", "2024/12/31", Money(), {}};
   }
   void TearDown() override {
-    maintenance::SetAnnualStatement({});
     ui::SetCurrentSetNameSource({});
     LedgerTest::TearDown();
   }

@@ -245,7 +245,6 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 class ShippedBooks : public quilbo::testing::LedgerTest {
  protected:
   void TearDown() override {
-    maintenance::SetAnnualStatement({});
     ui::SetCurrentSetNameSource({});
     LedgerTest::TearDown();
   }
@@ -256,7 +255,6 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     quilbo::Run().CurrentCID = cid_;
     quilbo::Run().AppFolder = db_->folder();
     ui::SetCurrentSetNameSource([name] { return name; });
-    maintenance::SetAnnualStatement(&books::set_hyouji_table);
     const QDate start(2024, startMonth, 1);
     startDate_ = dates::ToText(start);
     endDate_ = dates::ToText(start.addYears(1).addDays(-1));

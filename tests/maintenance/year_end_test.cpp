@@ -64,17 +64,8 @@ class YearEnd : public quilbo::testing::BooksTest {
     conn().exec("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM) VALUES ('51', '004', '2010/03'), ('51', '004', '2010/04')");
     conn().exec("INSERT INTO P_KESANSYO (CID, KIN1, DATEYMD) VALUES ('51', 999, '2009/03/31')");
     ASSERT_TRUE(ledger::SetDayInputData(kStart, kEnd));
-    // The statement's vector: a marker that shows it was computed for the
-    // closed year's end month.
-    SetAnnualStatement([this](const QString& ym) {
-      statementMonths << ym;
-      conn().exec("DELETE FROM P_KESANSYO_E");
-      conn().exec("INSERT INTO P_KESANSYO_E (KIN1, KIN64) VALUES (?, 64)", {ym.left(4).toLongLong()});
-      return statementResult;
-    });
   }
   void TearDown() override {
-    SetAnnualStatement({});
     ui::SetCurrentSetNameSource({});
     BooksTest::TearDown();
   }
@@ -143,8 +134,6 @@ class YearEnd : public quilbo::testing::BooksTest {
   }
 
   ui::MessageRecorder boxes;
-  QStringList statementMonths;
-  bool statementResult = true;
 };
 
 }  // namespace
@@ -152,7 +141,6 @@ class YearEnd : public quilbo::testing::BooksTest {
 TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
   ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
-  EXPECT_EQ(statementMonths, QStringList({"2010/03"}));
 
   Money debit, credit;
   for (const QString& code : postingAccounts()) {
@@ -185,7 +173,6 @@ TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
   ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
   const books::AmountVector expected = books::ProfitVector(kEnd);
   ASSERT_GE(expected.size(), 64);
-  SetAnnualStatement(&books::set_hyouji_table);
   ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   QStringList kin;
@@ -213,8 +200,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
   for (const QString& t : tables) EXPECT_EQ(SetRowsOf("BT_" + t.mid(2), "1"), before[t]) << t.toStdString();
   EXPECT_EQ(column("SELECT CID || '|' || KOCODE || '|' || KISYUZAN FROM BT_KANJO ORDER BY 1"), chart);
   EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
-  EXPECT_EQ(column("SELECT KIN1 || '|' || KIN64 || '|' || DATEYMD FROM P_KESANSYO WHERE CID = '51'"),
-            QStringList({"2010|64|2010/03/31"}));
+  EXPECT_EQ(column("SELECT DATEYMD FROM P_KESANSYO WHERE CID = '51'"), QStringList({"2010/03/31"}));
 
   EXPECT_EQ(column("SELECT KISYU || KIMATU || NENDOSU || KISYUM || SIINLDAY || PKISYU || PKIMATU FROM T_COMP_MAIN WHERE CID = '51'"),
             QStringList({"2010/04/012011/03/3122010/042011/03/312010年04月01日2011年03月31日"}));
@@ -290,8 +276,10 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
     ASSERT_FALSE(boxes.texts().isEmpty());
     EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)")) << boxes.texts().last().toStdString();
   }
-  statementResult = false;
+  // The annual statement failing.
+  Inject("BEFORE INSERT", "P_KESANSYO_E");
   EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
+  conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
 }
 
@@ -316,11 +304,11 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
       other = std::make_unique<quilbo::testing::WriteLockHolder>(conn().databasePath());
       ASSERT_TRUE(other->held());
     }
-    statementResult = c.locked;
+    if (!c.locked) Inject("BEFORE INSERT", "P_KESANSYO_E");
     boxes.clear();
     EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
     other.reset();
-    statementResult = true;
+    if (!c.locked) conn().exec("DROP TRIGGER injected");
     ASSERT_GE(boxes.texts().size(), 2) << boxes.texts().join("|").toStdString();
     for (const QString& box : boxes.texts()) EXPECT_FALSE(empty.match(box).hasMatch()) << box.toStdString();
     EXPECT_TRUE(boxes.texts().last().contains(QString::fromUtf8(c.last))) << boxes.texts().last().toStdString();
@@ -536,16 +524,6 @@ TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
   EXPECT_TRUE(quilbo::Run().NowYearLoaded);
 }
 
-// Without the statement, a vector left in P_KESANSYO_E by another run is
-// not stored as the closed year's.
-TEST_F(YearEnd, WithoutTheStatementNoVectorIsStored) {
-  SetAnnualStatement({});
-  conn().exec("INSERT INTO P_KESANSYO_E (KIN1) VALUES (12345)");
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = '51'"), 0);
-  EXPECT_EQ(column("SELECT KIN1 FROM BT_KESANSYO WHERE CID = '51'"), QStringList({"999"}));
-}
-
 // Two backups of the set now: all 23 files into whole, the current year's
 // eleven into current.
 static bool BackUpWholeAndCurrentYear(const QString& whole, const QString& current) {
@@ -561,23 +539,31 @@ static bool BackUpWholeAndCurrentYear(const QString& whole, const QString& curre
 // repeated year-end archives that one and stores its own year's. Both kinds
 // of backup folder: the whole backup and the current year alone.
 TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
-  // The set has closed the year before: its archive holds that year, whose
-  // vector the fixture's statement marks with its end year, 2009.
+  // The set has closed the year before: its archive holds that year, without
+  // lines (its vector is zeros); the year the fixture closes has sales.
   const QStringList books = schema::Require(u"T_COMP_MAIN").columnNames();
   conn().exec(QStringLiteral("INSERT INTO BT_COMP_MAIN (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = '51'").arg(books.join(',')));
   conn().exec("UPDATE BT_COMP_MAIN SET KISYU = '2008/04/01', KIMATU = '2009/03/31' WHERE CID = '51'");
   const QStringList chart = schema::Require(u"T_KANJO").columnNames();
   conn().exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '51', %1 FROM T_KANJO").arg(chart.join(',')));
-  conn().exec("UPDATE P_KESANSYO SET KIN1 = 2009 WHERE CID = '51'");
+  ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
+  // The first amount of the closed year's vector that is not zero tells its
+  // vector from the archived year's.
+  const books::AmountVector closed = books::ProfitVector(kEnd);
+  qsizetype k = 0;
+  while (k < closed.size() && closed.at(k).isZero()) ++k;
+  ASSERT_LT(k, closed.size());
+  const QString sales = QString::number(closed.at(k).raw());  // as stored
+  const QString kin = QStringLiteral("KIN%1").arg(k + 1);
   QTemporaryDir dir;
   const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   auto stored = [&](const char* table) {
-    return column(QStringLiteral("SELECT KIN1 || '|' || DATEYMD FROM %1 WHERE CID = '51' ORDER BY 1").arg(table));
+    return column(QStringLiteral("SELECT %1 || '|' || DATEYMD FROM %2 WHERE CID = '51' ORDER BY 1").arg(kin, table));
   };
   auto previousColumn = [&] {
     EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
-    return column("SELECT KIN1 FROM P_KESANSYO_S");
+    return column(QStringLiteral("SELECT %1 FROM P_KESANSYO_S").arg(kin));
   };
   const struct {
     const QString& folder;
@@ -586,22 +572,22 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
     ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
-    ASSERT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
+    ASSERT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
 
     maintenance::BooksRecordState state;
     ASSERT_TRUE(ShowResult(RestoreSet(c.folder, c.files, state))) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
-    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2009|2009/03/31"}));
-    EXPECT_EQ(previousColumn(), QStringList({"2009"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
+    EXPECT_EQ(previousColumn(), QStringList({"0"}));
 
     ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
-    EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"2009|2009/03/31"}));
-    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2010|2010/03/31"}));
-    EXPECT_EQ(previousColumn(), QStringList({"2010"}));
+    EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"0|2009/03/31"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
+    EXPECT_EQ(previousColumn(), QStringList({sales}));
 
     // Back to the year before the year-end for the next case.
     ASSERT_TRUE(ShowResult(RestoreSet(whole, 23, state)));
-    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"2009|2009/03/31"}));
+    EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
@@ -617,7 +603,7 @@ TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY > '2010/03/31'");
   const auto before = Dump();
-  statementResult = false;
+  Inject("BEFORE INSERT", "P_KESANSYO_E");
   for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
     SCOPED_TRACE(files);
     maintenance::BooksRecordState state;
