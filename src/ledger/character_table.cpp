@@ -1,4 +1,5 @@
 #include "ledger/character_table.h"
+#include "platform/db/result.h"
 
 #include <QFile>
 #include <QHash>
@@ -9,7 +10,6 @@ namespace quilbo::ledger {
 
 namespace {
 
-constexpr int kOwnError = -1;
 
 // One character: one UTF-16 unit or one surrogate pair.
 bool IsOneCharacter(const QString& s) {

@@ -11,6 +11,7 @@
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 #include "platform/text/gbk.h"
 #include "platform/text/money.h"
 
@@ -22,7 +23,6 @@ const QString kProcedure = QStringLiteral("DataBackUp");
 const QString kRecordProcedure = QStringLiteral("write_data_to_text");
 // Our own failures (folders, files, the catalogue) carry this number in the
 // standard error box; the database's own carry the driver's.
-constexpr int kOwnError = -1;
 
 // A record that cannot be written; reported under write_data_to_text.
 struct RecordError {

@@ -18,7 +18,7 @@
 
 #include "ledger/schema.h"
 #include "maintenance/file_set.h"
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 
 class QFile;
 

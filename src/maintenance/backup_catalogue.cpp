@@ -1,4 +1,5 @@
 #include "maintenance/backup_catalogue.h"
+#include "platform/db/result.h"
 
 #include <QRegularExpression>
 
@@ -6,7 +7,6 @@ namespace quilbo::maintenance {
 
 namespace {
 // Our own failures carry this number in the standard error box.
-constexpr int kOwnError = -1;
 }  // namespace
 
 std::vector<CatalogueRow> ReadCatalogue(db::Connection& c) {

@@ -6,6 +6,7 @@
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 #include "platform/text/dates.h"
 
 namespace quilbo::maintenance {
@@ -13,7 +14,6 @@ namespace quilbo::maintenance {
 namespace {
 
 const QString kProcedure = QStringLiteral("write_data_to_table");
-constexpr int kOwnError = -1;
 
 // Field positions (0-based) of the books record.
 constexpr int kKisyu = 13;

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 

@@ -12,12 +12,12 @@
 #include <cstring>
 
 #include "ledger/schema.h"
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 
 namespace {
 
-constexpr int kOwnError = -1;
 const QString kCompact = QStringLiteral("CompactDB");
 const QString kRename = QStringLiteral("RenameFile");
 

@@ -19,7 +19,7 @@
 #include <QString>
 #include <functional>
 
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::maintenance {

@@ -10,13 +10,13 @@
 #include "maintenance/backup_catalogue.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 #include "platform/text/gbk.h"
 
 namespace quilbo::maintenance {
 
 namespace {
 
-constexpr int kOwnError = -1;
 constexpr int kCodeWidth = 4;
 
 // A record the export cannot write; reported under write_data_to_text.

@@ -29,7 +29,7 @@
 
 #include "ledger/character_table.h"
 #include "maintenance/restore.h"
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::maintenance {

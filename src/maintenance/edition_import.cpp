@@ -14,13 +14,13 @@
 #include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 #include "platform/text/dates.h"
 
 namespace quilbo::maintenance {
 
 namespace {
 
-constexpr int kOwnError = -1;
 // Voucher numbers are day numbers of the fiscal year; the rate table has
 // room for 1,025 of them.
 constexpr int kRateTableSize = 1025;

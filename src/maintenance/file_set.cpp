@@ -15,12 +15,12 @@
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "platform/db/db_error.h"
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 
 namespace {
 
-constexpr int kOwnError = -1;
 const QByteArray kRecordHeading = "Quilbo file set 1";
 
 WriterStepHook& Hook() {

@@ -22,6 +22,7 @@
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/text/gbk.h"
 #include "platform/text/text_routines.h"
@@ -34,7 +35,6 @@ const QString kStartProcedure = QStringLiteral("cmdStart_Click");
 const QString kRecordProcedure = QStringLiteral("write_data_to_csv");
 const QString kImportProcedure = QStringLiteral("cmdStr_Click");
 // Our own failures carry this number in the standard error box.
-constexpr int kOwnError = -1;
 constexpr int kLineFields = 31;
 constexpr int kBooksFields = 27;
 // Lines read per statement by the month export (see WriteMonthPair).

@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "maintenance/restore.h"
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 

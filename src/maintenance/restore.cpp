@@ -13,6 +13,7 @@
 #include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
 
@@ -20,7 +21,6 @@ namespace quilbo::maintenance {
 
 namespace {
 
-constexpr int kOwnError = -1;
 constexpr int kCurrentYearFiles = 11;
 constexpr int kBooksRecordFields = 27;
 

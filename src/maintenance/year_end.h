@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "maintenance/backup_reader.h"
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::maintenance {

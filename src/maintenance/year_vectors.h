@@ -4,7 +4,7 @@
 // column); it is not among the backed-up tables, so a restore, which may
 // undo year-ends or bring later ones back, has to make it again from the
 // books it restored.
-#include "maintenance/result.h"
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 

@@ -85,7 +85,7 @@ TEST_F(CompactionOnDisk, EveryNameAFileCanHave) {
     ASSERT_TRUE(db::DbConnection().isOpen());
     const qint64 rows = Rows();
     ui::MessageRecorder boxes;
-    EXPECT_TRUE(ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
     EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
     EXPECT_TRUE(db::DbConnection().isOpen());
     EXPECT_EQ(db::DbConnection().databasePath(), path);
@@ -106,7 +106,7 @@ TEST_F(CompactionOnDisk, ThePermissionsStayAndAReadOnlyFileIsRefused) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
     const QByteArray hash = Hash(path);
     ui::MessageRecorder boxes;
-    EXPECT_EQ(ShowResult(maintenance::CompactDatabase(db::DbConnection())), c.compacted);
+    EXPECT_EQ(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())), c.compacted);
     EXPECT_EQ(Mode(path), c.mode);
     EXPECT_TRUE(db::DbConnection().isOpen());
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
@@ -130,7 +130,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ShowResult(maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); }));
+    ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); }));
     ::_exit(1);
   }
   int status = 0;
@@ -141,7 +141,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
   const qint64 rows = Rows();
   {
     ui::MessageRecorder boxes;
-    EXPECT_TRUE(ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
   }
@@ -151,7 +151,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
     foreign.write("someone's file");
     foreign.close();
     ui::MessageRecorder boxes;
-    EXPECT_FALSE(ShowResult(maintenance::CompactDatabase(db::DbConnection())));
+    EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())));
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("已经存在"))) << boxes.seen()[0].text.toStdString();
     EXPECT_EQ(Hash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256));
@@ -185,7 +185,7 @@ TEST_F(CompactionOnDisk, AnotherProgramsCommitIsNeverLost) {
       ASSERT_TRUE(other->held());
     }
     ui::MessageRecorder boxes;
-    const maintenance::Result r = maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
+    const Result r = maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
       if (c.duringCopy) other = std::make_unique<quilbo::testing::OtherProgram>(path, Holds::Write);
     });
     EXPECT_EQ(r.ok(), c.compacted);

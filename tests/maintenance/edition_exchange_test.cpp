@@ -435,7 +435,7 @@ TEST_F(Exchange, AnotherSetsBooksRecordIsRefused) {
   quilbo::Run().CurrentCID = QStringLiteral("02");
   const QStringList before = Snapshot();
   bool current = true;
-  EXPECT_TRUE(ShowResult(maintenance::CheckCompany(folder, current)));
+  EXPECT_TRUE(ui::ShowResult(maintenance::CheckCompany(folder, current)));
   EXPECT_FALSE(current);
   EXPECT_TRUE(boxes.seen().size() == 1);  // the export's notice only
   EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
@@ -628,7 +628,7 @@ TEST_F(Exchange, TheImportPutsAnInterruptedExportInOrderBeforeReadingAnything) {
     const QString again = CopyOf(clean, dirs);
     ASSERT_TRUE(ExportEndedAt(again, stop));
     boxes.clear();
-    ASSERT_TRUE(ShowResult(maintenance::ImportEditionFiles(again, CharacterList::Japanese)))
+    ASSERT_TRUE(ui::ShowResult(maintenance::ImportEditionFiles(again, CharacterList::Japanese)))
         << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(SetRows(), expected);
   }
@@ -648,7 +648,7 @@ TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
       QFile::copy(File(other, 10), File(dir, 10));
     });
     boxes.clear();
-    EXPECT_FALSE(ShowResult(maintenance::ImportEditionFiles(dir, CharacterList::Japanese, nullptr,
+    EXPECT_FALSE(ui::ShowResult(maintenance::ImportEditionFiles(dir, CharacterList::Japanese, nullptr,
                                                             [](const QString&) { return true; })));
     maintenance::SetBeforeLoadHook({});
     ASSERT_EQ(boxes.seen().size(), 1u);

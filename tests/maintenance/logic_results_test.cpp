@@ -18,8 +18,6 @@
 namespace quilbo::testing {
 namespace {
 
-using maintenance::Report;
-using maintenance::Result;
 
 TEST_F(MonthFiles, RefusalsComeBackAsResultsWithoutABox) {
   const QString db = conn().databasePath();

@@ -318,7 +318,7 @@ TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
           if (step == c.rename) ::_exit(0);
           return true;
         });
-      const maintenance::Result r = maintenance::WriteMonthPair(Folder(), may, [&](Step s) {
+      const Result r = maintenance::WriteMonthPair(Folder(), may, [&](Step s) {
         if (c.after && s == *c.after) ::_exit(0);
       });
       ::_exit(r.ok() ? 2 : 1);
@@ -374,7 +374,7 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
     quilbo::testing::OtherProgram other(conn().databasePath(), holds);
     ASSERT_TRUE(other.held());
     errors.clear();
-    const maintenance::Result r = maintenance::WriteMonthPair(Folder(), may);
+    const Result r = maintenance::WriteMonthPair(Folder(), may);
     EXPECT_TRUE(r.isDatabaseInUse());
     EXPECT_TRUE(r.reports().empty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();

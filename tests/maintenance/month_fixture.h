@@ -19,8 +19,8 @@ namespace quilbo::testing {
 
 // The month logic's boxes, reported through the standard error hook the
 // fixture records (the screens show them as boxes).
-inline bool Reported(const maintenance::Result& r) {
-  for (const maintenance::Report& box : r.reports()) db::ReportStandardError(box.number, box.text, box.procedure);
+inline bool Reported(const Result& r) {
+  for (const Report& box : r.reports()) db::ReportStandardError(box.number, box.text, box.procedure);
   return r.ok();
 }
 

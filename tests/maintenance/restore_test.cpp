@@ -88,7 +88,7 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
     ui::MessageRecorder boxes;
     ASSERT_NO_THROW(maintenance::CheckBackupFolder(a, files));
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(ShowResult(maintenance::RestoreSet(a, files, state)));
+    ASSERT_TRUE(ui::ShowResult(maintenance::RestoreSet(a, files, state)));
     EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
 
     const auto restored = SetRows("01", kMonthFlags);
@@ -338,7 +338,7 @@ TEST_F(Compaction, TheFileShrinksAndEveryRowStays) {
   const qint64 size = QFileInfo(t.databasePath()).size();
 
   ui::MessageRecorder boxes;
-  ASSERT_TRUE(ShowResult(maintenance::CompactDatabase(c)));
+  ASSERT_TRUE(ui::ShowResult(maintenance::CompactDatabase(c)));
   EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
   EXPECT_TRUE(c.isOpen());
   EXPECT_EQ(c.databasePath(), t.databasePath());
@@ -376,7 +376,7 @@ TEST_F(Compaction, ATakenNameOrABadCopyLeavesTheOriginalUntouchedAndOpen) {
     k.before();
     const QByteArray hash = FileHash(t.databasePath());
     ui::MessageRecorder boxes;
-    EXPECT_FALSE(ShowResult(maintenance::CompactDatabase(c, k.afterCopy)));
+    EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(c, k.afterCopy)));
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)")) << boxes.seen()[0].text.toStdString();
     EXPECT_EQ(FileHash(t.databasePath()), hash);
@@ -419,7 +419,7 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
   const auto before = Everything();
   ui::MessageRecorder boxes;
   maintenance::BooksRecordState state;
-  EXPECT_FALSE(ShowResult(maintenance::RestoreSet(dir, 23, state)));
+  EXPECT_FALSE(ui::ShowResult(maintenance::RestoreSet(dir, 23, state)));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("文件“T_010.txt”第 3 行：字段数为 2 个，应为 3 个。")));
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(write_data_to_table)"));
@@ -461,7 +461,7 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
     const auto before = Everything();
     ui::MessageRecorder boxes;
     maintenance::BooksRecordState state;
-    const bool restored = ShowResult(maintenance::RestoreSet(dir, 23, state));
+    const bool restored = ui::ShowResult(maintenance::RestoreSet(dir, 23, state));
     EXPECT_FALSE(t.connection().inTransaction());
     if (*c.message == 0) {
       EXPECT_TRUE(restored) << boxes.texts().join("\n").toStdString();
@@ -519,7 +519,7 @@ TEST_F(Compaction, AMissingFileIsNeverCreatedEmpty) {
   // empty database takes its place.
   ASSERT_TRUE(QFile::remove(t.databasePath()));
   ui::MessageRecorder boxes;
-  EXPECT_FALSE(ShowResult(maintenance::CompactDatabase(t.connection())));
+  EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(t.connection())));
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(CompactDB)"));
   EXPECT_FALSE(QFileInfo::exists(t.databasePath()));
@@ -607,7 +607,7 @@ TEST_F(Restore, AFieldPastWhatTheRestoreReadsRefusesTheBackup) {
     EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
     t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01'");
     maintenance::BooksRecordState state;
-    EXPECT_TRUE(ShowResult(maintenance::RestoreSet(dir, 23, state))) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui::ShowResult(maintenance::RestoreSet(dir, 23, state))) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(SetRows("01")["T_SI_MEISAI"], before["T_SI_MEISAI"]);
     EXPECT_EQ(t.connection().scalar("SELECT MAX(LENGTH(TEKIYO)) FROM T_SI_MEISAI WHERE CID = '01'").toInt(), c.bytes);
   }

@@ -162,7 +162,7 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     ui::MessageRecorder boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
     ASSERT_TRUE(maintenance::DaysAfterYearEnd(year).isEmpty());
-    ASSERT_TRUE(ShowResult(maintenance::CarryForward(year, Money()))) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::ShowResult(maintenance::CarryForward(year, Money()))) << boxes.texts().join(" | ").toStdString();
     PlainYear next{maintenance::NextStartDate(year.endDate), maintenance::NextEndDate(year.endDate),
                    books_.current.vector()[62], {}};
     books_.beforeArchived = books_.archived;
@@ -193,11 +193,11 @@ class RestoredYears : public quilbo::testing::LedgerTest {
       const maintenance::FolderContents contents =
           maintenance::ReadFolderContents(b.folder, maintenance::SetKind::Backup, b.files);
       bool current = false;
-      EXPECT_TRUE(ShowResult(maintenance::check_company(b.folder, current)) && current);
+      EXPECT_TRUE(ui::ShowResult(maintenance::check_company(b.folder, current)) && current);
       maintenance::CheckBackupFolder(b.folder, contents.fileCount, maintenance::SetKind::Backup,
                                      contents.record ? &*contents.record : nullptr);
       maintenance::BooksRecordState state;
-      const bool restored = ShowResult(maintenance::RestoreSet(b.folder, contents.fileCount, state));
+      const bool restored = ui::ShowResult(maintenance::RestoreSet(b.folder, contents.fileCount, state));
       EXPECT_TRUE(restored) << boxes.texts().join(" | ").toStdString();
       if (!restored) return false;
     } catch (const maintenance::RecordFileError& e) {
@@ -219,13 +219,13 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
     ASSERT_TRUE(maintenance::DataBackUpOnScreen(r)) << boxes.texts().join(" | ").toStdString();
-    ASSERT_TRUE(ShowResult(maintenance::SwitchToPreviousYear())) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYear())) << boxes.texts().join(" | ").toStdString();
     switchedIn_ = true;
   }
   void SwitchOut() {
     ui::MessageRecorder boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
-    ASSERT_TRUE(ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), year.startYM(),
+    ASSERT_TRUE(ui::ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), year.startYM(),
                                                             year.endYM(), year.endDate)))
         << boxes.texts().join(" | ").toStdString();
     switchedIn_ = false;
@@ -343,7 +343,7 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   ASSERT_TRUE(QDir().mkpath(folder));
   {
     ui::MessageRecorder boxes;
-    ASSERT_TRUE(ShowResult(maintenance::ExportEditionFiles(folder))) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::ShowResult(maintenance::ExportEditionFiles(folder))) << boxes.texts().join(" | ").toStdString();
   }
   const PlainBooks exported = books_;
   YearEnd();
@@ -351,7 +351,7 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   ASSERT_EQ(Stored(), QStringList{"200.00|2025/12/31"});
 
   ui::MessageRecorder boxes;
-  ASSERT_TRUE(ShowResult(maintenance::ImportEditionFiles(folder, maintenance::CharacterList::Chinese)))
+  ASSERT_TRUE(ui::ShowResult(maintenance::ImportEditionFiles(folder, maintenance::CharacterList::Chinese)))
       << boxes.texts().join(" | ").toStdString();
   books_ = exported;
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList{"2025/01/01"});

@@ -558,7 +558,7 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
   // balances, balance, and the closed year's vector is stored.
   void checkYearEnd(const PlainYear& y, const std::vector<Money>& annual) {
     ui::MessageRecorder boxes;
-    ASSERT_TRUE(ShowResult(maintenance::CarryForward({startDate_, endDate_}, Money()))) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::ShowResult(maintenance::CarryForward({startDate_, endDate_}, Money()))) << boxes.texts().join(" | ").toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     const auto expected = y.closing();
     Money debit, credit;
@@ -713,7 +713,7 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   EXPECT_EQ(kin(books::AnnualKind::ProfitStatement, "P_KESANSYO_E", 63), M("350"));
 
   ui::MessageRecorder boxes;
-  ASSERT_TRUE(ShowResult(maintenance::CarryForward({startDate_, endDate_}, Money())));
+  ASSERT_TRUE(ui::ShowResult(maintenance::CarryForward({startDate_, endDate_}, Money())));
   EXPECT_EQ(opening("171"), M("350"));
   EXPECT_EQ(opening("004"), M("1250"));
   EXPECT_EQ(opening("155"), M("900"));
@@ -744,8 +744,8 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
   ASSERT_TRUE(maintenance::DataBackUpOnScreen(backup));
-  ASSERT_TRUE(ShowResult(maintenance::SwitchToPreviousYear()));
-  ASSERT_TRUE(ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), "2024/01", "2024/12", "2024/12/31")))
+  ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYear()));
+  ASSERT_TRUE(ui::ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), "2024/01", "2024/12", "2024/12/31")))
       << boxes.texts().join(" | ").toStdString();
   EXPECT_EQ(opening("171"), M("350"));
   EXPECT_EQ(opening("004"), M("1250"));

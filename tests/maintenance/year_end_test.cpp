@@ -126,7 +126,7 @@ class YearEnd : public quilbo::testing::BooksTest {
     r.setName = kSetName;
     r.rows = BackupRows::CurrentYear;
     r.showNotice = false;
-    return DataBackUpOnScreen(r) && ShowResult(SwitchToPreviousYear());
+    return DataBackUpOnScreen(r) && ui::ShowResult(SwitchToPreviousYear());
   }
   void Inject(const QString& when, const QString& table) {
     conn().exec(QStringLiteral("CREATE TRIGGER injected %1 ON %2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
@@ -139,7 +139,7 @@ class YearEnd : public quilbo::testing::BooksTest {
 }  // namespace
 
 TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 
   Money debit, credit;
@@ -173,7 +173,7 @@ TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
   ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
   const books::AmountVector expected = books::ProfitVector(kEnd);
   ASSERT_GE(expected.size(), 64);
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
@@ -195,7 +195,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
   QMap<QString, QStringList> before;
   for (const QString& t : tables) before[t] = SetRowsOf(t, "1");
   const QStringList chart = column("SELECT '51|' || KOCODE || '|' || KISYUZAN FROM T_KANJO ORDER BY 1");
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
 
   for (const QString& t : tables) EXPECT_EQ(SetRowsOf("BT_" + t.mid(2), "1"), before[t]) << t.toStdString();
   EXPECT_EQ(column("SELECT CID || '|' || KOCODE || '|' || KISYUZAN FROM BT_KANJO ORDER BY 1"), chart);
@@ -270,7 +270,7 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
     SCOPED_TRACE(std::string(s.when) + " " + s.table);
     Inject(s.when, s.table);
     boxes.clear();
-    EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
+    EXPECT_FALSE(ui::ShowResult(CarryForward(kClosed, Money())));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
     ASSERT_FALSE(boxes.texts().isEmpty());
@@ -278,7 +278,7 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
   }
   // The annual statement failing.
   Inject("BEFORE INSERT", "P_KESANSYO_E");
-  EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
+  EXPECT_FALSE(ui::ShowResult(CarryForward(kClosed, Money())));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
 }
@@ -306,7 +306,7 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
     }
     if (!c.locked) Inject("BEFORE INSERT", "P_KESANSYO_E");
     boxes.clear();
-    EXPECT_FALSE(ShowResult(CarryForward(kClosed, Money())));
+    EXPECT_FALSE(ui::ShowResult(CarryForward(kClosed, Money())));
     other.reset();
     if (!c.locked) conn().exec("DROP TRIGGER injected");
     ASSERT_GE(boxes.texts().size(), 2) << boxes.texts().join("|").toStdString();
@@ -318,7 +318,7 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
 }
 
 TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, M("3"))));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, M("3"))));
   const Money cash = opening("004");
   const Money profit = opening("171");
   EXPECT_FALSE(PreviousYearSwitchedIn("51"));
@@ -335,7 +335,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2009/07", "2009/07"));
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", "2009/07", "2009/07"));
 
-  ASSERT_TRUE(ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.texts().join(" | ").toStdString();
   EXPECT_FALSE(PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
@@ -348,7 +348,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
 }
 
 TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
   const auto current = Dump();
   for (const char* table : {"T_SI_MEISAI", "WK_COMPANY", "T_TUKISIME"}) {
     SCOPED_TRACE(table);
@@ -363,26 +363,26 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
     SCOPED_TRACE(table);
     Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
     const QString label = quilbo::Run().PeriodLabel;
-    EXPECT_FALSE(ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
+    EXPECT_FALSE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   }
   // A missing file of the current year fails the return too.
   QFile::remove(CurrentYearTempFolder() + "T_005.txt");
-  EXPECT_FALSE(ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
+  EXPECT_FALSE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
 }
 
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
   const auto before = Dump();
   Inject("BEFORE INSERT", "T_TUKISIMECHECK");
-  EXPECT_FALSE(ShowResult(InitialiseYearData(kClosed)));
+  EXPECT_FALSE(ui::ShowResult(InitialiseYearData(kClosed)));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
   EXPECT_TRUE(boxes.texts().last().contains("(cmdSyokika_ClickErr)"));
 
-  ASSERT_TRUE(ShowResult(InitialiseYearData(kClosed)));
+  ASSERT_TRUE(ui::ShowResult(InitialiseYearData(kClosed)));
   for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0") +
@@ -489,7 +489,7 @@ TEST_F(YearEndScreen, AfterARollbackTheScreenShowsTheStoredYear) {
 }
 
 TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
   auto* s = Open();
   ASSERT_NE(s, nullptr);
   boxes.clear();
@@ -571,22 +571,22 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   } cases[] = {{whole, 23}, {current, 11}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
-    ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
     ASSERT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
 
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(ShowResult(RestoreSet(c.folder, c.files, state))) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::ShowResult(RestoreSet(c.folder, c.files, state))) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"0"}));
 
-    ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
     EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({sales}));
 
     // Back to the year before the year-end for the next case.
-    ASSERT_TRUE(ShowResult(RestoreSet(whole, 23, state)));
+    ASSERT_TRUE(ui::ShowResult(RestoreSet(whole, 23, state)));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -607,7 +607,7 @@ TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
   for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
     SCOPED_TRACE(files);
     maintenance::BooksRecordState state;
-    EXPECT_FALSE(ShowResult(RestoreSet(folder, files, state)));
+    EXPECT_FALSE(ui::ShowResult(RestoreSet(folder, files, state)));
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(Changed(before), QStringList());
   }
@@ -624,7 +624,7 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
 
-  ASSERT_TRUE(ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
   try {
     CheckBackupFolder(current, 11);
     ADD_FAILURE() << "a current-year folder of the archived year was accepted";

@@ -43,7 +43,7 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
   if (messageLabel) messageLabel->setVisible(false);
   ui::Repaint(caller);
   if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
-  return ShowResult(written);
+  return ui::ShowResult(written);
 }
 
 QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
@@ -147,7 +147,7 @@ BooksRecordState runBackUp::readerState() {
 
 bool runBackUp::write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount) {
   BooksRecordState state = readerState();
-  const bool ok = ShowResult(WriteDataToTable(path, table, seqNo, fieldCount, &state));
+  const bool ok = ui::ShowResult(WriteDataToTable(path, table, seqNo, fieldCount, &state));
   KisyuDate = state.kisyuDate;
   KimatuDate = state.kimatuDate;
   return ok;
@@ -223,7 +223,7 @@ void runBackUp::cmdLoalBack_Click() {
     if (!company || !current) {
       busy.reset();
       endProgress();
-      ShowResult(company);
+      ui::ShowResult(company);
       stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
       return;
     }
@@ -263,7 +263,7 @@ void runBackUp::cmdLoalBack_Click() {
     busy.reset();
     endProgress();
   }
-  ShowResult(restored);
+  ui::ShowResult(restored);
   if (restored) {
     KisyuDate = state.kisyuDate;
     KimatuDate = state.kimatuDate;
@@ -289,7 +289,7 @@ void runBackUp::cmdCompack_Click() {
     again.restore();
     endProgress();
   }
-  const bool ok = ShowResult(compacted);
+  const bool ok = ui::ShowResult(compacted);
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
 }
 

@@ -162,7 +162,7 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
     return false;
   }
   bool current = false;
-  if (!ShowResult(CheckCompany(chosen.path, current)) || !current) {
+  if (!ui::ShowResult(CheckCompany(chosen.path, current)) || !current) {
     ui::ShowMessage(QStringLiteral("要导入的数据不是现在使用中的") + ui::CurrentSetName() +
                         QStringLiteral("的数据，\n\n中止日文版数据导入处理。"),
                     ui::Icon::Exclamation);
@@ -200,7 +200,7 @@ bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
   busy.reset();
   if (message) message->setVisible(false);
   if (exported) ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
-  return ShowResult(exported);
+  return ui::ShowResult(exported);
 }
 
 bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message,
@@ -226,7 +226,7 @@ bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutc
     if (outcome) *outcome = imported;
     ui::ShowMessage(ImportNotice(imported), ui::Icon::Information);
   }
-  return ShowResult(result);
+  return ui::ShowResult(result);
 }
 
 }  // namespace quilbo::maintenance

@@ -50,7 +50,7 @@ void runDatain::cmdStr_Click() {
     busy.restore();
     // The working label shows only while the files are read, never behind a box.
     showWorking(false);
-    ShowResult(result.failure);
+    ui::ShowResult(result.failure);
     if (result.imported) {
       // The period label follows the stored books record again.
       refreshCaption();

@@ -59,7 +59,7 @@ void runDataout::cmdStart_Click() {
       again.restore();
       showWorking(false);
     }
-    written = ShowResult(pair);
+    written = ui::ShowResult(pair);
     if (written) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
   }
   cmdBack->setFocus();

@@ -48,7 +48,7 @@ QString CurrentYearTempFolder() {
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {
   BooksRecordState state;
   state.captionsChanged = RefreshCaptions;
-  if (ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state))) {
+  if (ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state))) {
     ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
     Run().NowYearLoaded = true;
   } else if (auto* s = ui::Screen::find<runNenjiUpdate>()) {
@@ -205,7 +205,7 @@ void runNenjiUpdate::cmdJikkou_Click() {
 
   showProgress();
   ui::BusyCursor busy;
-  const bool ok = ShowResult(CarryForward(year, numRate->value()));
+  const bool ok = ui::ShowResult(CarryForward(year, numRate->value()));
   // Either way the screen shows what the books record now says.
   form_init();
   busy.restore();
@@ -243,7 +243,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
     endProgress();
     return;
   }
-  const bool ok = ShowResult(SwitchToPreviousYear());
+  const bool ok = ui::ShowResult(SwitchToPreviousYear());
   form_init();
   busy.restore();
   endProgress();
@@ -272,7 +272,7 @@ void runNenjiUpdate::cmdSyokika_Click() {
     return;
   showProgress();
   ui::BusyCursor busy;
-  const bool ok = ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}));
+  const bool ok = ui::ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}));
   busy.restore();
   endProgress();
   form_init();

@@ -110,6 +110,14 @@ bool LoadChineseQtTranslations() {
   return true;
 }
 
+bool ShowResult(const Result& result) {
+  for (const Report& r : result.reports()) {
+    if (r.kind == Report::Kind::Message) ShowMessage(r.text, Icon::None);
+    else ShowStandardError(r.number, r.text, r.procedure);
+  }
+  return result.ok();
+}
+
 void InstallStandardErrorBox() { db::SetStandardErrorHandler(&ShowStandardError); }
 
 MessageRecorder::MessageRecorder() {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/db/result.h"
+
 namespace quilbo::ui {
 
 enum class Icon { None, Information, Exclamation, Question, Critical };
@@ -37,6 +39,10 @@ Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon = 
 // The standard error box: number, line break, text and "(procedure)"; OK only,
 // no title of its own.
 void ShowStandardError(int number, const QString& text, const QString& procedure);
+
+// The boxes a result of the logic carries, in order (none for a success);
+// whether it succeeded.
+bool ShowResult(const Result& result);
 
 // The database file is held by another program (SQLite gave up waiting for
 // it): says so and offers 重试 (true) or 取消; cancelMeaning tells what 取消

@@ -1,18 +1,18 @@
 #pragma once
-// How the maintenance logic reports: it shows no box and takes no widget.
-// An operation returns a Result; a failed one carries the boxes its screen
-// shows (ShowResult, result_boxes.h), in the order they are shown: the
-// standard error box of the step that failed first, then those of the
-// procedures it failed inside. Routines of the lower libraries that an
-// operation calls (the row writers, the month closing) still report through
-// db::ReportStandardError while it runs, so their box comes before the
-// operation's, as the user has always seen them.
+// How the logic fails: it shows no box and takes no widget. An operation
+// returns a Result; a failed one carries the boxes its screen shows
+// (ui::ShowResult), in the order they are shown: the standard error box of
+// the step that failed first, then those of the procedures it failed inside.
 #include <QString>
 #include <vector>
 
 #include "platform/db/db_error.h"
 
-namespace quilbo::maintenance {
+namespace quilbo {
+
+// The error number of a failure that is the program's own, not the
+// database's (a refused file, a value out of range).
+inline constexpr int kOwnError = -1;
 
 // One box of a failed operation.
 struct Report {
@@ -96,4 +96,4 @@ inline Result& Result::addMessage(const QString& text) {
   return *this;
 }
 
-}  // namespace quilbo::maintenance
+}  // namespace quilbo
