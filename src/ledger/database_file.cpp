@@ -103,7 +103,7 @@ void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
   {
     db::Connection c;
     // The one place that makes a new file.
-    c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=0;").arg(temp));
+    c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=0;").arg(db::DriverDatabaseValue(temp)));
     c.begin();
     CreateSchema(c);
     QDir data(dataFolder);

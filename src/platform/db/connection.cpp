@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
 #include <QUuid>
 
 #if defined(__GLIBC__)
@@ -76,6 +77,11 @@ QString MakeConnectionString(const QString& dataSource, const QString& user, con
   return QStringLiteral("Data Source=%1; User ID=%2; Password=%3;").arg(dataSource, user, password);
 }
 
+QString DriverDatabaseValue(const QString& path) {
+  if (!path.contains(u';') && !path.contains(u'{') && !path.contains(u'}')) return path;
+  return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")));
+}
+
 namespace {
 // The SQLite driver materialises every result set it executes with bound
 // parameters: one small allocation per cell, freed when the statement
@@ -102,9 +108,11 @@ bool OpenByRegisteredAttributes(Connection& c, const QString& dataSource) {
   if (driver.isEmpty() || file.isEmpty()) return false;
   const QString bigInt = ReadDataSourceAttribute(dataSource, QStringLiteral("BigInt"));
   // Never the registered NoCreat: a missing file is a failed connection.
+  // One arg() for all four: the file's value may hold "%3B", which a second
+  // arg() would take for a place marker.
   c.openDriverString(QStringLiteral("Driver=%1;Database=%2;BigInt=%3;NoCreat=1;Timeout=%4;")
-                         .arg(driver, file, bigInt.isEmpty() ? QStringLiteral("0") : bigInt)
-                         .arg(kBusyTimeoutMs));
+                         .arg(driver, DriverDatabaseValue(file), bigInt.isEmpty() ? QStringLiteral("0") : bigInt,
+                              QString::number(kBusyTimeoutMs)));
   return true;
 }
 }  // namespace
@@ -327,14 +335,12 @@ QString WithLiterals(const QString& sql, const QVariantList& params) {
 }  // namespace
 
 Reader Connection::stream(const QString& sql, const QVariantList& params) {
-  // The driver string ends a value at ';' and has no quoting: a file whose
-  // path holds one is read through the open connection instead.
-  if (inTransaction_ || !isOpen() || path_.isEmpty() || path_.contains(u';')) return read(sql, params);
+  if (inTransaction_ || !isOpen() || path_.isEmpty()) return read(sql, params);
   const QString literal = params.isEmpty() ? sql : WithLiterals(sql, params);
   if (literal.isNull()) return read(sql, params);
   if (!stepping_) {
     auto c = std::make_unique<Connection>();
-    c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;StepAPI=1;").arg(path_));
+    c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;StepAPI=1;").arg(DriverDatabaseValue(path_)));
     c->exec(QStringLiteral("PRAGMA query_only = 1"));
     stepping_ = std::move(c);
   }

@@ -27,6 +27,11 @@ struct ConnectionString {
 ConnectionString ParseConnectionString(const QString& text);
 // Builds the connection text for a data source, user and password.
 QString MakeConnectionString(const QString& dataSource, const QString& user, const QString& password);
+// The Database= value of a driver connection string for the file at path.
+// The string ends a value at ';' and the SQLite driver takes no braces, so
+// a path holding ';', '{' or '}' goes as a percent-encoded "file:" URI,
+// which the driver opens as the same file; any other path goes as it is.
+QString DriverDatabaseValue(const QString& path);
 
 // A forward-only result set. QtSql prepares, binds and executes; the rows
 // are then fetched from the executed ODBC statement directly, each cell read

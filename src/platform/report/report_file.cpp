@@ -10,7 +10,7 @@ using db::DbError;
 
 ReportFile::ReportFile(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile())
-    throw DbError(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(path));
+    throw DbError(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(db::DriverDatabaseValue(path)));
   std::promise<void> opened;
   std::future<void> done = opened.get_future();
   thread_ = std::thread(&ReportFile::loop, this, path, std::move(opened));
@@ -55,7 +55,7 @@ void ReportFile::loop(QString path, std::promise<void> opened) {
   // The connection belongs to this thread: made, used and closed here.
   auto c = std::make_unique<db::Connection>();
   try {
-    c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;StepAPI=1;").arg(path));
+    c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;NoCreat=1;StepAPI=1;").arg(db::DriverDatabaseValue(path)));
     c->exec(QStringLiteral("PRAGMA query_only = 1"));
     // A file that is not a database shows only when it is read.
     c->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
