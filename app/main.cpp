@@ -3,10 +3,8 @@
 #include <QApplication>
 
 #include "ledger/notices.h"
-#include "ledger/schema.h"
 #include "link_screens.h"
 #include "platform/db/connection.h"
-#include "platform/report/report_definition.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/messages.h"
 #include "shell/screens/MainMenu.h"
@@ -22,8 +20,6 @@ int main(int argc, char** argv) {
   ui::InstallStandardErrorBox();
   // The ledger engine's plain notices: OK only, no icon, title "Quilbo".
   ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
-  // Reports read only the tables of the schema registry.
-  report::SetReportTables(schema::Find);
 
   LinkAllScreens();
   shell::MainMenu::Options options;
