@@ -22,9 +22,7 @@ int main(int argc, char** argv) {
   ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
 
   LinkAllScreens();
-  shell::MainMenu::Options options;
-  LinkMainWindow(options);
-  shell::MainMenu mainMenu(options);
+  shell::MainMenu mainMenu;
   mainMenu.Form_Load();
   mainMenu.show();
   const int status = app.exec();
