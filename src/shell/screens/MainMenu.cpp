@@ -270,7 +270,7 @@ void MainMenu::cmbRuzuziData_Click() {
   if (newId < QStringLiteral("51")) {
     try {
       db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-      if (r.next() && r.text(0).trimmed() == kPlaceholderStart && IsScreenLinked(screens::InpKaisyaJoho)) {
+      if (r.next() && r.text(0).trimmed() == kPlaceholderStart) {
         run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
         OpenScreen(screens::InpKaisyaJoho, this);
@@ -293,7 +293,7 @@ bool MainMenu::periodIsSet(const QString& secondLine) {
 void MainMenu::cmdSokkoInp_Click() {
   try {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"))) return;
-    if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
+    RequireScreenLinked(screens::InpSokkoSiwake);
     // A failed read of the voucher range has shown its own box.
     if (!ledger::GetMinMaxSiwakeDenCode()) return;
     Run().CallerForm = QStringLiteral("MainMenu");
@@ -325,7 +325,7 @@ void MainMenu::cmdSyokiSet_Click() { ui::Screen::open<SyokiSetMenu>(this); }
 
 void MainMenu::cmdNewKaisyaJoho_Click() {
   // The books record screen in new mode; it shows the main window again.
-  if (!IsScreenLinked(screens::InpKaisyaJoho)) return;
+  RequireScreenLinked(screens::InpKaisyaJoho);
   Run().CallerForm = QStringLiteral("MainMenu");
   OpenScreen(screens::InpKaisyaJoho, this);
 }
