@@ -43,7 +43,7 @@ class EndToEnd : public ShellTest {
     // As the program does before its main window loads: every screen
     // linked, and checked.
     LinkAllScreens();
-    ASSERT_EQ(MissingLinks(), QStringList());
+    ASSERT_EQ(MissingLinks().join(QStringLiteral(", ")).toStdString(), "");
   }
   void TearDown() override {
     books::SetCorrectionListOpener({});

@@ -43,9 +43,9 @@ TEST_F(EndToEnd, EachLinkLeftOutIsNamedByTheStartCheck) {
   for (const Unlinked& link : all) {
     SCOPED_TRACE(link.missing.toStdString());
     link.unlink();
-    EXPECT_EQ(MissingLinks(), QStringList({link.missing}));
+    EXPECT_EQ(MissingLinks().join(QStringLiteral(", ")).toStdString(), link.missing.toStdString());
     LinkAllScreens();
-    EXPECT_EQ(MissingLinks(), QStringList());
+    EXPECT_EQ(MissingLinks().join(QStringLiteral(", ")).toStdString(), "");
   }
 }
 
