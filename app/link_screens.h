@@ -24,7 +24,6 @@
 #include "master/screens/InpTekiyouTouroku.h"
 #include "master/screens/prtKanjoKamokuSet.h"
 #include "shell/screens/InpKaisyaJoho.h"
-#include "main_window_hooks.h"
 #include "shell/screens/Password.h"
 #include "screen_links/screen_links.h"
 #include "shell/screens/shell_links.h"

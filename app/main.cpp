@@ -1,12 +1,12 @@
 // Quilbo: the program starts in the main window's load and ends in its
 // unload; closing other windows never ends it.
 #include <QApplication>
+#include <cstdlib>
 
 #include "ledger/notices.h"
-#include "ledger/schema.h"
+#include "link_check.h"
 #include "link_screens.h"
 #include "platform/db/connection.h"
-#include "platform/report/report_definition.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/messages.h"
 #include "shell/screens/MainMenu.h"
@@ -22,13 +22,18 @@ int main(int argc, char** argv) {
   ui::InstallStandardErrorBox();
   // The ledger engine's plain notices: OK only, no icon, title "Quilbo".
   ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
-  // Reports read only the tables of the schema registry.
-  report::SetReportTables(schema::Find);
 
   LinkAllScreens();
-  shell::MainMenu::Options options;
-  LinkMainWindow(options);
-  shell::MainMenu mainMenu(options);
+  // A link left out of the build is the developer's fault, never the
+  // user's: it is named on the error output and the program ends before any
+  // window opens or the database is touched. No box (the tests that start
+  // the program see the message at once instead of waiting on a window) and
+  // no abort (nothing to dump; the status says it).
+  if (const QStringList missing = MissingLinks(); !missing.isEmpty()) {
+    qCritical("Quilbo cannot start, not linked: %s", qPrintable(missing.join(QStringLiteral(", "))));
+    return EXIT_FAILURE;
+  }
+  shell::MainMenu mainMenu;
   mainMenu.Form_Load();
   mainMenu.show();
   const int status = app.exec();

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "ledger/schema.h"
 #include "platform/db/connection.h"
 #include "platform/report/print_access_report.h"
 #include "platform/report/printers.h"
@@ -131,7 +130,6 @@ Figures Measure(int lines, const QString& folder) {
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  report::SetReportTables(schema::Find);
   QTemporaryDir dir;
   bench::OpenFreshDatabase(dir);
   ui::SetPresenter([](const ui::MessageRequest& r) {

@@ -1,6 +1,7 @@
 #include "screen_links/screen_links.h"
 
 #include <QHash>
+#include <stdexcept>
 
 namespace quilbo::shell {
 
@@ -18,10 +19,20 @@ void LinkScreen(const QString& name, ScreenOpener open) {
 
 bool IsScreenLinked(const QString& name) { return Links().contains(name); }
 
+void RequireScreenLinked(const QString& name) {
+  if (!IsScreenLinked(name)) throw std::logic_error(QStringLiteral("画面“%1”没有连接。").arg(name).toStdString());
+}
+
 QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode) {
-  const auto it = Links().constFind(name);
-  if (it == Links().constEnd()) return nullptr;
-  return it.value()(opener, mode);
+  RequireScreenLinked(name);
+  return Links().value(name)(opener, mode);
+}
+
+QStringList UnlinkedScreens() {
+  QStringList unlinked;
+  for (const QString* name : screens::kAll)
+    if (!IsScreenLinked(*name)) unlinked << *name;
+  return unlinked;
 }
 
 }  // namespace quilbo::shell

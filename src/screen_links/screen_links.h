@@ -10,9 +10,12 @@
 //
 //   shell::LinkScreen<entry::InpSokkoSiwake>(shell::screens::InpSokkoSiwake);
 //
-// and the shell links its own windows (LinkShellScreens). A button whose
-// screen is not linked does nothing.
+// and the shell links its own windows (LinkShellScreens). The program checks
+// right after linking that no name is left unlinked (UnlinkedScreens); a
+// screen opened under a name nobody linked throws, so its button never just
+// does nothing.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "platform/ui/Screen.h"
@@ -34,10 +37,17 @@ void LinkScreen(const QString& name) {
 }
 
 bool IsScreenLinked(const QString& name);
+// A name no screen is linked under is a fault of the program's build:
+// throws std::logic_error naming it (the application names it in a box), so
+// a button to it never just does nothing.
+void RequireScreenLinked(const QString& name);
 
-// Opens the linked screen from opener; nullptr, with nothing opened and the
-// opener left as it is, when no screen is linked under that name.
+// Opens the linked screen from opener. An unlinked name throws as
+// RequireScreenLinked does, with nothing opened and the opener left as it is.
 QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode = ui::OpenerMode::Hide);
+
+// The names below that no screen is linked under, in their order.
+QStringList UnlinkedScreens();
 
 // The names, as CallerForm and the screens' own code spell them.
 namespace screens {
@@ -64,6 +74,14 @@ inline const QString runConverter = QStringLiteral("runConverter");             
 inline const QString MainMenu = QStringLiteral("MainMenu");                      // main window (shown again)
 inline const QString InOutMenu = QStringLiteral("InOutMenu");                    // ledger menu
 inline const QString Manyual = QStringLiteral("Manyual");                        // help screen
+
+// Every name above: the program links each of them.
+inline const QString* const kAll[] = {
+    &InpSokkoSiwake,     &InpKaisyaJoho,     &Password,        &InpKisyuZandaka,        &prtKanjoKamokuSet,
+    &InpIkkatuSiwake,    &InpTekiyouTouroku, &prtSiwakeNikki,  &prtSoukanjoMotocho,     &prtSoukanjoHojoMotocho,
+    &prtTaisyakuTaisyo,  &prtSonekiKeisan,   &prtZichan,       &prtLirun,               &runBackUp,
+    &runNenjiUpdate,     &runDataout,        &runDatain,       &runConverter,           &MainMenu,
+    &InOutMenu,          &Manyual};
 }  // namespace screens
 
 }  // namespace quilbo::shell

@@ -12,6 +12,7 @@
 #include "entry/screens/InpSokkoSiwake.h"
 #include "fixtures/printed_pdf.h"
 #include "ledger/notices.h"
+#include "link_check.h"
 #include "link_screens.h"
 #include "platform/core/clock.h"
 #include "platform/report/print_access_report.h"
@@ -39,8 +40,10 @@ class EndToEnd : public ShellTest {
         "HOJOSET, KISYUMKBN, 0 FROM MT_KANJO"));
     pdf_ = t.folder() + QStringLiteral("ledger.pdf");
     report::SetPrintFileForTests(pdf_);
-    // As the program does before its main window loads.
+    // As the program does before its main window loads: every screen
+    // linked, and checked.
     LinkAllScreens();
+    ASSERT_EQ(MissingLinks().join(QStringLiteral(", ")).toStdString(), "");
   }
   void TearDown() override {
     books::SetCorrectionListOpener({});

@@ -25,23 +25,16 @@ int ErrorOf(const QString& json) {
 const char* kColumns = R"("columns": [{"column": "TEKIYO", "width": 50}])";
 }  // namespace
 
-// The report layer knows only the tables it is handed at start: none before,
-// exactly those of the lookup after.
-TEST(ReportDefinition, TablesAreTheOnesHandedIn) {
-  const QString plain = "{\"source\": \"T_SKANMT_OUT\", " + QString(kColumns) + "}";
+// The report layer knows the tables of the schema registry and no other,
+// from the first report on: nothing has to hand them in.
+TEST(ReportDefinition, TablesAreTheRegistrys) {
   const QString header = R"({"source": "T_SKANMT_OUT", "header": [{"left": "{WK_COMPANY.COMPANY}"}], )" +
                          QString(kColumns) + "}";
-  SetReportTables({});
-  EXPECT_EQ(ErrorOf(plain), kUnknownTable);
-  EXPECT_EQ(FindReportTable(u"T_SKANMT_OUT"), nullptr);
-  EXPECT_THROW(RequireReportTable(u"T_SKANMT_OUT"), db::DbError);
-  // Only the ledger's output table.
-  SetReportTables([](QStringView name) { return name == u"T_SKANMT_OUT" ? schema::Find(name) : nullptr; });
-  EXPECT_EQ(ErrorOf(plain), 0);
-  EXPECT_EQ(ErrorOf(header), kUnknownTable);
-  SetReportTables(schema::Find);
   EXPECT_EQ(ErrorOf(header), 0);
+  EXPECT_EQ(FindReportTable(u"T_SKANMT_OUT"), schema::Find(u"T_SKANMT_OUT"));
   EXPECT_EQ(&RequireReportTable(u"WK_COMPANY"), schema::Find(u"WK_COMPANY"));
+  EXPECT_EQ(FindReportTable(u"T_NOTHING"), nullptr);
+  EXPECT_THROW(RequireReportTable(u"T_NOTHING"), db::DbError);
 }
 
 TEST(ReportDefinition, NamesOutsideTheRegistryAreRefused) {

@@ -1,7 +1,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
+#include "platform/ui/guarded_application.h"
 #include "shell/screens/InOutMenu.h"
 #include "shell/screens/Manyual.h"
 #include "shell/screens/SaveUpdateMenu.h"
@@ -231,13 +233,21 @@ TEST_F(Menus, AScreenWhoseLoadFailedBringsItsMenuBack) {
 TEST_F(Menus, UnlinkedButtonsAndAFailedVoucherRangeOpenNothing) {
   InOutMenu* m = Open<InOutMenu>();
   quilbo::Run().CallerForm = QStringLiteral("MainMenu");
-  for (QPushButton* b : {m->cmdInpSokko, m->cmdSoukanjo, m->cmdLirun}) {
+  // A button to a screen nobody linked names it in a box: never a button
+  // that just does nothing.
+  const std::pair<QPushButton*, QString> unlinked[] = {{m->cmdInpSokko, shell::screens::InpSokkoSiwake},
+                                                       {m->cmdSoukanjo, shell::screens::prtSoukanjoMotocho},
+                                                       {m->cmdLirun, shell::screens::prtLirun}};
+  for (const auto& [b, screen] : unlinked) {
+    boxes.clear();
     QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(Boxes(), ui::EscapedExceptionText(QStringLiteral("画面“%1”没有连接。").arg(screen)));
     EXPECT_TRUE(m->isVisible());
   }
   EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("MainMenu"));
 
   // The voucher range cannot be read: its box, and the menu stays.
+  boxes.clear();
   LinkStandIns();
   Prepare(QStringLiteral("ALTER TABLE T_SIWAKE RENAME TO GONE"));
   QTest::mouseClick(m->cmdInpSokko, Qt::LeftButton);

@@ -20,6 +20,12 @@ class SetSwitch : public quilbo::testing::ShellTest {
   // A key on the set list, as the user chooses the next or previous entry.
   void Key(Qt::Key key) { QTest::keyClick(menu->cmbRuzuziData, key); }
 
+  // The books record screen that a preset set without its period opens is
+  // not what a test of the switch looks at: its link opens nothing.
+  static void LinkNoBooksRecord() {
+    shell::LinkScreen(shell::screens::InpKaisyaJoho, [](QWidget*, ui::OpenerMode) -> QWidget* { return nullptr; });
+  }
+
   // KMCODE, KANNAME, KISYUZAN and JUN of a working-chart row, joined.
   QString Chart(const char* kocode) {
     db::Reader r = t.connection().read(
@@ -43,6 +49,7 @@ class SetSwitch : public quilbo::testing::ShellTest {
 };
 
 TEST_F(SetSwitch, FirstUseBuildsTheChartAndALaterUseRefreshesIt) {
+  LinkNoBooksRecord();
   Start();
   const qint64 master = Count(QStringLiteral("SELECT COUNT(*) FROM MT_KANJO"));
   ASSERT_GT(master, 100);
@@ -112,6 +119,7 @@ TEST_F(SetSwitch, AFailedSwitchLeavesThePreviousSetCurrentInEveryRespect) {
   };
   const Case cases[] = {{"T_KISYUZAN", "(change_kanjo_data)"}, {"T_TUKISIME", "(SetTukisimeData)"}};
   for (const Case& c : cases) {
+    LinkNoBooksRecord();
     Prepare(QStringLiteral("DELETE FROM WK_COMPANY"));  // the first set current at start
     Start();
     const QString chart = Chart("004");

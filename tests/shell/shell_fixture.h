@@ -11,7 +11,6 @@
 
 #include "fixtures/screens.h"
 #include "fixtures/test_database.h"
-#include "main_window_hooks.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/report/printers.h"
@@ -80,7 +79,6 @@ class ShellTest : public ::testing::Test {
 
   shell::MainMenu& Start() {
     shell::MainMenu::Options o;
-    LinkMainWindow(o);
     o.appFolder = t.folder();
     o.confirm = [](db::DataSourceInfo&) { return true; };
     o.endProgram = [] {};

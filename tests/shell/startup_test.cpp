@@ -18,7 +18,6 @@
 
 #include "fixtures/lock_holder.h"
 #include "fixtures/test_database.h"
-#include "main_window_hooks.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -45,7 +44,6 @@ class Startup : public ::testing::Test {
 
   std::unique_ptr<MainMenu> Start(const QString& appFolder = {}) {
     MainMenu::Options o;
-    LinkMainWindow(o);
     o.appFolder = appFolder.isEmpty() ? t.folder() : appFolder;
     o.confirm = [this](db::DataSourceInfo&) {
       ++dialogs;
@@ -340,11 +338,12 @@ TEST_F(Startup, TheSplashRefusesTheUsersClose) {
   EXPECT_FALSE(splash->isVisible());
 }
 
-// The main window reaches data maintenance only through what it is handed:
-// the year check gets the current set, the backup at exit the program
-// folder, the set's name, the window and its label with the backup text.
-// Without them the question is still asked and nothing is written.
-TEST_F(Startup, TheYearCheckAndTheExitBackupAreHandedIn) {
+// The year check and the backup at exit are data maintenance's own unless
+// others are handed in: the year check gets the current set, the backup at
+// exit the program folder, the set's name, the window and its label with the
+// backup text. Nothing has to be handed in: without them the backup is
+// written all the same.
+TEST_F(Startup, TheYearCheckAndTheExitBackupAreDataMaintenancesUnlessHandedIn) {
   for (const bool handed : {true, false}) {
     SCOPED_TRACE(handed ? "handed in" : "none");
     QStringList checked;
@@ -373,10 +372,11 @@ TEST_F(Startup, TheYearCheckAndTheExitBackupAreHandedIn) {
     boxes.clear();
     boxes.answerNext(ui::Answer::Yes);
     m->cmdEnd->click();
-    EXPECT_EQ(boxes.texts(), QStringList({kBackupQuestion}));
+    EXPECT_EQ(boxes.texts(), handed ? QStringList({kBackupQuestion})
+                                    : QStringList({kBackupQuestion, QStringLiteral("数据备份成功！")}));
     EXPECT_EQ(backups, handed ? QStringList({t.folder(), QStringLiteral("家庭账簿"), QStringLiteral("数 据 备 份 中 ！！")})
                               : QStringList());
-    EXPECT_FALSE(QDir(t.folder() + QStringLiteral("Data")).exists());
+    EXPECT_EQ(QDir(t.folder() + QStringLiteral("Data/家庭账簿")).exists(), !handed);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -39,6 +40,8 @@ bool NoChoice(const QComboBox* c) { return text::TrimBlanks(c->currentText()).is
 }  // namespace
 
 void SetCorrectionListOpener(CorrectionListOpener opener) { Opener() = std::move(opener); }
+
+bool IsCorrectionListLinked() { return static_cast<bool>(Opener()); }
 
 LedgerScreen::LedgerScreen(Design design, ledger::SubAccountTotals subAccounts)
     : name_(design.name), design_(std::move(design)), subAccounts_(subAccounts) {
@@ -190,13 +193,13 @@ bool LedgerScreen::PrintSokanjo() {
 }
 
 void LedgerScreen::cmdDataHyoji_Click() {
+  if (!IsCorrectionListLinked()) throw std::logic_error("画面“InpSoukanjoMotchoH”没有连接。");
   SingleAccountMode = true;
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
   if (!PrintSokanjo()) return;
   busy.restore();
-  if (Opener())
-    Opener()(this, {cmbTaisyoKamoku1->currentText(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()});
+  Opener()(this, {cmbTaisyoKamoku1->currentText(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()});
 }
 
 void LedgerScreen::cmdQuestion_Click() { ui::ShowMessage(design_.questionText, ui::Icon::Information); }

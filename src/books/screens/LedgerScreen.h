@@ -26,8 +26,9 @@ class LedgerScreen;
 // finds the ledger it shows through CallerForm, which still names the ledger
 // screen: "prtSoukanjoMotocho" reads T_SKANMT_OUT, "prtSoukanjoHojoMotocho"
 // reads T_SKANSUBMT_OUT; its labels take the texts of the screen's lists as
-// handed in. The program installs the opener at start; without one the
-// account view builds the ledger and stays on the screen.
+// handed in. The program installs the opener at start and checks that it
+// did; an account view without one is a fault of the build and throws
+// std::logic_error before it builds anything.
 struct AccountViewChoices {
   QString account;     // cmbTaisyoKamoku1, "KMCODE KANNAME"
   QString firstMonth;  // cmbTaisyoNenTuki1, 'yyyy年m月'
@@ -35,6 +36,7 @@ struct AccountViewChoices {
 };
 using CorrectionListOpener = std::function<void(LedgerScreen* ledger, const AccountViewChoices& choices)>;
 void SetCorrectionListOpener(CorrectionListOpener opener);
+bool IsCorrectionListLinked();
 
 class LedgerScreen : public ui::Screen {
   Q_OBJECT

@@ -238,7 +238,7 @@ void prtSiwakeNikki::cmdSyusei_Click() {
     db::ReportStandardError(e, QStringLiteral("cmdSyusei_Click"));
     return;
   }
-  if (!shell::IsScreenLinked(shell::screens::InpSokkoSiwake)) return;
+  shell::RequireScreenLinked(shell::screens::InpSokkoSiwake);
   ui::BusyCursor busy;
   Run().MinDenCode = r.fromNumber;
   Run().MaxDenCode = r.toNumber;

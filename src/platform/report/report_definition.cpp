@@ -7,20 +7,13 @@
 #include <QRegularExpression>
 #include <QSizeF>
 
+#include "ledger/schema.h"
+
 namespace quilbo::report {
 
 using db::DbError;
 
-namespace {
-TableLookup& Tables() {
-  static TableLookup lookup;
-  return lookup;
-}
-}  // namespace
-
-void SetReportTables(TableLookup lookup) { Tables() = std::move(lookup); }
-
-const schema::Table* FindReportTable(QStringView name) { return Tables() ? Tables()(name) : nullptr; }
+const schema::Table* FindReportTable(QStringView name) { return schema::Find(name); }
 
 const schema::Table& RequireReportTable(QStringView name) {
   const schema::Table* t = FindReportTable(name);

@@ -2,9 +2,8 @@
 // Report definitions: the declarative layout of one named report, stored as a
 // JSON text in the table R_REPORTDEF of the database file (shipped from
 // data/reports/<name>.json). Every table and column a definition names is
-// looked up among the tables the program hands in at start (the schema
-// registry, SetReportTables) before it reaches SQL text; a definition naming
-// anything else is refused.
+// looked up in the schema registry before it reaches SQL text; a definition
+// naming anything else is refused.
 //
 // Shape (every key but "columns" optional; unknown keys are refused):
 //   {
@@ -65,7 +64,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,11 +90,7 @@ enum ReportErrorNumber : int {
   kUnknownTable = 7874,     // a table the registry does not know
 };
 
-// The tables reports may read: the program hands in its schema registry's
-// lookup once at start (schema::Find). Until then no table is known and
-// every definition naming one is refused as naming an unknown table.
-using TableLookup = std::function<const schema::Table*(QStringView name)>;
-void SetReportTables(TableLookup lookup);
+// The tables reports may read are those of the schema registry.
 // The table of that exact name among them, or nullptr.
 const schema::Table* FindReportTable(QStringView name);
 // As FindReportTable, but throws db::DbError when the name is not among them.

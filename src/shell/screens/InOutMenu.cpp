@@ -37,7 +37,7 @@ InOutMenu::InOutMenu() : MenuScreen(QStringLiteral("InOutMenu"), QStringLiteral(
 }
 
 void InOutMenu::cmdInpSokko_Click() {
-  if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
+  RequireScreenLinked(screens::InpSokkoSiwake);
   // The day sheet keeps to the set's voucher range; a failed read has shown
   // its own box and nothing opens.
   if (!ledger::GetMinMaxSiwakeDenCode()) return;

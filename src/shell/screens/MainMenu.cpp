@@ -16,6 +16,9 @@
 #include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
+#include "maintenance/screens/runBackUp.h"
+#include "maintenance/screens/runNenjiUpdate.h"
+#include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
@@ -61,6 +64,18 @@ QLabel* Label(const char* name, const QString& text = QString()) {
   l->setObjectName(QString::fromLatin1(name));
   return l;
 }
+
+// The backup at exit: all rows of the set into AppFolder/Data/<set name>/,
+// with its notice at the end.
+void BackUpAtExit(const ExitBackup& exit) {
+  maintenance::BackupRequest request;
+  request.folder = maintenance::BackupFolder::Data;
+  request.appFolder = exit.appFolder;
+  request.setName = exit.setName;
+  request.rows = maintenance::BackupRows::All;
+  request.showNotice = true;
+  (void)maintenance::DataBackUpOnScreen(request, exit.window, exit.messageLabel);
+}
 }  // namespace
 
 MainMenu::MainMenu() : MainMenu(Options{}) {}
@@ -71,6 +86,9 @@ MainMenu::MainMenu(Options options) : options_(std::move(options)) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QStringLiteral("Quilbo"));
   if (!options_.confirm) options_.confirm = ui::ConfirmDataSourceWithDialog;
+  if (!options_.previousYearSwitchedIn) options_.previousYearSwitchedIn = maintenance::PreviousYearSwitchedIn;
+  if (!options_.resetNowYearData) options_.resetNowYearData = maintenance::reset_now_year_data;
+  if (!options_.backUpAtExit) options_.backUpAtExit = BackUpAtExit;
   buildControls();
   connectHandlers();
   frmOpenscr_ = new frmOpenscr;
@@ -252,7 +270,7 @@ void MainMenu::cmbRuzuziData_Click() {
   if (newId < QStringLiteral("51")) {
     try {
       db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-      if (r.next() && r.text(0).trimmed() == kPlaceholderStart && IsScreenLinked(screens::InpKaisyaJoho)) {
+      if (r.next() && r.text(0).trimmed() == kPlaceholderStart) {
         run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
         OpenScreen(screens::InpKaisyaJoho, this);
@@ -275,7 +293,7 @@ bool MainMenu::periodIsSet(const QString& secondLine) {
 void MainMenu::cmdSokkoInp_Click() {
   try {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"))) return;
-    if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
+    RequireScreenLinked(screens::InpSokkoSiwake);
     // A failed read of the voucher range has shown its own box.
     if (!ledger::GetMinMaxSiwakeDenCode()) return;
     Run().CallerForm = QStringLiteral("MainMenu");
@@ -307,7 +325,7 @@ void MainMenu::cmdSyokiSet_Click() { ui::Screen::open<SyokiSetMenu>(this); }
 
 void MainMenu::cmdNewKaisyaJoho_Click() {
   // The books record screen in new mode; it shows the main window again.
-  if (!IsScreenLinked(screens::InpKaisyaJoho)) return;
+  RequireScreenLinked(screens::InpKaisyaJoho);
   Run().CallerForm = QStringLiteral("MainMenu");
   OpenScreen(screens::InpKaisyaJoho, this);
 }
@@ -465,7 +483,7 @@ void MainMenu::set_start() {
     // let the year-end close it again and the exit back it up as current.
     bool previousYear = false;
     try {
-      if (options_.previousYearSwitchedIn) previousYear = options_.previousYearSwitchedIn(run.CurrentCID);
+      previousYear = options_.previousYearSwitchedIn(run.CurrentCID);
     } catch (const db::DbError& e) {
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
     }
@@ -512,7 +530,7 @@ void MainMenu::unloadScreen() {
         if (!r.next()) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
         const QString kisyu = r.text(0);
         const QString kimatu = r.text(1);
-        if (options_.resetNowYearData) options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
+        options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
         lblMessage->setVisible(false);
         ui::Repaint(this);
         // The working tables still hold the previous year: a backup now
@@ -532,7 +550,7 @@ void MainMenu::unloadScreen() {
       lblMessage->setText(kBackupText);
       if (ui::ShowMessage(QStringLiteral("系统自动进行数据备份，要执行吗?"), ui::Icon::Exclamation,
                           ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes) {
-        if (options_.backUpAtExit) options_.backUpAtExit({run.AppFolder, cmbRuzuziData->currentText(), this, lblMessage});
+        options_.backUpAtExit({run.AppFolder, cmbRuzuziData->currentText(), this, lblMessage});
       }
     }
   }

@@ -46,14 +46,16 @@ class MainMenu : public ui::Screen {
     db::DataSourceConfirm confirm;
     // reset_now_year_data (start month, end month, end date): puts the
     // current year back when the previous year is switched in at exit.
+    // Empty: data maintenance's own.
     std::function<void(const QString&, const QString&, const QString&)> resetNowYearData;
     // The year check at start: true when the set's previous year is still
     // switched in (a run that ended without switching back); throws
-    // db::DbError. Empty: never.
+    // db::DbError. Empty: data maintenance's own (PreviousYearSwitchedIn).
     std::function<bool(const QString& cid)> previousYearSwitchedIn;
     // The backup at exit, after the user has agreed: all rows of the set
     // into AppFolder/Data/<set name>/, with its notice at the end; the
-    // window's lblMessage is shown while it runs. Empty: no backup.
+    // window's lblMessage is shown while it runs. Empty: data
+    // maintenance's own (DataBackUpOnScreen).
     std::function<void(const ExitBackup&)> backUpAtExit;
     // Ends the program; empty means: close every other window and leave the
     // event loop.

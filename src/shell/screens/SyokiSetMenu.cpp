@@ -27,14 +27,14 @@ SyokiSetMenu::SyokiSetMenu() : MenuScreen(QStringLiteral("SyokiSetMenu"), QStrin
 
 void SyokiSetMenu::cmdKaisyaJoho_Click() {
   // The books record screen opens in edit mode for the current set.
-  if (!IsScreenLinked(screens::InpKaisyaJoho)) return;
+  RequireScreenLinked(screens::InpKaisyaJoho);
   Run().CallerForm = QStringLiteral("SyokiSetMenu");
   openLinked(screens::InpKaisyaJoho);
 }
 
 void SyokiSetMenu::cmdPassword_Click() {
   // The password screen leaves the menu visible but disabled.
-  if (!IsScreenLinked(screens::Password)) return;
+  RequireScreenLinked(screens::Password);
   Run().CallerForm = QStringLiteral("SyokiSetMenu");
   openLinked(screens::Password, ui::OpenerMode::Disable);
 }
