@@ -18,10 +18,10 @@ void LinkScreen(const QString& name, ScreenOpener open) {
 
 bool IsScreenLinked(const QString& name) { return Links().contains(name); }
 
-QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode) {
+QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode, const ScreenChoices& choices) {
   const auto it = Links().constFind(name);
   if (it == Links().constEnd()) return nullptr;
-  return it.value()(opener, mode);
+  return it.value()(opener, mode, choices);
 }
 
 }  // namespace quilbo::shell

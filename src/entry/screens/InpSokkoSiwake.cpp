@@ -67,8 +67,6 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
   return ui::MakeButton(name, caption, tip, {96, 32});
 }
 
-bool IsMenuOpener(const QString& caller) { return caller == u"MainMenu" || caller == u"InOutMenu"; }
-
 void ShowRefusal(const Refusal& r) {
   if (r.title == u"Quilbo") ui::ShowMessage(r.text);
   else ui::ShowMessageTitled(r.title, r.text);
@@ -90,7 +88,7 @@ class RedrawOff {
 
 }  // namespace
 
-InpSokkoSiwake::InpSokkoSiwake() {
+InpSokkoSiwake::InpSokkoSiwake(shell::DaySheetChoices choices) : choices_(choices) {
   setObjectName(QStringLiteral("InpSokkoSiwake"));
   buildUi();
   setTitle(QStringLiteral("日间结算"));
@@ -332,7 +330,7 @@ bool InpSokkoSiwake::loadScreen() {
   ui::BusyCursor busy;
   db::Transaction transaction;
   QStringList skipped;
-  if (IsMenuOpener(Run().CallerForm)) {
+  if (choices_.createDayVouchers) {
     const VoucherCreation created = make_new_siwake_data(fiscalStart_, entryLimit_);
     if (!created.ok) return false;
     skipped = created.skippedPatterns;
@@ -355,10 +353,17 @@ bool InpSokkoSiwake::loadScreen() {
 }
 
 void InpSokkoSiwake::restoreOpener() {
-  const QString caller = Run().CallerForm;
-  if (caller == u"MainMenu") shell::OpenScreen(shell::screens::MainMenu, nullptr);
-  else if (caller == u"InpSoukanjoMotchoH") ui::Screen::restoreOpener();
-  else shell::OpenScreen(shell::screens::InOutMenu, nullptr);
+  switch (choices_.returnTo) {
+    case shell::DaySheetReturn::MainMenu:
+      shell::OpenScreen(shell::screens::MainMenu, nullptr);
+      break;
+    case shell::DaySheetReturn::Opener:
+      ui::Screen::restoreOpener();
+      break;
+    case shell::DaySheetReturn::LedgerMenu:
+      shell::OpenScreen(shell::screens::InOutMenu, nullptr);
+      break;
+  }
 }
 
 bool InpSokkoSiwake::set_start_spread() { return loadDay(shown_); }

@@ -31,7 +31,6 @@ namespace quilbo::shell {
 namespace {
 
 const QString kTitle = QStringLiteral("账套选项");
-const QString kEditCaller = QStringLiteral("SyokiSetMenu");
 
 Money MoneyOf(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
 
@@ -63,7 +62,7 @@ MainMenu* MainWindow() { return ui::Screen::find<MainMenu>(); }
 
 }  // namespace
 
-InpKaisyaJoho::InpKaisyaJoho() {
+InpKaisyaJoho::InpKaisyaJoho(BooksRecordMode mode) : editMode_(mode == BooksRecordMode::Edit) {
   setObjectName(QStringLiteral("InpKaisyaJoho"));
   buildControls();
   connectHandlers();
@@ -385,7 +384,6 @@ void InpKaisyaJoho::fill(const CompanyRecord& r) {
 // ---------------------------------------------------------------- loading
 
 bool InpKaisyaJoho::loadScreen() {
-  editMode_ = Run().CallerForm == kEditCaller;
   filling_ = true;
   if (!editMode_) {
     setKind(false);
@@ -594,14 +592,8 @@ void InpKaisyaJoho::cmdDelete_Click() {
   QString next;
   if (DeleteBooksSet(run.CurrentCID, kHouseholdSet, &next) != DeleteOutcome::Deleted) return;
 
-  // The set made current is selected; the list's choice handler sees it is
-  // current already and does nothing more.
-  if (MainMenu* m = MainWindow()) {
-    m->removeCurrentSetAndSelectFirst();
-    const int index = m->cmbRuzuziData->findData(next.toInt());
-    if (index >= 0 && index != m->cmbRuzuziData->currentIndex()) m->cmbRuzuziData->setCurrentIndex(index);
-    m->renameCurrentSet(m->cmbRuzuziData->currentText());
-  }
+  // The set made current is selected in the main window's list.
+  if (MainMenu* m = MainWindow()) m->removeCurrentSet(next);
   refreshCaptions();
   busy.restore();
 

@@ -76,7 +76,7 @@ MainMenu::MainMenu(Options options) : options_(std::move(options)) {
   frmOpenscr_ = new frmOpenscr;
   ui::Screen::adopt(this);
   // Captions and automatic backups name the set by the list's shown text.
-  ui::SetCurrentSetNameSource([this] { return cmbRuzuziData->currentText(); });
+  ui::SetCurrentSetNameSource([this] { return currentSetName(); });
 }
 
 MainMenu::~MainMenu() {
@@ -255,7 +255,7 @@ void MainMenu::cmbRuzuziData_Click() {
       if (r.next() && r.text(0).trimmed() == kPlaceholderStart && IsScreenLinked(screens::InpKaisyaJoho)) {
         run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
-        OpenScreen(screens::InpKaisyaJoho, this);
+        OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
       }
     } catch (const db::DbError& e) {
       busy.restore();
@@ -279,7 +279,7 @@ void MainMenu::cmdSokkoInp_Click() {
     // A failed read of the voucher range has shown its own box.
     if (!ledger::GetMinMaxSiwakeDenCode()) return;
     Run().CallerForm = QStringLiteral("MainMenu");
-    OpenScreen(screens::InpSokkoSiwake, this);
+    OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
   } catch (const db::DbError& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSokkoInp_Click"));
   }
@@ -309,7 +309,7 @@ void MainMenu::cmdNewKaisyaJoho_Click() {
   // The books record screen in new mode; it shows the main window again.
   if (!IsScreenLinked(screens::InpKaisyaJoho)) return;
   Run().CallerForm = QStringLiteral("MainMenu");
-  OpenScreen(screens::InpKaisyaJoho, this);
+  OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::New);
 }
 
 void MainMenu::openHomePage() {
@@ -344,6 +344,22 @@ void MainMenu::removeCurrentSetAndSelectFirst() {
   cmbRuzuziData->setCurrentIndex(-1);
   quietList_ = wasQuiet;
   if (cmbRuzuziData->count() > 0) cmbRuzuziData->setCurrentIndex(0);
+}
+
+void MainMenu::removeCurrentSet(const QString& nowCurrentCid) {
+  removeCurrentSetAndSelectFirst();
+  // The list's choice handler sees the set is current already and does
+  // nothing more.
+  const int index = cmbRuzuziData->findData(nowCurrentCid.toInt());
+  if (index >= 0 && index != cmbRuzuziData->currentIndex()) cmbRuzuziData->setCurrentIndex(index);
+  renameCurrentSet(cmbRuzuziData->currentText());
+}
+
+QString MainMenu::currentSetName() const { return cmbRuzuziData->currentText(); }
+
+MainMenu::Controls MainMenu::controlsForTests() const {
+  return {cmbRuzuziData, lblKaisyaName, lblReadMe, lblMessage,       lblHomePageLink, cmdSokkoInp,
+          cmdInOutsyori, cmdSave,       cmdSyokiSet, cmdNewKaisyaJoho, cmdEnd};
 }
 
 void MainMenu::setSetButtonsEnabled(bool enabled) {
@@ -532,7 +548,7 @@ void MainMenu::unloadScreen() {
       lblMessage->setText(kBackupText);
       if (ui::ShowMessage(QStringLiteral("系统自动进行数据备份，要执行吗?"), ui::Icon::Exclamation,
                           ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes) {
-        if (options_.backUpAtExit) options_.backUpAtExit({run.AppFolder, cmbRuzuziData->currentText(), this, lblMessage});
+        if (options_.backUpAtExit) options_.backUpAtExit({run.AppFolder, currentSetName(), this, lblMessage});
       }
     }
   }

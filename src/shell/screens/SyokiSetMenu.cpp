@@ -29,7 +29,7 @@ void SyokiSetMenu::cmdKaisyaJoho_Click() {
   // The books record screen opens in edit mode for the current set.
   if (!IsScreenLinked(screens::InpKaisyaJoho)) return;
   Run().CallerForm = QStringLiteral("SyokiSetMenu");
-  openLinked(screens::InpKaisyaJoho);
+  openLinked(screens::InpKaisyaJoho, ui::OpenerMode::Hide, BooksRecordMode::Edit);
 }
 
 void SyokiSetMenu::cmdPassword_Click() {
