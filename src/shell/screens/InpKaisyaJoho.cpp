@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -67,6 +68,10 @@ InpKaisyaJoho::InpKaisyaJoho(BooksRecordMode mode) : editMode_(mode == BooksReco
   buildControls();
   connectHandlers();
   setWindowTitle(kTitle);
+  // In edit mode the caption names the current set and its period.
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, [this] {
+    if (editMode_) refreshCaption();
+  });
   // Enter and Esc move between the boxes and options; a button takes Enter
   // as its press.
   setScreenKeys(ui::ScreenKey::EnterAsTab | ui::ScreenKey::EscAsBackTab);
@@ -565,10 +570,10 @@ bool InpKaisyaJoho::update_data() {
 }
 
 void InpKaisyaJoho::refreshCaptions() {
-  // Built again from the list's name, the period label and each title, so
-  // that a name holding a blank cannot shift the rest of a caption.
-  if (SyokiSetMenu* menu = ui::Screen::find<SyokiSetMenu>()) menu->refreshCaption();
-  if (editMode_) refreshCaption();
+  // The set list and the period label follow the record now: the captions
+  // are built again from them and each title, so that a name holding a
+  // blank cannot shift the rest of a caption.
+  ledger::AnnounceBooksRecordChanged();
 }
 
 void InpKaisyaJoho::cmdDelete_Click() {
@@ -600,8 +605,8 @@ void InpKaisyaJoho::cmdDelete_Click() {
   // A household set whose period was never set stays on screen to be set.
   bool stay = false;
   try {
-    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-    stay = r.next() && text::TrimBlanks(r.text(0)) == kPlaceholderStart;
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    stay = copy.found && text::TrimBlanks(copy.kisyu) == kPlaceholderStart;
   } catch (const db::DbError&) {
     stay = false;
   }
@@ -655,8 +660,10 @@ void InpKaisyaJoho::unloadScreen() {
   if (!editMode_ || !isLoaded()) return;
   ui::BusyCursor busy;
   if (unload_form() == LeaveOutcome::Refreshed) {
-    // The period label may have changed with the record.
-    if (SyokiSetMenu* menu = ui::Screen::find<SyokiSetMenu>()) menu->refreshCaption();
+    // The period label may have changed with the record; this screen is
+    // leaving and keeps its caption.
+    disconnect(&ledger::BooksRecordEvents::instance(), nullptr, this, nullptr);
+    ledger::AnnounceBooksRecordChanged();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
@@ -251,8 +252,8 @@ void MainMenu::cmbRuzuziData_Click() {
   // A preset set whose period was never set opens its books record first.
   if (newId < QStringLiteral("51")) {
     try {
-      db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-      if (r.next() && r.text(0).trimmed() == kPlaceholderStart && IsScreenLinked(screens::InpKaisyaJoho)) {
+      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+      if (copy.found && copy.kisyu.trimmed() == kPlaceholderStart && IsScreenLinked(screens::InpKaisyaJoho)) {
         run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
         OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
@@ -265,9 +266,9 @@ void MainMenu::cmbRuzuziData_Click() {
 }
 
 bool MainMenu::periodIsSet(const QString& secondLine) {
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-  if (!r.next()) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
-  if (r.text(0) != kPlaceholderStart) return true;
+  const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+  if (!copy.found) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+  if (copy.kisyu != kPlaceholderStart) return true;
   ui::ShowMessage(kPeriodNotSet + QStringLiteral("\r\n") + secondLine);
   return false;
 }
@@ -524,10 +525,10 @@ void MainMenu::unloadScreen() {
         lblMessage->setText(kRestoreText);
         lblMessage->setVisible(true);
         ui::Repaint(this);
-        db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU, KIMATU FROM WK_COMPANY"));
-        if (!r.next()) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
-        const QString kisyu = r.text(0);
-        const QString kimatu = r.text(1);
+        const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+        if (!copy.found) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+        const QString kisyu = copy.kisyu;
+        const QString kimatu = copy.kimatu;
         if (options_.resetNowYearData) options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
         lblMessage->setVisible(false);
         ui::Repaint(this);

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "screen_links/screen_links.h"
 
@@ -23,6 +24,10 @@ SyokiSetMenu::SyokiSetMenu() : MenuScreen(QStringLiteral("SyokiSetMenu"), QStrin
   connect(cmdSiwake, &QPushButton::clicked, this, [this] { openLinked(screens::InpIkkatuSiwake); });
   connect(cmdTekiyou, &QPushButton::clicked, this, [this] { openLinked(screens::InpTekiyouTouroku); });
   connect(cmdPassword, &QPushButton::clicked, this, &SyokiSetMenu::cmdPassword_Click);
+  // The set's name or period may change while the menu waits behind another
+  // screen.
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
+          [this] { refreshCaption(); });
 }
 
 void SyokiSetMenu::cmdKaisyaJoho_Click() {
