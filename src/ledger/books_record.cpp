@@ -15,7 +15,8 @@ void RefreshBooksRecordCopy(const QString& cid) {
 }
 
 BooksRecordCopy ReadBooksRecordCopy() {
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID, KISYU, KIMATU, NENDOSU, GKBN FROM WK_COMPANY"));
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT CID, KISYU, KIMATU, NENDOSU, GKBN, SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
   BooksRecordCopy copy;
   if (!r.next()) return copy;
   copy.found = true;
@@ -24,6 +25,9 @@ BooksRecordCopy ReadBooksRecordCopy() {
   copy.kimatu = r.text(2);
   copy.nendosu = r.text(3);
   copy.gkbn = r.text(4);
+  copy.siinlday = r.text(5);
+  copy.aicode = r.text(6);
+  copy.kancng = r.text(7);
   return copy;
 }
 

@@ -26,6 +26,9 @@ struct BooksRecordCopy {
   QString kimatu;   // KIMATU, its last day
   QString nendosu;  // NENDOSU, the year's number
   QString gkbn;     // GKBN, "1" company, "0" individual
+  QString siinlday; // SIINLDAY, the last day open for entry
+  QString aicode;   // AICODE, the cash account of the day sheet
+  QString kancng;   // KANCNG, "1" when the set keeps an exchange rate
 };
 // Reads the one row of WK_COMPANY. Throws db::DbError.
 BooksRecordCopy ReadBooksRecordCopy();

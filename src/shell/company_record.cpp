@@ -335,8 +335,8 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
   try {
     db::Transaction tx(c);
     {
-      db::Reader r = c.read(QStringLiteral("SELECT CID FROM WK_COMPANY"));
-      if (r.next()) run.CurrentCID = r.text(0);
+      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+      if (copy.found) run.CurrentCID = copy.cid;
     }
     // One row of T_COMP_MAIN as the load needs it.
     struct SetRow {

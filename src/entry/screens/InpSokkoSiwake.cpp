@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
@@ -311,14 +312,13 @@ void InpSokkoSiwake::showEvent(QShowEvent* event) {
 bool InpSokkoSiwake::loadScreen() {
   dayLoaded_ = false;
   {
-    db::Reader r =
-        db::DbConnection().read(QStringLiteral("SELECT KISYU, SIINLDAY, AICODE, KANCNG, KIMATU FROM WK_COMPANY"));
-    if (r.next()) {
-      fiscalStart_ = r.text(0).trimmed();
-      entryLimit_ = r.text(1).trimmed();
-      cashAccount_ = r.text(2).trimmed();
-      fiscalEnd_ = r.text(4).trimmed();
-      const bool rated = text::LeadingNumber(r.text(3)) == 1.0;
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    if (copy.found) {
+      fiscalStart_ = copy.kisyu.trimmed();
+      entryLimit_ = copy.siinlday.trimmed();
+      cashAccount_ = copy.aicode.trimmed();
+      fiscalEnd_ = copy.kimatu.trimmed();
+      const bool rated = text::LeadingNumber(copy.kancng) == 1.0;
       numRate->setVisible(rated);
       lblRate_->setVisible(rated);
     } else {
