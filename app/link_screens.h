@@ -45,7 +45,9 @@ inline void LinkAllScreens() {
   // of its lists.
   books::SetCorrectionListOpener([](books::LedgerScreen* ledger, const books::AccountViewChoices& c) {
     ui::Screen::open<entry::InpSoukanjoMotchoH>(ledger, ui::OpenerMode::Hide,
-                                               entry::LedgerChoices{c.account, c.firstMonth, c.lastMonth});
+                                               entry::LedgerChoices{c.account, c.firstMonth, c.lastMonth,
+                                                                    c.subLedger ? entry::LedgerKind::Sub
+                                                                                : entry::LedgerKind::General});
   });
   shell::LinkScreen<shell::InpKaisyaJoho>(shell::screens::InpKaisyaJoho);
   shell::LinkScreen<shell::Password>(shell::screens::Password);

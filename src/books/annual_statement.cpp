@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <vector>
 
+#include "ledger/books_record.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
@@ -137,12 +138,12 @@ struct Year {
 };
 
 Year ReadYear() {
-  db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM WK_COMPANY"));
+  const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
   Year y;
-  if (r.next()) {
-    y.start = r.text(0).trimmed();
+  if (copy.found) {
+    y.start = copy.kisyu.trimmed();
     y.firstYM = y.start.left(7);
-    y.endYM = r.text(1).trimmed().left(7);
+    y.endYM = copy.kimatu.trimmed().left(7);
   }
   return y;
 }

@@ -1,5 +1,6 @@
 #include "books/fiscal_months.h"
 
+#include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
@@ -8,7 +9,7 @@ namespace quilbo::books {
 
 QList<FiscalMonth> FiscalMonthsOfSet() {
   db::Connection& c = db::DbConnection();
-  const QString kimatu = c.scalar(QStringLiteral("SELECT KIMATU FROM WK_COMPANY")).toString();
+  const QString kimatu = ledger::ReadBooksRecordCopy().kimatu;
   QList<FiscalMonth> months;
   db::Reader r = c.read(QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"),
                         {Run().CurrentCID});

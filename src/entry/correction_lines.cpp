@@ -8,10 +8,6 @@ namespace quilbo::entry {
 
 using text::TrimBlanks;
 
-LedgerKind LedgerKindOf(const QString& callerForm) {
-  return callerForm == u"prtSoukanjoHojoMotocho" ? LedgerKind::Sub : LedgerKind::General;
-}
-
 QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear) {
   const bool sub = kind == LedgerKind::Sub;
   // The sub-ledger names the line's own account (KMNAME) and its

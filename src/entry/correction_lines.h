@@ -10,11 +10,9 @@
 
 namespace quilbo::entry {
 
-// Which ledger the list shows, by the name of the ledger screen that opened
-// it: "prtSoukanjoHojoMotocho" the sub-ledger, anything else the general
-// ledger.
+// Which ledger the list shows: the general ledger (T_SKANMT_OUT) or the
+// sub-ledger (T_SKANSUBMT_OUT), as the ledger screen that opens it says.
 enum class LedgerKind { General, Sub };
-LedgerKind LedgerKindOf(const QString& callerForm);
 
 // One ledger line as the list's grid shows it.
 struct CorrectionLine {

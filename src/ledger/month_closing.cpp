@@ -1,5 +1,6 @@
 #include "ledger/month_closing.h"
 
+#include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
@@ -163,19 +164,18 @@ bool ResetCompanyData() {
     // The ledger print lines carry no set id: lines another set built must
     // not reach the ledger-line list, which would open this set's voucher of
     // the same number.
-    const QVariant previous = c.scalar(QStringLiteral("SELECT CID FROM WK_COMPANY"));
-    if (previous.isValid() && previous.toString() != Run().CurrentCID) {
+    const BooksRecordCopy previous = ReadBooksRecordCopy();
+    if (previous.found && previous.cid != Run().CurrentCID) {
       c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
       c.exec(QStringLiteral("DELETE FROM T_SKANSUBMT_OUT"));
     }
-    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-    c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
-    db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, NENDOSU, GKBN FROM WK_COMPANY"));
-    if (!r.next()) return true;
-    kisyu = r.text(0);
-    kimatu = r.text(1);
-    nendosu = r.text(2);
-    gkbn = r.text(3);
+    RefreshBooksRecordCopy(Run().CurrentCID);
+    const BooksRecordCopy copy = ReadBooksRecordCopy();
+    if (!copy.found) return true;
+    kisyu = copy.kisyu;
+    kimatu = copy.kimatu;
+    nendosu = copy.nendosu;
+    gkbn = copy.gkbn;
   } catch (const DbError& e) {
     db::ReportStandardError(e, QStringLiteral("ResetCompanyData"));
     return false;

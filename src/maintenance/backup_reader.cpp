@@ -1,5 +1,6 @@
 #include "maintenance/backup_reader.h"
 
+#include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -25,9 +26,7 @@ void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
   const auto kisyu = dates::FromText(f.value(kKisyu));
   const auto kimatu = dates::FromText(f.value(kKimatu));
   if (!kisyu || !kimatu) throw db::DbError(kOwnError, QStringLiteral("账套信息的期首或期末不是有效的日期。"));
-  db::Connection& c = db::DbConnection();
-  c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-  c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
+  ledger::RefreshBooksRecordCopy(Run().CurrentCID);
   Run().PeriodLabel = PeriodLabelOf(f.value(kGkbn), f.value(kNendosu), f.value(kKisyu));
   if (state) {
     state->kisyuDate = *kisyu;

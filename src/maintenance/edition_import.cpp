@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ledger/amount_range.h"
+#include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -238,9 +239,7 @@ class RecordConverter {
     if (row_.seqNo == 2) {
       s_.outcome.kisyuDate = kisyu;
       s_.outcome.kimatuDate = kimatu;
-      db::Connection& c = db::DbConnection();
-      c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-      c.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {s_.cid});
+      ledger::RefreshBooksRecordCopy(s_.cid);
       s_.periodLabel = PeriodLabelOf(field(16), field(19), field(14));
     }
   }

@@ -1,6 +1,7 @@
 #include "maintenance/year_end.h"
 
 #include "books/annual_statement.h"
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
@@ -150,9 +151,9 @@ bool FiscalYear::valid() const {
 }
 
 FiscalYear WorkingFiscalYear() {
-  db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM WK_COMPANY"));
-  if (!r.next()) return {};
-  return {r.text(0), r.text(1)};
+  const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+  if (!copy.found) return {};
+  return {copy.kisyu, copy.kimatu};
 }
 
 QString NextStartDate(const QString& endDate) {
@@ -289,10 +290,11 @@ Result update_company_data(const QString& closedEndDate) {
     const QVariantList values{start, end, start.left(7), end, printed(start), printed(end)};
     const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
                                        "SIINLDAY = ?, PKISYU = ?, PKIMATU = ?");
-    Db().exec(QStringLiteral("UPDATE WK_COMPANY ") + set, values);
     QVariantList withSet = values;
     withSet << Cid();
     Db().exec(QStringLiteral("UPDATE T_COMP_MAIN ") + set + QStringLiteral(" WHERE CID = ?"), withSet);
+    // The copy follows the stored record.
+    ledger::RefreshBooksRecordCopy(Cid());
     return {};
   } catch (const db::DbError& e) {
     return Result::error(e, QStringLiteral("update_company_data"));
@@ -378,9 +380,7 @@ Result LoadArchivedYear() {
   for (const QString& t : kArchivedTables) CopySetRows(TwinOf(t), t);
   CopySetRows(QStringLiteral("BT_KESANSYO"), QStringLiteral("P_KESANSYO"));
 
-  const QString books = QuotedColumns(schema::Require(QStringLiteral("WK_COMPANY")));
-  c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-  c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(books), {Cid()});
+  ledger::RefreshBooksRecordCopy(Cid());
   const FiscalYear loaded = WorkingFiscalYear();
   if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
   if (!MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM())) return Result::failed();

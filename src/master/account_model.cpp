@@ -1,5 +1,6 @@
 #include "master/account_model.h"
 
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
@@ -65,7 +66,7 @@ QString OtherAccountWithCode(const QString& kmcode, const QString& ownKocode) {
 }
 
 QString OpeningMonth() {
-  const QString kisyu = db::DbConnection().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString();
+  const QString kisyu = ledger::ReadBooksRecordCopy().kisyu;
   return kisyu.left(4) + QStringLiteral("/00");
 }
 

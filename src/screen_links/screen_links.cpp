@@ -23,9 +23,9 @@ void RequireScreenLinked(const QString& name) {
   if (!IsScreenLinked(name)) throw std::logic_error(QStringLiteral("画面“%1”没有连接。").arg(name).toStdString());
 }
 
-QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode) {
+QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode, const ScreenChoices& choices) {
   RequireScreenLinked(name);
-  return Links().value(name)(opener, mode);
+  return Links().value(name)(opener, mode, choices);
 }
 
 QStringList UnlinkedScreens() {

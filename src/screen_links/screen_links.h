@@ -14,26 +14,66 @@
 // right after linking that no name is left unlinked (UnlinkedScreens); a
 // screen opened under a name nobody linked throws, so its button never just
 // does nothing.
+//
+// A screen that opens in more than one way takes its opener's choices as a
+// typed value, handed to its constructor when it loads:
+//
+//   OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <type_traits>
+#include <variant>
 
 #include "platform/ui/Screen.h"
 
 namespace quilbo::shell {
 
-// Shows the screen modeless (loading it when it is not loaded) and then hides
-// or disables the opener; returns the screen's window.
-using ScreenOpener = std::function<QWidget*(QWidget* opener, ui::OpenerMode mode)>;
+// The books record screen: a further set is registered (new) or the
+// current set's record is kept (edit).
+enum class BooksRecordMode { New, Edit };
+
+// The window the day sheet shows when it closes: the main window, the
+// ledger menu, or the screen that opened it (the correction list).
+enum class DaySheetReturn { MainMenu, LedgerMenu, Opener };
+// The day sheet: whether its load first creates the day vouchers missing up
+// to today (opened from the main window or the ledger menu), and where it
+// returns.
+struct DaySheetChoices {
+  bool createDayVouchers = false;
+  DaySheetReturn returnTo = DaySheetReturn::LedgerMenu;
+};
+
+// No choices, or the choices of one of the screens above.
+using ScreenChoices = std::variant<std::monostate, BooksRecordMode, DaySheetChoices>;
+
+// Shows the screen modeless (loading it, with the choices, when it is not
+// loaded) and then hides or disables the opener; returns the screen's window.
+using ScreenOpener = std::function<QWidget*(QWidget* opener, ui::OpenerMode mode, const ScreenChoices& choices)>;
 
 // Links (or, with an empty opener, unlinks) a screen name.
 void LinkScreen(const QString& name, ScreenOpener open);
 
+// Links a screen name to an opener that takes no choices.
+template <class F>
+  requires std::is_invocable_r_v<QWidget*, F, QWidget*, ui::OpenerMode>
+void LinkScreen(const QString& name, F open) {
+  LinkScreen(name, ScreenOpener([open = std::move(open)](QWidget* opener, ui::OpenerMode mode,
+                                                         const ScreenChoices&) -> QWidget* { return open(opener, mode); }));
+}
+
 template <class T>
 void LinkScreen(const QString& name) {
-  LinkScreen(name, [](QWidget* opener, ui::OpenerMode mode) -> QWidget* {
-    return ui::Screen::open<T>(opener, mode);
-  });
+  LinkScreen(name, ScreenOpener([](QWidget* opener, ui::OpenerMode mode, const ScreenChoices& choices) -> QWidget* {
+    return std::visit(
+        [&](const auto& c) -> QWidget* {
+          using C = std::decay_t<decltype(c)>;
+          // A screen that takes no such choices (a stand-in) opens as it is.
+          if constexpr (std::is_constructible_v<T, const C&>) return ui::Screen::open<T>(opener, mode, c);
+          else return ui::Screen::open<T>(opener, mode);
+        },
+        choices);
+  }));
 }
 
 bool IsScreenLinked(const QString& name);
@@ -44,7 +84,8 @@ void RequireScreenLinked(const QString& name);
 
 // Opens the linked screen from opener. An unlinked name throws as
 // RequireScreenLinked does, with nothing opened and the opener left as it is.
-QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode = ui::OpenerMode::Hide);
+QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode = ui::OpenerMode::Hide,
+                    const ScreenChoices& choices = {});
 
 // The names below that no screen is linked under, in their order.
 QStringList UnlinkedScreens();

@@ -1,5 +1,6 @@
 #include "shell/company_record.h"
 
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
@@ -289,7 +290,8 @@ DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, Q
     db::Connection& c = db::DbConnection();
     db::Transaction tx(c);
     c.exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = ?"), {cid});
-    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    // The set's row is gone: its copy is left empty.
+    ledger::RefreshBooksRecordCopy(cid);
     for (const QString& table : TablesHoldingSetRows()) {
       if (table == u"T_COMP_MAIN") continue;
       // The name comes from the schema registry, never from input.
@@ -333,8 +335,8 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
   try {
     db::Transaction tx(c);
     {
-      db::Reader r = c.read(QStringLiteral("SELECT CID FROM WK_COMPANY"));
-      if (r.next()) run.CurrentCID = r.text(0);
+      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+      if (copy.found) run.CurrentCID = copy.cid;
     }
     // One row of T_COMP_MAIN as the load needs it.
     struct SetRow {
@@ -353,7 +355,6 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
       for (const SetRow& s : rows) known = known || s.cid == run.CurrentCID;
       if (!known) run.CurrentCID = rows.front().cid;
 
-      const QString columns = schema::Require(u"T_COMP_MAIN").columnNames().join(u", ");
       QString kisyu, kimatu;
       for (const SetRow& s : rows) {
         out.sets.push_back({s.cid, s.company});
@@ -362,9 +363,7 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
         kimatu = s.kimatu;
         run.PeriodLabel = PeriodLabelOf(s.gkbn, s.nendosu, s.kisyu);
         out.currentIndex = static_cast<int>(out.sets.size()) - 1;
-        c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-        c.exec(QStringLiteral("INSERT INTO WK_COMPANY (%1) SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(columns),
-               {run.CurrentCID});
+        ledger::RefreshBooksRecordCopy(run.CurrentCID);
       }
 
       if (progress) progress(50, QStringLiteral("装载日期输入数据。"));

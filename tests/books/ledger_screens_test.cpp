@@ -50,8 +50,9 @@ class LedgerScreens : public quilbo::testing::LedgerBookTest {
     ui::SetCurrentSetNameSource([] { return QStringLiteral("测试商店"); });
     pdf_ = db_->folder() + "ledger.pdf";
     report::SetPrintFileForTests(pdf_);
-    books::SetCorrectionListOpener([this](LedgerScreen* ledger, const books::AccountViewChoices&) {
+    books::SetCorrectionListOpener([this](LedgerScreen* ledger, const books::AccountViewChoices& c) {
       listOpenedFrom_ << ledger->screenName();
+      subLedgerChosen_ << c.subLedger;
       ledger->hide();  // as the list does when it shows itself
     });
     menu_.show();
@@ -81,6 +82,7 @@ class LedgerScreens : public quilbo::testing::LedgerBookTest {
   QWidget menu_;
   QString pdf_;
   QStringList listOpenedFrom_;
+  QList<bool> subLedgerChosen_;  // what each account view told the list
   ui::MessageRecorder boxes_;
 };
 
@@ -208,6 +210,7 @@ TEST_F(LedgerScreens, AccountViewBuildsTheFirstAccountAndOpensTheCorrectionList)
   ASSERT_FALSE(s->cmdDataHyoji->isEnabled());
   Press(s, Qt::Key_D);  // answered although the button is disabled
   EXPECT_EQ(listOpenedFrom_, QStringList{"prtSoukanjoMotocho"});
+  EXPECT_EQ(subLedgerChosen_, QList<bool>{false});
   EXPECT_EQ(s->cmbTaisyoKamoku2->currentText(), "102 银行存款");
   EXPECT_EQ(column("SELECT DISTINCT KMCODE FROM T_SKANMT_OUT"), QStringList{"102"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SKANMT_OUT"), 4);  // carry and three lines of the year so far
@@ -249,6 +252,7 @@ TEST_F(LedgerScreens, SubLedgerPrintsOneLedgerPerSubAccount) {
   ASSERT_TRUE(s->cmdDataHyoji->isEnabled());
   s->cmdDataHyoji->click();
   EXPECT_EQ(listOpenedFrom_, QStringList{"prtSoukanjoHojoMotocho"});
+  EXPECT_EQ(subLedgerChosen_, QList<bool>{true});
   EXPECT_EQ(column("SELECT DISTINCT KMCODE FROM T_SKANMT_OUT"), QStringList{"101"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SKANSUBMT_OUT"), subRows);
   EXPECT_TRUE(boxes_.texts().isEmpty()) << boxes_.texts().join(", ").toStdString();

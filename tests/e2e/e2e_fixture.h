@@ -57,9 +57,9 @@ class EndToEnd : public ShellTest {
   void StartOnRetailSet() {
     Start();
     test::ShowActive(*menu);
-    QTest::keyClick(menu->cmbRuzuziData, Qt::Key_Down);
+    QTest::keyClick(menu->controlsForTests().cmbRuzuziData, Qt::Key_Down);
     Settle();
-    ASSERT_EQ(menu->cmbRuzuziData->currentText(), QStringLiteral("零售业")) << Boxes().toStdString();
+    ASSERT_EQ(menu->controlsForTests().cmbRuzuziData->currentText(), QStringLiteral("零售业")) << Boxes().toStdString();
     ASSERT_EQ(quilbo::Run().CurrentCID, QStringLiteral("02"));
     ASSERT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
   }
@@ -71,7 +71,7 @@ class EndToEnd : public ShellTest {
 
   // The main window's "日间结算": the day sheet, active.
   entry::InpSokkoSiwake* OpenDaySheet() {
-    Click(menu->cmdSokkoInp);
+    Click(menu->controlsForTests().cmdSokkoInp);
     auto* day = ui::Screen::find<entry::InpSokkoSiwake>();
     EXPECT_NE(day, nullptr) << Boxes().toStdString();
     if (!day) return nullptr;
@@ -83,7 +83,7 @@ class EndToEnd : public ShellTest {
 
   // The main window's "账簿管理", then the ledger menu's "3) 总账".
   books::prtSoukanjoMotocho* OpenGeneralLedger() {
-    Click(menu->cmdInOutsyori);
+    Click(menu->controlsForTests().cmdInOutsyori);
     auto* books = ui::Screen::find<shell::InOutMenu>();
     EXPECT_NE(books, nullptr) << Boxes().toStdString();
     if (!books) return nullptr;

@@ -15,13 +15,13 @@ TEST_F(EndToEnd, TheHouseholdSetsProposedPeriodIsStoredAndTheDaySheetOpens) {
   ASSERT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
   // Before the period is stored the day sheet is refused.
   boxes.clear();
-  Click(menu->cmdSokkoInp);
+  Click(menu->controlsForTests().cmdSokkoInp);
   EXPECT_TRUE(Boxes().endsWith(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。")))
       << Boxes().toStdString();
   EXPECT_EQ(ui::Screen::find<entry::InpSokkoSiwake>(), nullptr);
   boxes.clear();
 
-  Click(menu->cmdSyokiSet);
+  Click(menu->controlsForTests().cmdSyokiSet);
   auto* settings = ui::Screen::find<shell::SyokiSetMenu>();
   ASSERT_NE(settings, nullptr);
   Click(settings->cmdKaisyaJoho);

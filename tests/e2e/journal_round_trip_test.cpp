@@ -18,7 +18,7 @@ TEST_F(EndToEnd, TheJournalLeadsToItsDayAndTheCorrectionPrints) {
   ASSERT_NO_FATAL_FAILURE(TypeInTheDay());
 
   // The books menu, then its journal.
-  Click(menu->cmdInOutsyori);
+  Click(menu->controlsForTests().cmdInOutsyori);
   auto* books = ui::Screen::find<shell::InOutMenu>();
   ASSERT_NE(books, nullptr) << Boxes().toStdString();
   Click(books->cmdSiwakeNikki);

@@ -87,10 +87,10 @@ class CorrectionList : public quilbo::testing::EntryTest {
                    db::Bind(quilbo::testing::Amt(r.credit))});
   }
 
-  InpSoukanjoMotchoH* Open() {
+  InpSoukanjoMotchoH* Open(entry::LedgerKind kind = entry::LedgerKind::General) {
     auto* list = ui::Screen::open<InpSoukanjoMotchoH>(
         &ledger_, ui::OpenerMode::Hide,
-        entry::LedgerChoices{QStringLiteral("101 现金"), QStringLiteral("2024年5月"), QStringLiteral("2024年6月")});
+        entry::LedgerChoices{QStringLiteral("101 现金"), QStringLiteral("2024年5月"), QStringLiteral("2024年6月"), kind});
     test::ShowActive(*list);
     test::Focus(*list->spdSS);
     return list;
@@ -276,7 +276,7 @@ TEST_F(CorrectionList, SubLedgerModeNamesTheSubAccountOfTheCurrentLine) {
       {"24.05.18", "13", "001", 0, "应付账款", "银行存款", "2", "建设银行", "支付货款", "1000", "0"},
   });
   General(kLedger);  // not shown in this mode
-  InpSoukanjoMotchoH* list = Open();
+  InpSoukanjoMotchoH* list = Open(entry::LedgerKind::Sub);
   EXPECT_EQ(list->windowTitle(), QStringLiteral("辅助账打印预览"));
   EXPECT_EQ(list->lbltitle->text(), QStringLiteral("辅助账打印预览"));
   EXPECT_EQ(list->spdSS->colHeader(3), QStringLiteral("科目/对方科目"));
@@ -303,6 +303,17 @@ TEST_F(CorrectionList, SubLedgerModeNamesTheSubAccountOfTheCurrentLine) {
   Settle();
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSoukanjoHojoMotocho"));
+}
+
+// The opener says which ledger the list shows; the run's CallerForm (here
+// still the general ledger's) does not steer it.
+TEST_F(CorrectionList, TheOpenerChoosesTheLedgerNotCallerForm) {
+  Sub({{"24.05.17", "12", "001", 0, "现金", "银行存款", "1", "工商银行", "存入银行", "0", "2000"}});
+  General(kLedger);
+  InpSoukanjoMotchoH* list = Open(entry::LedgerKind::Sub);
+  EXPECT_EQ(list->kind(), entry::LedgerKind::Sub);
+  EXPECT_EQ(list->windowTitle(), QStringLiteral("辅助账打印预览"));
+  EXPECT_EQ(Row(list->spdSS, 1), QStringLiteral("2024/05/17|12|现金/银行存款|存入银行|2,000.00|0.00|1 工商银行"));
 }
 
 TEST_F(CorrectionList, AFailedLoadClosesTheListAndShowsTheLedgerAgain) {

@@ -41,7 +41,7 @@ class DaySheet : public quilbo::testing::ShellTest {
 
   // The main window's "日间结算".
   InpSokkoSiwake* OpenFromMenu() {
-    QTest::mouseClick(menu->cmdSokkoInp, Qt::LeftButton);
+    QTest::mouseClick(menu->controlsForTests().cmdSokkoInp, Qt::LeftButton);
     auto* s = ui::Screen::find<InpSokkoSiwake>();
     EXPECT_NE(s, nullptr);
     if (!s) return nullptr;
@@ -447,7 +447,8 @@ TEST_F(DaySheet, OpenedOnOneVoucherItKeepsToItAndGoesBackToItsOpener) {
   list.show();
   quilbo::Run().CallerForm = QStringLiteral("InpSoukanjoMotchoH");
   quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = QStringLiteral("00002");
-  auto* s = ui::Screen::open<InpSokkoSiwake>(&list);
+  auto* s = ui::Screen::open<InpSokkoSiwake>(&list, ui::OpenerMode::Hide,
+                                             shell::DaySheetChoices{false, shell::DaySheetReturn::Opener});
   ASSERT_TRUE(s->isLoaded());
   test::ShowActive(*s);
   EXPECT_FALSE(list.isVisible());

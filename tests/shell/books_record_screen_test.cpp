@@ -61,7 +61,7 @@ class BooksRecordScreen : public quilbo::testing::ShellTest {
   }
 
   InpKaisyaJoho* OpenNew() {
-    Click(menu->cmdNewKaisyaJoho);
+    Click(menu->controlsForTests().cmdNewKaisyaJoho);
     auto* s = ui::Screen::find<InpKaisyaJoho>();
     if (s) Activate(s);
     return s;
@@ -70,7 +70,7 @@ class BooksRecordScreen : public quilbo::testing::ShellTest {
   InpKaisyaJoho* OpenEdit() {
     auto* settings = ui::Screen::find<SyokiSetMenu>();
     if (!settings || !settings->isVisible()) {
-      Click(menu->cmdSyokiSet);
+      Click(menu->controlsForTests().cmdSyokiSet);
       settings = ui::Screen::find<SyokiSetMenu>();
     }
     if (!settings) return nullptr;
@@ -90,7 +90,7 @@ class BooksRecordScreen : public quilbo::testing::ShellTest {
   }
   QStringList ListTexts() {
     QStringList out;
-    for (int i = 0; i < menu->cmbRuzuziData->count(); ++i) out << menu->cmbRuzuziData->itemText(i);
+    for (int i = 0; i < menu->controlsForTests().cmbRuzuziData->count(); ++i) out << menu->controlsForTests().cmbRuzuziData->itemText(i);
     return out;
   }
   // A voucher of the set with a line and a day amount.
@@ -185,7 +185,7 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
   EXPECT_EQ(Stored("SIINLDAY", "51"), QStringLiteral("2027/06/30"));
   EXPECT_EQ(Stored("GKBN", "51") + Stored("NENDOSU", "51"), QStringLiteral("11"));
   EXPECT_EQ(ListTexts().last(), QStringLiteral("一二三四五六七八九十"));
-  EXPECT_EQ(menu->cmbRuzuziData->itemData(menu->cmbRuzuziData->count() - 1).toInt(), 51);
+  EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->itemData(menu->controlsForTests().cmbRuzuziData->count() - 1).toInt(), 51);
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));  // not made current
   // Cleared for the next set.
   EXPECT_TRUE(s->txtKaisyaName->text().isEmpty());
@@ -361,8 +361,8 @@ TEST_F(BooksRecordScreen, EditModeSavesAndTheCopyFollowsOnLeaving) {
   EXPECT_EQ(Stored("COMPANY", "01"), name + QStringLiteral(" "));
   EXPECT_EQ(Stored("KISYU", "01"), QStringLiteral("2026/01/01"));
   EXPECT_EQ(Stored("SIINLDAY", "01"), QStringLiteral("2026/12/31"));
-  EXPECT_EQ(menu->cmbRuzuziData->currentText(), name);
-  EXPECT_EQ(menu->lblKaisyaName->text(), name);
+  EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->currentText(), name);
+  EXPECT_EQ(menu->controlsForTests().lblKaisyaName->text(), name);
   EXPECT_EQ(s->windowTitle(), name + QStringLiteral(" — 2000年度 — 账套选项"));
   EXPECT_EQ(settings->windowTitle(), name + QStringLiteral(" — 2000年度 — 基础设置"));
   EXPECT_FALSE(s->cmdTouroku->isEnabled());
@@ -427,8 +427,8 @@ TEST_F(BooksRecordScreen, DeletingASetShowsTheHouseholdSetWhosePeriodIsUnset) {
   EXPECT_EQ(Vouchers("51"), 0);
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
   EXPECT_FALSE(ListTexts().contains(QStringLiteral("自营店")));
-  EXPECT_EQ(menu->cmbRuzuziData->currentText(), kHousehold);
-  EXPECT_EQ(menu->lblKaisyaName->text(), kHousehold);
+  EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->currentText(), kHousehold);
+  EXPECT_EQ(menu->controlsForTests().lblKaisyaName->text(), kHousehold);
   EXPECT_EQ(Scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QStringLiteral("01"));
   // The household set's period was never set: the screen stays on it.
   ASSERT_EQ(ui::Screen::find<InpKaisyaJoho>(), s);
@@ -462,7 +462,7 @@ TEST_F(BooksRecordScreen, DeletingASetClosesTheScreenWhenTheHouseholdSetIsSetUp)
 
 TEST_F(BooksRecordScreen, APresetSetWithoutPeriodOpensFromTheSetListAndLeavesToTheSettingsMenu) {
   Start();
-  menu->cmbRuzuziData->setCurrentIndex(1);  // "02", never set up
+  menu->controlsForTests().cmbRuzuziData->setCurrentIndex(1);  // "02", never set up
   Settle();
   auto* s = ui::Screen::find<InpKaisyaJoho>();
   ASSERT_TRUE(s);

@@ -41,9 +41,9 @@ class Menus : public quilbo::testing::ShellTest {
   // Opens a menu by its main-window button.
   template <class M>
   M* Open() {
-    QPushButton* b = std::is_same_v<M, SyokiSetMenu> ? menu->cmdSyokiSet
-                     : std::is_same_v<M, InOutMenu>  ? menu->cmdInOutsyori
-                                                     : menu->cmdSave;
+    QPushButton* b = std::is_same_v<M, SyokiSetMenu> ? menu->controlsForTests().cmdSyokiSet
+                     : std::is_same_v<M, InOutMenu>  ? menu->controlsForTests().cmdInOutsyori
+                                                     : menu->controlsForTests().cmdSave;
     QTest::mouseClick(b, Qt::LeftButton);
     M* m = ui::Screen::find<M>();
     EXPECT_NE(m, nullptr);

@@ -19,7 +19,7 @@ class PrinterChoice : public quilbo::testing::ShellTest {
     ShellTest::SetUp();
     Start();
     t.connection().exec(QStringLiteral("UPDATE WK_COMPANY SET KISYU = '2024/01/01'"));
-    QTest::mouseClick(menu->cmdInOutsyori, Qt::LeftButton);
+    QTest::mouseClick(menu->controlsForTests().cmdInOutsyori, Qt::LeftButton);
     ledger = ui::Screen::find<InOutMenu>();
     ASSERT_NE(ledger, nullptr);
   }

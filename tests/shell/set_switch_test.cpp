@@ -18,7 +18,7 @@ const QString kPeriodNotSet = QStringLiteral("账套的会计期间没有被正�
 class SetSwitch : public quilbo::testing::ShellTest {
  protected:
   // A key on the set list, as the user chooses the next or previous entry.
-  void Key(Qt::Key key) { QTest::keyClick(menu->cmbRuzuziData, key); }
+  void Key(Qt::Key key) { QTest::keyClick(menu->controlsForTests().cmbRuzuziData, key); }
 
   // The books record screen that a preset set without its period opens is
   // not what a test of the switch looks at: its link opens nothing.
@@ -41,9 +41,9 @@ class SetSwitch : public quilbo::testing::ShellTest {
   void ExpectCurrent(const char* cid, int index, const QString& name, const QString& label) {
     EXPECT_EQ(quilbo::Run().CurrentCID, QString(cid));
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
-    EXPECT_EQ(menu->cmbRuzuziData->currentIndex(), index);
-    EXPECT_EQ(menu->cmbRuzuziData->currentText(), name);
-    EXPECT_EQ(menu->lblKaisyaName->text(), name);
+    EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->currentIndex(), index);
+    EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->currentText(), name);
+    EXPECT_EQ(menu->controlsForTests().lblKaisyaName->text(), name);
     EXPECT_EQ(WkCompany(), QString(cid));
   }
 };
@@ -154,7 +154,7 @@ TEST_F(SetSwitch, APresetSetWithoutItsPeriodOpensTheBooksRecordFirst) {
   Prepare(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
                          "VALUES ('51', '自家', '2000/01/01', '2000/12/31', '0', 1)"));
   Start();
-  ASSERT_EQ(menu->cmbRuzuziData->count(), 10);
+  ASSERT_EQ(menu->controlsForTests().cmbRuzuziData->count(), 10);
 
   // A user's set with the placeholder period opens nothing.
   Key(Qt::Key_End);
@@ -191,9 +191,9 @@ TEST_F(SetSwitch, ThePeriodGuardRefusesTheThreeButtonsOfASetWithoutItsPeriod) {
     const char* secondLine;
   };
   const Case cases[] = {
-      {menu->cmdSokkoInp, "请在基础设置菜单的账套选项中重新设定后再选择日间结算。"},
-      {menu->cmdInOutsyori, "请在基础设置菜单的账套选项中重新设定后再选择账簿管理。"},
-      {menu->cmdSave, "请在基础设置菜单的账套选项中重新设定后再选择数据处理。"},
+      {menu->controlsForTests().cmdSokkoInp, "请在基础设置菜单的账套选项中重新设定后再选择日间结算。"},
+      {menu->controlsForTests().cmdInOutsyori, "请在基础设置菜单的账套选项中重新设定后再选择账簿管理。"},
+      {menu->controlsForTests().cmdSave, "请在基础设置菜单的账套选项中重新设定后再选择数据处理。"},
   };
   for (const Case& c : cases) {
     boxes.clear();
@@ -211,12 +211,12 @@ TEST_F(SetSwitch, ThePeriodGuardRefusesTheThreeButtonsOfASetWithoutItsPeriod) {
 
   // The settings menu and a new set still open.
   boxes.clear();
-  QTest::mouseClick(menu->cmdSyokiSet, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().cmdSyokiSet, Qt::LeftButton);
   ASSERT_NE(ui::Screen::find<shell::SyokiSetMenu>(), nullptr);
   EXPECT_FALSE(menu->isVisible());
   ui::Screen::find<shell::SyokiSetMenu>()->close();
   EXPECT_TRUE(menu->isVisible());
-  QTest::mouseClick(menu->cmdNewKaisyaJoho, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().cmdNewKaisyaJoho, Qt::LeftButton);
   EXPECT_EQ(StandInScreen::callerAtLoad, QStringLiteral("MainMenu"));
   EXPECT_FALSE(menu->isVisible());
   ui::Screen::find<StandInScreen>()->close();
@@ -225,18 +225,18 @@ TEST_F(SetSwitch, ThePeriodGuardRefusesTheThreeButtonsOfASetWithoutItsPeriod) {
 
   // With its period set, every button opens its screen.
   t.connection().exec(QStringLiteral("UPDATE WK_COMPANY SET KISYU = '2024/01/01'"));
-  QTest::mouseClick(menu->cmdInOutsyori, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().cmdInOutsyori, Qt::LeftButton);
   ASSERT_NE(ui::Screen::find<shell::InOutMenu>(), nullptr);
   EXPECT_FALSE(menu->isVisible());
   ui::Screen::find<shell::InOutMenu>()->close();
-  QTest::mouseClick(menu->cmdSave, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().cmdSave, Qt::LeftButton);
   ASSERT_NE(ui::Screen::find<shell::SaveUpdateMenu>(), nullptr);
   ui::Screen::find<shell::SaveUpdateMenu>()->close();
   EXPECT_TRUE(menu->isVisible());
 
   // The day sheet, on a set without vouchers: an empty range.
   quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = QStringLiteral("stale");
-  QTest::mouseClick(menu->cmdSokkoInp, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().cmdSokkoInp, Qt::LeftButton);
   EXPECT_EQ(StandInScreen::callerAtLoad, QStringLiteral("MainMenu"));
   EXPECT_TRUE(quilbo::Run().MinDenCode.isEmpty());
   EXPECT_TRUE(quilbo::Run().MaxDenCode.isEmpty());
@@ -246,7 +246,7 @@ TEST_F(SetSwitch, ThePeriodGuardRefusesTheThreeButtonsOfASetWithoutItsPeriod) {
 
   // No current set: the handler's own error box.
   t.connection().exec(QStringLiteral("DELETE FROM WK_COMPANY"));
-  QTest::mouseClick(menu->cmdInOutsyori, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().cmdInOutsyori, Qt::LeftButton);
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("(cmdInOutsyori_Click)")));
   EXPECT_TRUE(menu->isVisible());
@@ -259,15 +259,15 @@ TEST_F(SetSwitch, ListUpkeepByTheBooksRecordScreen) {
   Prepare(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
                          "VALUES ('51', '新公司', '2024/01/01', '2024/12/31', '1', 2)"));
   menu->appendSet(QStringLiteral("新公司"), QStringLiteral("51"));
-  EXPECT_EQ(menu->cmbRuzuziData->currentIndex(), -1);
+  EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->currentIndex(), -1);
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("没有"));
-  EXPECT_FALSE(menu->cmdSokkoInp->isEnabled());
+  EXPECT_FALSE(menu->controlsForTests().cmdSokkoInp->isEnabled());
 
   // Chosen, it becomes current and the buttons that need a set come on.
   Key(Qt::Key_Down);
   ExpectCurrent("51", 0, QStringLiteral("新公司"), QStringLiteral("第 2 期"));
   EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM T_KANJO")), 0);
-  for (QPushButton* b : {menu->cmdSokkoInp, menu->cmdInOutsyori, menu->cmdSave, menu->cmdSyokiSet})
+  for (QPushButton* b : {menu->controlsForTests().cmdSokkoInp, menu->controlsForTests().cmdInOutsyori, menu->controlsForTests().cmdSave, menu->controlsForTests().cmdSyokiSet})
     EXPECT_TRUE(b->isEnabled());
 
   // A second set, registered and chosen, then deleted: the first comes back.
@@ -278,11 +278,11 @@ TEST_F(SetSwitch, ListUpkeepByTheBooksRecordScreen) {
   Key(Qt::Key_Down);
   ExpectCurrent("52", 1, QStringLiteral("第二家"), QStringLiteral("2024年度"));
   menu->renameCurrentSet(QStringLiteral("第二家店"));
-  EXPECT_EQ(menu->cmbRuzuziData->currentText(), QStringLiteral("第二家店"));
-  EXPECT_EQ(menu->lblKaisyaName->text(), QStringLiteral("第二家店"));
+  EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->currentText(), QStringLiteral("第二家店"));
+  EXPECT_EQ(menu->controlsForTests().lblKaisyaName->text(), QStringLiteral("第二家店"));
   Prepare(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = '52'"));
   menu->removeCurrentSetAndSelectFirst();
-  EXPECT_EQ(menu->cmbRuzuziData->count(), 1);
+  EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->count(), 1);
   ExpectCurrent("51", 0, QStringLiteral("新公司"), QStringLiteral("第 2 期"));
   EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
 }
@@ -309,12 +309,12 @@ TEST_F(SetSwitch, TheHomePageLinkOpensOnlyWebAddresses) {
   const QByteArray old = qgetenv("QUILBO_HOMEPAGE");
   qputenv("QUILBO_HOMEPAGE", "https://www.example.com/quilbo");
   Start();
-  EXPECT_EQ(menu->lblHomePageLink->text(), QStringLiteral("https://www.example.com/quilbo"));
-  QTest::mouseClick(menu->lblHomePageLink, Qt::LeftButton);
+  EXPECT_EQ(menu->controlsForTests().lblHomePageLink->text(), QStringLiteral("https://www.example.com/quilbo"));
+  QTest::mouseClick(menu->controlsForTests().lblHomePageLink, Qt::LeftButton);
   EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://www.example.com/quilbo"))}));
   EXPECT_TRUE(boxes.seen().empty());
   browserStarts = false;
-  QTest::mouseClick(menu->lblHomePageLink, Qt::LeftButton);
+  QTest::mouseClick(menu->controlsForTests().lblHomePageLink, Qt::LeftButton);
   EXPECT_EQ(boxes.seen().size(), 1u);
   TearDown();
   t.connection().close();
@@ -323,8 +323,8 @@ TEST_F(SetSwitch, TheHomePageLinkOpensOnlyWebAddresses) {
   qputenv("QUILBO_HOMEPAGE", "file:///etc/passwd");
   opened.clear();
   Start();
-  EXPECT_TRUE(menu->lblHomePageLink->text().isEmpty());
-  QTest::mouseClick(menu->lblHomePageLink, Qt::LeftButton);
+  EXPECT_TRUE(menu->controlsForTests().lblHomePageLink->text().isEmpty());
+  QTest::mouseClick(menu->controlsForTests().lblHomePageLink, Qt::LeftButton);
   EXPECT_TRUE(opened.isEmpty());
   if (old.isNull()) qunsetenv("QUILBO_HOMEPAGE");
   else qputenv("QUILBO_HOMEPAGE", old);

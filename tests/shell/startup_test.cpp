@@ -52,7 +52,7 @@ class Startup : public ::testing::Test {
     o.endProgram = [this] { ++ends; };
     o.resetNowYearData = [this](const QString& from, const QString& to, const QString& end) {
       restored << from << to << end;
-      restoreLabel = menu->lblMessage->isHidden() ? QString() : menu->lblMessage->text();
+      restoreLabel = menu->controlsForTests().lblMessage->isHidden() ? QString() : menu->controlsForTests().lblMessage->text();
       quilbo::Run().NowYearLoaded = returnSucceeds;
     };
     auto m = std::make_unique<MainMenu>(o);
@@ -70,10 +70,10 @@ class Startup : public ::testing::Test {
   qint64 Count(const QString& sql) { return t.connection().scalar(sql).toLongLong(); }
 
   static void ExpectSetButtons(MainMenu& m, bool enabled) {
-    for (QPushButton* b : {m.cmdSyokiSet, m.cmdInOutsyori, m.cmdSokkoInp, m.cmdSave})
+    for (QPushButton* b : {m.controlsForTests().cmdSyokiSet, m.controlsForTests().cmdInOutsyori, m.controlsForTests().cmdSokkoInp, m.controlsForTests().cmdSave})
       EXPECT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString();
-    EXPECT_TRUE(m.cmdNewKaisyaJoho->isEnabled());
-    EXPECT_TRUE(m.cmdEnd->isEnabled());
+    EXPECT_TRUE(m.controlsForTests().cmdNewKaisyaJoho->isEnabled());
+    EXPECT_TRUE(m.controlsForTests().cmdEnd->isEnabled());
   }
 
   TestDatabase t{false};
@@ -135,18 +135,18 @@ TEST_F(Startup, FirstRunRegistersSilentlyAndLoadsTheFirstSet) {
   EXPECT_TRUE(run.NowYearLoaded);
 
   // The preset sets in CID order with their numeric ids; the first current.
-  ASSERT_EQ(m->cmbRuzuziData->count(), 9);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(m->cmbRuzuziData->itemData(i).toInt(), i + 1);
-  EXPECT_EQ(m->cmbRuzuziData->currentIndex(), 0);
-  EXPECT_EQ(m->cmbRuzuziData->currentText(), QStringLiteral("家庭账簿"));
-  EXPECT_EQ(m->lblKaisyaName->text(), QStringLiteral("家庭账簿"));
+  ASSERT_EQ(m->controlsForTests().cmbRuzuziData->count(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m->controlsForTests().cmbRuzuziData->itemData(i).toInt(), i + 1);
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->currentIndex(), 0);
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->currentText(), QStringLiteral("家庭账簿"));
+  EXPECT_EQ(m->controlsForTests().lblKaisyaName->text(), QStringLiteral("家庭账簿"));
   EXPECT_EQ(run.CurrentCID, QStringLiteral("01"));
   EXPECT_EQ(run.PeriodLabel, QStringLiteral("2000年度"));
   EXPECT_FALSE(m->loading());
   ExpectSetButtons(*m, true);
-  EXPECT_EQ(m->lblReadMe->text(), shell::ReadMeText());
-  EXPECT_TRUE(m->lblReadMe->text().startsWith(QStringLiteral("☆用户须知\r\n")));
-  EXPECT_TRUE(m->lblMessage->isHidden());
+  EXPECT_EQ(m->controlsForTests().lblReadMe->text(), shell::ReadMeText());
+  EXPECT_TRUE(m->controlsForTests().lblReadMe->text().startsWith(QStringLiteral("☆用户须知\r\n")));
+  EXPECT_TRUE(m->controlsForTests().lblMessage->isHidden());
 
   // WK_COMPANY holds the current set; its months are built.
   EXPECT_EQ(t.connection().scalar("SELECT CID FROM WK_COMPANY").toString(), QStringLiteral("01"));
@@ -172,15 +172,15 @@ TEST_F(Startup, ACancelledDialogRefusesWithoutAThirdAttempt) {
   EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
   EXPECT_EQ(quilbo::Run().StartupStatus, 1);
   EXPECT_FALSE(t.connection().isOpen());
-  EXPECT_EQ(m->cmbRuzuziData->count(), 0);
-  EXPECT_TRUE(m->lblReadMe->text().isEmpty());
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 0);
+  EXPECT_TRUE(m->controlsForTests().lblReadMe->text().isEmpty());
   ExpectSetButtons(*m, false);
   EXPECT_FALSE(m->splash()->isHidden());
 
   // Closing ends the program without the backup question.
   boxes.clear();
   m->show();
-  m->cmdEnd->click();
+  m->controlsForTests().cmdEnd->click();
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_EQ(ends, 1);
 }
@@ -241,9 +241,9 @@ TEST_F(Startup, TheCurrentSetComesFromWkCompanyElseTheFirst) {
     auto m = Start();
     EXPECT_EQ(quilbo::Run().StartupStatus, 0) << c.wkCompany;
     EXPECT_EQ(quilbo::Run().CurrentCID, QString(c.current)) << c.wkCompany;
-    EXPECT_EQ(m->cmbRuzuziData->count(), 9) << c.wkCompany;
-    EXPECT_EQ(m->cmbRuzuziData->currentIndex(), c.index) << c.wkCompany;
-    EXPECT_EQ(m->lblKaisyaName->text(), m->cmbRuzuziData->currentText());
+    EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 9) << c.wkCompany;
+    EXPECT_EQ(m->controlsForTests().cmbRuzuziData->currentIndex(), c.index) << c.wkCompany;
+    EXPECT_EQ(m->controlsForTests().lblKaisyaName->text(), m->controlsForTests().cmbRuzuziData->currentText());
     EXPECT_EQ(t.connection().scalar("SELECT CID FROM WK_COMPANY").toString(), QString(c.current));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM WK_COMPANY"), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '%1'").arg(c.current)), 13);
@@ -287,7 +287,7 @@ TEST_F(Startup, NoSetsAtAll) {
   EXPECT_EQ(run.StartupStatus, 0);
   EXPECT_EQ(run.CurrentCID, QStringLiteral("没有"));
   EXPECT_TRUE(run.PeriodLabel.isEmpty());
-  EXPECT_EQ(m->cmbRuzuziData->count(), 0);
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 0);
   ExpectSetButtons(*m, false);
   // The month routines did not run; the load committed and the splash went.
   EXPECT_EQ(Count("SELECT COUNT(*) FROM T_TUKISIME"), 0);
@@ -308,8 +308,8 @@ TEST_F(Startup, AFailedLoadRollsBackAndLeavesNoSetOnScreen) {
   const RunState& run = quilbo::Run();
   EXPECT_EQ(run.StartupStatus, 2);
   EXPECT_EQ(run.CurrentCID, QStringLiteral("没有"));
-  EXPECT_EQ(m->cmbRuzuziData->count(), 0);
-  EXPECT_TRUE(m->lblKaisyaName->text().isEmpty());
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 0);
+  EXPECT_TRUE(m->controlsForTests().lblKaisyaName->text().isEmpty());
   ExpectSetButtons(*m, false);
   EXPECT_FALSE(m->splash()->isHidden());
   // Nothing of the load survives.
@@ -360,7 +360,7 @@ TEST_F(Startup, TheYearCheckAndTheExitBackupAreDataMaintenancesUnlessHandedIn) {
       o.backUpAtExit = [&](const shell::ExitBackup& b) {
         backups << b.appFolder << b.setName << b.messageLabel->text();
         EXPECT_EQ(b.window, menu);
-        EXPECT_EQ(b.messageLabel, menu->lblMessage);
+        EXPECT_EQ(b.messageLabel, menu->controlsForTests().lblMessage);
       };
     }
     auto m = std::make_unique<MainMenu>(o);
@@ -371,7 +371,7 @@ TEST_F(Startup, TheYearCheckAndTheExitBackupAreDataMaintenancesUnlessHandedIn) {
     m->show();
     boxes.clear();
     boxes.answerNext(ui::Answer::Yes);
-    m->cmdEnd->click();
+    m->controlsForTests().cmdEnd->click();
     EXPECT_EQ(boxes.texts(), handed ? QStringList({kBackupQuestion})
                                     : QStringList({kBackupQuestion, QStringLiteral("数据备份成功！")}));
     EXPECT_EQ(backups, handed ? QStringList({t.folder(), QStringLiteral("家庭账簿"), QStringLiteral("数 据 备 份 中 ！！")})
@@ -388,10 +388,10 @@ TEST_F(Startup, ExitAsksForTheBackupAndEnds) {
     boxes.answerNext(answer);
     bool labelAtNotice = false;
     const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
-      if (r.text == QStringLiteral("数据备份成功！")) labelAtNotice = m->lblMessage->isVisible();
+      if (r.text == QStringLiteral("数据备份成功！")) labelAtNotice = m->controlsForTests().lblMessage->isVisible();
       return recorder(r);
     });
-    m->cmdEnd->click();
+    m->controlsForTests().cmdEnd->click();
     ui::SetPresenter(recorder);
     EXPECT_FALSE(labelAtNotice);  // the backup has ended: its working label is gone
     ASSERT_GE(boxes.seen().size(), 1u);
@@ -410,7 +410,7 @@ TEST_F(Startup, ExitAsksForTheBackupAndEnds) {
       EXPECT_FALSE(data.exists());
     }
     EXPECT_FALSE(t.connection().isOpen());
-    EXPECT_TRUE(m->lblMessage->isHidden());
+    EXPECT_TRUE(m->controlsForTests().lblMessage->isHidden());
   }
   EXPECT_EQ(ends, 2);
 }
@@ -484,7 +484,7 @@ TEST_F(Startup, AFileHeldByAnotherProgramAsksToTryAgainOrEnd) {
     EXPECT_EQ(seen[0].title, QStringLiteral("Quilbo"));
     if (answer == ui::Answer::Retry) {
       EXPECT_EQ(quilbo::Run().StartupStatus, 0);
-      EXPECT_EQ(m->cmbRuzuziData->count(), 9);
+      EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 9);
       EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
       ExpectSetButtons(*m, true);
       EXPECT_EQ(ends, 0);
@@ -537,7 +537,7 @@ TEST_F(Startup, AFileOrFolderThatCannotBeWrittenIsSaidSo) {
     EXPECT_TRUE(boxes.texts()[0].startsWith(c.start)) << boxes.texts()[0].toStdString();
     EXPECT_FALSE(boxes.texts()[0].contains(QStringLiteral("readonly"))) << boxes.texts()[0].toStdString();
     EXPECT_EQ(boxes.seen()[0].icon, ui::Icon::Exclamation);
-    EXPECT_EQ(m->cmbRuzuziData->count(), 0);
+    EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 0);
     EXPECT_EQ(quilbo::Run().StartupStatus, 2);
     ExpectSetButtons(*m, false);
     m.reset();

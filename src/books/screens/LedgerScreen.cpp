@@ -113,7 +113,7 @@ LedgerScreen::LedgerScreen(Design design, ledger::SubAccountTotals subAccounts)
 
 bool LedgerScreen::loadScreen() {
   LedgerLoaded = true;
-  // The correction list reads it (which table it shows).
+  // The working report screen, as the run names it.
   Run().CallerForm = name_;
   db::Connection& c = db::DbConnection();
 
@@ -199,7 +199,8 @@ void LedgerScreen::cmdDataHyoji_Click() {
   ui::BusyCursor busy;
   if (!PrintSokanjo()) return;
   busy.restore();
-  Opener()(this, {cmbTaisyoKamoku1->currentText(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()});
+  Opener()(this, {cmbTaisyoKamoku1->currentText(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText(),
+                  subAccounts_ == ledger::SubAccountTotals::Complete});
 }
 
 void LedgerScreen::cmdQuestion_Click() { ui::ShowMessage(design_.questionText, ui::Icon::Information); }

@@ -23,16 +23,16 @@ class LedgerScreen;
 // Opens the correction list InpSoukanjoMotchoH after an account view has
 // built the ledger of one account: the list shows itself (not modal) and
 // hides the ledger screen, which it shows again when it closes. The list
-// finds the ledger it shows through CallerForm, which still names the ledger
-// screen: "prtSoukanjoMotocho" reads T_SKANMT_OUT, "prtSoukanjoHojoMotocho"
-// reads T_SKANSUBMT_OUT; its labels take the texts of the screen's lists as
-// handed in. The program installs the opener at start and checks that it
-// did; an account view without one is a fault of the build and throws
-// std::logic_error before it builds anything.
+// shows the ledger the screen built: the general ledger (T_SKANMT_OUT) or
+// the sub-ledger (T_SKANSUBMT_OUT); its labels take the texts of the
+// screen's lists as handed in. The program installs the opener at start and
+// checks that it did; an account view without one is a fault of the build
+// and throws std::logic_error before it builds anything.
 struct AccountViewChoices {
   QString account;     // cmbTaisyoKamoku1, "KMCODE KANNAME"
   QString firstMonth;  // cmbTaisyoNenTuki1, 'yyyy年m月'
   QString lastMonth;   // cmbTaisyoNenTuki2
+  bool subLedger = false;  // the sub-ledger screen built the sub-ledger
 };
 using CorrectionListOpener = std::function<void(LedgerScreen* ledger, const AccountViewChoices& choices)>;
 void SetCorrectionListOpener(CorrectionListOpener opener);

@@ -243,7 +243,8 @@ void prtSiwakeNikki::cmdSyusei_Click() {
   Run().MinDenCode = r.fromNumber;
   Run().MaxDenCode = r.toNumber;
   Run().CallerForm = kName;
-  shell::OpenScreen(shell::screens::InpSokkoSiwake, this);
+  shell::OpenScreen(shell::screens::InpSokkoSiwake, this, ui::OpenerMode::Hide,
+                    shell::DaySheetChoices{false, shell::DaySheetReturn::LedgerMenu});
 }
 
 void prtSiwakeNikki::cmdQuestion_Click() {

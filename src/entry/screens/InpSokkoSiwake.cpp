@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
@@ -67,8 +68,6 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
   return ui::MakeButton(name, caption, tip, {96, 32});
 }
 
-bool IsMenuOpener(const QString& caller) { return caller == u"MainMenu" || caller == u"InOutMenu"; }
-
 void ShowRefusal(const Refusal& r) {
   if (r.title == u"Quilbo") ui::ShowMessage(r.text);
   else ui::ShowMessageTitled(r.title, r.text);
@@ -90,7 +89,7 @@ class RedrawOff {
 
 }  // namespace
 
-InpSokkoSiwake::InpSokkoSiwake() {
+InpSokkoSiwake::InpSokkoSiwake(shell::DaySheetChoices choices) : choices_(choices) {
   setObjectName(QStringLiteral("InpSokkoSiwake"));
   buildUi();
   setTitle(QStringLiteral("日间结算"));
@@ -313,14 +312,13 @@ void InpSokkoSiwake::showEvent(QShowEvent* event) {
 bool InpSokkoSiwake::loadScreen() {
   dayLoaded_ = false;
   {
-    db::Reader r =
-        db::DbConnection().read(QStringLiteral("SELECT KISYU, SIINLDAY, AICODE, KANCNG, KIMATU FROM WK_COMPANY"));
-    if (r.next()) {
-      fiscalStart_ = r.text(0).trimmed();
-      entryLimit_ = r.text(1).trimmed();
-      cashAccount_ = r.text(2).trimmed();
-      fiscalEnd_ = r.text(4).trimmed();
-      const bool rated = text::LeadingNumber(r.text(3)) == 1.0;
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    if (copy.found) {
+      fiscalStart_ = copy.kisyu.trimmed();
+      entryLimit_ = copy.siinlday.trimmed();
+      cashAccount_ = copy.aicode.trimmed();
+      fiscalEnd_ = copy.kimatu.trimmed();
+      const bool rated = text::LeadingNumber(copy.kancng) == 1.0;
       numRate->setVisible(rated);
       lblRate_->setVisible(rated);
     } else {
@@ -332,7 +330,7 @@ bool InpSokkoSiwake::loadScreen() {
   ui::BusyCursor busy;
   db::Transaction transaction;
   QStringList skipped;
-  if (IsMenuOpener(Run().CallerForm)) {
+  if (choices_.createDayVouchers) {
     const VoucherCreation created = make_new_siwake_data(fiscalStart_, entryLimit_);
     if (!created.ok) return false;
     skipped = created.skippedPatterns;
@@ -355,10 +353,17 @@ bool InpSokkoSiwake::loadScreen() {
 }
 
 void InpSokkoSiwake::restoreOpener() {
-  const QString caller = Run().CallerForm;
-  if (caller == u"MainMenu") shell::OpenScreen(shell::screens::MainMenu, nullptr);
-  else if (caller == u"InpSoukanjoMotchoH") ui::Screen::restoreOpener();
-  else shell::OpenScreen(shell::screens::InOutMenu, nullptr);
+  switch (choices_.returnTo) {
+    case shell::DaySheetReturn::MainMenu:
+      shell::OpenScreen(shell::screens::MainMenu, nullptr);
+      break;
+    case shell::DaySheetReturn::Opener:
+      ui::Screen::restoreOpener();
+      break;
+    case shell::DaySheetReturn::LedgerMenu:
+      shell::OpenScreen(shell::screens::InOutMenu, nullptr);
+      break;
+  }
 }
 
 bool InpSokkoSiwake::set_start_spread() { return loadDay(shown_); }

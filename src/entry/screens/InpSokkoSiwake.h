@@ -5,7 +5,7 @@
 // the day.
 //
 // Openers set MinDenCode, MaxDenCode and CallerForm, then open the screen
-// and hide themselves:
+// with their choices (shell::DaySheetChoices) and hide themselves:
 //   - the main window (CallerForm "MainMenu") and the ledger menu
 //     ("InOutMenu") after ledger::GetMinMaxSiwakeDenCode(); the load then
 //     creates the missing day vouchers up to today;
@@ -13,8 +13,8 @@
 //     chosen line's DENCODE;
 //   - the journal book ("prtSiwakeNikki") with the chosen range.
 // The screen opens on MaxDenCode and shows only vouchers inside the range.
-// Closing it shows the main window for "MainMenu", the opener for
-// "InpSoukanjoMotchoH" and the ledger menu for any other CallerForm.
+// Closing it shows the main window, the ledger menu or the opener (the
+// correction list), as the choices say.
 //
 // The logic without widgets lives in day_vouchers.h, day_entry.h and
 // day_store.h; this class keeps the grids and boxes and asks them.
@@ -26,6 +26,7 @@
 #include "entry/day_vouchers.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SheetGrid.h"
+#include "screen_links/screen_links.h"
 
 class QLabel;
 class QPushButton;
@@ -41,7 +42,7 @@ namespace quilbo::entry {
 class InpSokkoSiwake : public ui::Screen {
   Q_OBJECT
  public:
-  InpSokkoSiwake();
+  explicit InpSokkoSiwake(shell::DaySheetChoices choices = {});
 
   // ---- controls
   ui::DateBox* txtSyoriNen;
@@ -191,6 +192,7 @@ class InpSokkoSiwake : public ui::Screen {
   QString cashAccount_;
   bool dayEdited_ = false;
   bool dayLoaded_ = false;
+  shell::DaySheetChoices choices_;
   SheetLists lists_;
   ui::CellType patternCell_;
   ui::CellType accountCell_;

@@ -115,7 +115,7 @@ InpSoukanjoMotchoH::InpSoukanjoMotchoH(LedgerChoices choices) : choices_(std::mo
 
 bool InpSoukanjoMotchoH::loadScreen() {
   caller_ = Run().CallerForm;
-  kind_ = LedgerKindOf(caller_);
+  kind_ = choices_.kind;
   lblKoumoku->setText(choices_.account);
   lblKikan->setText(choices_.firstMonth + QStringLiteral(" ～ ") + choices_.lastMonth);
   if (kind_ == LedgerKind::Sub) {
@@ -183,7 +183,8 @@ void InpSoukanjoMotchoH::cmdsyusei_Click() {
   Run().MinDenCode = voucher.dencode;
   Run().MaxDenCode = voucher.dencode;
   Run().CallerForm = QStringLiteral("InpSoukanjoMotchoH");
-  ui::Screen::open<InpSokkoSiwake>(this);
+  ui::Screen::open<InpSokkoSiwake>(this, ui::OpenerMode::Hide,
+                                   shell::DaySheetChoices{false, shell::DaySheetReturn::Opener});
   busy.restore();
 }
 

@@ -6,11 +6,12 @@
 // correction.
 //
 // The ledger screen's account view opens it with CallerForm still naming
-// the ledger screen and hides itself; it hands over the texts of its first
-// account list and its two month lists for the labels:
+// the ledger screen and hides itself; it hands over which ledger it built
+// and the texts of its first account list and its two month lists for the
+// labels:
 //
 //   ui::Screen::open<entry::InpSoukanjoMotchoH>(ledger, ui::OpenerMode::Hide,
-//       entry::LedgerChoices{account, firstMonth, lastMonth});
+//       entry::LedgerChoices{account, firstMonth, lastMonth, LedgerKind::Sub});
 //
 // (the program installs exactly that as the ledger screens' opener, where it
 // links the screens.) Opening a line sets MinDenCode = MaxDenCode = the line's DENCODE
@@ -39,6 +40,7 @@ struct LedgerChoices {
   QString account;     // cmbTaisyoKamoku1, "KMCODE KANNAME"
   QString firstMonth;  // cmbTaisyoNenTuki1, 'yyyy年m月'
   QString lastMonth;   // cmbTaisyoNenTuki2
+  LedgerKind kind = LedgerKind::General;  // the ledger the screen built
 };
 
 class InpSoukanjoMotchoH : public ui::Screen {
@@ -74,7 +76,7 @@ class InpSoukanjoMotchoH : public ui::Screen {
   };
 
   LedgerKind kind() const { return kind_; }
-  // The ledger screen's name, kept at load.
+  // The ledger screen's name, kept at load to give CallerForm back to it.
   const QString& callerName() const { return caller_; }
 
  protected:

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "ledger/books_record.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
@@ -74,14 +75,11 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
   return text;
 }
 
-void RefreshDataMenuCaption() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == u"SaveUpdateMenu") w->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));
-}
-
 runBackUp::runBackUp() {
   setObjectName(QStringLiteral("runBackUp"));
   setTitle(kTitle);
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
+          [this] { refreshCaption(); });
   setScreenKeys(ui::ScreenKey::All);
 
   auto* heading = ui::MakeHeading(kTitle, "lblTitle");
@@ -138,10 +136,8 @@ BooksRecordState runBackUp::readerState() {
   BooksRecordState state;
   state.kisyuDate = KisyuDate;
   state.kimatuDate = KimatuDate;
-  state.captionsChanged = [this] {
-    refreshCaption();
-    RefreshDataMenuCaption();
-  };
+  // This screen and the data-processing menu show the period label.
+  state.captionsChanged = ledger::AnnounceBooksRecordChanged;
   return state;
 }
 

@@ -72,8 +72,4 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents);
 // the backup was written.
 bool DataBackUpOnScreen(BackupRequest request, QWidget* caller = nullptr, QLabel* messageLabel = nullptr);
 
-// The data-processing menu's caption built again from the set's name, the
-// period label and its own title (after the period label changed).
-void RefreshDataMenuCaption();
-
 }  // namespace quilbo::maintenance

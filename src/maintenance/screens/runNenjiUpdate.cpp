@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runBackUp.h"
@@ -28,10 +29,8 @@ namespace {
 
 const QString kTitle = QStringLiteral("年底结转");
 
-void RefreshCaptions() {
-  if (auto* s = ui::Screen::find<runNenjiUpdate>()) s->refreshCaption();
-  RefreshDataMenuCaption();
-}
+// The screen and the data-processing menu show the period label.
+void RefreshCaptions() { ledger::AnnounceBooksRecordChanged(); }
 
 }  // namespace
 
@@ -60,6 +59,8 @@ void reset_now_year_data(const QString& startYM, const QString& endYM, const QSt
 runNenjiUpdate::runNenjiUpdate() {
   setObjectName(QStringLiteral("runNenjiUpdate"));
   setTitle(kTitle);
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
+          [this] { refreshCaption(); });
   setScreenKeys(ui::ScreenKey::All);
 
   auto* heading = ui::MakeHeading(kTitle, "lblTitle");
@@ -144,12 +145,12 @@ void runNenjiUpdate::setButtonsByYear() {
 
 void runNenjiUpdate::form_init() {
   try {
-    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU, KIMATU, NENDOSU, GKBN FROM WK_COMPANY"));
-    if (!r.next()) return;
-    StartDate = r.text(0);
-    EndDate = r.text(1);
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    if (!copy.found) return;
+    StartDate = copy.kisyu;
+    EndDate = copy.kimatu;
     lblKisyubi->setText(NextStartDate(EndDate));
-    Run().PeriodLabel = PeriodLabelOf(r.text(3), r.text(2), StartDate);
+    Run().PeriodLabel = PeriodLabelOf(copy.gkbn, copy.nendosu, StartDate);
     RefreshCaptions();
   } catch (const db::DbError& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("form_init"));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "master/opening_balances.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -127,7 +128,7 @@ bool InpKisyuZandaka::loadScreen() {
   // while this screen is the caller.
   Run().CallerForm = QStringLiteral("InpKisyuZandaka");
   edited_ = false;
-  kisyu_ = db::DbConnection().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString();
+  kisyu_ = ledger::ReadBooksRecordCopy().kisyu;
 
   const std::vector<OpeningAccount> accounts = ReadOpeningAccounts();
   spdSS->setRedraw(false);

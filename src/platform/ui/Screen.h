@@ -126,7 +126,7 @@ class Screen : public QWidget {
   // Form_Unload: runs once when the screen closes.
   virtual void unloadScreen() {}
   // Brings the opener back; screens with several openers override it and
-  // choose by CallerForm.
+  // choose by what their opener chose.
   virtual void restoreOpener();
   // A screen's own keys, seen before the common ones; true when handled.
   virtual bool screenKey(QKeyEvent* event) {

@@ -42,7 +42,7 @@ void InOutMenu::cmdInpSokko_Click() {
   // its own box and nothing opens.
   if (!ledger::GetMinMaxSiwakeDenCode()) return;
   Run().CallerForm = QStringLiteral("InOutMenu");
-  openLinked(screens::InpSokkoSiwake);
+  openLinked(screens::InpSokkoSiwake, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::LedgerMenu});
 }
 
 void InOutMenu::Command1_Click() { ui::Screen::open<SetUsePrinter>(this, ui::OpenerMode::Disable); }

@@ -28,8 +28,7 @@ class InOutMenu : public MenuScreen {
 };
 
 // Makes the ledger menu visible, loading it when it is not loaded (the
-// day sheet's return when CallerForm is neither "MainMenu" nor
-// "InpSoukanjoMotchoH").
+// day sheet's return when its opener chose the ledger menu).
 InOutMenu* ShowInOutMenu();
 
 }  // namespace quilbo::shell

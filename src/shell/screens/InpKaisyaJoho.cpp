@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -31,7 +32,6 @@ namespace quilbo::shell {
 namespace {
 
 const QString kTitle = QStringLiteral("账套选项");
-const QString kEditCaller = QStringLiteral("SyokiSetMenu");
 
 Money MoneyOf(const char* text) { return *Money::parse(QString::fromLatin1(text)); }
 
@@ -63,11 +63,15 @@ MainMenu* MainWindow() { return ui::Screen::find<MainMenu>(); }
 
 }  // namespace
 
-InpKaisyaJoho::InpKaisyaJoho() {
+InpKaisyaJoho::InpKaisyaJoho(BooksRecordMode mode) : editMode_(mode == BooksRecordMode::Edit) {
   setObjectName(QStringLiteral("InpKaisyaJoho"));
   buildControls();
   connectHandlers();
   setWindowTitle(kTitle);
+  // In edit mode the caption names the current set and its period.
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, [this] {
+    if (editMode_) refreshCaption();
+  });
   // Enter and Esc move between the boxes and options; a button takes Enter
   // as its press.
   setScreenKeys(ui::ScreenKey::EnterAsTab | ui::ScreenKey::EscAsBackTab);
@@ -385,7 +389,6 @@ void InpKaisyaJoho::fill(const CompanyRecord& r) {
 // ---------------------------------------------------------------- loading
 
 bool InpKaisyaJoho::loadScreen() {
-  editMode_ = Run().CallerForm == kEditCaller;
   filling_ = true;
   if (!editMode_) {
     setKind(false);
@@ -567,10 +570,10 @@ bool InpKaisyaJoho::update_data() {
 }
 
 void InpKaisyaJoho::refreshCaptions() {
-  // Built again from the list's name, the period label and each title, so
-  // that a name holding a blank cannot shift the rest of a caption.
-  if (SyokiSetMenu* menu = ui::Screen::find<SyokiSetMenu>()) menu->refreshCaption();
-  if (editMode_) refreshCaption();
+  // The set list and the period label follow the record now: the captions
+  // are built again from them and each title, so that a name holding a
+  // blank cannot shift the rest of a caption.
+  ledger::AnnounceBooksRecordChanged();
 }
 
 void InpKaisyaJoho::cmdDelete_Click() {
@@ -594,22 +597,16 @@ void InpKaisyaJoho::cmdDelete_Click() {
   QString next;
   if (DeleteBooksSet(run.CurrentCID, kHouseholdSet, &next) != DeleteOutcome::Deleted) return;
 
-  // The set made current is selected; the list's choice handler sees it is
-  // current already and does nothing more.
-  if (MainMenu* m = MainWindow()) {
-    m->removeCurrentSetAndSelectFirst();
-    const int index = m->cmbRuzuziData->findData(next.toInt());
-    if (index >= 0 && index != m->cmbRuzuziData->currentIndex()) m->cmbRuzuziData->setCurrentIndex(index);
-    m->renameCurrentSet(m->cmbRuzuziData->currentText());
-  }
+  // The set made current is selected in the main window's list.
+  if (MainMenu* m = MainWindow()) m->removeCurrentSet(next);
   refreshCaptions();
   busy.restore();
 
   // A household set whose period was never set stays on screen to be set.
   bool stay = false;
   try {
-    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-    stay = r.next() && text::TrimBlanks(r.text(0)) == kPlaceholderStart;
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    stay = copy.found && text::TrimBlanks(copy.kisyu) == kPlaceholderStart;
   } catch (const db::DbError&) {
     stay = false;
   }
@@ -663,8 +660,10 @@ void InpKaisyaJoho::unloadScreen() {
   if (!editMode_ || !isLoaded()) return;
   ui::BusyCursor busy;
   if (unload_form() == LeaveOutcome::Refreshed) {
-    // The period label may have changed with the record.
-    if (SyokiSetMenu* menu = ui::Screen::find<SyokiSetMenu>()) menu->refreshCaption();
+    // The period label may have changed with the record; this screen is
+    // leaving and keeps its caption.
+    disconnect(&ledger::BooksRecordEvents::instance(), nullptr, this, nullptr);
+    ledger::AnnounceBooksRecordChanged();
   }
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // The books record screen "账套选项": registers further sets of books (new
-// mode) and keeps the current set's record (edit mode). CallerForm chooses
-// the mode when the screen opens: "SyokiSetMenu" is edit mode, anything else
-// new mode.
-//
-// Opening (the opener sets CallerForm first):
+// mode) and keeps the current set's record (edit mode). The opener chooses
+// the mode when the screen opens (and sets CallerForm, as the run names its
+// caller):
 //   Run().CallerForm = "MainMenu";       // new mode, from the main window
-//   ui::Screen::open<InpKaisyaJoho>(mainWindow);
+//   OpenScreen(screens::InpKaisyaJoho, mainWindow, ui::OpenerMode::Hide, BooksRecordMode::New);
 //   Run().CallerForm = "SyokiSetMenu";   // edit mode, from the settings menu
-//   ui::Screen::open<InpKaisyaJoho>(menuOrMainWindow);   // or the main window's redirect
+//   OpenScreen(screens::InpKaisyaJoho, menuOrMainWindow, ui::OpenerMode::Hide,
+//              BooksRecordMode::Edit);   // or the main window's redirect
 // The opener is hidden while the screen is open. Closing shows the settings
 // menu in edit mode (loading it when needed, as after the main window's
 // redirect of a preset set) and the main window in new mode. In edit mode the
@@ -21,6 +20,7 @@
 #include <QString>
 
 #include "platform/ui/Screen.h"
+#include "screen_links/screen_links.h"
 #include "shell/company_record.h"
 
 class QGroupBox;
@@ -39,7 +39,7 @@ namespace quilbo::shell {
 class InpKaisyaJoho : public ui::Screen {
   Q_OBJECT
  public:
-  InpKaisyaJoho();
+  explicit InpKaisyaJoho(BooksRecordMode mode = BooksRecordMode::New);
 
   bool editMode() const { return editMode_; }
 

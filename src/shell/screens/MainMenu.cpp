@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ledger/books_record.h"
 #include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
@@ -94,7 +95,7 @@ MainMenu::MainMenu(Options options) : options_(std::move(options)) {
   frmOpenscr_ = new frmOpenscr;
   ui::Screen::adopt(this);
   // Captions and automatic backups name the set by the list's shown text.
-  ui::SetCurrentSetNameSource([this] { return cmbRuzuziData->currentText(); });
+  ui::SetCurrentSetNameSource([this] { return currentSetName(); });
 }
 
 MainMenu::~MainMenu() {
@@ -269,11 +270,11 @@ void MainMenu::cmbRuzuziData_Click() {
   // A preset set whose period was never set opens its books record first.
   if (newId < QStringLiteral("51")) {
     try {
-      db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-      if (r.next() && r.text(0).trimmed() == kPlaceholderStart) {
+      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+      if (copy.found && copy.kisyu.trimmed() == kPlaceholderStart) {
         run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
-        OpenScreen(screens::InpKaisyaJoho, this);
+        OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
       }
     } catch (const db::DbError& e) {
       busy.restore();
@@ -283,9 +284,9 @@ void MainMenu::cmbRuzuziData_Click() {
 }
 
 bool MainMenu::periodIsSet(const QString& secondLine) {
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU FROM WK_COMPANY"));
-  if (!r.next()) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
-  if (r.text(0) != kPlaceholderStart) return true;
+  const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+  if (!copy.found) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+  if (copy.kisyu != kPlaceholderStart) return true;
   ui::ShowMessage(kPeriodNotSet + QStringLiteral("\r\n") + secondLine);
   return false;
 }
@@ -297,7 +298,7 @@ void MainMenu::cmdSokkoInp_Click() {
     // A failed read of the voucher range has shown its own box.
     if (!ledger::GetMinMaxSiwakeDenCode()) return;
     Run().CallerForm = QStringLiteral("MainMenu");
-    OpenScreen(screens::InpSokkoSiwake, this);
+    OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
   } catch (const db::DbError& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSokkoInp_Click"));
   }
@@ -327,7 +328,7 @@ void MainMenu::cmdNewKaisyaJoho_Click() {
   // The books record screen in new mode; it shows the main window again.
   RequireScreenLinked(screens::InpKaisyaJoho);
   Run().CallerForm = QStringLiteral("MainMenu");
-  OpenScreen(screens::InpKaisyaJoho, this);
+  OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::New);
 }
 
 void MainMenu::openHomePage() {
@@ -362,6 +363,22 @@ void MainMenu::removeCurrentSetAndSelectFirst() {
   cmbRuzuziData->setCurrentIndex(-1);
   quietList_ = wasQuiet;
   if (cmbRuzuziData->count() > 0) cmbRuzuziData->setCurrentIndex(0);
+}
+
+void MainMenu::removeCurrentSet(const QString& nowCurrentCid) {
+  removeCurrentSetAndSelectFirst();
+  // The list's choice handler sees the set is current already and does
+  // nothing more.
+  const int index = cmbRuzuziData->findData(nowCurrentCid.toInt());
+  if (index >= 0 && index != cmbRuzuziData->currentIndex()) cmbRuzuziData->setCurrentIndex(index);
+  renameCurrentSet(cmbRuzuziData->currentText());
+}
+
+QString MainMenu::currentSetName() const { return cmbRuzuziData->currentText(); }
+
+MainMenu::Controls MainMenu::controlsForTests() const {
+  return {cmbRuzuziData, lblKaisyaName, lblReadMe, lblMessage,       lblHomePageLink, cmdSokkoInp,
+          cmdInOutsyori, cmdSave,       cmdSyokiSet, cmdNewKaisyaJoho, cmdEnd};
 }
 
 void MainMenu::setSetButtonsEnabled(bool enabled) {
@@ -526,10 +543,10 @@ void MainMenu::unloadScreen() {
         lblMessage->setText(kRestoreText);
         lblMessage->setVisible(true);
         ui::Repaint(this);
-        db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KISYU, KIMATU FROM WK_COMPANY"));
-        if (!r.next()) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
-        const QString kisyu = r.text(0);
-        const QString kimatu = r.text(1);
+        const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+        if (!copy.found) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+        const QString kisyu = copy.kisyu;
+        const QString kimatu = copy.kimatu;
         options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
         lblMessage->setVisible(false);
         ui::Repaint(this);
@@ -550,7 +567,7 @@ void MainMenu::unloadScreen() {
       lblMessage->setText(kBackupText);
       if (ui::ShowMessage(QStringLiteral("系统自动进行数据备份，要执行吗?"), ui::Icon::Exclamation,
                           ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes) {
-        options_.backUpAtExit({run.AppFolder, cmbRuzuziData->currentText(), this, lblMessage});
+        options_.backUpAtExit({run.AppFolder, currentSetName(), this, lblMessage});
       }
     }
   }

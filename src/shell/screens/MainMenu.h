@@ -9,9 +9,10 @@
 // three menus and the books record screen; the day sheet and the books
 // record screen are reached through screen_links.h.
 //
-// The set list is changed by other screens only through appendSet,
-// renameCurrentSet and removeCurrentSetAndSelectFirst, which keep the list's
-// selection from switching sets by accident.
+// The window's controls are its own. The set list is changed by other
+// screens only through appendSet, renameCurrentSet and removeCurrentSet,
+// which keep the list's selection from switching sets by accident; the
+// current set's name as the list shows it comes from currentSetName.
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -101,7 +102,38 @@ class MainMenu : public ui::Screen {
   // Removes the current set's entry and selects the first entry, which
   // makes that set current.
   void removeCurrentSetAndSelectFirst();
+  // After the current set was deleted and the set nowCurrentCid made current
+  // in its place: removes the deleted set's entry and selects that set's
+  // entry; the name label follows.
+  void removeCurrentSet(const QString& nowCurrentCid);
+  // The current set's name as the set list shows it (captions, automatic
+  // backups).
+  QString currentSetName() const;
 
+  // The window's controls, for the tests that drive it.
+  struct Controls {
+    QComboBox* cmbRuzuziData;
+    QLabel* lblKaisyaName;
+    QLabel* lblReadMe;
+    QLabel* lblMessage;
+    QLabel* lblHomePageLink;
+    QPushButton* cmdSokkoInp;
+    QPushButton* cmdInOutsyori;
+    QPushButton* cmdSave;
+    QPushButton* cmdSyokiSet;
+    QPushButton* cmdNewKaisyaJoho;
+    QPushButton* cmdEnd;
+  };
+  Controls controlsForTests() const;
+
+ protected:
+  // Form_Unload: never cancels; ends the program.
+  void unloadScreen() override;
+  // The main window has no opener to bring back.
+  void restoreOpener() override {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
   QComboBox* cmbRuzuziData;
   QLabel* lblKaisyaName;
   QLabel* lblReadMe;
@@ -114,14 +146,6 @@ class MainMenu : public ui::Screen {
   QPushButton* cmdNewKaisyaJoho;
   QPushButton* cmdEnd;
 
- protected:
-  // Form_Unload: never cancels; ends the program.
-  void unloadScreen() override;
-  // The main window has no opener to bring back.
-  void restoreOpener() override {}
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void buildControls();
   void connectHandlers();
   void refuseStartup();

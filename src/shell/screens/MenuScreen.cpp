@@ -79,7 +79,9 @@ QPushButton* MenuScreen::addMenuButton(const char* name, const QString& caption,
   return b;
 }
 
-QWidget* MenuScreen::openLinked(const QString& name, ui::OpenerMode mode) { return OpenScreen(name, this, mode); }
+QWidget* MenuScreen::openLinked(const QString& name, ui::OpenerMode mode, const ScreenChoices& choices) {
+  return OpenScreen(name, this, mode, choices);
+}
 
 bool MenuScreen::loadScreen() {
   refreshCaption();

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "platform/ui/Screen.h"
+#include "screen_links/screen_links.h"
 
 class QGridLayout;
 class QLabel;
@@ -35,7 +36,8 @@ class MenuScreen : public ui::Screen {
   QPushButton* addMenuButton(const char* name, const QString& caption, const QString& tooltip, int row,
                              int column, int columnSpan = 1);
   // Opens a screen linked by name from this menu (see screen_links.h).
-  QWidget* openLinked(const QString& name, ui::OpenerMode mode = ui::OpenerMode::Hide);
+  QWidget* openLinked(const QString& name, ui::OpenerMode mode = ui::OpenerMode::Hide,
+                      const ScreenChoices& choices = {});
 
   // The read-me text set at load, lines joined by CR LF.
   virtual QString readMeText() const = 0;

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "screen_links/screen_links.h"
 
@@ -23,13 +24,17 @@ SyokiSetMenu::SyokiSetMenu() : MenuScreen(QStringLiteral("SyokiSetMenu"), QStrin
   connect(cmdSiwake, &QPushButton::clicked, this, [this] { openLinked(screens::InpIkkatuSiwake); });
   connect(cmdTekiyou, &QPushButton::clicked, this, [this] { openLinked(screens::InpTekiyouTouroku); });
   connect(cmdPassword, &QPushButton::clicked, this, &SyokiSetMenu::cmdPassword_Click);
+  // The set's name or period may change while the menu waits behind another
+  // screen.
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
+          [this] { refreshCaption(); });
 }
 
 void SyokiSetMenu::cmdKaisyaJoho_Click() {
   // The books record screen opens in edit mode for the current set.
   RequireScreenLinked(screens::InpKaisyaJoho);
   Run().CallerForm = QStringLiteral("SyokiSetMenu");
-  openLinked(screens::InpKaisyaJoho);
+  openLinked(screens::InpKaisyaJoho, ui::OpenerMode::Hide, BooksRecordMode::Edit);
 }
 
 void SyokiSetMenu::cmdPassword_Click() {

@@ -24,7 +24,7 @@ class SyokiSetMenu : public MenuScreen {
 };
 
 // Makes the settings menu visible, loading it when it is not loaded (the
-// books record screen's return when CallerForm is not "MainMenu").
+// books record screen's return in edit mode).
 SyokiSetMenu* ShowSyokiSetMenu();
 
 }  // namespace quilbo::shell
