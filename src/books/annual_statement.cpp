@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledger/monthly_totals.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -125,8 +126,8 @@ AmountVector Zeros() { return AmountVector(kAmounts, Money()); }
 bool WriteColumns(const AmountVector& s, const AmountVector& e) {
   Db().exec(QStringLiteral("DELETE FROM P_KESANSYO_S"));
   Db().exec(QStringLiteral("DELETE FROM P_KESANSYO_E"));
-  return ledger::WriteKesansyoTable(ledger::AmountValues(s), QStringLiteral("P_KESANSYO_S")) &&
-         ledger::WriteKesansyoTable(ledger::AmountValues(e), QStringLiteral("P_KESANSYO_E"));
+  return ledger::ShowThroughHooks(ledger::WriteKesansyoTable(ledger::AmountValues(s), QStringLiteral("P_KESANSYO_S"))) &&
+         ledger::ShowThroughHooks(ledger::WriteKesansyoTable(ledger::AmountValues(e), QStringLiteral("P_KESANSYO_E")));
 }
 
 struct Year {
@@ -210,7 +211,7 @@ AnnualBuild BuildAnnualStatement(AnnualKind kind) {
   try {
     db::Transaction t(Db());
     const Year y = ReadYear();
-    if (!ledger::msum_main(y.firstYM, y.endYM)) return AnnualBuild::TotalsFailed;
+    if (!ledger::ShowThroughHooks(ledger::msum_main(y.firstYM, y.endYM))) return AnnualBuild::TotalsFailed;
     if (kind == AnnualKind::ProfitStatement) {
       if (!set_hyouji_table(y.endYM)) return AnnualBuild::Failed;
       PreviousYear(y);

@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -125,11 +126,11 @@ bool JournalBook::build() const {
     db::Transaction t(c);
     c.exec(QStringLiteral("DELETE FROM T_SIALL_OUT"));
     c.exec(BuildStatement(), Params(range_));
-    if (!ledger::WritePrintKomokuTable(
+    if (!ledger::ShowThroughHooks(ledger::WritePrintKomokuTable(
             ledger::RowValues({QString(), QString(), QString(), QString(), QString(), range_.firstDate,
                                range_.lastDate, PrintedVoucherNumber(range_.fromNumber),
                                PrintedVoucherNumber(range_.toNumber)}),
-            QStringLiteral("T_PRINTKOMOKU")))
+            QStringLiteral("T_PRINTKOMOKU"))))
       return false;
     t.commit();
     return true;

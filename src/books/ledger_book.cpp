@@ -3,6 +3,7 @@
 #include <QVariantList>
 
 #include "ledger/monthly_totals.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -197,7 +198,7 @@ LedgerBuild LedgerBook::buildGeneralLedger(ledger::SubAccountTotals subAccounts)
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (!ledger::msum_main(range_.fromYM, range_.endYM, subAccounts)) return LedgerBuild::Failed;
+    if (!ledger::ShowThroughHooks(ledger::msum_main(range_.fromYM, range_.endYM, subAccounts))) return LedgerBuild::Failed;
     c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
     if (c.scalar(CountAccountsStatement(), Params(range_)).toLongLong() == 0) {
       // Nothing to print; the refreshed totals and the emptied table stay.
@@ -231,10 +232,10 @@ bool WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthL
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (!ledger::WritePrintKomokuTable(
+    if (!ledger::ShowThroughHooks(ledger::WritePrintKomokuTable(
             ledger::RowValues({QString(), QString(), QString(), QStringLiteral("《税法》"), QString(), firstMonthLabel,
                                lastMonthLabel, QString(), QString()}),
-            QStringLiteral("T_PRINTKOMOKU")))
+            QStringLiteral("T_PRINTKOMOKU"))))
       return false;
     t.commit();
     return true;

@@ -5,6 +5,7 @@
 
 #include "books/statement_lines.h"
 #include "ledger/monthly_totals.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -105,7 +106,7 @@ void Header(const QString& monthLabel) {
   QStringList values;
   for (int i = 0; i < 9; ++i) values << QString();
   values[5] = monthLabel + QStringLiteral("度");
-  if (!ledger::WritePrintKomokuTable(ledger::RowValues(values), QStringLiteral("T_PRINTKOMOKU")))
+  if (!ledger::ShowThroughHooks(ledger::WritePrintKomokuTable(ledger::RowValues(values), QStringLiteral("T_PRINTKOMOKU"))))
     throw Stop{StatementBuild::Failed};
 }
 
@@ -230,7 +231,7 @@ QString StatementTitle(StatementKind kind) {
 StatementBuild BuildMonthlyStatement(StatementKind kind, const StatementMonth& month) {
   try {
     db::Transaction t(Db());
-    if (!ledger::msum_main(month.firstYM, month.ym)) return StatementBuild::TotalsFailed;
+    if (!ledger::ShowThroughHooks(ledger::msum_main(month.firstYM, month.ym))) return StatementBuild::TotalsFailed;
     if (kind == StatementKind::BalanceSheet)
       BuildBalanceSheet(month);
     else

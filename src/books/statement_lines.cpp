@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -167,7 +168,8 @@ Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
     values = {Run().CurrentCID, code, r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), name,
               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   }
-  if (!ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table))) throw WriterRefused{};
+  if (!ledger::ShowThroughHooks(ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table))))
+    throw WriterRefused{};
   return t;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -68,7 +69,7 @@ bool write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
 }
 
 bool WriteLine(const QStringList& v) {
-  return ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"));
+  return ledger::ShowThroughHooks(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")));
 }
 
 // write_siwake_meisai_data12: one line per row with an amount, the row's
@@ -164,8 +165,8 @@ bool write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVoucher&
 
 bool MarkMonthStale(const QString& day) {
   const QString m = day.left(7);
-  return ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m) &&
-         ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
+  return ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m)) &&
+         ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m));
 }
 
 QString SubAccountText(db::Connection& c, const QString& kocode, const QString& hokocode, QString& kept) {

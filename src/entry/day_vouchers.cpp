@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "ledger/day_balances.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
@@ -102,7 +103,7 @@ bool setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString& 
       s.ksHokocode, "00",         "5",          "000",        QString(),         "0",
       "0",          "0",          s.krKocode,   "0000",       QString(),         s.pattern.tename,
       s.pattern.ptcode()};
-  return ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"));
+  return ledger::ShowThroughHooks(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")));
 }
 
 bool ApplyPatterns(const QList<Scheduled>& patterns, const QString& dencode, const QString& day) {
@@ -116,10 +117,10 @@ bool ApplyPatterns(const QList<Scheduled>& patterns, const QString& dencode, con
 
 bool WriteVoucher(const QString& code, const QString& day, Money balance, Rate rate) {
   const QString today = dates::ToText(Clock::today());
-  return ledger::WriteSiwakeTable(
+  return ledger::ShowThroughHooks(ledger::WriteSiwakeTable(
       ledger::RowValues({Run().CurrentCID, code, code, day, today, QStringLiteral("0"), balance.toPlainString(),
                          balance.toPlainString(), rate.toPlainString()}),
-      QStringLiteral("T_SIWAKE"));
+      QStringLiteral("T_SIWAKE")));
 }
 
 struct OpeningCash {
@@ -226,7 +227,7 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
       ++result.created;
       if (!ApplyPatterns(scheduled(), dencode, day)) return result;
     }
-    result.ok = ledger::GetMinMaxSiwakeDenCode();
+    result.ok = ledger::ShowThroughHooks(ledger::GetMinMaxSiwakeDenCode());
   } catch (const db::DbError& e) {
     db::ReportStandardError(e, kMakeNew);
     result.ok = false;
@@ -251,7 +252,7 @@ bool CarryDayBalance(const QString& day) {
     }
     const Money shift = shown.voucher.dayzan - opening;
     if (shift.isZero()) return true;
-    return ledger::UpdateSiwakeZandaka(next, shift);
+    return ledger::ShowThroughHooks(ledger::UpdateSiwakeZandaka(next, shift));
   } catch (const db::DbError& e) {
     db::ReportStandardError(e, QStringLiteral("CarryDayBalance"));
     return false;

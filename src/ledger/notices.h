@@ -6,10 +6,15 @@
 #include <QString>
 #include <functional>
 
+#include "platform/db/result.h"
+
 namespace quilbo::ledger {
 
 using NoticeHandler = std::function<void(const QString& text)>;
 void SetPlainNoticeHandler(NoticeHandler handler);
 void ShowPlainNotice(const QString& text);
+// Shows r's boxes through the hooks, in order; true when r succeeded. For
+// the callers that still report through the hooks.
+bool ShowThroughHooks(const Result& r);
 
 }  // namespace quilbo::ledger

@@ -1,5 +1,6 @@
 #include "maintenance/backup_reader.h"
 
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -52,7 +53,9 @@ QString WriterNameFor(int seqNo) {
 RowWriter RowWriterFor(int seqNo) {
   const ledger::WriterLayout* layout = ledger::FindWriterLayout(WriterNameFor(seqNo));
   if (!layout) return {};
-  return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
+  return [layout](const QStringList& values, const QString& table) {
+    return ledger::ShowThroughHooks(ledger::WriteRow(*layout, values, table));
+  };
 }
 
 Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state,
@@ -67,7 +70,7 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     QStringList fields;
     while (reader.next(fields)) {
       if (!writer) continue;
-      if (!ledger::WriteRow(*writer, ledger::RowValues(fields), t.name)) {
+      if (!ledger::ShowThroughHooks(ledger::WriteRow(*writer, ledger::RowValues(fields), t.name))) {
         // A silent writer refuses only a key that already holds a row; the
         // others have shown their own box.
         if (writer->silent) reader.reject(QStringLiteral("与已有的记录重复。"));

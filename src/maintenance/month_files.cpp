@@ -14,6 +14,7 @@
 #include "entry/day_vouchers.h"
 #include "ledger/month_closing.h"
 #include "ledger/amount_range.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
@@ -517,7 +518,8 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       while (reader.next(f)) {
         if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
         if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
-        if (!ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))) return result;
+        if (!ledger::ShowThroughHooks(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))))
+          return result;
       }
     }
     c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
@@ -527,7 +529,9 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       QSet<QString> keys;
       while (reader.next(f)) {
         if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
-        if (!ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))) return result;
+        if (!ledger::ShowThroughHooks(
+                ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))))
+          return result;
       }
     }
 
@@ -571,10 +575,11 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       return result;
     }
     for (const QStringList& v : staged)
-      if (!ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))) return result;
+      if (!ledger::ShowThroughHooks(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))))
+        return result;
 
     RebuildDays(c, months, ctx.cashAccount);
-    if (!ledger::ResetCompanyData()) return result;
+    if (!ledger::ShowThroughHooks(ledger::ResetCompanyData())) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
     transaction.commit();
     result.imported = true;

@@ -6,6 +6,7 @@
 
 #include "ledger/month_closing.h"
 #include "ledger/amount_range.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/edition_exchange.h"
@@ -284,8 +285,10 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
 }
 
 bool MarkYearStale(const QString& fromYM, const QString& toYM) {
-  if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM)) return false;
-  if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM)) return false;
+  if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM)))
+    return false;
+  if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM)))
+    return false;
   db::Connection& c = db::DbConnection();
   c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {Run().CurrentCID});
   c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {Run().CurrentCID});

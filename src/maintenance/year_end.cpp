@@ -3,6 +3,7 @@
 #include "books/annual_statement.h"
 #include "ledger/month_closing.h"
 #include "ledger/monthly_totals.h"
+#include "ledger/notices.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/record_file.h"
@@ -168,7 +169,7 @@ QString NextEndDate(const QString& endDate) {
 // ---- save_now_data ----
 
 Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate) {
-  if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
+  if (!ledger::ShowThroughHooks(ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete))) {
     Result failed;
     failed.addMessage(QStringLiteral("月次总计出现异常。"));
     return failed;
@@ -355,8 +356,8 @@ Result CarryForward(const FiscalYear& closed, Money rate) {
     DeleteSetRows(QStringLiteral("T_TUKIKAN"));
     DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
     const FiscalYear next = WorkingFiscalYear();
-    Check(ledger::SetDayInputData(next.startYM(), next.endYM()));
-    Check(ledger::SetTukisimeData(next.startYM(), next.endYM()));
+    Check(ledger::ShowThroughHooks(ledger::SetDayInputData(next.startYM(), next.endYM())));
+    Check(ledger::ShowThroughHooks(ledger::SetTukisimeData(next.startYM(), next.endYM())));
     Check(reset_siwake());
   });
 }
@@ -434,7 +435,7 @@ Result InitialiseYearData(const FiscalYear& year) {
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {Cid()});
     c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
-    Check(ledger::SetTukisimeData(year.startYM(), year.endYM()));
+    Check(ledger::ShowThroughHooks(ledger::SetTukisimeData(year.startYM(), year.endYM())));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "master/account_model.h"
 
 #include "ledger/month_closing.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -95,16 +96,18 @@ std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit) {
       c.exec(QStringLiteral("DELETE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"), {cid, account.kocode});
       for (const SubAccount& s : edit.subAccounts) {
         if (s.honame.trimmed().isEmpty()) continue;
-        if (!ledger::WriteHojoKamokuTable(
+        if (!ledger::ShowThroughHooks(ledger::WriteHojoKamokuTable(
                 ledger::RowValues({cid, account.kocode, s.hokocode, s.hocode, s.honame, s.kisyuzan.toPlainString()}),
-                QStringLiteral("T_HOJOKAMOKU")))
+                QStringLiteral("T_HOJOKAMOKU"))))
           return std::nullopt;
       }
     }
 
     const QString openYM = OpeningMonth();
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) return std::nullopt;
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)) return std::nullopt;
+    if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)))
+      return std::nullopt;
+    if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)))
+      return std::nullopt;
     t.commit();
     return account;
   } catch (const db::DbError& e) {

@@ -1,6 +1,7 @@
 #include "master/chart_model.h"
 
 #include "ledger/month_closing.h"
+#include "ledger/notices.h"
 #include "master/account_model.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -102,8 +103,8 @@ DeleteOutcome DeleteChartAccount(const ChartAccount& account) {
     if (!save_data(deleted, QStringLiteral("N"))) return DeleteOutcome::Failed;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM) ||
-        !ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM))
+    if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) ||
+        !ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)))
       return DeleteOutcome::Failed;
     t.commit();
     return DeleteOutcome::Deleted;

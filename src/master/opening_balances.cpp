@@ -2,6 +2,7 @@
 
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
+#include "ledger/notices.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
@@ -104,7 +105,7 @@ bool update_siwake(const QString& kisyu) {
       if (r.next()) cash = r.money(0);
     }
     // The amount is the new balance brought forward into the first day.
-    return ledger::UpdateSiwakeZandaka(kisyu, cash, ledger::DayBalanceChange::NewOpening);
+    return ledger::ShowThroughHooks(ledger::UpdateSiwakeZandaka(kisyu, cash, ledger::DayBalanceChange::NewOpening));
   } catch (const db::DbError& e) {
     db::ReportStandardError(e, QStringLiteral("update_siwake"));
     return false;
@@ -118,8 +119,10 @@ bool StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
     if (edited) {
       const QString openYM = kisyu.left(4) + QStringLiteral("/00");
       if (!update_siwake(kisyu)) return false;
-      if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) return false;
-      if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)) return false;
+      if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)))
+        return false;
+      if (!ledger::ShowThroughHooks(ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)))
+        return false;
     }
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), Run().CurrentCID});
     t.commit();

@@ -1,6 +1,7 @@
 #include "shell/company_record.h"
 
 #include "ledger/month_closing.h"
+#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
@@ -308,7 +309,7 @@ DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, Q
     } else {
       run.CurrentCID = next;
       // Both routines report their own failures.
-      if (!ledger::ResetCompanyData() || !change_kanjo_data()) {
+      if (!ledger::ShowThroughHooks(ledger::ResetCompanyData()) || !change_kanjo_data()) {
         restore();
         return DeleteOutcome::Failed;
       }
@@ -370,8 +371,8 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
       if (progress) progress(50, QStringLiteral("装载日期输入数据。"));
       // The routines report their own failure; the caller's box then shows
       // what is left pending, which is nothing.
-      if (!ledger::SetDayInputData(kisyu.left(7), kimatu.left(7)) ||
-          !ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7)))
+      if (!ledger::ShowThroughHooks(ledger::SetDayInputData(kisyu.left(7), kimatu.left(7))) ||
+          !ledger::ShowThroughHooks(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7))))
         return out;
       // A set that has never been current (the first set of a new database
       // file) has no working chart yet: make it now, as a switch would.
@@ -420,7 +421,7 @@ LeaveOutcome unload_form() {
 
     db::Transaction tx(c);
     // A changed start date has removed the vouchers with its save already.
-    if (!ledger::ResetCompanyData()) {
+    if (!ledger::ShowThroughHooks(ledger::ResetCompanyData())) {
       // Reported there; the transaction rolls back and the label with it.
       Run().PeriodLabel = oldLabel;
       return LeaveOutcome::Failed;

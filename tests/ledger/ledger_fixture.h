@@ -11,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/result.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -50,6 +51,15 @@ class LedgerTest : public ::testing::Test {
     return out;
   }
   qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params).toLongLong(); }
+  // Notes the boxes a result carries, as the screen would show them; true
+  // when it succeeded.
+  bool Record(const Result& r) {
+    for (const Report& box : r.reports()) {
+      if (box.kind == Report::Kind::Message) notices << box.text;
+      else errors << box.procedure;
+    }
+    return r.ok();
+  }
 
   QStringList errors;   // procedures named by standard error boxes
   QStringList notices;  // plain notices

@@ -4,6 +4,7 @@
 
 #include "ledger/day_balances.h"
 #include "platform/core/run_state.h"
+#include "platform/ui/messages.h"
 #include "shell/screens/SetUsePrinter.h"
 #include "screen_links/screen_links.h"
 
@@ -40,7 +41,7 @@ void InOutMenu::cmdInpSokko_Click() {
   if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
   // The day sheet keeps to the set's voucher range; a failed read has shown
   // its own box and nothing opens.
-  if (!ledger::GetMinMaxSiwakeDenCode()) return;
+  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
   Run().CallerForm = QStringLiteral("InOutMenu");
   openLinked(screens::InpSokkoSiwake);
 }

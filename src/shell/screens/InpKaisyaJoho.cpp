@@ -540,8 +540,8 @@ void InpKaisyaJoho::registerSet() {
   }
   ui::BusyCursor busy;
   const CompanyRecord r = record();
-  // The writer reports its own failure; the list and the screen stay.
-  if (!ledger::WriteCompanyTable(CompanyRowValues(r, id), QStringLiteral("T_COMP_MAIN"))) return;
+  // The writer's failure is shown; the list and the screen stay.
+  if (!ui::ShowResult(ledger::WriteCompanyTable(CompanyRowValues(r, id), QStringLiteral("T_COMP_MAIN")))) return;
   // The new set is not made current: its chart is prepared when it is
   // first chosen.
   if (MainMenu* m = MainWindow()) m->appendSet(r.company, id);

@@ -229,7 +229,7 @@ void MainMenu::cmbRuzuziData_Click() {
   bool switched = false;
   try {
     db::Transaction tx(db::DbConnection());
-    if (ledger::ResetCompanyData() && change_kanjo_data()) {
+    if (ui::ShowResult(ledger::ResetCompanyData()) && change_kanjo_data()) {
       tx.commit();
       switched = true;
     }
@@ -277,7 +277,7 @@ void MainMenu::cmdSokkoInp_Click() {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"))) return;
     if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
     // A failed read of the voucher range has shown its own box.
-    if (!ledger::GetMinMaxSiwakeDenCode()) return;
+    if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
     Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this);
   } catch (const db::DbError& e) {
