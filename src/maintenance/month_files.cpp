@@ -570,7 +570,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     }
     // SetNewRec: a set without vouchers gets its first one as the day sheet
     // makes it, on the fiscal start with the opening cash.
-    if (!staged.isEmpty() && ctx.voucherDays.isEmpty() && !entry::WriteFirstVoucher(ctx.kisyu)) {
+    if (!staged.isEmpty() && ctx.voucherDays.isEmpty() && !ledger::ShowThroughHooks(entry::WriteFirstVoucher(ctx.kisyu))) {
       result.failure = Result::error(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
       return result;
     }

@@ -61,7 +61,7 @@ class MonthFiles : public EntryTest {
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(BooksRecord("51")), "T_COMP_MAIN"));
     ASSERT_TRUE(ledger::ResetCompanyData());
     // Day vouchers from the fiscal start up to today, 2024/05/20.
-    ASSERT_TRUE(entry::make_new_siwake_data("2024/04/01", "2025/03/31").ok);
+    ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/04/01", "2025/03/31").result));
     // Days of two months: both cash grids, a transfer out of the cash
     // account, a transfer between sub-accounts, texts with commas and
     // blanks, four decimals.
@@ -98,7 +98,11 @@ class MonthFiles : public EntryTest {
     in.transfers = transfers;
     return in;
   }
-  bool Save(const entry::DaySave& in) { return entry::SaveDay(in).saved; }
+  bool Save(const entry::DaySave& in) {
+    const entry::SaveResult r = entry::SaveDay(in);
+    Reported(r.failure);
+    return r.saved;
+  }
 
   // The set's lines, vouchers and day amounts, every column.
   QString State(const char* cid) {

@@ -3,6 +3,8 @@
 // returns a Result; a failed one carries the boxes its screen shows
 // (ui::ShowResult), in the order they are shown: the standard error box of
 // the step that failed first, then those of the procedures it failed inside.
+// A successful one may carry boxes too: those of a routine that failed and
+// let the work go on.
 #include <QString>
 #include <vector>
 
@@ -54,6 +56,13 @@ class [[nodiscard]] Result {
     return addError(e.number(), e.text(), procedure);
   }
   Result& addMessage(const QString& text);
+  // Adds the boxes of other after those held; a failed other fails this
+  // one too.
+  Result& add(const Result& other);
+  // Adds the boxes of other and leaves this result's success as it is: a
+  // routine that reported its failure and let the work go on with a value
+  // of its own (the boxes are shown, the work succeeds).
+  Result& addGoingOn(const Result& other);
 
  private:
   bool ok_ = true;
@@ -93,6 +102,18 @@ inline Result& Result::addError(int number, const QString& text, const QString& 
 inline Result& Result::addMessage(const QString& text) {
   ok_ = false;
   reports_.push_back({Report::Kind::Message, 0, text, QString()});
+  return *this;
+}
+
+inline Result& Result::add(const Result& other) {
+  if (!other.ok_) ok_ = false;
+  if (other.inUse_) inUse_ = true;
+  reports_.insert(reports_.end(), other.reports_.begin(), other.reports_.end());
+  return *this;
+}
+
+inline Result& Result::addGoingOn(const Result& other) {
+  reports_.insert(reports_.end(), other.reports_.begin(), other.reports_.end());
   return *this;
 }
 
