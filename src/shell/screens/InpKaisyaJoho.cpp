@@ -592,7 +592,9 @@ void InpKaisyaJoho::cmdDelete_Click() {
 
   ui::BusyCursor busy;
   QString next;
-  if (DeleteBooksSet(run.CurrentCID, kHouseholdSet, &next) != DeleteOutcome::Deleted) return;
+  DeleteOutcome outcome = DeleteOutcome::Failed;
+  ui::ShowResult(DeleteBooksSet(run.CurrentCID, kHouseholdSet, outcome, &next));
+  if (outcome != DeleteOutcome::Deleted) return;
 
   // The set made current is selected; the list's choice handler sees it is
   // current already and does nothing more.
@@ -662,7 +664,9 @@ void InpKaisyaJoho::unloadScreen() {
   // nothing of the current set.
   if (!editMode_ || !isLoaded()) return;
   ui::BusyCursor busy;
-  if (unload_form() == LeaveOutcome::Refreshed) {
+  LeaveOutcome outcome = LeaveOutcome::Failed;
+  ui::ShowResult(unload_form(outcome));
+  if (outcome == LeaveOutcome::Refreshed) {
     // The period label may have changed with the record.
     if (SyokiSetMenu* menu = ui::Screen::find<SyokiSetMenu>()) menu->refreshCaption();
   }

@@ -229,7 +229,7 @@ void MainMenu::cmbRuzuziData_Click() {
   bool switched = false;
   try {
     db::Transaction tx(db::DbConnection());
-    if (ui::ShowResult(ledger::ResetCompanyData()) && change_kanjo_data()) {
+    if (ui::ShowResult(ledger::ResetCompanyData()) && ui::ShowResult(change_kanjo_data())) {
       tx.commit();
       switched = true;
     }
@@ -452,6 +452,7 @@ void MainMenu::set_start() {
 
   const StartupSets loaded =
       LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); });
+  ui::ShowResult(loaded.failure);
   if (loaded.ok) {
     for (const SetListEntry& s : loaded.sets) cmbRuzuziData->addItem(s.company, s.cid.toInt());
     if (loaded.currentIndex >= 0) cmbRuzuziData->setCurrentIndex(loaded.currentIndex);
