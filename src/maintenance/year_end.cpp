@@ -174,7 +174,7 @@ Result StoreYearVector(const QString& startYM, const QString& endYM, const QStri
     failed.addMessage(QStringLiteral("月次总计出现异常。"));
     return failed;
   }
-  if (!books::set_hyouji_table(endDate.left(7))) return Result::failed();
+  if (!ledger::ShowThroughHooks(books::set_hyouji_table(endDate.left(7)))) return Result::failed();
 
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);

@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QStringList>
 
+#include "books/annual_statement.h"
+#include "books/ledger_book.h"
+#include "books/monthly_statement.h"
 #include "fixtures/test_database.h"
 #include "ledger/notices.h"
 #include "platform/core/clock.h"
@@ -59,6 +62,24 @@ class LedgerTest : public ::testing::Test {
       else errors << box.procedure;
     }
     return r.ok();
+  }
+  // The statement and ledger builds as their screens run them: the boxes
+  // noted, the outcome given.
+  books::StatementBuild Monthly(books::StatementKind kind, const books::StatementMonth& month) {
+    books::StatementBuild built = books::StatementBuild::Failed;
+    Record(books::BuildMonthlyStatement(kind, month, built));
+    return built;
+  }
+  books::AnnualBuild Annual(books::AnnualKind kind) {
+    books::AnnualBuild built = books::AnnualBuild::Failed;
+    Record(books::BuildAnnualStatement(kind, built));
+    return built;
+  }
+  books::LedgerBuild General(const books::LedgerBook& book,
+                             ledger::SubAccountTotals subAccounts = ledger::SubAccountTotals::Leave) {
+    books::LedgerBuild built = books::LedgerBuild::Failed;
+    Record(book.buildGeneralLedger(built, subAccounts));
+    return built;
   }
 
   QStringList errors;   // procedures named by standard error boxes
