@@ -1,6 +1,5 @@
 #include "maintenance/backup_reader.h"
 
-#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
@@ -53,13 +52,13 @@ QString WriterNameFor(int seqNo) {
 RowWriter RowWriterFor(int seqNo) {
   const ledger::WriterLayout* layout = ledger::FindWriterLayout(WriterNameFor(seqNo));
   if (!layout) return {};
-  return [layout](const QStringList& values, const QString& table) {
-    return ledger::ShowThroughHooks(ledger::WriteRow(*layout, values, table));
-  };
+  return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
 }
 
 Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state,
                         const QByteArray& checkedSum) {
+  // A refused row's box comes before the refusal of the file.
+  Result written;
   try {
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)
       throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
@@ -70,9 +69,10 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     QStringList fields;
     while (reader.next(fields)) {
       if (!writer) continue;
-      if (!ledger::ShowThroughHooks(ledger::WriteRow(*writer, ledger::RowValues(fields), t.name))) {
+      if (Result r = ledger::WriteRow(*writer, ledger::RowValues(fields), t.name); !r) {
         // A silent writer refuses only a key that already holds a row; the
-        // others have shown their own box.
+        // others carry their own box.
+        written = r.markPassedOn();
         if (writer->silent) reader.reject(QStringLiteral("与已有的记录重复。"));
         reader.reject(QStringLiteral("记录无法写入表“%1”。").arg(t.name));
       }
@@ -80,7 +80,7 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     }
     return {};
   } catch (const RecordFileError& e) {
-    return Result::error(kOwnError, e.message(), kProcedure);
+    return written.addError(kOwnError, e.message(), kProcedure);
   } catch (const db::DbError& e) {
     return Result::error(e, kProcedure);
   }

@@ -14,7 +14,7 @@ namespace quilbo::maintenance {
 
 // The row writer of a catalogue SEQNO (rows n and n + 11 share one for n from
 // 2 to 11; 1, 12 and 23 have their own); an empty function outside 1 to 23.
-using RowWriter = std::function<bool(const QStringList& values, const QString& table)>;
+using RowWriter = std::function<Result(const QStringList& values, const QString& table)>;
 RowWriter RowWriterFor(int seqNo);
 // The member name of that writer ("WriteSiMeisaiTable"), or the empty text.
 QString WriterNameFor(int seqNo);

@@ -86,9 +86,9 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
 
 // Every month from fromYM (the year's opening month 'yyyy/00') to toYM marked
 // for recomputation, for accounts and sub-accounts, and the current set's
-// monthly totals (T_TUKIKAN, T_TUKIHOJO) deleted. False when a mark failed
-// (after UpdateTukiSimebi's box); the deletes throw db::DbError.
-bool MarkYearStale(const QString& fromYM, const QString& toYM);
+// monthly totals (T_TUKIKAN, T_TUKIHOJO) deleted. A failed mark carries
+// UpdateTukiSimebi's box, marked passed on; the deletes throw db::DbError.
+Result MarkYearStale(const QString& fromYM, const QString& toYM);
 
 // The restore proper, after the checks: in one transaction, deletes the
 // set's rows of every catalogued table (all of T_KANJO) and reads its file

@@ -26,6 +26,9 @@ struct Report {
   int number = 0;
   QString text;
   QString procedure;
+  // A box of a routine of a lower library that a procedure passes on before
+  // its own: the box the procedure adds names its own failure, not this one.
+  bool passedOn = false;
 
   bool operator==(const Report&) const = default;
 };
@@ -63,6 +66,8 @@ class [[nodiscard]] Result {
   // routine that reported its failure and let the work go on with a value
   // of its own (the boxes are shown, the work succeeds).
   Result& addGoingOn(const Result& other);
+  // Marks every box held as passed on from a lower library's routine.
+  Result& markPassedOn();
 
  private:
   bool ok_ = true;
@@ -95,13 +100,13 @@ inline Result Result::error(const db::DbError& e, const QString& procedure) {
 
 inline Result& Result::addError(int number, const QString& text, const QString& procedure) {
   ok_ = false;
-  reports_.push_back({Report::Kind::StandardError, number, text, procedure});
+  reports_.push_back({Report::Kind::StandardError, number, text, procedure, false});
   return *this;
 }
 
 inline Result& Result::addMessage(const QString& text) {
   ok_ = false;
-  reports_.push_back({Report::Kind::Message, 0, text, QString()});
+  reports_.push_back({Report::Kind::Message, 0, text, QString(), false});
   return *this;
 }
 
@@ -114,6 +119,11 @@ inline Result& Result::add(const Result& other) {
 
 inline Result& Result::addGoingOn(const Result& other) {
   reports_.insert(reports_.end(), other.reports_.begin(), other.reports_.end());
+  return *this;
+}
+
+inline Result& Result::markPassedOn() {
+  for (Report& r : reports_) r.passedOn = true;
   return *this;
 }
 
