@@ -2,7 +2,6 @@
 // unload; closing other windows never ends it.
 #include <QApplication>
 
-#include "ledger/notices.h"
 #include "ledger/schema.h"
 #include "link_screens.h"
 #include "platform/db/connection.h"
@@ -19,9 +18,6 @@ int main(int argc, char** argv) {
   ui::GuardedApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ui::LoadChineseQtTranslations();
-  ui::InstallStandardErrorBox();
-  // The ledger engine's plain notices: OK only, no icon, title "Quilbo".
-  ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
   // Reports read only the tables of the schema registry.
   report::SetReportTables(schema::Find);
 

@@ -14,7 +14,7 @@ namespace {
 
 db::Connection& Db() { return db::DbConnection(); }
 
-// A refused line insert: the row writer has shown its box already.
+// A refused line insert, with the row writer's box.
 struct WriterRefused {
   Result result;
 };

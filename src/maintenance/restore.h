@@ -95,7 +95,7 @@ Result MarkYearStale(const QString& fromYM, const QString& toYM);
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
 // of the restored year stale and empties the set's monthly totals. Succeeds
 // after the commit. On a failure everything is rolled back; the result
-// carries the failing file's box (a month mark that failed has shown its own),
+// carries the failing file's box (a month mark that failed, its own),
 // an unexpected error the standard error box naming "(cmdLoalBack_Click)";
 // a file another program holds, Result::databaseInUse. With checked
 // (CheckBackupFolder's), a file no longer holding the bytes checked fails the

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh database with one current set "51" and recorders for the boxes the
-// engine shows.
+// engine's results carry.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -10,7 +10,6 @@
 #include "books/ledger_book.h"
 #include "books/monthly_statement.h"
 #include "fixtures/test_database.h"
-#include "ledger/notices.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -36,12 +35,8 @@ class LedgerTest : public ::testing::Test {
     quilbo::Run().PeriodLabel.clear();
     errors.clear();
     notices.clear();
-    db::SetStandardErrorHandler([this](int, const QString&, const QString& procedure) { errors << procedure; });
-    ledger::SetPlainNoticeHandler([this](const QString& text) { notices << text; });
   }
   void TearDown() override {
-    db::SetStandardErrorHandler({});
-    ledger::SetPlainNoticeHandler({});
     Clock::setToday(QDate());
     db_.reset();
   }

@@ -17,20 +17,6 @@
 
 namespace quilbo::testing {
 
-// The month logic's boxes, reported through the standard error hook the
-// fixture records (the screens show them as boxes).
-inline bool Reported(const Result& r) {
-  for (const Report& box : r.reports()) db::ReportStandardError(box.number, box.text, box.procedure);
-  return r.ok();
-}
-
-inline maintenance::ImportResult ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
-                                                 const maintenance::UncheckedQuestion& askUnchecked = {}) {
-  maintenance::ImportResult r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
-  Reported(r.failure);
-  return r;
-}
-
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -56,6 +42,16 @@ inline QStringList BooksRecord(const QString& cid) {
 
 class MonthFiles : public EntryTest {
  protected:
+  // The month logic's boxes, noted as the screens show them.
+  bool Reported(const Result& r) { return Record(r); }
+
+  maintenance::ImportResult ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
+                                            const maintenance::UncheckedQuestion& askUnchecked = {}) {
+    maintenance::ImportResult r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
+    Reported(r.failure);
+    return r;
+  }
+
   void SetUp() override {
     EntryTest::SetUp();
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(BooksRecord("51")), "T_COMP_MAIN"));

@@ -193,7 +193,6 @@ TEST(NewBooksId, FirstFreeFrom51) {
 class BooksRecordDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
     quilbo::Run().NowYearLoaded = true;
     Clock::setToday(QDate(2026, 5, 10));
@@ -427,7 +426,6 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
 // the procedure to name; it shows no box of its own and leaves nothing of a
 // failed load behind.
 TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
-  ui::InstallStandardErrorBox();
   struct Case {
     const char* name;
     QStringList prepare;   // run on the fresh database first

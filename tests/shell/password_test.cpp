@@ -22,7 +22,6 @@ namespace {
 class PasswordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
   }
 

@@ -38,7 +38,7 @@ class [[nodiscard]] Result {
   // Success.
   Result() = default;
   // A failure without a box of its own: the user declined a question, or a
-  // routine of a lower library has shown its box already.
+  // callback of the screen has shown its boxes already.
   static Result failed();
   // A failure shown as the standard error box naming procedure.
   static Result error(int number, const QString& text, const QString& procedure);

@@ -39,8 +39,8 @@ InOutMenu::InOutMenu() : MenuScreen(QStringLiteral("InOutMenu"), QStringLiteral(
 
 void InOutMenu::cmdInpSokko_Click() {
   if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
-  // The day sheet keeps to the set's voucher range; a failed read has shown
-  // its own box and nothing opens.
+  // The day sheet keeps to the set's voucher range; a failed read shows its
+  // own box and nothing opens.
   if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
   Run().CallerForm = QStringLiteral("InOutMenu");
   openLinked(screens::InpSokkoSiwake);

@@ -276,7 +276,7 @@ void MainMenu::cmdSokkoInp_Click() {
   try {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"))) return;
     if (!IsScreenLinked(screens::InpSokkoSiwake)) return;
-    // A failed read of the voucher range has shown its own box.
+    // A failed read of the voucher range shows its own box.
     if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
     Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this);
