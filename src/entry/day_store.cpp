@@ -432,7 +432,9 @@ Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows
 }
 
 Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines) {
-  return RunStep(QStringLiteral("set_start_spread"), [&] {
+  // A sub-account list that cannot be read gives its own box first.
+  Result subLists;
+  Result read = RunStep(QStringLiteral("set_start_spread"), [&] {
     db::Connection& c = db::DbConnection();
     struct Raw {
       QString kr, krHo, ks, ksHo, tekiyo, ptcode;
@@ -479,7 +481,10 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
       Account& a = account(kocode);
       if (!a.keeps) return {};
       if (!a.subListRead) {
-        if (!set_cmbHojokamoku(kocode, a.subList)) throw db::DbError(-1, QStringLiteral("辅助科目读取失败。"));
+        if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
+          subLists = r;
+          throw db::DbError(-1, QStringLiteral("辅助科目读取失败。"));
+        }
         a.subListRead = true;
       }
       return a.subList;
@@ -528,6 +533,8 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
     lines = out;
     return Result();
   });
+  if (!read) return subLists.add(read);
+  return read;
 }
 
 SaveResult SaveDay(const DaySave& in) {
