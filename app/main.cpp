@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "ledger/notices.h"
 #include "link_check.h"
 #include "link_screens.h"
 #include "platform/db/connection.h"
@@ -19,9 +18,6 @@ int main(int argc, char** argv) {
   ui::GuardedApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ui::LoadChineseQtTranslations();
-  ui::InstallStandardErrorBox();
-  // The ledger engine's plain notices: OK only, no icon, title "Quilbo".
-  ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
 
   LinkAllScreens();
   // A link left out of the build is the developer's fault, never the

@@ -26,15 +26,11 @@
 
 namespace quilbo::bench {
 
-// A fresh database file in the folder, opened as the run's connection, with
-// the standard error box printed to stderr.
+// A fresh database file in the folder, opened as the run's connection.
 inline void OpenFreshDatabase(const QTemporaryDir& dir) {
   const QString file = dir.filePath(QStringLiteral("Ruzuzi.mdb"));
   dbfile::BuildDatabaseFile(file, QStringLiteral(QUILBO_DATA_DIR));
   db::DbConnection().openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(file));
-  db::SetStandardErrorHandler([](int n, const QString& text, const QString& procedure) {
-    std::fprintf(stderr, "%s\n", qPrintable(db::StandardErrorText(n, text, procedure)));
-  });
 }
 
 // The middle of the measured times.

@@ -114,7 +114,8 @@ void BuildSet(int lineCount) {
 const books::LedgerRange kYear{kStart, kStart, kEnd, QStringLiteral("0"), QStringLiteral("999")};
 
 void Ledger() {
-  if (books::LedgerBook(kYear).buildGeneralLedger() != books::LedgerBuild::Built) qFatal("ledger failed");
+  books::LedgerBuild built = books::LedgerBuild::Failed;
+  if (!books::LedgerBook(kYear).buildGeneralLedger(built) || built != books::LedgerBuild::Built) qFatal("ledger failed");
 }
 
 // The lines of the year in ledger order, every column the ledger uses.

@@ -76,7 +76,8 @@ void FullRebuild() {
 
 void Statement(books::StatementKind kind) {
   const books::StatementMonth month{kStart, kEnd, QStringLiteral("2010年3月")};
-  if (books::BuildMonthlyStatement(kind, month) != books::StatementBuild::Built) qFatal("statement failed");
+  books::StatementBuild built = books::StatementBuild::Failed;
+  if (!books::BuildMonthlyStatement(kind, month, built) || built != books::StatementBuild::Built) qFatal("statement failed");
 }
 
 // A changed day marks its month stale.

@@ -123,11 +123,11 @@ void Apply(const Rule& rule, AmountVector& v, const QString& ym) {
 AmountVector Zeros() { return AmountVector(kAmounts, Money()); }
 
 // Both tables rewritten: first emptied, then the two rows.
-bool WriteColumns(const AmountVector& s, const AmountVector& e) {
+Result WriteColumns(const AmountVector& s, const AmountVector& e) {
   Db().exec(QStringLiteral("DELETE FROM P_KESANSYO_S"));
   Db().exec(QStringLiteral("DELETE FROM P_KESANSYO_E"));
-  return ledger::WriteKesansyoTable(ledger::AmountValues(s), QStringLiteral("P_KESANSYO_S")) &&
-         ledger::WriteKesansyoTable(ledger::AmountValues(e), QStringLiteral("P_KESANSYO_E"));
+  if (Result r = ledger::WriteKesansyoTable(ledger::AmountValues(s), QStringLiteral("P_KESANSYO_S")); !r) return r;
+  return ledger::WriteKesansyoTable(ledger::AmountValues(e), QStringLiteral("P_KESANSYO_E"));
 }
 
 struct Year {
@@ -191,45 +191,46 @@ std::pair<AmountVector, AmountVector> BalanceSheetVectors(const QString& openYM,
   return {s, e};
 }
 
-bool set_hyouji_table(const QString& ym) {
+Result set_hyouji_table(const QString& ym) {
   AmountVector v;
   try {
     v = ProfitVector(ym);
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("search_table"));
-    return false;
+    return Result::error(e, QStringLiteral("search_table"));
   }
   try {
     return WriteColumns(Zeros(), v);
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("set_hyouji_table"));
-    return false;
+    return Result::error(e, QStringLiteral("set_hyouji_table"));
   }
 }
 
-AnnualBuild BuildAnnualStatement(AnnualKind kind) {
+Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built) {
+  built = AnnualBuild::Failed;
   try {
     db::Transaction t(Db());
     const Year y = ReadYear();
-    if (!ledger::msum_main(y.firstYM, y.endYM)) return AnnualBuild::TotalsFailed;
+    if (Result r = ledger::msum_main(y.firstYM, y.endYM); !r) {
+      built = AnnualBuild::TotalsFailed;
+      return r;
+    }
     if (kind == AnnualKind::ProfitStatement) {
-      if (!set_hyouji_table(y.endYM)) return AnnualBuild::Failed;
+      if (Result r = set_hyouji_table(y.endYM); !r) return r;
       PreviousYear(y);
     } else {
       std::pair<AmountVector, AmountVector> columns;
       try {
         columns = BalanceSheetVectors(y.openYM(), y.endYM);
       } catch (const DbError& e) {
-        db::ReportStandardError(e, QStringLiteral("search_table2"));
-        return AnnualBuild::Failed;
+        return Result::error(e, QStringLiteral("search_table2"));
       }
-      if (!WriteColumns(columns.first, columns.second)) return AnnualBuild::Failed;
+      if (Result r = WriteColumns(columns.first, columns.second); !r) return r;
     }
     t.commit();
-    return AnnualBuild::Built;
+    built = AnnualBuild::Built;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("print_data"));
-    return AnnualBuild::Failed;
+    return Result::error(e, QStringLiteral("print_data"));
   }
 }
 

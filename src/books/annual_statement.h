@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::books {
@@ -25,11 +26,11 @@ using AmountVector = QList<Money>;  // 88 amounts, index 0 is KIN1
 
 // The profit vector at the month (the year-to-date totals there): rewrites
 // P_KESANSYO_S with zeros and P_KESANSYO_E with the vector. Opens no
-// transaction (callers that need one, as the year-end, hold it). False
-// after the standard error box "(search_table)" or "(set_hyouji_table)", or
-// the writer's own; the two tables are then left as they were as far as
+// transaction (callers that need one, as the year-end, hold it). A failure
+// carries the standard error box "(search_table)" or "(set_hyouji_table)",
+// or the writer's own; the two tables are then left as they were as far as
 // the caller's transaction keeps them.
-bool set_hyouji_table(const QString& ym);
+Result set_hyouji_table(const QString& ym);
 
 // The vectors alone (for tests and the year-end). Throw db::DbError.
 AmountVector ProfitVector(const QString& ym);
@@ -43,15 +44,15 @@ enum class AnnualKind {
 
 enum class AnnualBuild {
   Built,         // P_KESANSYO_S and P_KESANSYO_E hold the statement's columns
-  TotalsFailed,  // msum_main failed: "月次总计出现异常。" is due; nothing changed
-  Failed,        // a step failed and has shown its box; nothing changed
+  TotalsFailed,  // msum_main failed (the result carries its boxes): "月次总计出现异常。" is due; nothing changed
+  Failed,        // a step failed (the result carries its box); nothing changed
 };
 
 // The whole fiscal year of the current set (WK_COMPANY's KISYU to KIMATU):
 // the totals refresh, both columns (for the profit statement the previous
 // year's column is the set's stored vector whose end date is the day before
 // the year's start, or zeros), in one transaction.
-AnnualBuild BuildAnnualStatement(AnnualKind kind);
+Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built);
 
 QString ReportName(AnnualKind kind);      // "R_LIRUN", "R_ZICHAN"
 QString StatementTitle(AnnualKind kind);  // "利润及利润分配表", "资产负债表"

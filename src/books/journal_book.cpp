@@ -119,23 +119,23 @@ bool JournalBook::hasLines() const {
       .toBool();
 }
 
-bool JournalBook::build() const {
+Result JournalBook::build() const {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
     c.exec(QStringLiteral("DELETE FROM T_SIALL_OUT"));
     c.exec(BuildStatement(), Params(range_));
-    if (!ledger::WritePrintKomokuTable(
+    if (Result r = ledger::WritePrintKomokuTable(
             ledger::RowValues({QString(), QString(), QString(), QString(), QString(), range_.firstDate,
                                range_.lastDate, PrintedVoucherNumber(range_.fromNumber),
                                PrintedVoucherNumber(range_.toNumber)}),
-            QStringLiteral("T_PRINTKOMOKU")))
-      return false;
+            QStringLiteral("T_PRINTKOMOKU"));
+        !r)
+      return r;
     t.commit();
-    return true;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("PrintShiwakeDen"));
-    return false;
+    return Result::error(e, QStringLiteral("PrintShiwakeDen"));
   }
 }
 

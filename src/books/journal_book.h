@@ -11,6 +11,8 @@
 #include <QString>
 #include <vector>
 
+#include "platform/db/result.h"
+
 namespace quilbo::books {
 
 struct JournalRange {
@@ -59,9 +61,9 @@ class JournalBook {
   // sub-accounts of different accounts sharing a key stay apart; a blank
   // key or an unknown sub-account shows nothing.
   //
-  // Failures show the standard error box "(PrintShiwakeDen)" (the header
-  // writer shows its own) and give false with both tables as they were.
-  bool build() const;
+  // Failures carry the standard error box "(PrintShiwakeDen)" (or the
+  // header writer's own), with both tables as they were.
+  Result build() const;
 
  private:
   JournalRange range_;

@@ -193,54 +193,55 @@ QVariantList Params(const LedgerRange& r) {
 
 bool CodeLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
 
-LedgerBuild LedgerBook::buildGeneralLedger(ledger::SubAccountTotals subAccounts) const {
+Result LedgerBook::buildGeneralLedger(LedgerBuild& built, ledger::SubAccountTotals subAccounts) const {
+  built = LedgerBuild::Failed;
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (!ledger::msum_main(range_.fromYM, range_.endYM, subAccounts)) return LedgerBuild::Failed;
+    if (Result r = ledger::msum_main(range_.fromYM, range_.endYM, subAccounts); !r) return r;
     c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
     if (c.scalar(CountAccountsStatement(), Params(range_)).toLongLong() == 0) {
       // Nothing to print; the refreshed totals and the emptied table stay.
       t.commit();
-      return LedgerBuild::NoAccounts;
+      built = LedgerBuild::NoAccounts;
+      return Result();
     }
     c.exec(GeneralLedgerStatement(), Params(range_));
     t.commit();
-    return LedgerBuild::Built;
+    built = LedgerBuild::Built;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("PrintSokanjo"));
-    return LedgerBuild::Failed;
+    return Result::error(e, QStringLiteral("PrintSokanjo"));
   }
 }
 
-bool LedgerBook::buildSubLedger() const {
+Result LedgerBook::buildSubLedger() const {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
     c.exec(QStringLiteral("DELETE FROM T_SKANSUBMT_OUT"));
     c.exec(SubLedgerStatement(), Params(range_));
     t.commit();
-    return true;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("PrintMotokanjo"));
-    return false;
+    return Result::error(e, QStringLiteral("PrintMotokanjo"));
   }
 }
 
-bool WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthLabel) {
+Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthLabel) {
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (!ledger::WritePrintKomokuTable(
+    if (Result r = ledger::WritePrintKomokuTable(
             ledger::RowValues({QString(), QString(), QString(), QStringLiteral("《税法》"), QString(), firstMonthLabel,
                                lastMonthLabel, QString(), QString()}),
-            QStringLiteral("T_PRINTKOMOKU")))
-      return false;
+            QStringLiteral("T_PRINTKOMOKU"));
+        !r)
+      return r;
     t.commit();
-    return true;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("print_data"));
-    return false;
+    return Result::error(e, QStringLiteral("print_data"));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "ledger/month_closing.h"
+#include "platform/db/result.h"
 
 namespace quilbo::books {
 
@@ -37,7 +38,7 @@ bool CodeLess(const QString& a, const QString& b);
 enum class LedgerBuild {
   Built,       // the work table holds the ledger (possibly no row at all)
   NoAccounts,  // no ledger account of the range has totals up to the first month: nothing to print
-  Failed,      // a step failed and has reported; nothing changed
+  Failed,      // a step failed (the result carries its box); nothing changed
 };
 
 class LedgerBook {
@@ -58,9 +59,10 @@ class LedgerBook {
   // gives none. An account with carry 0 and no line has no ledger. Ledgers
   // follow each other in account-code order.
   //
-  // Failures show the standard error box "(PrintSokanjo)" (msum_main shows
-  // its own) and give Failed with everything rolled back.
-  LedgerBuild buildGeneralLedger(ledger::SubAccountTotals subAccounts = ledger::SubAccountTotals::Leave) const;
+  // Failures carry the standard error box "(PrintSokanjo)" (or msum_main's
+  // own) and give Failed with everything rolled back.
+  Result buildGeneralLedger(LedgerBuild& built,
+                            ledger::SubAccountTotals subAccounts = ledger::SubAccountTotals::Leave) const;
 
   // PrintMotokanjo: rebuilds T_SKANSUBMT_OUT from the general-ledger rows of
   // the same range (call buildGeneralLedger first). A journal line that
@@ -86,7 +88,7 @@ class LedgerBook {
   //
   // Failures show the standard error box "(PrintMotokanjo)" and give false
   // with the table as it was.
-  bool buildSubLedger() const;
+  Result buildSubLedger() const;
 
  private:
   LedgerRange range_;
@@ -94,8 +96,8 @@ class LedgerBook {
 
 // The report header row of T_PRINTKOMOKU for both ledgers: column 4
 // "《税法》", columns 6 and 7 the first and last month labels as chosen.
-// One transaction; the row writer reports its own failure.
-bool WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthLabel);
+// One transaction; a failure carries the row writer's own box.
+Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthLabel);
 
 // Rows of a ledger work table (T_SKANMT_OUT or T_SKANSUBMT_OUT). Throws
 // db::DbError.

@@ -18,10 +18,11 @@ namespace {
 
 db::Connection& Db() { return db::DbConnection(); }
 
-// A step that stopped the build: its box has been shown, or the build ends
-// with "没有符合条件的数据。".
+// A step that stopped the build: with its boxes, or without any when the
+// build ends with "没有符合条件的数据。".
 struct Stop {
-  StatementBuild result;
+  StatementBuild build;
+  Result boxes;
 };
 
 // How set_data_to_query1 names the lines it writes with summary kind "1".
@@ -65,13 +66,12 @@ int set_data_to_query1(LineTable table, const QString& first, const QString& las
             .arg(TableName(table), NameExpression(decoration)),
         {Run().CurrentCID, Run().CurrentCID, ym, first, last, kind});
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("set_data_to_query1"));
-    throw Stop{StatementBuild::Failed};
+    throw Stop{StatementBuild::Failed, Result::error(e, QStringLiteral("set_data_to_query1"))};
   }
 }
 
 void RequireLines(int written) {
-  if (written <= 0) throw Stop{StatementBuild::NoData};
+  if (written <= 0) throw Stop{StatementBuild::NoData, Result()};
 }
 
 // set_data_to_query2: a blank line at the position of each listed code the
@@ -92,21 +92,20 @@ void set_data_to_query2(const QStringList& codes) {
                   .arg(marks.join(u", ")),
               params);
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("set_data_to_query2"));
-    throw Stop{StatementBuild::Failed};
+    throw Stop{StatementBuild::Failed, Result::error(e, QStringLiteral("set_data_to_query2"))};
   }
 }
 
 void Engine(const QString& reportName) {
-  if (!ksum_main(reportName)) throw Stop{StatementBuild::Failed};
+  if (Result r = ksum_main(reportName); !r) throw Stop{StatementBuild::Failed, std::move(r)};
 }
 
 void Header(const QString& monthLabel) {
   QStringList values;
   for (int i = 0; i < 9; ++i) values << QString();
   values[5] = monthLabel + QStringLiteral("度");
-  if (!ledger::WritePrintKomokuTable(ledger::RowValues(values), QStringLiteral("T_PRINTKOMOKU")))
-    throw Stop{StatementBuild::Failed};
+  if (Result r = ledger::WritePrintKomokuTable(ledger::RowValues(values), QStringLiteral("T_PRINTKOMOKU")); !r)
+    throw Stop{StatementBuild::Failed, std::move(r)};
 }
 
 // Adds to the balances of a credit-side detail line (348 or 353) and sets
@@ -205,7 +204,7 @@ void BuildProfitAndLoss(const StatementMonth& m) {
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL1"));
   RequireLines(set_data_to_query1(T1, "180", "353", "1", Decoration::Brackets, ym));
   Engine(QStringLiteral("损益报表"));
-  if (!update_data()) throw Stop{StatementBuild::Failed};
+  if (Result r = update_data(); !r) throw Stop{StatementBuild::Failed, std::move(r)};
   // The manufacturing lines feed the cost of sales and are not printed.
   for (const LineTable t : {M, T1})
     Db().exec(QStringLiteral("DELETE FROM %1 WHERE KOCODE BETWEEN '195' AND '244'").arg(TableName(t)));
@@ -227,21 +226,26 @@ QString StatementTitle(StatementKind kind) {
   return kind == StatementKind::BalanceSheet ? QStringLiteral("借贷对照表") : QStringLiteral("损益报表");
 }
 
-StatementBuild BuildMonthlyStatement(StatementKind kind, const StatementMonth& month) {
+Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, StatementBuild& built) {
+  built = StatementBuild::Failed;
   try {
     db::Transaction t(Db());
-    if (!ledger::msum_main(month.firstYM, month.ym)) return StatementBuild::TotalsFailed;
+    if (Result r = ledger::msum_main(month.firstYM, month.ym); !r) {
+      built = StatementBuild::TotalsFailed;
+      return r;
+    }
     if (kind == StatementKind::BalanceSheet)
       BuildBalanceSheet(month);
     else
       BuildProfitAndLoss(month);
     t.commit();
-    return StatementBuild::Built;
+    built = StatementBuild::Built;
+    return Result();
   } catch (const Stop& s) {
-    return s.result;
+    built = s.build;
+    return s.boxes;
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("print_data"));
-    return StatementBuild::Failed;
+    return Result::error(e, QStringLiteral("print_data"));
   }
 }
 

@@ -16,6 +16,8 @@
 // undistributed profit 353 equals the report's.
 #include <QString>
 
+#include "platform/db/result.h"
+
 namespace quilbo::books {
 
 enum class StatementKind {
@@ -26,8 +28,8 @@ enum class StatementKind {
 enum class StatementBuild {
   Built,         // the three tables hold the statement
   NoData,        // a range without lines: "没有符合条件的数据。" is due; nothing changed
-  TotalsFailed,  // msum_main failed (it has shown its own box); nothing changed
-  Failed,        // a step failed and has shown its box; nothing changed
+  TotalsFailed,  // msum_main failed (the result carries its own box); nothing changed
+  Failed,        // a step failed (the result carries its box); nothing changed
 };
 
 struct StatementMonth {
@@ -36,7 +38,7 @@ struct StatementMonth {
   QString monthLabel;  // its label 'yyyy年m月', for the header
 };
 
-StatementBuild BuildMonthlyStatement(StatementKind kind, const StatementMonth& month);
+Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, StatementBuild& built);
 
 // The report a statement prints, and the name the line engine knows it by.
 QString ReportName(StatementKind kind);     // "R_TS", "R_PS"

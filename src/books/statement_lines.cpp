@@ -14,8 +14,10 @@ namespace {
 
 db::Connection& Db() { return db::DbConnection(); }
 
-// A refused line insert: the row writer has shown its box already.
-struct WriterRefused {};
+// A refused line insert, with the row writer's box.
+struct WriterRefused {
+  Result result;
+};
 
 const LineTable M = LineTable::Detail;
 const LineTable T1 = LineTable::Summary;
@@ -167,7 +169,8 @@ Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
     values = {Run().CurrentCID, code, r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), name,
               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   }
-  if (!ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table))) throw WriterRefused{};
+  if (Result r = ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table)); !r)
+    throw WriterRefused{std::move(r)};
   return t;
 }
 
@@ -177,11 +180,11 @@ bool EnsureLine(LineTable table, const QString& code, bool bracketed) {
   return ReadTarget(table, code, bracketed).found;
 }
 
-bool ksum_sonekikesansyo(const LineStep& step) {
+Result ksum_sonekikesansyo(const LineStep& step) {
   try {
     // A target the chart does not hold has no place on the statement.
     const Target target = ReadTarget(step.write, step.target, false);
-    if (!target.found) return true;
+    if (!target.found) return Result();
     const auto [plus, minus] = Sums(step.source, step.plus, step.minus);
     Money maekuri = step.minusWithSign ? plus.maekuri + minus.maekuri : plus.maekuri - minus.maekuri;
     Money zan = step.minusWithSign ? plus.zan + minus.zan : plus.zan - minus.zan;
@@ -192,16 +195,15 @@ bool ksum_sonekikesansyo(const LineStep& step) {
     Money kr, ks;
     MonthFigureFromBalances(target.creditSide, maekuri, zan, kr, ks);
     WriteAmounts(step.write, step.target, maekuri, kr, ks, zan);
-    return true;
-  } catch (const WriterRefused&) {
-    return false;
+    return Result();
+  } catch (const WriterRefused& refused) {
+    return refused.result;
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("ksum_sonekikesansyo"));
-    return false;
+    return Result::error(e, QStringLiteral("ksum_sonekikesansyo"));
   }
 }
 
-bool ksum_taisyakutaisyohyo() {
+Result ksum_taisyakutaisyohyo() {
   try {
     Line profit;
     {
@@ -209,31 +211,30 @@ bool ksum_taisyakutaisyohyo() {
                                               "FROM T_TOTAL_MEISAI WHERE KOCODE IN ('348', '999')"));
       if (r.next() && r.integer(0) > 0) profit = {true, r.money(1), r.money(2), r.money(3), r.money(4)};
     }
-    if (!profit.found) return true;
+    if (!profit.found) return Result();
     for (const QString& code : {QStringLiteral("174"), QStringLiteral("175"), QStringLiteral("176")}) {
       if (!EnsureLine(T1, code, true)) continue;
       Db().exec(QStringLiteral("UPDATE T_TOTAL1 SET MAEKURI = MAEKURI + ?, KRTOTAL = KRTOTAL + ?, "
                                "KSTOTAL = KSTOTAL + ?, ZAN = ZAN + ? WHERE KOCODE = ?"),
                 {db::Bind(profit.maekuri), db::Bind(profit.kr), db::Bind(profit.ks), db::Bind(profit.zan), code});
     }
-    return true;
-  } catch (const WriterRefused&) {
-    return false;
+    return Result();
+  } catch (const WriterRefused& refused) {
+    return refused.result;
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("ksum_taisyakutaisyohyo"));
-    return false;
+    return Result::error(e, QStringLiteral("ksum_taisyakutaisyohyo"));
   }
 }
 
-bool ksum_main(const QString& reportName) {
+Result ksum_main(const QString& reportName) {
   if (reportName == u"借贷对照表") return ksum_taisyakutaisyohyo();
   const int steps = reportName == u"损益报表" ? static_cast<int>(kProgram.size()) : kCostSteps;
   for (int i = 0; i < steps; ++i)
-    if (!ksum_sonekikesansyo(kProgram[static_cast<size_t>(i)])) return false;
-  return true;
+    if (Result r = ksum_sonekikesansyo(kProgram[static_cast<size_t>(i)]); !r) return r;
+  return Result();
 }
 
-bool update_data() {
+Result update_data() {
   try {
     struct Pair {
       QString code;
@@ -251,10 +252,9 @@ bool update_data() {
       Db().exec(QStringLiteral("UPDATE T_TOTAL1 SET KRTOTAL = ?, KSTOTAL = ? WHERE KOCODE = ?"),
                 {db::Bind(p.kr), db::Bind(p.ks), p.code});
     }
-    return true;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("update_data"));
-    return false;
+    return Result::error(e, QStringLiteral("update_data"));
   }
 }
 

@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::books {
@@ -68,29 +69,29 @@ constexpr int kCostSteps = 9;
 
 // One line step: the target line (inserted from the chart when missing; a
 // code the chart does not hold skips the step), the sums of both sets from
-// the source table, the target's new balances and its month figure. False
-// after the row writer's own box, or the standard error box
+// the source table, the target's new balances and its month figure. A
+// failure carries the row writer's own box, or the standard error box
 // "(ksum_sonekikesansyo)".
-bool ksum_sonekikesansyo(const LineStep& step);
+Result ksum_sonekikesansyo(const LineStep& step);
 
 // The balance-sheet rule: the detail line 348 (the period's profit after
 // distributions, as the totals hold it) is added into the summary lines 174,
 // 175 and 176, each inserted from the chart when the month has none (a set
 // without opening balances has no 174 or 175 of its own), named as the
-// balance sheet names its summary lines. False after the
-// standard error box "(ksum_taisyakutaisyohyo)".
-bool ksum_taisyakutaisyohyo();
+// balance sheet names its summary lines. A failure carries the standard
+// error box "(ksum_taisyakutaisyohyo)" (or the row writer's own).
+Result ksum_taisyakutaisyohyo();
 
 // "借贷对照表" runs the balance-sheet rule; "损益报表" the whole line
 // program; any other name its first nine steps. Stops at the first step
 // that fails.
-bool ksum_main(const QString& reportName);
+Result ksum_main(const QString& reportName);
 
 // Netting of the result lines 192, 245, 260, 261, 311, 330, 346, 348 and 353
 // of T_TOTAL1: the month's debit and credit become their difference, on the
-// side of the larger size. False after the standard error box
+// side of the larger size. A failure carries the standard error box
 // "(update_data)".
-bool update_data();
+Result update_data();
 
 // The netting of one pair, as update_data applies it.
 void NetOntoOneSide(Money& kr, Money& ks);

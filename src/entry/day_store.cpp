@@ -28,23 +28,21 @@ int DayOfMonth(const QString& day) {
 
 QString KinColumn(int d) { return QStringLiteral("KIN%1").arg(d); }
 
-// Where a step failed: the box names the step, and the step gives false. A
-// file held by another program is no fault of the step: inside a
-// transaction that error goes on to the transaction's owner (the save
-// offers to try again).
+// Where a step failed: the box names the step. A file held by another
+// program is no fault of the step: inside a transaction that error goes on
+// to the transaction's owner (the save offers to try again).
 template <typename Step>
-bool RunStep(const QString& procedure, Step step) {
+Result RunStep(const QString& procedure, Step step) {
   try {
     return step();
   } catch (const db::DbError& e) {
     if (e.isBusy() && db::DbConnection().inTransaction()) throw;
-    db::ReportStandardError(e, procedure);
-    return false;
+    return Result::error(e, procedure);
   }
 }
 
 // write_day_toran_data: every row's amount of the day, also 0.
-bool write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
+Result write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
   return RunStep(QStringLiteral("write_day_toran_data"), [&] {
     const int d = DayOfMonth(day);
     const QString month = day.left(7);
@@ -63,17 +61,17 @@ bool write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
     for (const CashRow& row : rows)
       db::DbConnection().exec(upsert, {Cid(), text::TrimBlanks(row.kocode), month, text::TrimBlanks(row.kmcode),
                                        db::Bind(row.amount)});
-    return true;
+    return Result();
   });
 }
 
-bool WriteLine(const QStringList& v) {
+Result WriteLine(const QStringList& v) {
   return ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"));
 }
 
 // write_siwake_meisai_data12: one line per row with an amount, the row's
 // account against its counter account.
-bool write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& shown, int& lineNo) {
+Result write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& shown, int& lineNo) {
   return RunStep(QStringLiteral("write_siwake_meisai_data12"), [&] {
     const QString day = shown.denday;
     for (const CashRow& row : rows) {
@@ -98,9 +96,9 @@ bool write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& sh
                              aDebit ? a : c,      QString(),
                              row.tecode,          row.tekiyo,
                              QString()};
-      if (!WriteLine(v)) return false;
+      if (Result written = WriteLine(v); !written) return written;
     }
-    return true;
+    return Result();
   });
 }
 
@@ -120,7 +118,7 @@ QString SubAccountKey(db::Connection& c, const QString& cell, const QString& koc
 }
 
 // write_siwake_meisai_data3: one line per transfer row naming a debit account.
-bool write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVoucher& shown, int& lineNo) {
+Result write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVoucher& shown, int& lineNo) {
   return RunStep(QStringLiteral("write_siwake_meisai_data3"), [&] {
     db::Connection& c = db::DbConnection();
     QHash<QString, QString> tekino;  // TENAME -> TEKINO, the first of each name
@@ -156,16 +154,16 @@ bool write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVoucher&
                              kr,            krHo,
                              tecode,        row.tekiyo,
                              row.ptcode()};
-      if (!WriteLine(v)) return false;
+      if (Result written = WriteLine(v); !written) return written;
     }
-    return true;
+    return Result();
   });
 }
 
-bool MarkMonthStale(const QString& day) {
+Result MarkMonthStale(const QString& day) {
   const QString m = day.left(7);
-  return ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m) &&
-         ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
+  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m); !r) return r;
+  return ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
 }
 
 QString SubAccountText(db::Connection& c, const QString& kocode, const QString& hokocode, QString& kept) {
@@ -186,17 +184,17 @@ struct AccountRow {
 
 }  // namespace
 
-bool set_cmbTekiyo(QString& list) {
+Result set_cmbTekiyo(QString& list) {
   return RunStep(QStringLiteral("set_cmbTekiyo"), [&] {
     QString out = list + kTab;
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ?"), {Cid()});
     while (r.next()) out += r.text(0).trimmed() + kTab;
     list = out;
-    return true;
+    return Result();
   });
 }
 
-bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
+Result set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
   return RunStep(QStringLiteral("set_cmbKamoku"), [&] {
     QString out(kTab);
     QStringList c, n;
@@ -211,11 +209,11 @@ bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
     list = out;
     codes = c;
     names = n;
-    return true;
+    return Result();
   });
 }
 
-bool set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns) {
+Result set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns) {
   return RunStep(QStringLiteral("set_cmbIkkatuSiwake"), [&] {
     QString out(kTab);
     QList<JournalPattern> p;
@@ -228,20 +226,20 @@ bool set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns) {
     }
     list = out;
     patterns = p;
-    return true;
+    return Result();
   });
 }
 
-bool ReadSheetLists(SheetLists& lists) {
+Result ReadSheetLists(SheetLists& lists) {
   SheetLists l;
-  if (!set_cmbTekiyo(l.descriptions)) return false;
-  if (!set_cmbKamoku(l.accounts, l.accountCodes, l.accountNames)) return false;
-  if (!set_cmbIkkatuSiwake(l.patterns, l.patternRows)) return false;
+  if (Result r = set_cmbTekiyo(l.descriptions); !r) return r;
+  if (Result r = set_cmbKamoku(l.accounts, l.accountCodes, l.accountNames); !r) return r;
+  if (Result r = set_cmbIkkatuSiwake(l.patterns, l.patternRows); !r) return r;
   lists = l;
-  return true;
+  return Result();
 }
 
-bool set_cmbHojokamoku(const QString& kocode, QString& list) {
+Result set_cmbHojokamoku(const QString& kocode, QString& list) {
   return RunStep(QStringLiteral("set_cmbHojokamoku"), [&] {
     QString out;
     db::Reader r = db::DbConnection().read(
@@ -249,56 +247,58 @@ bool set_cmbHojokamoku(const QString& kocode, QString& list) {
         {Cid(), kocode});
     while (r.next()) out += r.text(0).trimmed() + QLatin1Char(' ') + r.text(1).trimmed() + kTab;
     list = out;
-    return true;
+    return Result();
   });
 }
 
-bool SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list) {
+Result SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list) {
   AccountRow account;
-  const bool read = RunStep(QStringLiteral("set_spread_Hojokamoku"), [&] {
+  Result read = RunStep(QStringLiteral("set_spread_Hojokamoku"), [&] {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT KOCODE, HOJOSET, HOSETNO FROM T_KANJO WHERE KMCODE = ? AND KANNAME = ?"),
         {kmcode, kanname});
     if (r.next())
       account = {r.text(0).trimmed(), r.text(1).trimmed() == u"Y" && r.text(2).trimmed() == u"N"};
-    return true;
+    return Result();
   });
-  if (!read) return false;
+  if (!read) return read;
   if (!account.keepsSubAccounts) {
     list.clear();
-    return true;
+    return Result();
   }
   return set_cmbHojokamoku(account.kocode, list);
 }
 
-QString return_KanjoKoCode(const QString& kmcode, const QString& kanname) {
+Result return_KanjoKoCode(const QString& kmcode, const QString& kanname, QString& kocode) {
   QString out;
-  RunStep(QStringLiteral("return_KanjoKoCode"), [&] {
+  Result read = RunStep(QStringLiteral("return_KanjoKoCode"), [&] {
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? AND KANNAME = ?"),
                                            {kmcode, kanname});
     if (r.next()) out = r.text(0).trimmed();
-    return true;
+    return Result();
   });
-  return out;
+  kocode = out;
+  return read;
 }
 
-QString return_KanjoKMCode(const QString& kocode) {
+Result return_KanjoKMCode(const QString& kocode, QString& kmcode) {
   QString out;
-  RunStep(QStringLiteral("return_KanjoKMCode"), [&] {
+  Result read = RunStep(QStringLiteral("return_KanjoKMCode"), [&] {
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KMCODE FROM T_KANJO WHERE KOCODE = ?"), {kocode});
     if (r.next()) out = r.text(0).trimmed();
-    return true;
+    return Result();
   });
-  return out;
+  kmcode = out;
+  return read;
 }
 
-bool ReadAccountInfo(QHash<QString, AccountInfo>& out) {
+Result ReadAccountInfo(QHash<QString, AccountInfo>& out) {
   return RunStep(QStringLiteral("CalcDayTotals"), [&] {
     QHash<QString, AccountInfo> m;
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE, KMCODE, TAIKBN FROM T_KANJO"));
     while (r.next()) m.insert(r.text(0).trimmed(), AccountInfo{r.text(1).trimmed(), r.text(2).trimmed()});
     out = m;
-    return true;
+    return Result();
   });
 }
 
@@ -384,7 +384,7 @@ QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QList
 }
 }  // namespace
 
-bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) {
+Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) {
   return RunStep(QStringLiteral("set_spread_sheet12"), [&] {
     db::Connection& c = db::DbConnection();
     const bool receipts = grid == CashGrid::Receipts;
@@ -427,12 +427,14 @@ bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) 
     }
     out << SavedRowsOffTheGrid(c, receipts, saved, out);
     rows = out;
-    return true;
+    return Result();
   });
 }
 
-bool ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines) {
-  return RunStep(QStringLiteral("set_start_spread"), [&] {
+Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines) {
+  // A sub-account list that cannot be read gives its own box first.
+  Result subLists;
+  Result read = RunStep(QStringLiteral("set_start_spread"), [&] {
     db::Connection& c = db::DbConnection();
     struct Raw {
       QString kr, krHo, ks, ksHo, tekiyo, ptcode;
@@ -479,7 +481,10 @@ bool ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<L
       Account& a = account(kocode);
       if (!a.keeps) return {};
       if (!a.subListRead) {
-        if (!set_cmbHojokamoku(kocode, a.subList)) throw db::DbError(-1, QStringLiteral("辅助科目读取失败。"));
+        if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
+          subLists = r;
+          throw db::DbError(-1, QStringLiteral("辅助科目读取失败。"));
+        }
         a.subListRead = true;
       }
       return a.subList;
@@ -526,8 +531,10 @@ bool ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<L
       out << t;
     }
     lines = out;
-    return true;
+    return Result();
   });
+  if (!read) return subLists.add(read);
+  return read;
 }
 
 SaveResult SaveDay(const DaySave& in) {
@@ -555,7 +562,7 @@ SaveResult SaveDay(const DaySave& in) {
     if (current.found < 1 || current.voucher.denday != day)
       throw db::DbError(-1, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
-    if (!ReadAccountInfo(accounts)) return result;
+    if (!result.failure.add(ReadAccountInfo(accounts))) return result;
     QList<Money> receipts, payments;
     for (const CashRow& r : in.receipts) receipts << r.amount;
     for (const CashRow& r : in.payments) payments << r.amount;
@@ -567,16 +574,20 @@ SaveResult SaveDay(const DaySave& in) {
     }
 
     ledger::DaySaveCheck ranges(c, Cid(), shown.dencode);
-    if (!write_day_toran_data(in.receipts, day) || !write_day_toran_data(in.payments, day)) return result;
+    if (!result.failure.add(write_day_toran_data(in.receipts, day)) ||
+        !result.failure.add(write_day_toran_data(in.payments, day)))
+      return result;
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
-    int lineNo = get_siwake_meisai_MaxNo(shown.dencode);
-    if (!write_siwake_meisai_data12(in.receipts, shown, lineNo) || !write_siwake_meisai_data12(in.payments, shown, lineNo) ||
-        !write_siwake_meisai_data3(in.transfers, shown, lineNo))
+    int lineNo = 0;
+    result.failure.addGoingOn(get_siwake_meisai_MaxNo(shown.dencode, lineNo));
+    if (!result.failure.add(write_siwake_meisai_data12(in.receipts, shown, lineNo)) ||
+        !result.failure.add(write_siwake_meisai_data12(in.payments, shown, lineNo)) ||
+        !result.failure.add(write_siwake_meisai_data3(in.transfers, shown, lineNo)))
       return result;
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ? WHERE CID = ? AND DENCODE = ?"),
            {db::Bind(totals.closing), db::Bind(in.rate), Cid(), shown.dencode});
-    if (!CarryDayBalance(day)) return result;
-    if (!MarkMonthStale(day)) return result;
+    if (!result.failure.add(CarryDayBalance(day))) return result;
+    if (!result.failure.add(MarkMonthStale(day))) return result;
     // The later days' balances and the set's totals this save leads to.
     if (auto outside = ranges.check(day)) {
       result.refusal = Refusal{*outside + QStringLiteral("\n这一天没有保存。"), QStringLiteral("Quilbo")};
@@ -588,25 +599,26 @@ SaveResult SaveDay(const DaySave& in) {
     result.closing = totals.closing;
   } catch (const db::DbError& e) {
     if (e.isBusy()) result.inUse = true;
-    else db::ReportStandardError(e, procedure);
+    else result.failure.addError(e, procedure);
   } catch (const MoneyOverflow&) {
     result.refusal = DayTotalsOverflow();
   }
   return result;
 }
 
-std::optional<bool> VoucherHasLines(const QString& dencode) {
+Result VoucherHasLines(const QString& dencode, bool& hasLines) {
   try {
-    return db::DbConnection()
-               .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), dencode})
-               .toLongLong() > 0;
+    hasLines = db::DbConnection()
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
+                           {Cid(), dencode})
+                   .toLongLong() > 0;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
-    return std::nullopt;
+    return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }
 
-bool ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
+Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -615,16 +627,16 @@ bool ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = YDAYZAN, RATE = 0 WHERE CID = ? AND DENCODE = ?"),
            {Cid(), shown.dencode});
-    if (!CarryDayBalance(day)) return false;
+    if (Result r = CarryDayBalance(day); !r) return r;
     c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 = 0 WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
            {Cid(), day.left(7)});
-    if (reload && !reload()) return false;
-    if (!MarkMonthStale(day)) return false;
+    // The reload shows its own boxes as it goes.
+    if (reload && !reload()) return Result::failed();
+    if (Result r = MarkMonthStale(day); !r) return r;
     t.commit();
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
-    return false;
+    return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }
 

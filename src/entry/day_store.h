@@ -2,8 +2,8 @@
 // Reading a day of the current set for the day sheet and writing it back:
 // the lists its grid cells offer, the cash-grid rows with the day's amounts,
 // the day's transfer lines, and the save and the clear of a day, each in one
-// transaction. No widgets: failures show the standard error box through
-// db::ReportStandardError, refusals come back to the caller.
+// transaction. No widgets: a failure comes back as a Result carrying the
+// standard error box, refusals come back to the caller.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,34 +26,34 @@ struct SheetLists {
   QList<JournalPattern> patternRows;  // the pattern of each pattern item
 };
 
-// set_cmbTekiyo, set_cmbKamoku, set_cmbIkkatuSiwake: each false after its
-// own standard error box.
-bool set_cmbTekiyo(QString& list);
-bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names);
-bool set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns);
-// All three; false when one failed.
-bool ReadSheetLists(SheetLists& lists);
+// set_cmbTekiyo, set_cmbKamoku, set_cmbIkkatuSiwake: a failure carries the
+// standard error box naming the routine.
+Result set_cmbTekiyo(QString& list);
+Result set_cmbKamoku(QString& list, QStringList& codes, QStringList& names);
+Result set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns);
+// All three; the first failure.
+Result ReadSheetLists(SheetLists& lists);
 // set_cmbHojokamoku: "HOCODE HONAME" of each sub-account of the account, by
 // HOCODE, without an empty item.
-bool set_cmbHojokamoku(const QString& kocode, QString& list);
+Result set_cmbHojokamoku(const QString& kocode, QString& list);
 // The sub-account list a transfer cell offers for the account with that code
 // and name: its sub-accounts when it keeps them on transfer lines (HOJOSET
-// "Y", HOSETNO "N"), else the empty list. False after a failed read.
-bool SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list);
+// "Y", HOSETNO "N"), else the empty list.
+Result SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list);
 
-// return_KanjoKoCode, return_KanjoKMCode: empty when there is no such account
-// or the read failed (after its box).
-QString return_KanjoKoCode(const QString& kmcode, const QString& kanname);
-QString return_KanjoKMCode(const QString& kocode);
+// return_KanjoKoCode, return_KanjoKMCode: the code is empty when there is no
+// such account or the read failed (the result carries its box).
+Result return_KanjoKoCode(const QString& kmcode, const QString& kanname, QString& kocode);
+Result return_KanjoKMCode(const QString& kocode, QString& kmcode);
 
 // The code and side of every chart account, for the day's profit.
-bool ReadAccountInfo(QHash<QString, AccountInfo>& out);
+Result ReadAccountInfo(QHash<QString, AccountInfo>& out);
 
 // The receipts (DAIBUN "1") or payments ("2", "3") grid of a day: one row per
 // account with its amount of that day and the description of the voucher's
-// cash line for it. false after the box "(set_spread_sheet12)".
+// cash line for it. A failure carries the box "(set_spread_sheet12)".
 enum class CashGrid { Receipts, Payments };
-bool ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows);
+Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows);
 
 // A transfer line of the day as the transfer grid shows it, with the
 // sub-account list of each side's account.
@@ -66,9 +66,9 @@ struct LoadedTransfer {
 };
 // The day's transfer lines (SISYU "1") in voucher and line order. An account
 // or sub-account that is no longer in the chart shows as its code with
-// "没有科目", and the line keeps its keys. false after the box
+// "没有科目", and the line keeps its keys. A failure carries the box
 // "(set_start_spread)".
-bool ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines);
+Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines);
 
 // What the day sheet saves for the shown voucher.
 struct DaySave {
@@ -85,6 +85,7 @@ struct SaveResult {
   std::optional<Refusal> refusal;  // refused before anything was written
   Money closing;                   // the saved closing balance
   bool inUse = false;              // another program held the file locked: nothing saved, no box shown
+  Result failure;                  // the boxes to show, in order: a failure's, or those of a step that went on
 };
 
 // The save of "确 定": after the checks, in one transaction: the day's amount
@@ -97,16 +98,17 @@ struct SaveResult {
 // was held by another program past the driver's timeout.
 SaveResult SaveDay(const DaySave& in);
 
-// Whether the voucher has journal lines; nullopt after the box
+// Whether the voucher has journal lines; a failure carries the box
 // "(cmdDelete_Click)".
-std::optional<bool> VoucherHasLines(const QString& dencode);
+Result VoucherHasLines(const QString& dencode, bool& hasLines);
 
 // The clear of "删 除", in one transaction: the voucher's lines deleted, the
 // voucher back to unsaved with its opening balance as closing balance and
 // rate 0, the change carried into the later days, the day's column of every
 // T_DAY_TORAN row of its month set to 0, then reload (the day sheet fills
 // its grids again inside the transaction), the month marked stale. Any
-// failure, a false reload included, rolls everything back.
-bool ClearDay(const DayVoucher& shown, const std::function<bool()>& reload);
+// failure, a false reload included (it shows its own boxes), rolls
+// everything back.
+Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload);
 
 }  // namespace quilbo::entry

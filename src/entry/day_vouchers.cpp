@@ -92,9 +92,12 @@ QList<Scheduled> ReadScheduled(QStringList& skipped) {
 }
 
 // setSiwakeMeisai: the zero-amount line of one pattern on one voucher.
-bool setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString& day) {
+Result setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString& day) {
   const QString cid = Run().CurrentCID;
-  const QString lineNo = LineNumberText(get_siwake_meisai_MaxNo(dencode) + 1);
+  int maxNo = 0;
+  Result result;
+  result.addGoingOn(get_siwake_meisai_MaxNo(dencode, maxNo));
+  const QString lineNo = LineNumberText(maxNo + 1);
   const QStringList v = {
       dencode,      lineNo,       cid,          day,          day.left(7),       QStringLiteral("0"),
       s.krKocode,   s.krHokocode, "00",         "5",          "000",             QString(),
@@ -102,19 +105,20 @@ bool setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString& 
       s.ksHokocode, "00",         "5",          "000",        QString(),         "0",
       "0",          "0",          s.krKocode,   "0000",       QString(),         s.pattern.tename,
       s.pattern.ptcode()};
-  return ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"));
+  return result.add(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")));
 }
 
-bool ApplyPatterns(const QList<Scheduled>& patterns, const QString& dencode, const QString& day) {
+Result ApplyPatterns(const QList<Scheduled>& patterns, const QString& dencode, const QString& day) {
   const int dayOfMonth = day.right(2).toInt();
+  Result result;
   for (const Scheduled& s : patterns) {
     if (s.dayOfMonth != 0 && s.dayOfMonth != dayOfMonth) continue;
-    if (!setSiwakeMeisai(s, dencode, day)) return false;
+    if (!result.add(setSiwakeMeisai(s, dencode, day))) return result;
   }
-  return true;
+  return result;
 }
 
-bool WriteVoucher(const QString& code, const QString& day, Money balance, Rate rate) {
+Result WriteVoucher(const QString& code, const QString& day, Money balance, Rate rate) {
   const QString today = dates::ToText(Clock::today());
   return ledger::WriteSiwakeTable(
       ledger::RowValues({Run().CurrentCID, code, code, day, today, QStringLiteral("0"), balance.toPlainString(),
@@ -127,16 +131,18 @@ struct OpeningCash {
   Rate rate;
 };
 
-// get_Kisyuzan: the opening balance and rate of the cash account.
-OpeningCash get_Kisyuzan() {
+// get_Kisyuzan: the opening balance and rate of the cash account; zero
+// after a failed read.
+Result get_Kisyuzan(OpeningCash& open) {
+  open = {};
   try {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = '004'"), {Run().CurrentCID});
-    if (r.next()) return {r.money(0), r.money(1)};
+    if (r.next()) open = {r.money(0), r.money(1)};
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("get_Kisyuzan"));
+    return Result::error(e, QStringLiteral("get_Kisyuzan"));
   }
-  return {};
 }
 
 }  // namespace
@@ -168,21 +174,24 @@ VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
   }
 }
 
-int get_siwake_meisai_MaxNo(const QString& dencode) {
+Result get_siwake_meisai_MaxNo(const QString& dencode, int& maxNo) {
+  maxNo = 0;
   try {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT MAX(DENMENO) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Run().CurrentCID, dencode});
-    return r.next() ? r.text(0).trimmed().toInt() : 0;
+    if (r.next()) maxNo = r.text(0).trimmed().toInt();
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("get_siwake_meisai_MaxNo"));
-    return 0;
+    return Result::error(e, QStringLiteral("get_siwake_meisai_MaxNo"));
   }
 }
 
-bool WriteFirstVoucher(const QString& fiscalStart) {
+Result WriteFirstVoucher(const QString& fiscalStart) {
   // The set's first voucher opens the fiscal year with the opening cash.
-  const OpeningCash open = get_Kisyuzan();
-  return WriteVoucher(VoucherCodeText(1), fiscalStart, open.balance, open.rate);
+  OpeningCash open;
+  Result result;
+  result.addGoingOn(get_Kisyuzan(open));
+  return result.add(WriteVoucher(VoucherCodeText(1), fiscalStart, open.balance, open.rate));
 }
 
 VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit) {
@@ -204,9 +213,9 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
     QString newestCode = c.scalar(QStringLiteral("SELECT MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid}).toString();
     if (newestCode.isEmpty()) {
       const QString first = VoucherCodeText(1);
-      if (!WriteFirstVoucher(fiscalStart)) return result;
+      if (!result.result.add(WriteFirstVoucher(fiscalStart))) return result;
       ++result.created;
-      if (!ApplyPatterns(scheduled(), first, fiscalStart)) return result;
+      if (!result.result.add(ApplyPatterns(scheduled(), first, fiscalStart))) return result;
       newestCode = first;
     }
 
@@ -222,22 +231,21 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
     for (qint64 i = 1; i <= n; ++i) {
       const QString dencode = VoucherCodeText(++code);
       const QString day = dates::ToText(from->addDays(i));
-      if (!WriteVoucher(dencode, day, newest.voucher.dayzan, Rate())) return result;
+      if (!result.result.add(WriteVoucher(dencode, day, newest.voucher.dayzan, Rate()))) return result;
       ++result.created;
-      if (!ApplyPatterns(scheduled(), dencode, day)) return result;
+      if (!result.result.add(ApplyPatterns(scheduled(), dencode, day))) return result;
     }
-    result.ok = ledger::GetMinMaxSiwakeDenCode();
+    result.result.add(ledger::GetMinMaxSiwakeDenCode());
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, kMakeNew);
-    result.ok = false;
+    result.result.addError(e, kMakeNew);
   }
   return result;
 }
 
-bool CarryDayBalance(const QString& day) {
+Result CarryDayBalance(const QString& day) {
   try {
     const VoucherLookup shown = ReadDayVoucher(VoucherColumn::DENDAY, day);
-    if (shown.found < 1) return true;
+    if (shown.found < 1) return Result();
     // The voucher that follows: normally the next calendar day.
     QString next;
     Money opening;
@@ -245,16 +253,15 @@ bool CarryDayBalance(const QString& day) {
       db::Reader r = db::DbConnection().read(
           QStringLiteral("SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY LIMIT 1"),
           {Run().CurrentCID, day});
-      if (!r.next()) return true;
+      if (!r.next()) return Result();
       next = r.text(0);
       opening = r.money(1);
     }
     const Money shift = shown.voucher.dayzan - opening;
-    if (shift.isZero()) return true;
+    if (shift.isZero()) return Result();
     return ledger::UpdateSiwakeZandaka(next, shift);
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("CarryDayBalance"));
-    return false;
+    return Result::error(e, QStringLiteral("CarryDayBalance"));
   }
 }
 

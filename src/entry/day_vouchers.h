@@ -2,10 +2,12 @@
 // The day vouchers of the current set: one T_SIWAKE row per calendar day,
 // looked up by day, number or code; their creation up to today with the
 // scheduled journal patterns; and the running cash balance carried from a
-// changed day into every later day. No widgets: failures go to the standard
-// error box through db::ReportStandardError, refusals back to the caller.
+// changed day into every later day. No widgets: a failure comes back as a
+// Result carrying the standard error box, refusals back to the caller.
 #include <QString>
 #include <QStringList>
+
+#include "platform/db/result.h"
 
 #include "platform/text/money.h"
 
@@ -35,8 +37,8 @@ VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value);
 VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value);
 
 // The highest line number of a voucher (0 without lines); a failed read
-// shows the standard error box "(get_siwake_meisai_MaxNo)" and gives 0.
-int get_siwake_meisai_MaxNo(const QString& dencode);
+// gives 0 with the standard error box "(get_siwake_meisai_MaxNo)".
+Result get_siwake_meisai_MaxNo(const QString& dencode, int& maxNo);
 
 // "0##" and "0####".
 QString LineNumberText(int n);
@@ -56,7 +58,7 @@ struct JournalPattern {
 // scheduled because their day of the month is unusable ("KRCODE KSCODE
 // SINAME" each), for one notice after the load.
 struct VoucherCreation {
-  bool ok = false;
+  Result result;
   int created = 0;
   QStringList skippedPatterns;
 };
@@ -67,17 +69,18 @@ struct VoucherCreation {
 // line for every scheduled pattern of its day; a set without vouchers first
 // gets voucher "00001" on fiscalStart with the opening cash balance. Then
 // refreshes MinDenCode and MaxDenCode. Runs inside the caller's transaction;
-// false after a reported failure (the caller rolls back).
+// a failed result carries the boxes (the caller rolls back).
 VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit);
 
 // The set's first voucher "00001" on fiscalStart, opening and closing with
 // the opening cash balance and rate of the cash account, without pattern
-// lines. Runs inside the caller's transaction; false after the writer's box.
-bool WriteFirstVoucher(const QString& fiscalStart);
+// lines. Runs inside the caller's transaction; a failure carries the
+// writer's box (after get_Kisyuzan's, whose failure reads as zero).
+Result WriteFirstVoucher(const QString& fiscalStart);
 
 // Carries the closing balance of day into the next voucher after it and
 // every later one, so each later day opens where the previous one closed.
-// Runs inside the caller's transaction; false after a reported failure.
-bool CarryDayBalance(const QString& day);
+// Runs inside the caller's transaction.
+Result CarryDayBalance(const QString& day);
 
 }  // namespace quilbo::entry

@@ -5,7 +5,7 @@
 
 namespace quilbo::ledger {
 
-bool UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange change) {
+Result UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange change) {
   try {
     db::Connection& c = db::DbConnection();
     const QString cid = Run().CurrentCID;
@@ -13,20 +13,19 @@ bool UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange chan
     {
       db::Reader r = c.read(
           QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? ORDER BY DENCODE"), {cid, day});
-      if (!r.next()) return true;
+      if (!r.next()) return Result();
       if (change == DayBalanceChange::NewOpening) shift = amount - r.money(0);
     }
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = YDAYZAN + ?, DAYZAN = DAYZAN + ? "
                           "WHERE CID = ? AND DENDAY >= ?"),
            {db::Bind(shift), db::Bind(shift), cid, day});
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("UpdateSiwakeZandaka"));
-    return false;
+    return Result::error(e, QStringLiteral("UpdateSiwakeZandaka"));
   }
 }
 
-bool GetMinMaxSiwakeDenCode() {
+Result GetMinMaxSiwakeDenCode() {
   try {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT MIN(DENCODE), MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {Run().CurrentCID});
@@ -37,10 +36,9 @@ bool GetMinMaxSiwakeDenCode() {
     }
     Run().MinDenCode = low;
     Run().MaxDenCode = high;
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("GetMinMaxSiwakeDenCode"));
-    return false;
+    return Result::error(e, QStringLiteral("GetMinMaxSiwakeDenCode"));
   }
 }
 

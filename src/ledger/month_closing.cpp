@@ -49,21 +49,20 @@ QStringList FiscalMonths(const QString& startYM, const QString& endYM) {
   return months;
 }
 
-bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
+Result UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
   try {
     const QString column = kind == u"Kanjo" ? QStringLiteral("SYORIFLG") : QStringLiteral("SYORIFLGH");
     db::DbConnection().exec(
         QStringLiteral("UPDATE T_TUKISIME SET %1 = ?, SYORIDAY = ? WHERE CID = ? AND DATEYM BETWEEN ? AND ?")
             .arg(column),
         {flag, Today(), Run().CurrentCID, fromYM, toYM});
-    return true;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("UpdateTukiSimebi"));
-    return false;
+    return Result::error(e, QStringLiteral("UpdateTukiSimebi"));
   }
 }
 
-bool SetTukisimeData(const QString& startYM, const QString& endYM) {
+Result SetTukisimeData(const QString& startYM, const QString& endYM) {
   try {
     const QString cid = CurrentSet();
     const QStringList months = FiscalMonths(startYM, endYM);
@@ -76,18 +75,19 @@ bool SetTukisimeData(const QString& startYM, const QString& endYM) {
     const QString today = Today();
     // A month that could not be written leaves the list incomplete: report
     // it, so the caller rolls back instead of committing a year with holes.
-    if (!WriteTukisimeTable(RowValues({cid, openYM, "0", "0", today}), QStringLiteral("T_TUKISIME"))) return false;
+    if (Result r = WriteTukisimeTable(RowValues({cid, openYM, "0", "0", today}), QStringLiteral("T_TUKISIME")); !r)
+      return r;
     for (const QString& ym : months)
-      if (!WriteTukisimeTable(RowValues({cid, ym, "0", "0", today}), QStringLiteral("T_TUKISIME"))) return false;
-    return true;
+      if (Result r = WriteTukisimeTable(RowValues({cid, ym, "0", "0", today}), QStringLiteral("T_TUKISIME")); !r)
+        return r;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("SetTukisimeData"));
-    return false;
+    return Result::error(e, QStringLiteral("SetTukisimeData"));
   }
 }
 
-int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringList& months,
-                        SubAccountTotals subAccounts) {
+Result msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringList& months, int& due,
+                           SubAccountTotals subAccounts) {
   auto fill = [&months](const QStringList& list) {
     months = QStringList();
     const int size = std::max(14, static_cast<int>(list.size()) + 2);
@@ -108,14 +108,16 @@ int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringL
     const QStringList stale = monthsWhere(QStringLiteral(" AND SYORIFLG = '0'"));
     if (!stale.isEmpty()) {
       fill(stale);
-      return 1;
+      due = 1;
+      return Result();
     }
     const bool sameMonth =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIMECHECK WHERE CID = ? AND DATEYM = ?"), {cid, toYM})
             .toLongLong() > 0;
     if (!sameMonth) {
       fill(monthsWhere(QString()));
-      return 1;
+      due = 1;
+      return Result();
     }
     fill({});
     if (subAccounts == SubAccountTotals::Complete &&
@@ -123,14 +125,14 @@ int msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringL
                  {cid, toYM})
                 .toLongLong() > 0)
       months[1] = kNothingToDo;
-    return 0;
+    due = 0;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("msum_check_tukisime"));
-    return -1;
+    return Result::error(e, QStringLiteral("msum_check_tukisime"));
   }
 }
 
-bool SetDayInputData(const QString& startYM, const QString& endYM) {
+Result SetDayInputData(const QString& startYM, const QString& endYM) {
   try {
     const QString cid = CurrentSet();
     const QStringList months = FiscalMonths(startYM, endYM);
@@ -145,19 +147,19 @@ bool SetDayInputData(const QString& startYM, const QString& endYM) {
     // where the year does and has a row for every month.
     if (!stored.isEmpty() && stored.front() == months.front() && stored.back() == months.back() &&
         stored.size() == months.size())
-      return true;
+      return Result();
     c.exec(QStringLiteral("DELETE FROM T_DAY_INPUT WHERE CID = ?"), {cid});
     for (const QString& ym : months)
-      if (!WriteDayInputTable(RowValues({cid, ym, dates::MonthLabel(ym)}), QStringLiteral("T_DAY_INPUT")))
-        return false;
-    return true;
+      if (Result r = WriteDayInputTable(RowValues({cid, ym, dates::MonthLabel(ym)}), QStringLiteral("T_DAY_INPUT"));
+          !r)
+        return r;
+    return Result();
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("SetDayInputData"));
-    return false;
+    return Result::error(e, QStringLiteral("SetDayInputData"));
   }
 }
 
-bool ResetCompanyData() {
+Result ResetCompanyData() {
   QString kisyu, kimatu, nendosu, gkbn;
   try {
     db::Connection& c = db::DbConnection();
@@ -171,19 +173,17 @@ bool ResetCompanyData() {
     }
     RefreshBooksRecordCopy(Run().CurrentCID);
     const BooksRecordCopy copy = ReadBooksRecordCopy();
-    if (!copy.found) return true;
+    if (!copy.found) return Result();
     kisyu = copy.kisyu;
     kimatu = copy.kimatu;
     nendosu = copy.nendosu;
     gkbn = copy.gkbn;
   } catch (const DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("ResetCompanyData"));
-    return false;
+    return Result::error(e, QStringLiteral("ResetCompanyData"));
   }
   Run().PeriodLabel = PeriodLabelOf(gkbn, nendosu, kisyu);
-  if (!SetDayInputData(kisyu.left(7), kimatu.left(7))) return false;
-  if (!SetTukisimeData(kisyu.left(7), kimatu.left(7))) return false;
-  return true;
+  if (Result r = SetDayInputData(kisyu.left(7), kimatu.left(7)); !r) return r;
+  return SetTukisimeData(kisyu.left(7), kimatu.left(7));
 }
 
 }  // namespace quilbo::ledger

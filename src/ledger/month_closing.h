@@ -1,9 +1,12 @@
 #pragma once
 // Month-closing state of the current set: which months' totals are stale,
 // the fiscal month list, and the working copy of the current books record.
-// None of these opens a transaction; the caller's covers them.
+// None of these opens a transaction; the caller's covers them. A failure
+// returns the standard error box naming the procedure that failed.
 #include <QString>
 #include <QStringList>
+
+#include "platform/db/result.h"
 
 namespace quilbo::ledger {
 
@@ -14,23 +17,24 @@ enum class SubAccountTotals { Leave, Complete };
 
 // Sets SYORIFLG (kind "Kanjo") or SYORIFLGH (any other kind) to flag, and
 // SYORIDAY to today, on the current set's months fromYM..toYM.
-bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM);
+Result UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM);
 // Rebuilds the current set's month-closing rows (the opening month and every
-// fiscal month) and its check month (back to the opening month). False when
+// fiscal month) and its check month (back to the opening month). Failed when
 // any row could not be written, so the caller rolls back a partial list.
-bool SetTukisimeData(const QString& startYM, const QString& endYM);
-// The months msum_main must rebuild up to toYM: 1 with months[1..], 0 when
-// none (months[1] = "没有处理" when sub-account totals are to be completed
-// and only they need completing), -1 after a failure. months is resized to 14 entries, or more
-// when a 13-month year needs them; the entry after the last month is empty.
-int msum_check_tukisime(const QString& fromYM, const QString& toYM, QStringList& months,
-                        SubAccountTotals subAccounts = SubAccountTotals::Leave);
+Result SetTukisimeData(const QString& startYM, const QString& endYM);
+// The months msum_main must rebuild up to toYM: due 1 with months[1..], 0
+// when none (months[1] = "没有处理" when sub-account totals are to be
+// completed and only they need completing); due is untouched after a
+// failure. months is resized to 14 entries, or more when a 13-month year
+// needs them; the entry after the last month is empty.
+Result msum_check_tukisime(const QString& fromYM, const QString& toYM, QStringList& months, int& due,
+                           SubAccountTotals subAccounts = SubAccountTotals::Leave);
 // Makes the current set's fiscal month list match startYM..endYM; the list
 // is rebuilt when its first month, its last month or its length differs.
-// False when any row could not be written.
-bool SetDayInputData(const QString& startYM, const QString& endYM);
+// Failed when any row could not be written.
+Result SetDayInputData(const QString& startYM, const QString& endYM);
 // WK_COMPANY, PeriodLabel and both month lists follow the current set.
-bool ResetCompanyData();
+Result ResetCompanyData();
 
 // The fiscal months from startYM through endYM in order: at least startYM,
 // at most 13 (a year that starts mid-month touches 13 month keys). Empty

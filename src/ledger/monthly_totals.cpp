@@ -8,7 +8,6 @@
 
 #include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
-#include "ledger/notices.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -122,21 +121,20 @@ void WritePairMonth(const QString& openYM, const QString& ym, Side side, const s
 // Runs one named step: its database errors end it with the standard error
 // box naming it.
 template <typename Body>
-bool Step(const char* name, Body body) {
+Result Step(const char* name, Body body) {
   try {
     body();
-    return true;
+    return Result();
   } catch (const DbError& e) {
     // SQLite refuses a sum beyond 64 bits; the saves keep the totals far
     // inside that, so only books stored by other means get here.
     if (e.text().contains(QStringLiteral("integer overflow")))
-      db::ReportStandardError(-1, OutOfRangeText(QStringLiteral("月次合计"), Money::totalLimit()), QString::fromLatin1(name));
-    else
-      db::ReportStandardError(e, QString::fromLatin1(name));
-    return false;
+      return Result::error(kOwnError, OutOfRangeText(QStringLiteral("月次合计"), Money::totalLimit()),
+                           QString::fromLatin1(name));
+    return Result::error(e, QString::fromLatin1(name));
   } catch (const MoneyOverflow&) {
-    db::ReportStandardError(-1, OutOfRangeText(QStringLiteral("月次合计"), Money::totalLimit()), QString::fromLatin1(name));
-    return false;
+    return Result::error(kOwnError, OutOfRangeText(QStringLiteral("月次合计"), Money::totalLimit()),
+                         QString::fromLatin1(name));
   }
 }
 
@@ -217,7 +215,7 @@ Totals AccountRow(const QString& account, const QString& ym) {
 
 }  // namespace
 
-bool msum_to_tukikanjo(const QString& openYM, const QString& ym, const QString& koField, const QString& kinField) {
+Result msum_to_tukikanjo(const QString& openYM, const QString& ym, const QString& koField, const QString& kinField) {
   return Step("msum_to_tukikanjo", [&] {
     const auto side = SideOf(koField, kinField);
     if (!side) throw BadField(koField);
@@ -225,7 +223,7 @@ bool msum_to_tukikanjo(const QString& openYM, const QString& ym, const QString& 
   });
 }
 
-bool msum_to_tukihojo(const QString& openYM, const QString& ym, const QString& koField, const QString& hoField,
+Result msum_to_tukihojo(const QString& openYM, const QString& ym, const QString& koField, const QString& hoField,
                       const QString& kinField) {
   return Step("msum_to_tukihojo", [&] {
     const auto side = SideOf(koField, kinField);
@@ -234,16 +232,16 @@ bool msum_to_tukihojo(const QString& openYM, const QString& ym, const QString& k
   });
 }
 
-bool msum_update_tukikanjo(const QString& ym) {
+Result msum_update_tukikanjo(const QString& ym) {
   return Step("msum_update_tukikanjo", [&] { UpdateCumulative(ym, false, true); });
 }
-bool msum_update_tukihojo(const QString& ym) {
+Result msum_update_tukihojo(const QString& ym) {
   return Step("msum_update_tukihojo", [&] { UpdateCumulative(ym, true, true); });
 }
-bool msum_update_tukikanjo0(const QString& ym) {
+Result msum_update_tukikanjo0(const QString& ym) {
   return Step("msum_update_tukikanjo0", [&] { UpdateCumulative(ym, false, false); });
 }
-bool msum_update_tukihojo0(const QString& ym) {
+Result msum_update_tukihojo0(const QString& ym) {
   return Step("msum_update_tukihojo0", [&] { UpdateCumulative(ym, true, false); });
 }
 
@@ -263,8 +261,8 @@ bool msum_new_tukihojo(const SubAccountOpening& record, const QString& openYM) {
                             QStringLiteral("T_TUKIHOJO"));
 }
 
-bool msum_new_tukidata(const QString& openYM) {
-  const bool opened = Step("msum_new_tukidata", [&] {
+Result msum_new_tukidata(const QString& openYM) {
+  Result opened = Step("msum_new_tukidata", [&] {
     std::vector<AccountOpening> accounts;
     {
       db::Reader r = Db().read(QStringLiteral(
@@ -288,8 +286,8 @@ bool msum_new_tukidata(const QString& openYM) {
     for (const auto& s : subAccounts)
       if (!msum_new_tukihojo(s, openYM)) throw refused;
   });
-  if (!opened) return false;
-  if (!msum_syukei(openYM, openYM)) return false;
+  if (!opened) return opened;
+  if (Result r = msum_syukei(openYM, openYM); !r) return r;
   return Step("msum_new_tukidata", [&] {
     // Every account and pair that has totals in any month gets an opening
     // row, so that its cumulative totals start from one.
@@ -315,7 +313,7 @@ bool msum_new_tukidata(const QString& openYM) {
   });
 }
 
-bool msum_syukei(const QString& fromYM, const QString& toYM) {
+Result msum_syukei(const QString& fromYM, const QString& toYM) {
   return Step("msum_syukei", [&] {
     const bool opening = IsOpeningMonth(toYM);
     // Phase 1: posting accounts into their summary account.
@@ -370,7 +368,7 @@ bool msum_syukei(const QString& fromYM, const QString& toYM) {
   });
 }
 
-bool msum_misyobunrieki(const QString& openYM, const QString& toYM) {
+Result msum_misyobunrieki(const QString& openYM, const QString& toYM) {
   return Step("msum_misyobunrieki", [&] {
     struct AssetRow {
       QString ym;
@@ -405,7 +403,7 @@ bool msum_misyobunrieki(const QString& openYM, const QString& toYM) {
   });
 }
 
-bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts) {
+Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts) {
   const QString openYM = fromYM.left(4) + QStringLiteral("/00");
   const bool subLedger = subAccounts == SubAccountTotals::Complete;
   try {
@@ -415,15 +413,15 @@ bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subA
     db::Savepoint run(Db(), QStringLiteral("msum_main"));
 
     QStringList months;
-    const int r = msum_check_tukisime(fromYM, toYM, months, subAccounts);
-    if (r == -1) return false;
-    if (r == 0) {
+    int due = 0;
+    if (Result r = msum_check_tukisime(fromYM, toYM, months, due, subAccounts); !r) return r;
+    if (due == 0) {
       if (months.value(1) == kNothingToDo && subLedger) {
-        if (!msum_update_tukihojo(toYM)) return false;
-        if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM)) return false;
+        if (Result r = msum_update_tukihojo(toYM); !r) return r;
+        if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM); !r) return r;
       }
       run.release();
-      return true;
+      return Result();
     }
 
     QStringList rebuilt;
@@ -432,24 +430,25 @@ bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subA
       Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
       Db().exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
       if (IsOpeningMonth(m)) {
-        if (!msum_new_tukidata(m)) return false;
+        if (Result r = msum_new_tukidata(m); !r) return r;
       } else {
         // Each side's lines are read once and feed both tables.
         std::vector<LineGroup> debit, credit;
-        const bool collected = Step("msum_to_tukikanjo", [&] {
+        Result collected = Step("msum_to_tukikanjo", [&] {
           debit = CollectSide(m, Side::Debit);
           WriteAccountMonth(openYM, m, Side::Debit, debit);
           credit = CollectSide(m, Side::Credit);
           WriteAccountMonth(openYM, m, Side::Credit, credit);
         });
-        if (!collected) return false;
-        const bool paired = Step("msum_to_tukihojo", [&] {
+        if (!collected) return collected;
+        Result paired = Step("msum_to_tukihojo", [&] {
           WritePairMonth(openYM, m, Side::Debit, debit);
           WritePairMonth(openYM, m, Side::Credit, credit);
         });
-        if (!paired) return false;
+        if (!paired) return paired;
         if (m != toYM) {
-          if (!msum_update_tukikanjo0(m) || !msum_update_tukihojo0(m)) return false;
+          if (Result r = msum_update_tukikanjo0(m); !r) return r;
+          if (Result r = msum_update_tukihojo0(m); !r) return r;
         }
       }
       rebuilt << m;
@@ -473,7 +472,8 @@ bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subA
       }
       for (const QString& m : later) {
         if (m == toYM || rebuilt.contains(m) || IsOpeningMonth(m)) continue;
-        if (!msum_update_tukikanjo0(m) || !msum_update_tukihojo0(m)) return false;
+        if (Result r = msum_update_tukikanjo0(m); !r) return r;
+        if (Result r = msum_update_tukihojo0(m); !r) return r;
       }
     }
 
@@ -481,16 +481,16 @@ bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subA
                              "(SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '1' AND SIYOU = 'Y')"),
               {Cid(), openYM});
     if (fromYM != toYM) {
-      if (!msum_syukei(fromYM, dates::AddMonthsToMonth(toYM, -1))) return false;
+      if (Result r = msum_syukei(fromYM, dates::AddMonthsToMonth(toYM, -1)); !r) return r;
     }
-    if (!msum_syukei(toYM, toYM)) return false;
-    if (!msum_misyobunrieki(openYM, toYM)) return false;
-    if (!msum_update_tukikanjo(toYM)) return false;
+    if (Result r = msum_syukei(toYM, toYM); !r) return r;
+    if (Result r = msum_misyobunrieki(openYM, toYM); !r) return r;
+    if (Result r = msum_update_tukikanjo(toYM); !r) return r;
     if (subLedger) {
-      if (!msum_update_tukihojo(toYM)) return false;
-      if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM)) return false;
+      if (Result r = msum_update_tukihojo(toYM); !r) return r;
+      if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     } else {
-      if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM)) return false;
+      if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
     }
     // Rows without any amount after the opening month are dropped; a row
     // whose amounts merely add up to 0 (a negative opening balance against
@@ -499,12 +499,13 @@ bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subA
                              "KSTOTAL = 0 AND KRRUI = 0 AND KSRUI = 0 AND KANKOCODE NOT IN ('152', '348', '353')"),
               {Cid(), openYM});
     Db().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"), {toYM, Cid()});
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM)) return false;
+    if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();
-    return true;
+    return Result();
   } catch (const DbError&) {
-    ShowPlainNotice(kMainFailed);
-    return false;
+    Result failed;
+    failed.addMessage(kMainFailed);
+    return failed;
   }
 }
 

@@ -8,13 +8,13 @@
 // its own (the year-end runs it inside its transaction) but works inside a
 // savepoint: a run that fails leaves the totals, the month-closing flags and
 // the check month exactly as they were before it started, so the next call
-// does the whole work again. Each step reports its own failure with the
-// standard error box naming it and returns false; msum_main then returns
-// false. Failures of msum_main's own statements show the plain notice
-// "月次总计出现异常。".
+// does the whole work again. A failed step returns the standard error box
+// naming it, and msum_main returns that step's Result. A failure of
+// msum_main's own statements returns the plain notice "月次总计出现异常。".
 #include <QString>
 
 #include "ledger/month_closing.h"
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::ledger {
@@ -23,28 +23,28 @@ namespace quilbo::ledger {
 // is the first fiscal month; the opening month is its year followed by
 // "/00". SubAccountTotals::Complete (the sub-ledger, the year-end) also
 // completes the sub-account cumulative totals at toYM.
-bool msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts = SubAccountTotals::Leave);
+Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts = SubAccountTotals::Leave);
 
 // ---- The steps of msum_main, in the order it runs them. ----
 
 // Collects month ym of the journal lines into T_TUKIKAN for one side:
 // koField "KRKOCODE" with kinField "KRKIN", or "KSKOCODE" with "KSKIN". Each
 // account gets an all-zero opening row when it has none.
-bool msum_to_tukikanjo(const QString& openYM, const QString& ym, const QString& koField, const QString& kinField);
+Result msum_to_tukikanjo(const QString& openYM, const QString& ym, const QString& koField, const QString& kinField);
 // The same into T_TUKIHOJO per account and sub-account (hoField "KRHOKOCODE"
 // or "KSHOKOCODE"); lines without an account or sub-account on that side are
 // left out.
-bool msum_to_tukihojo(const QString& openYM, const QString& ym, const QString& koField, const QString& hoField,
+Result msum_to_tukihojo(const QString& openYM, const QString& ym, const QString& koField, const QString& hoField,
                       const QString& kinField);
 
 // Cumulative totals at ym: KRRUI/KSRUI = the sums of KRTOTAL/KSTOTAL of the
 // same account (or pair) up to ym, the opening month included. The plain
 // members insert a missing row at ym with zero month totals; the members
 // ending in 0 only update rows that exist.
-bool msum_update_tukikanjo(const QString& ym);
-bool msum_update_tukihojo(const QString& ym);
-bool msum_update_tukikanjo0(const QString& ym);
-bool msum_update_tukihojo0(const QString& ym);
+Result msum_update_tukikanjo(const QString& ym);
+Result msum_update_tukihojo(const QString& ym);
+Result msum_update_tukikanjo0(const QString& ym);
+Result msum_update_tukihojo0(const QString& ym);
 
 // Opening-month rows from the opening balances, on the account's own side
 // (TAIKBN "0" debit, else credit).
@@ -59,17 +59,17 @@ struct SubAccountOpening {
   QString taikbn;  // the owning account's side
   Money kisyuzan;
 };
-bool msum_new_tukidata(const QString& openYM);
+Result msum_new_tukidata(const QString& openYM);
 // One opening row each; true when inserted. Errors reach the caller.
 bool msum_new_tukikanjo(const AccountOpening& record, const QString& openYM);
 bool msum_new_tukihojo(const SubAccountOpening& record, const QString& openYM);
 
 // Rolls the month totals of fromYM..toYM up into the summary accounts' rows
 // at toYM.
-bool msum_syukei(const QString& fromYM, const QString& toYM);
+Result msum_syukei(const QString& fromYM, const QString& toYM);
 // The rows of 353 (undistributed profit), 348 (profit of the period) and
 // the opening row of 171, from the balance-sheet totals 113 and 176, for
 // every month at which 113 has a row between openYM and toYM.
-bool msum_misyobunrieki(const QString& openYM, const QString& toYM);
+Result msum_misyobunrieki(const QString& openYM, const QString& toYM);
 
 }  // namespace quilbo::ledger

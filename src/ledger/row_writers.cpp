@@ -134,25 +134,24 @@ QString InsertStatement(const schema::Table& t) {
 
 // Runs the insert with the layout's failure behaviour.
 template <typename BuildParams>
-bool Insert(const WriterLayout& layout, const QString& table, BuildParams build) {
+Result Insert(const WriterLayout& layout, const QString& table, BuildParams build) {
   try {
     const schema::Table& t = ServedTable(layout, table);
     const QVariantList params = build(t);
     db::Connection& c = db::DbConnection();
     if (layout.clearsTable) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
     c.exec(InsertStatement(t), params);
-    return true;
+    return Result();
   } catch (const DbError& e) {
     if (layout.silent) {
-      if (e.isDuplicateKey()) return false;
+      if (e.isDuplicateKey()) return Result::failed();
       throw;
     }
-    db::ReportStandardError(e, layout.member);
-    return false;
+    return Result::error(e, layout.member);
   }
 }
 
-bool WriteNamed(const char* member, const QStringList& values, const QString& table) {
+Result WriteNamed(const char* member, const QStringList& values, const QString& table) {
   return WriteRow(*FindWriterLayout(QString::fromLatin1(member)), values, table);
 }
 
@@ -179,7 +178,7 @@ const WriterLayout* FindWriterLayout(const QString& member) {
   return nullptr;
 }
 
-bool WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table) {
+Result WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table) {
   return Insert(layout, table, [&](const schema::Table& t) {
     const int n = layout.columnCount();
     if (values.size() < n + 1) throw DbError(kSubscriptOutOfRange, QStringLiteral("下标越界"));
@@ -190,7 +189,7 @@ bool WriteRow(const WriterLayout& layout, const QStringList& values, const QStri
   });
 }
 
-bool WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table) {
+Result WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table) {
   return Insert(layout, table, [&](const schema::Table&) {
     const int n = layout.columnCount();
     if (amounts.size() < n + 1) throw DbError(kSubscriptOutOfRange, QStringLiteral("下标越界"));
@@ -203,28 +202,28 @@ bool WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, con
   });
 }
 
-bool WriteCompanyTable(const QStringList& v, const QString& t) { return WriteNamed("WriteCompanyTable", v, t); }
-bool WriteKisyuzanTable(const QStringList& v, const QString& t) { return WriteNamed("WriteKisyuzanTable", v, t); }
-bool WriteKanjoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteKanjoTable", v, t); }
-bool WriteBKanjoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteBKanjoTable", v, t); }
-bool WriteHojoKamokuTable(const QStringList& v, const QString& t) { return WriteNamed("WriteHojoKamokuTable", v, t); }
-bool WriteDayInputTable(const QStringList& v, const QString& t) { return WriteNamed("WriteDayInputTable", v, t); }
-bool WritePrintKomokuTable(const QStringList& v, const QString& t) { return WriteNamed("WritePrintKomokuTable", v, t); }
-bool WriteSiwakeTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiwakeTable", v, t); }
-bool WriteTotalMeisaiTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTotalMeisaiTable", v, t); }
-bool WriteTukihojoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTukihojoTable", v, t); }
-bool WriteTukikanTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTukikanTable", v, t); }
-bool WriteSiMeisaiTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiMeisaiTable", v, t); }
-bool WriteSiallOutTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiallOutTable", v, t); }
-bool WriteSkanmtOutTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSkanmtOutTable", v, t); }
-bool WriteSkansubmtOutTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSkansubmtOutTable", v, t); }
-bool WriteSiPatternTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiPatternTable", v, t); }
-bool WriteTekiyoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTekiyoTable", v, t); }
-bool WriteTukisimeTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTukisimeTable", v, t); }
-bool WriteDayToranTable(const QStringList& v, const QString& t) { return WriteNamed("WriteDayToranTable", v, t); }
-bool WriteBKesansyoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteBKesansyoTable", v, t); }
+Result WriteCompanyTable(const QStringList& v, const QString& t) { return WriteNamed("WriteCompanyTable", v, t); }
+Result WriteKisyuzanTable(const QStringList& v, const QString& t) { return WriteNamed("WriteKisyuzanTable", v, t); }
+Result WriteKanjoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteKanjoTable", v, t); }
+Result WriteBKanjoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteBKanjoTable", v, t); }
+Result WriteHojoKamokuTable(const QStringList& v, const QString& t) { return WriteNamed("WriteHojoKamokuTable", v, t); }
+Result WriteDayInputTable(const QStringList& v, const QString& t) { return WriteNamed("WriteDayInputTable", v, t); }
+Result WritePrintKomokuTable(const QStringList& v, const QString& t) { return WriteNamed("WritePrintKomokuTable", v, t); }
+Result WriteSiwakeTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiwakeTable", v, t); }
+Result WriteTotalMeisaiTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTotalMeisaiTable", v, t); }
+bool WriteTukihojoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTukihojoTable", v, t).ok(); }
+bool WriteTukikanTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTukikanTable", v, t).ok(); }
+Result WriteSiMeisaiTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiMeisaiTable", v, t); }
+Result WriteSiallOutTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiallOutTable", v, t); }
+Result WriteSkanmtOutTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSkanmtOutTable", v, t); }
+Result WriteSkansubmtOutTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSkansubmtOutTable", v, t); }
+Result WriteSiPatternTable(const QStringList& v, const QString& t) { return WriteNamed("WriteSiPatternTable", v, t); }
+Result WriteTekiyoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTekiyoTable", v, t); }
+Result WriteTukisimeTable(const QStringList& v, const QString& t) { return WriteNamed("WriteTukisimeTable", v, t); }
+bool WriteDayToranTable(const QStringList& v, const QString& t) { return WriteNamed("WriteDayToranTable", v, t).ok(); }
+Result WriteBKesansyoTable(const QStringList& v, const QString& t) { return WriteNamed("WriteBKesansyoTable", v, t); }
 
-bool WriteKesansyoTable(const QList<Money>& amounts, const QString& table) {
+Result WriteKesansyoTable(const QList<Money>& amounts, const QString& table) {
   return WriteAmountRow(*FindWriterLayout(QStringLiteral("WriteKesansyoTable")), amounts, table);
 }
 

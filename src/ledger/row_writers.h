@@ -23,8 +23,9 @@
 //   rates as ten-thousandths, whole numbers as integers.
 //
 // Results:
-//   Message writers: true when the row was inserted; after any failure the
-//   standard error box naming the writer ("(WriteSiMeisaiTable)") and false.
+//   Message writers: success when the row was inserted; after any failure a
+//   failed Result with the standard error box naming the writer
+//   ("(WriteSiMeisaiTable)").
 //   Silent writers (WriteDayToranTable, WriteTukikanTable,
 //   WriteTukihojoTable): true when the row was inserted; false, without a
 //   box and with nothing changed, only when the table's key already holds
@@ -40,6 +41,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::ledger {
@@ -66,30 +68,31 @@ const std::vector<WriterLayout>& WriterLayouts();
 const WriterLayout* FindWriterLayout(const QString& member);
 
 // The generic writer behind every member: the named layout's conversions and
-// failure behaviour. amounts is used by layouts of kind A only.
-bool WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table);
-bool WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table);
+// failure behaviour (a silent layout's existing key: failed, without a box).
+// amounts is used by layouts of kind A only.
+Result WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table);
+Result WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table);
 
-bool WriteCompanyTable(const QStringList& values, const QString& table);       // 27
-bool WriteKisyuzanTable(const QStringList& values, const QString& table);      // 11
-bool WriteKanjoTable(const QStringList& values, const QString& table);         // 24
-bool WriteBKanjoTable(const QStringList& values, const QString& table);        // 25
-bool WriteHojoKamokuTable(const QStringList& values, const QString& table);    // 6
-bool WriteDayInputTable(const QStringList& values, const QString& table);      // 3
-bool WritePrintKomokuTable(const QStringList& values, const QString& table);   // 9, after clearing the table
-bool WriteSiwakeTable(const QStringList& values, const QString& table);        // 9
-bool WriteTotalMeisaiTable(const QStringList& values, const QString& table);   // 12
-bool WriteTukihojoTable(const QStringList& values, const QString& table);      // 8, silent
-bool WriteTukikanTable(const QStringList& values, const QString& table);       // 7, silent
-bool WriteSiMeisaiTable(const QStringList& values, const QString& table);      // 31
-bool WriteSiallOutTable(const QStringList& values, const QString& table);      // 24
-bool WriteSkanmtOutTable(const QStringList& values, const QString& table);     // 15
-bool WriteSkansubmtOutTable(const QStringList& values, const QString& table);  // 17
-bool WriteSiPatternTable(const QStringList& values, const QString& table);     // 7
-bool WriteTekiyoTable(const QStringList& values, const QString& table);        // 3
-bool WriteTukisimeTable(const QStringList& values, const QString& table);      // 5
-bool WriteDayToranTable(const QStringList& values, const QString& table);      // 35, silent
-bool WriteKesansyoTable(const QList<Money>& amounts, const QString& table);    // 88 amounts
-bool WriteBKesansyoTable(const QStringList& values, const QString& table);     // 66
+Result WriteCompanyTable(const QStringList& values, const QString& table);       // 27
+Result WriteKisyuzanTable(const QStringList& values, const QString& table);      // 11
+Result WriteKanjoTable(const QStringList& values, const QString& table);         // 24
+Result WriteBKanjoTable(const QStringList& values, const QString& table);        // 25
+Result WriteHojoKamokuTable(const QStringList& values, const QString& table);    // 6
+Result WriteDayInputTable(const QStringList& values, const QString& table);      // 3
+Result WritePrintKomokuTable(const QStringList& values, const QString& table);   // 9, after clearing the table
+Result WriteSiwakeTable(const QStringList& values, const QString& table);        // 9
+Result WriteTotalMeisaiTable(const QStringList& values, const QString& table);   // 12
+bool WriteTukihojoTable(const QStringList& values, const QString& table);        // 8, silent
+bool WriteTukikanTable(const QStringList& values, const QString& table);         // 7, silent
+Result WriteSiMeisaiTable(const QStringList& values, const QString& table);      // 31
+Result WriteSiallOutTable(const QStringList& values, const QString& table);      // 24
+Result WriteSkanmtOutTable(const QStringList& values, const QString& table);     // 15
+Result WriteSkansubmtOutTable(const QStringList& values, const QString& table);  // 17
+Result WriteSiPatternTable(const QStringList& values, const QString& table);     // 7
+Result WriteTekiyoTable(const QStringList& values, const QString& table);        // 3
+Result WriteTukisimeTable(const QStringList& values, const QString& table);      // 5
+bool WriteDayToranTable(const QStringList& values, const QString& table);        // 35, silent
+Result WriteKesansyoTable(const QList<Money>& amounts, const QString& table);    // 88 amounts
+Result WriteBKesansyoTable(const QStringList& values, const QString& table);     // 66
 
 }  // namespace quilbo::ledger

@@ -56,6 +56,8 @@ RowWriter RowWriterFor(int seqNo) {
 
 Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state,
                         const QByteArray& checkedSum) {
+  // A refused row's box comes before the refusal of the file.
+  Result written;
   try {
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)
       throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
@@ -66,9 +68,10 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     QStringList fields;
     while (reader.next(fields)) {
       if (!writer) continue;
-      if (!ledger::WriteRow(*writer, ledger::RowValues(fields), t.name)) {
+      if (Result r = ledger::WriteRow(*writer, ledger::RowValues(fields), t.name); !r) {
         // A silent writer refuses only a key that already holds a row; the
-        // others have shown their own box.
+        // others carry their own box.
+        written = r.markPassedOn();
         if (writer->silent) reader.reject(QStringLiteral("与已有的记录重复。"));
         reader.reject(QStringLiteral("记录无法写入表“%1”。").arg(t.name));
       }
@@ -76,7 +79,7 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     }
     return {};
   } catch (const RecordFileError& e) {
-    return Result::error(kOwnError, e.message(), kProcedure);
+    return written.addError(kOwnError, e.message(), kProcedure);
   } catch (const db::DbError& e) {
     return Result::error(e, kProcedure);
   }

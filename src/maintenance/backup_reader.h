@@ -14,7 +14,7 @@ namespace quilbo::maintenance {
 
 // The row writer of a catalogue SEQNO (rows n and n + 11 share one for n from
 // 2 to 11; 1, 12 and 23 have their own); an empty function outside 1 to 23.
-using RowWriter = std::function<bool(const QStringList& values, const QString& table)>;
+using RowWriter = std::function<Result(const QStringList& values, const QString& table)>;
 RowWriter RowWriterFor(int seqNo);
 // The member name of that writer ("WriteSiMeisaiTable"), or the empty text.
 QString WriterNameFor(int seqNo);
@@ -33,8 +33,8 @@ struct BooksRecordState {
 // An empty file writes nothing. Succeeds when every record was written; a
 // fault of the file, a refused record or a database error gives the standard
 // error box naming "(write_data_to_table)" (the message names the file, the
-// line and the reason). A row writer that refuses a record has shown its own
-// box before. With checkedSum (hex SHA-256), a file not holding those bytes
+// line and the reason), after the box of a row writer that refused a record
+// (marked passed on). With checkedSum (hex SHA-256), a file not holding those bytes
 // fails as a fault of the file once it is read (the caller rolls back).
 Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount,
                       BooksRecordState* state = nullptr, const QByteArray& checkedSum = {});

@@ -32,15 +32,18 @@ QString FilePath(const QString& folder, const QString& textName) {
   return FileInFolder(folder, textName + QStringLiteral(".txt"));
 }
 
-// A fault already reported by the routine that found it (a row writer's own
-// box, UpdateTukiSimebi's box): the import only rolls back.
-struct Reported {};
+// A fault whose box the routine that found it gives (UpdateTukiSimebi's):
+// the import rolls back and passes it on.
+struct Reported {
+  Result result;
+};
 
 struct ImportState {
   const CharacterCodec* codec = nullptr;
   CharacterList list = CharacterList::Japanese;
   QString cid;
   bool convert = false;           // KANCNG "1"
+  Result passedOn;                // a refused row's box, shown before the refusal
   Rate chartRate;                 // the opening balances' rate (file T_008)
   std::vector<Rate> rates;        // each voucher's rate by voucher number
   QString carriedClosing;         // closing balance carried between vouchers
@@ -160,7 +163,10 @@ class RecordConverter {
   void write() {
     const RowWriter writer = RowWriterFor(row_.seqNo);
     if (!writer) return;
-    if (!writer(ledger::RowValues(*f_), t_.name)) refuse(QStringLiteral("无法写入表“%1”。").arg(t_.name));
+    if (Result r = writer(ledger::RowValues(*f_), t_.name); !r) {
+      s_.passedOn = r.markPassedOn();
+      refuse(QStringLiteral("无法写入表“%1”。").arg(t_.name));
+    }
   }
 
   // A chart row of the files that the receiving chart lacks: listed when it
@@ -298,8 +304,10 @@ class RecordConverter {
       }
     }
     const RowWriter writer = RowWriterFor(row_.seqNo);
-    if (!writer(ledger::RowValues(*f_), t_.name))
+    if (Result r = writer(ledger::RowValues(*f_), t_.name); !r) {
+      s_.passedOn = r.markPassedOn();
       refuse(QStringLiteral("科目“%1”的 %2 月日计金额重复。").arg(field(2), field(3)));
+    }
   }
 
   ImportState& s_;
@@ -397,10 +405,10 @@ QString ImportNotice(const ImportOutcome& outcome) {
 Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome,
                           const UncheckedQuestion& askUnchecked) {
   QString procedure = QStringLiteral("cmdConverter_Click");
+  ImportState s;
   try {
     db::Connection& c = db::DbConnection();
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
-    ImportState s;
     s.codec = &codec;
     s.list = list;
     s.cid = Run().CurrentCID;
@@ -459,8 +467,10 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     // the year it holds, as after a restore.
     if (Result stored = StoreArchivedYearVector(); !stored) return stored;
     // Every month of the imported year is recalculated on the next request.
-    if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate)))
-      throw Reported{};
+    if (Result marked =
+            MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate));
+        !marked)
+      throw Reported{marked};
     ledger::RequireSetAmounts(c, s.cid);
     tx.commit();
 
@@ -468,10 +478,11 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     Run().NowYearLoaded = true;
     if (outcome) *outcome = s.outcome;
     return {};
-  } catch (const Reported&) {
-    return Result::failed();
+  } catch (const Reported& reported) {
+    return reported.result;
   } catch (const RecordFileError& e) {
-    return Result::error(kOwnError, e.message(), procedure);
+    Result failed = s.passedOn;
+    return failed.addError(kOwnError, e.message(), procedure);
   } catch (const db::DbError& e) {
     return Result::error(e, procedure);
   }

@@ -517,7 +517,8 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       while (reader.next(f)) {
         if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
         if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
-        if (!ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))) return result;
+        if (!result.failure.add(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))))
+          return result;
       }
     }
     c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
@@ -527,7 +528,8 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       QSet<QString> keys;
       while (reader.next(f)) {
         if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
-        if (!ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))) return result;
+        if (!result.failure.add(ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))))
+          return result;
       }
     }
 
@@ -566,15 +568,20 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     }
     // SetNewRec: a set without vouchers gets its first one as the day sheet
     // makes it, on the fiscal start with the opening cash.
-    if (!staged.isEmpty() && ctx.voucherDays.isEmpty() && !entry::WriteFirstVoucher(ctx.kisyu)) {
-      result.failure = Result::error(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
-      return result;
+    if (!staged.isEmpty() && ctx.voucherDays.isEmpty()) {
+      const Result first = entry::WriteFirstVoucher(ctx.kisyu);
+      result.failure.addGoingOn(first);
+      if (!first) {
+        result.failure.addError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
+        return result;
+      }
     }
     for (const QStringList& v : staged)
-      if (!ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))) return result;
+      if (!result.failure.add(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))))
+        return result;
 
     RebuildDays(c, months, ctx.cashAccount);
-    if (!ledger::ResetCompanyData()) return result;
+    if (!result.failure.add(ledger::ResetCompanyData())) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
     transaction.commit();
     result.imported = true;
@@ -582,7 +589,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
     result.refusalTitle = QStringLiteral("Quilbo");
   } catch (const db::DbError& e) {
-    result.failure = Result::error(e, kImportProcedure);
+    result.failure.addError(e, kImportProcedure);
   }
   return result;
 }

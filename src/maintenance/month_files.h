@@ -80,8 +80,8 @@ struct ImportResult {
   // for an empty file.
   QString refusal;
   QString refusalTitle;
-  // Any other failure: the standard error box to show (none after a row
-  // writer's or the month closing's own box).
+  // Any other failure: the boxes to show (a row writer's or the month
+  // closing's own, or the standard error box of the import).
   Result failure;
 };
 

@@ -283,13 +283,15 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
   return {};
 }
 
-bool MarkYearStale(const QString& fromYM, const QString& toYM) {
-  if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM)) return false;
-  if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM)) return false;
+Result MarkYearStale(const QString& fromYM, const QString& toYM) {
+  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM); !r)
+    return r.markPassedOn();
+  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM); !r)
+    return r.markPassedOn();
   db::Connection& c = db::DbConnection();
   c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {Run().CurrentCID});
   c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {Run().CurrentCID});
-  return true;
+  return {};
 }
 
 Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked) {
@@ -311,8 +313,9 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
     if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
       return failed(replaced);
     if (Result stored = StoreArchivedYearVector(); !stored) return failed(stored);
-    if (!MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate)))
-      return failed(Result::failed());
+    if (Result marked = MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
+        !marked)
+      return failed(marked);
     ledger::RequireSetAmounts(c, Run().CurrentCID);
     tx.commit();
     return {};

@@ -86,16 +86,16 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
 
 // Every month from fromYM (the year's opening month 'yyyy/00') to toYM marked
 // for recomputation, for accounts and sub-accounts, and the current set's
-// monthly totals (T_TUKIKAN, T_TUKIHOJO) deleted. False when a mark failed
-// (after UpdateTukiSimebi's box); the deletes throw db::DbError.
-bool MarkYearStale(const QString& fromYM, const QString& toYM);
+// monthly totals (T_TUKIKAN, T_TUKIHOJO) deleted. A failed mark carries
+// UpdateTukiSimebi's box, marked passed on; the deletes throw db::DbError.
+Result MarkYearStale(const QString& fromYM, const QString& toYM);
 
 // The restore proper, after the checks: in one transaction, deletes the
 // set's rows of every catalogued table (all of T_KANJO) and reads its file
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
 // of the restored year stale and empties the set's monthly totals. Succeeds
 // after the commit. On a failure everything is rolled back; the result
-// carries the failing file's box (a month mark that failed has shown its own),
+// carries the failing file's box (a month mark that failed, its own),
 // an unexpected error the standard error box naming "(cmdLoalBack_Click)";
 // a file another program holds, Result::databaseInUse. With checked
 // (CheckBackupFolder's), a file no longer holding the bytes checked fails the

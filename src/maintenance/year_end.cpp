@@ -20,23 +20,23 @@ namespace {
 db::Connection& Db() { return db::DbConnection(); }
 QString Cid() { return Run().CurrentCID; }
 
-// A step that failed: its boxes (none when it is a routine of a lower
-// library that has shown its own); the operation then adds its standard
-// error box (PassOn).
+// A step that failed: its boxes (those of a routine of a lower library
+// marked passed on); the operation then adds its standard error box
+// (PassOn).
 struct StepFailed {
   Result result;
 };
 
 // The box a procedure adds after a failed step's boxes: the chain stays
 // (each procedure names itself), but never as a box without text. With no
-// error pending it passes on the failure it ends with, the first one that
-// has a text, or, when a lower routine has shown its own box, says that
-// the work was not done.
+// error pending it passes on the failure it ends with, the first one of its
+// own that has a text, or, when only a lower routine's box came before (or
+// none), says that the work was not done.
 Result PassOn(Result failed, const QString& procedure) {
   int number = -1;
   QString text = QStringLiteral("处理没有完成，数据保持处理之前的状态。");
   for (const Report& r : failed.reports()) {
-    if (r.text.isEmpty()) continue;
+    if (r.text.isEmpty() || r.passedOn) continue;
     number = r.kind == Report::Kind::StandardError ? r.number : -1;
     text = r.text;
     break;
@@ -47,10 +47,6 @@ Result PassOn(Result failed, const QString& procedure) {
 
 void Check(Result step) {
   if (!step) throw StepFailed{std::move(step)};
-}
-
-void Check(bool ok) {
-  if (!ok) throw StepFailed{Result::failed()};
 }
 
 QString QuotedColumns(const schema::Table& t) {
@@ -169,12 +165,12 @@ QString NextEndDate(const QString& endDate) {
 // ---- save_now_data ----
 
 Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate) {
-  if (!ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete)) {
-    Result failed;
-    failed.addMessage(QStringLiteral("月次总计出现异常。"));
-    return failed;
+  if (Result totals = ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete); !totals) {
+    totals.markPassedOn();
+    totals.addMessage(QStringLiteral("月次总计出现异常。"));
+    return totals;
   }
-  if (!books::set_hyouji_table(endDate.left(7))) return Result::failed();
+  if (Result statement = books::set_hyouji_table(endDate.left(7)); !statement) return statement.markPassedOn();
 
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
@@ -357,8 +353,8 @@ Result CarryForward(const FiscalYear& closed, Money rate) {
     DeleteSetRows(QStringLiteral("T_TUKIKAN"));
     DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
     const FiscalYear next = WorkingFiscalYear();
-    Check(ledger::SetDayInputData(next.startYM(), next.endYM()));
-    Check(ledger::SetTukisimeData(next.startYM(), next.endYM()));
+    Check(ledger::SetDayInputData(next.startYM(), next.endYM()).markPassedOn());
+    Check(ledger::SetTukisimeData(next.startYM(), next.endYM()).markPassedOn());
     Check(reset_siwake());
   });
 }
@@ -383,7 +379,7 @@ Result LoadArchivedYear() {
   ledger::RefreshBooksRecordCopy(Cid());
   const FiscalYear loaded = WorkingFiscalYear();
   if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
-  if (!MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM())) return Result::failed();
+  if (Result marked = MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
   return {};
 }
 
@@ -434,7 +430,7 @@ Result InitialiseYearData(const FiscalYear& year) {
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {Cid()});
     c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
-    Check(ledger::SetTukisimeData(year.startYM(), year.endYM()));
+    Check(ledger::SetTukisimeData(year.startYM(), year.endYM()).markPassedOn());
   });
 }
 

@@ -70,7 +70,7 @@ QString OpeningMonth() {
   return kisyu.left(4) + QStringLiteral("/00");
 }
 
-std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit) {
+Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -81,7 +81,7 @@ std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit) {
     ChartAccount account = edit.account;
     // Sub-accounts that were never shown keep their stored flag as well.
     if (!edit.replaceSubAccounts) account.hojoset = stored.hojoset;
-    if (!save_data(account, QStringLiteral("Y"))) return std::nullopt;
+    if (Result r = save_data(account, QStringLiteral("Y")); !r) return r;
 
     // The journal patterns name accounts by their account code: a pattern
     // naming the old code follows the account to its new one.
@@ -96,21 +96,22 @@ std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit) {
       c.exec(QStringLiteral("DELETE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"), {cid, account.kocode});
       for (const SubAccount& s : edit.subAccounts) {
         if (s.honame.trimmed().isEmpty()) continue;
-        if (!ledger::WriteHojoKamokuTable(
+        if (Result r = ledger::WriteHojoKamokuTable(
                 ledger::RowValues({cid, account.kocode, s.hokocode, s.hocode, s.honame, s.kisyuzan.toPlainString()}),
-                QStringLiteral("T_HOJOKAMOKU")))
-          return std::nullopt;
+                QStringLiteral("T_HOJOKAMOKU"));
+            !r)
+          return r;
       }
     }
 
     const QString openYM = OpeningMonth();
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) return std::nullopt;
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)) return std::nullopt;
+    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     t.commit();
-    return account;
+    storedAccount = account;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, kProcedure);
-    return std::nullopt;
+    return Result::error(e, kProcedure);
   }
 }
 

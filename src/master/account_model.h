@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "master/chart_model.h"
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::master {
@@ -65,9 +66,9 @@ struct AccountEdit {
 // use), its code carried into the current set's journal patterns that name
 // the old code, its sub-accounts replaced, and the opening month marked stale
 // for account and sub-account totals. On failure everything is rolled back
-// and exactly one box has been shown (the failing routine's own, or the
+// and the result carries exactly one box (the failing routine's own, or the
 // standard error box naming "(update_kanjo_data)"). The stored account,
-// as the chart now holds it, comes back on success.
-std::optional<ChartAccount> StoreAccountEdit(const AccountEdit& edit);
+// as the chart now holds it, comes back in storedAccount on success.
+Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount);
 
 }  // namespace quilbo::master

@@ -63,7 +63,7 @@ ChartAccount ReadChartAccount(const QString& kocode) {
   return AccountFrom(r);
 }
 
-bool save_data(const ChartAccount& a, const QString& siyou) {
+Result save_data(const ChartAccount& a, const QString& siyou) {
   try {
     if (a.kocode.isEmpty()) throw db::DbError(13, QStringLiteral("类型不匹配"));
     db::Connection& c = db::DbConnection();
@@ -75,14 +75,14 @@ bool save_data(const ChartAccount& a, const QString& siyou) {
                           "WHERE CID = ? AND KOCODE = ?"),
            {TextValue(a.kmcode), TextValue(a.kanname), QVariant::fromValue<qlonglong>(a.jun), TextValue(a.hojoset),
             siyou, Run().CurrentCID, a.kocode});
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("save_data"));
-    return false;
+    return Result::error(e, QStringLiteral("save_data"));
   }
 }
 
-DeleteOutcome DeleteChartAccount(const ChartAccount& account) {
+Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
+  outcome = DeleteOutcome::Failed;
   ChartAccount deleted = account;
   deleted.kmcode.clear();
   deleted.kanname.clear();
@@ -98,18 +98,20 @@ DeleteOutcome DeleteChartAccount(const ChartAccount& account) {
     const bool opening = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ? AND KISYUZAN <> 0"),
                                   {account.kocode})
                              .toLongLong() > 0;
-    if (booked || opening) return DeleteOutcome::InUse;
-    if (!save_data(deleted, QStringLiteral("N"))) return DeleteOutcome::Failed;
+    if (booked || opening) {
+      outcome = DeleteOutcome::InUse;
+      return Result();
+    }
+    if (Result r = save_data(deleted, QStringLiteral("N")); !r) return r;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
-    if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM) ||
-        !ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM))
-      return DeleteOutcome::Failed;
+    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     t.commit();
-    return DeleteOutcome::Deleted;
+    outcome = DeleteOutcome::Deleted;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("cmdDelete_Click"));
-    return DeleteOutcome::Failed;
+    return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::master {
@@ -42,15 +43,16 @@ ChartAccount ReadChartAccount(const QString& kocode);
 // Writes the account's code, name, order number and sub-account flag, and
 // siyou ("Y" in use, "N" deleted), into T_KANJO and the current set's
 // T_KISYUZAN row. Opens no transaction: the caller's covers it. A failure
-// shows the standard error box naming "(save_data)" and returns false.
-bool save_data(const ChartAccount& account, const QString& siyou);
+// carries the standard error box naming "(save_data)".
+Result save_data(const ChartAccount& account, const QString& siyou);
 
 // Deletes an account: its code and name become empty and it goes out of use,
 // and the opening month is marked stale, in one transaction. An account with
 // journal lines this year or a non-zero opening balance is not deleted
-// (InUse). Failed (nothing changed) after a failure, which has been reported.
+// (InUse). Failed (nothing changed) after a failure, whose boxes the result
+// carries.
 enum class DeleteOutcome { Deleted, InUse, Failed };
-DeleteOutcome DeleteChartAccount(const ChartAccount& account);
+Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome);
 
 // Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
 // account code under a minor, a middle or a major node, with the names of

@@ -18,16 +18,16 @@ std::vector<OpeningAccount> ReadOpeningAccounts() {
   return out;
 }
 
-std::optional<Money> total_Kisyuzan(const QString& side) {
+Result total_Kisyuzan(const QString& side, Money& total) {
   try {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT COALESCE(SUM(KISYUZAN), 0) FROM T_KANJO WHERE KMCODE <> '' "
                        "AND KOCODE NOT IN ('202', '258', '362') AND SYORIKBN = '0' AND TAIKBN = ? AND SIYOU = 'Y'"),
         {side});
-    return r.next() ? r.money(0) : Money();
+    total = r.next() ? r.money(0) : Money();
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("total_Kisyuzan"));
-    return std::nullopt;
+    return Result::error(e, QStringLiteral("total_Kisyuzan"));
   }
 }
 
@@ -43,7 +43,7 @@ Money StoredOpeningRate() {
   return r.next() ? r.money(0) : Money();
 }
 
-bool SaveOpeningBalance(const QString& kocode, Money amount) {
+Result SaveOpeningBalance(const QString& kocode, Money amount) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -51,10 +51,9 @@ bool SaveOpeningBalance(const QString& kocode, Money amount) {
            {db::Bind(amount), Run().CurrentCID, kocode});
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {db::Bind(amount), kocode});
     t.commit();
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("spdSS_Change"));
-    return false;
+    return Result::error(e, QStringLiteral("spdSS_Change"));
   }
 }
 
@@ -66,17 +65,16 @@ QString AccountBlockingClear() {
   return r.next() ? r.text(0) : QString();
 }
 
-bool ClearOpeningBalances() {
+Result ClearOpeningBalances() {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Run().CurrentCID});
     t.commit();
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("cmdClear_Click"));
-    return false;
+    return Result::error(e, QStringLiteral("cmdClear_Click"));
   }
 }
 
@@ -94,7 +92,7 @@ std::optional<SubAccountMismatch> FirstSubAccountMismatch() {
   return std::nullopt;
 }
 
-bool update_siwake(const QString& kisyu) {
+Result update_siwake(const QString& kisyu) {
   try {
     Money cash;
     {
@@ -106,27 +104,25 @@ bool update_siwake(const QString& kisyu) {
     // The amount is the new balance brought forward into the first day.
     return ledger::UpdateSiwakeZandaka(kisyu, cash, ledger::DayBalanceChange::NewOpening);
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("update_siwake"));
-    return false;
+    return Result::error(e, QStringLiteral("update_siwake"));
   }
 }
 
-bool StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
+Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     if (edited) {
       const QString openYM = kisyu.left(4) + QStringLiteral("/00");
-      if (!update_siwake(kisyu)) return false;
-      if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM)) return false;
-      if (!ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM)) return false;
+      if (Result r = update_siwake(kisyu); !r) return r;
+      if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+      if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     }
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), Run().CurrentCID});
     t.commit();
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("unload_form"));
-    return false;
+    return Result::error(e, QStringLiteral("unload_form"));
   }
 }
 

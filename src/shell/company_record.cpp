@@ -276,9 +276,13 @@ QStringList TablesHoldingSetRows() {
   return out;
 }
 
-DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, QString* newCurrent,
-                             const QString& procedure) {
-  if (cid == kHouseholdSet) return DeleteOutcome::Refused;
+Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOutcome& outcome, QString* newCurrent,
+                      const QString& procedure) {
+  outcome = DeleteOutcome::Failed;
+  if (cid == kHouseholdSet) {
+    outcome = DeleteOutcome::Refused;
+    return Result();
+  }
   RunState& run = Run();
   const QString oldCid = run.CurrentCID;
   const QString oldLabel = run.PeriodLabel;
@@ -309,19 +313,21 @@ DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, Q
       run.PeriodLabel.clear();
     } else {
       run.CurrentCID = next;
-      // Both routines report their own failures.
-      if (!ledger::ResetCompanyData() || !change_kanjo_data()) {
+      // Both routines carry their own boxes.
+      Result switched = ledger::ResetCompanyData();
+      if (switched) switched = change_kanjo_data();
+      if (!switched) {
         restore();
-        return DeleteOutcome::Failed;
+        return switched;
       }
     }
     tx.commit();
     if (newCurrent) *newCurrent = run.CurrentCID;
-    return DeleteOutcome::Deleted;
+    outcome = DeleteOutcome::Deleted;
+    return Result();
   } catch (const db::DbError& e) {
     restore();
-    db::ReportStandardError(e, procedure);
-    return DeleteOutcome::Failed;
+    return Result::error(e, procedure);
   }
 }
 
@@ -367,16 +373,16 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
       }
 
       if (progress) progress(50, QStringLiteral("装载日期输入数据。"));
-      // The routines report their own failure; the caller's box then shows
-      // what is left pending, which is nothing.
-      if (!ledger::SetDayInputData(kisyu.left(7), kimatu.left(7)) ||
-          !ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7)))
+      // The routines carry their own box; the caller's box then shows what
+      // is left pending, which is nothing.
+      if (!out.failure.add(ledger::SetDayInputData(kisyu.left(7), kimatu.left(7))) ||
+          !out.failure.add(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7))))
         return out;
       // A set that has never been current (the first set of a new database
       // file) has no working chart yet: make it now, as a switch would.
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {run.CurrentCID}).toLongLong() ==
               0 &&
-          !change_kanjo_data())
+          !out.failure.add(change_kanjo_data()))
         return out;
     }
     tx.commit();
@@ -390,7 +396,8 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
   return out;
 }
 
-LeaveOutcome unload_form() {
+Result unload_form(LeaveOutcome& outcome) {
+  outcome = LeaveOutcome::Failed;
   const QString oldLabel = Run().PeriodLabel;
   try {
     db::Connection& c = db::DbConnection();
@@ -401,7 +408,10 @@ LeaveOutcome unload_form() {
     QStringList copy;
     {
       db::Reader r = c.read(QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(columns));
-      if (!r.next()) return LeaveOutcome::Unchanged;
+      if (!r.next()) {
+        outcome = LeaveOutcome::Unchanged;
+        return Result();
+      }
       copy = ComparableRow(r, table);
     }
     QStringList stored;
@@ -415,21 +425,24 @@ LeaveOutcome unload_form() {
     bool equal = !stored.isEmpty();
     for (int i = 0; equal && i < table.columnCount(); ++i)
       if (i != cidColumn && copy[i] != stored[i]) equal = false;
-    if (equal) return LeaveOutcome::Unchanged;
+    if (equal) {
+      outcome = LeaveOutcome::Unchanged;
+      return Result();
+    }
 
     db::Transaction tx(c);
     // A changed start date has removed the vouchers with its save already.
-    if (!ledger::ResetCompanyData()) {
-      // Reported there; the transaction rolls back and the label with it.
+    if (Result r = ledger::ResetCompanyData(); !r) {
+      // Its box only; the transaction rolls back and the label with it.
       Run().PeriodLabel = oldLabel;
-      return LeaveOutcome::Failed;
+      return r;
     }
     tx.commit();
-    return LeaveOutcome::Refreshed;
+    outcome = LeaveOutcome::Refreshed;
+    return Result();
   } catch (const db::DbError& e) {
     Run().PeriodLabel = oldLabel;
-    db::ReportStandardError(e, QStringLiteral("unload_form"));
-    return LeaveOutcome::Failed;
+    return Result::error(e, QStringLiteral("unload_form"));
   }
 }
 

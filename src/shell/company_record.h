@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::shell {
@@ -129,11 +130,11 @@ enum class DeleteOutcome { Deleted, Refused, Failed };
 // excepted), and makes another set current in the same transaction: the
 // preferred set, or the first remaining set when it is missing; with no set
 // left, none. On failure everything is rolled back, CurrentCID and
-// PeriodLabel stay as they were, and the standard error box naming
-// procedure (or the failing routine's own) has been shown. The household
-// set is refused without a box. newCurrent receives the id made current.
-DeleteOutcome DeleteBooksSet(const QString& cid, const QString& preferredNext, QString* newCurrent,
-                             const QString& procedure = QStringLiteral("cmdDelete_Click"));
+// PeriodLabel stay as they were, and the result carries the standard error
+// box naming procedure (or the failing routine's own). The household set is
+// refused without a box. newCurrent receives the id made current.
+Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOutcome& outcome, QString* newCurrent,
+                      const QString& procedure = QStringLiteral("cmdDelete_Click"));
 
 // The tables a set's deletion empties of the set's rows (besides WK_COMPANY,
 // which is emptied whole).
@@ -150,8 +151,10 @@ struct SetListEntry {
 // What the start-up load gives the main window.
 struct StartupSets {
   bool ok = false;
+  // The boxes of a routine that failed, shown before anything else.
+  Result failure;
   // The failure, rolled back, for the standard error box. A routine that
-  // reported its own failure leaves number 0 and an empty text.
+  // failed with its own box (in failure) leaves number 0 and an empty text.
   int errorNumber = 0;
   QString errorText;
   QString procedure;
@@ -181,9 +184,9 @@ enum class LeaveOutcome { Unchanged, Refreshed, Failed };
 // Brings WK_COMPANY in line with the current set's stored row when a save
 // changed it (every column but CID compared, the rate included), in one
 // transaction with ResetCompanyData (a changed start date has removed the
-// day vouchers with its save already). Failures are reported (the
-// standard error box naming "(unload_form)", or the routine's own) and roll
-// everything back.
-LeaveOutcome unload_form();
+// day vouchers with its save already). A failure rolls everything back and
+// carries the standard error box naming "(unload_form)", or the routine's
+// own.
+Result unload_form(LeaveOutcome& outcome);
 
 }  // namespace quilbo::shell

@@ -106,25 +106,31 @@ void StorePassword(const QString& normalised) {
   tx.commit();
 }
 
-PasswordOutcome ClosePasswordScreen(const QString& current, const QString& newPassword,
-                                    const QString& confirmation) {
+Result ClosePasswordScreen(const QString& current, const QString& newPassword, const QString& confirmation,
+                           PasswordOutcome& outcome) {
+  outcome = PasswordOutcome::Failed;
   StoredPassword stored;
   try {
     stored = ReadStoredPassword();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("check_password"));
-    return PasswordOutcome::Failed;
+    return Result::error(e, QStringLiteral("check_password"));
   }
-  if (!PasswordMatches(stored, current)) return PasswordOutcome::WrongCurrent;
+  if (!PasswordMatches(stored, current)) {
+    outcome = PasswordOutcome::WrongCurrent;
+    return Result();
+  }
   const QString wanted = NormalizePassword(newPassword);
-  if (wanted != NormalizePassword(confirmation)) return PasswordOutcome::Mismatch;
+  if (wanted != NormalizePassword(confirmation)) {
+    outcome = PasswordOutcome::Mismatch;
+    return Result();
+  }
   try {
     StorePassword(wanted);
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("Form_Unload"));
-    return PasswordOutcome::Failed;
+    return Result::error(e, QStringLiteral("Form_Unload"));
   }
-  return PasswordOutcome::Stored;
+  outcome = PasswordOutcome::Stored;
+  return Result();
 }
 
 QString WrongPasswordMessage() {

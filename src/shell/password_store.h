@@ -16,6 +16,8 @@
 // Nothing here shows, logs or stores a password in the clear.
 #include <QString>
 
+#include "platform/db/result.h"
+
 namespace quilbo::shell {
 
 // The stored texts of "P1" and "P2" (a missing row reads as empty).
@@ -54,15 +56,16 @@ enum class PasswordOutcome {
   Stored,        // the new password (or the empty store) is stored
   WrongCurrent,  // the current password did not match: refused, nothing stored
   Mismatch,      // new password and confirmation differ: refused, nothing stored
-  Failed,        // reading or storing failed (reported); nothing stored
+  Failed,        // reading or storing failed (the result carries the box); nothing stored
 };
 
 // The steps of every close of the password screen: the current password is
-// checked against the store read again (a read failure is reported naming
-// "(check_password)"), then the new password and its confirmation are
-// compared and, when equal, stored (a failure is reported naming
+// checked against the store read again (a read failure carries the box
+// naming "(check_password)"), then the new password and its confirmation are
+// compared and, when equal, stored (a failure carries the box naming
 // "(Form_Unload)"). The refusal texts are left to the screen.
-PasswordOutcome ClosePasswordScreen(const QString& current, const QString& newPassword, const QString& confirmation);
+Result ClosePasswordScreen(const QString& current, const QString& newPassword, const QString& confirmation,
+                           PasswordOutcome& outcome);
 
 // The refusals' texts.
 QString WrongPasswordMessage();

@@ -20,7 +20,7 @@ const QString kSetValues = QStringLiteral(
     "k.AICODE, k.HOJOSET, k.KISYUMKBN");
 }  // namespace
 
-bool change_kanjo_data() {
+Result change_kanjo_data() {
   const QString cid = Run().CurrentCID;
   try {
     db::Connection& c = db::DbConnection();
@@ -33,7 +33,7 @@ bool change_kanjo_data() {
       c.exec(QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, %1) SELECT ?, KOCODE, %1 FROM MT_KANJO")
                  .arg(kSetColumns),
              {cid});
-      return true;
+      return Result();
     }
     // Rows the set has no own values for would otherwise keep the previous
     // set's names, codes and balances: they take the master chart's.
@@ -47,10 +47,9 @@ bool change_kanjo_data() {
                           "WHERE KOCODE IN (SELECT KOCODE FROM T_KISYUZAN WHERE CID = ?)")
                .arg(kSetColumns, kSetValues),
            {cid, cid});
-    return true;
+    return Result();
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("change_kanjo_data"));
-    return false;
+    return Result::error(e, QStringLiteral("change_kanjo_data"));
   }
 }
 

@@ -4,6 +4,8 @@
 // T_KISYUZAN; every other column comes from the master chart MT_KANJO.
 #include <QString>
 
+#include "platform/db/result.h"
+
 namespace quilbo::shell {
 
 // Makes T_KANJO the chart of the current set (CurrentCID). On the set's first
@@ -11,8 +13,8 @@ namespace quilbo::shell {
 // gets one T_KISYUZAN row per master-chart row; otherwise the set's own
 // values are copied from T_KISYUZAN into T_KANJO (KISYUZAN and JUN empty-to-0)
 // and chart rows the set has no own row for take the master chart's values.
-// MT_KANJO is only read. Runs inside the caller's transaction; a failure shows
-// the standard error box naming "(change_kanjo_data)" and returns false.
-bool change_kanjo_data();
+// MT_KANJO is only read. Runs inside the caller's transaction; a failure
+// carries the standard error box naming "(change_kanjo_data)".
+Result change_kanjo_data();
 
 }  // namespace quilbo::shell

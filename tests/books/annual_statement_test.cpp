@@ -76,7 +76,7 @@ class AnnualStatements : public quilbo::testing::StatementTest {
 
 TEST_F(AnnualStatements, BothColumnsBalanceAndAgreeWithTheMonthlyStatements) {
   Company();
-  ASSERT_EQ(BuildAnnualStatement(AnnualKind::BalanceSheet), AnnualBuild::Built);
+  ASSERT_EQ(Annual(AnnualKind::BalanceSheet), AnnualBuild::Built);
   const auto opening = column("P_KESANSYO_S"), end = column("P_KESANSYO_E");
   ASSERT_EQ(opening.size(), 88);
   ASSERT_EQ(end.size(), 88);
@@ -87,7 +87,7 @@ TEST_F(AnnualStatements, BothColumnsBalanceAndAgreeWithTheMonthlyStatements) {
   EXPECT_EQ(kin(end, 27), M("6400"));  // 8,000 less depreciation 1,600
 
   // The year-end column is the monthly balance sheet of the last month.
-  ASSERT_EQ(books::BuildMonthlyStatement(books::StatementKind::BalanceSheet, month(12)), books::StatementBuild::Built);
+  ASSERT_EQ(Monthly(books::StatementKind::BalanceSheet, month(12)), books::StatementBuild::Built);
   EXPECT_EQ(kin(end, 44), line("T_TOTAL1", "113").zan);
   EXPECT_EQ(kin(end, 88), line("T_TOTAL1", "176").zan);
   EXPECT_EQ(kin(end, 84), line("T_TOTAL_MEISAI", "353").zan);
@@ -96,12 +96,12 @@ TEST_F(AnnualStatements, BothColumnsBalanceAndAgreeWithTheMonthlyStatements) {
   // the undistributed profit of both annual statements.
   Money months;
   for (int m = 1; m <= 12; ++m) {
-    ASSERT_EQ(books::BuildMonthlyStatement(books::StatementKind::ProfitAndLoss, month(m)),
+    ASSERT_EQ(Monthly(books::StatementKind::ProfitAndLoss, month(m)),
               books::StatementBuild::Built);
     const auto profit = line("T_TOTAL1", "348");
     months += profit.zan - profit.maekuri;
   }
-  ASSERT_EQ(BuildAnnualStatement(AnnualKind::ProfitStatement), AnnualBuild::Built);
+  ASSERT_EQ(Annual(AnnualKind::ProfitStatement), AnnualBuild::Built);
   const auto year = column("P_KESANSYO_E");
   EXPECT_EQ(kin(year, 43), plainProfit("2024/12"));
   EXPECT_EQ(kin(year, 43), months);
@@ -133,7 +133,7 @@ TEST_F(AnnualStatements, PreviousYearColumnIsTheVectorOfTheYearJustBefore) {
     for (int i = 0; i < c.stored.size(); ++i)
       conn().exec("INSERT INTO P_KESANSYO (CID, KIN1, KIN63, DATEYMD) VALUES ('51', ?, ?, ?)",
                   {db::Bind(Money::fromUnits(100 * (i + 1))), db::Bind(Money::fromUnits(7)), c.stored[i]});
-    ASSERT_EQ(BuildAnnualStatement(AnnualKind::ProfitStatement), AnnualBuild::Built);
+    ASSERT_EQ(Annual(AnnualKind::ProfitStatement), AnnualBuild::Built);
     EXPECT_EQ(count("SELECT COUNT(*) FROM P_KESANSYO_S"), 1);
     EXPECT_EQ(kin(column("P_KESANSYO_S"), 1), M(c.kin1));
   }
@@ -141,7 +141,7 @@ TEST_F(AnnualStatements, PreviousYearColumnIsTheVectorOfTheYearJustBefore) {
 
 TEST_F(AnnualStatements, ProfitVectorInsideTheCallersTransactionRollsBackWithIt) {
   Company();
-  ASSERT_EQ(BuildAnnualStatement(AnnualKind::BalanceSheet), AnnualBuild::Built);
+  ASSERT_EQ(Annual(AnnualKind::BalanceSheet), AnnualBuild::Built);
   const auto before = column("P_KESANSYO_E");
   {
     db::Transaction t;
@@ -153,7 +153,7 @@ TEST_F(AnnualStatements, ProfitVectorInsideTheCallersTransactionRollsBackWithIt)
   EXPECT_EQ(column("P_KESANSYO_E"), before);
   // A failure inside the build keeps the previous columns.
   conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON P_KESANSYO_E BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_EQ(BuildAnnualStatement(AnnualKind::ProfitStatement), AnnualBuild::Failed);
+  EXPECT_EQ(Annual(AnnualKind::ProfitStatement), AnnualBuild::Failed);
   EXPECT_EQ(column("P_KESANSYO_E"), before);
   EXPECT_EQ(errors.size(), 1);
   conn().exec("DROP TRIGGER refuse");
@@ -161,13 +161,13 @@ TEST_F(AnnualStatements, ProfitVectorInsideTheCallersTransactionRollsBackWithIt)
 
 TEST_F(AnnualStatements, LossYearShowsTheShortfall) {
   Line("2024/03/10", "275", "004", "800");
-  ASSERT_EQ(BuildAnnualStatement(AnnualKind::ProfitStatement), AnnualBuild::Built);
+  ASSERT_EQ(Annual(AnnualKind::ProfitStatement), AnnualBuild::Built);
   const auto year = column("P_KESANSYO_E");
   EXPECT_EQ(kin(year, 63), M("-800"));
   EXPECT_EQ(kin(year, 64), M("800"));
   // Without opening balances the sheet's opening column is all zeros; the
   // loss stands as a negative undistributed profit and the sheet balances.
-  ASSERT_EQ(BuildAnnualStatement(AnnualKind::BalanceSheet), AnnualBuild::Built);
+  ASSERT_EQ(Annual(AnnualKind::BalanceSheet), AnnualBuild::Built);
   EXPECT_EQ(column("P_KESANSYO_S"), books::AmountVector(88, Money()));
   const auto end = column("P_KESANSYO_E");
   EXPECT_EQ(kin(end, 44), M("-800"));

@@ -40,7 +40,7 @@ class JournalBookTest : public quilbo::testing::LedgerBookTest {
       for (int i = 0; i < 9; ++i) out << r.text(i);
     return out;
   }
-  bool build(const JournalRange& r) { return JournalBook(r).build(); }
+  bool build(const JournalRange& r) { return Record(JournalBook(r).build()); }
 };
 
 TEST_F(JournalBookTest, OneRowPerLineOfTheRangeWithBothSidesNamed) {

@@ -106,7 +106,7 @@ class MonthlyStatements : public quilbo::testing::StatementTest {
       const StatementMonth m = Month(month);
       const std::string bs = "balance sheet " + m.ym.toStdString();
       const std::string pl = "profit and loss " + m.ym.toStdString();
-      ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, m), StatementBuild::Built) << bs;
+      ASSERT_EQ(Monthly(StatementKind::BalanceSheet, m), StatementBuild::Built) << bs;
       const auto assets = line("T_TOTAL1", "113"), total = line("T_TOTAL1", "176");
       ASSERT_TRUE(assets.found && total.found) << bs;
       EXPECT_EQ(assets.zan, total.zan) << bs;
@@ -125,7 +125,7 @@ class MonthlyStatements : public quilbo::testing::StatementTest {
           << bs;
       EXPECT_EQ(column("SELECT PCODE6 FROM T_PRINTKOMOKU"), QStringList{m.monthLabel + "度"}) << bs;
 
-      ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, m), StatementBuild::Built) << pl;
+      ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, m), StatementBuild::Built) << pl;
       expectLinesAddUp(pl.c_str());
       expectAccountLinesMatchJournal(m, pl.c_str());
       const auto profit = line("T_TOTAL1", "348"), undistributed = line("T_TOTAL1", "353");
@@ -157,7 +157,7 @@ TEST_F(MonthlyStatements, NonOperatingIncomeAndTheLastDistributionReachTheResult
   Line("2024/02/20", "004", "316", "400");
   Line("2024/03/15", "356", "004", "150");
   checkEveryMonth();
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(3)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, Month(3)), StatementBuild::Built);
   EXPECT_EQ(line("T_TOTAL1", "321").zan, M("400"));
   EXPECT_EQ(line("T_TOTAL1", "330").zan, line("T_TOTAL1", "311").zan + M("400"));
   EXPECT_EQ(line("T_TOTAL_MEISAI", "356").zan, M("150"));
@@ -165,7 +165,7 @@ TEST_F(MonthlyStatements, NonOperatingIncomeAndTheLastDistributionReachTheResult
 
 TEST_F(MonthlyStatements, TotalsLinesMissingFromTheMonthAreInsertedAsTheSheetNamesThem) {
   Household();
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(2)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::BalanceSheet, Month(2)), StatementBuild::Built);
   EXPECT_EQ(column("SELECT KOCODE || ' ' || KMNAME || ' ' || KAIPAGE || ' ' || PCODE1 || ' ' || PCODE2 FROM T_TOTAL1 "
                    "WHERE KOCODE IN ('174', '175', '176') ORDER BY KOCODE"),
             (QStringList{"174 【未分配利润合计】 2 1480 9999", "175 【所有者权益合计】 2 1485 9999",
@@ -205,7 +205,7 @@ TEST_F(MonthlyStatements, ResultLinesOfTheProfitAndLossReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " in month " + std::to_string(c.month));
-    ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(c.month)), StatementBuild::Built);
+    ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, Month(c.month)), StatementBuild::Built);
     const auto l = line("T_TOTAL1", c.code);
     ASSERT_TRUE(l.found);
     EXPECT_EQ(l.maekuri, M(c.maekuri));
@@ -215,7 +215,7 @@ TEST_F(MonthlyStatements, ResultLinesOfTheProfitAndLossReport) {
   }
   // The balance sheet's profit line shows the year's profit; its totals
   // carry the profit after the distribution.
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(4)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::BalanceSheet, Month(4)), StatementBuild::Built);
   EXPECT_EQ(line("T_TOTAL_MEISAI", "348").zan, M("3600"));
   EXPECT_EQ(line("T_TOTAL1", "174").zan, M("6350"));
   EXPECT_EQ(line("T_TOTAL_MEISAI", "353").zan, M("6350"));
@@ -223,7 +223,7 @@ TEST_F(MonthlyStatements, ResultLinesOfTheProfitAndLossReport) {
 
 TEST_F(MonthlyStatements, LinesRemovedAndMovedBeforePrinting) {
   Company();
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(4)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, Month(4)), StatementBuild::Built);
   struct Case {
     const char* code;
     const char* detail;   // KAIPAGE/PCODE1 of the named detail line, or "" when none
@@ -307,13 +307,13 @@ TEST_F(AprilYearStatements, TheSecondCalendarYearBalancesWithAnOpeningUndistribu
     m.firstYM = "2023/04";
     m.ym = ym;
     m.monthLabel = QString(ym);
-    ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, m), StatementBuild::Built) << ym;
+    ASSERT_EQ(Monthly(StatementKind::BalanceSheet, m), StatementBuild::Built) << ym;
     const auto assets = line("T_TOTAL1", "113"), total = line("T_TOTAL1", "176");
     ASSERT_TRUE(assets.found && total.found) << ym;
     EXPECT_EQ(assets.zan, total.zan) << ym;
     EXPECT_EQ(assets.maekuri, total.maekuri) << ym;
     const Money undistributed = line("T_TOTAL_MEISAI", "353").zan;
-    ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, m), StatementBuild::Built) << ym;
+    ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, m), StatementBuild::Built) << ym;
     EXPECT_EQ(line("T_TOTAL1", "353").zan, undistributed) << ym;
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
@@ -321,14 +321,14 @@ TEST_F(AprilYearStatements, TheSecondCalendarYearBalancesWithAnOpeningUndistribu
 
 TEST_F(MonthlyStatements, AnEmptyMonthPrintsNothingAndKeepsThePreviousStatement) {
   Company();
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(4)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::BalanceSheet, Month(4)), StatementBuild::Built);
   const qint64 before = count("SELECT COUNT(*) FROM T_TOTAL_MEISAI");
   // No journal line at all and no opening balance: no account has totals.
   conn().exec("DELETE FROM T_SI_MEISAI");
   conn().exec("UPDATE T_KANJO SET KISYUZAN = 0");
   ASSERT_TRUE(ledger::SetTukisimeData("2024/01", "2024/12"));
   for (const StatementKind kind : {StatementKind::BalanceSheet, StatementKind::ProfitAndLoss}) {
-    EXPECT_EQ(BuildMonthlyStatement(kind, Month(4)), StatementBuild::NoData);
+    EXPECT_EQ(Monthly(kind, Month(4)), StatementBuild::NoData);
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL_MEISAI"), before);
     EXPECT_EQ(column("SELECT PCODE6 FROM T_PRINTKOMOKU"), QStringList{"2024年4月度"});
   }
@@ -337,12 +337,12 @@ TEST_F(MonthlyStatements, AnEmptyMonthPrintsNothingAndKeepsThePreviousStatement)
 
 TEST_F(MonthlyStatements, AFailureInsideTheBuildRollsEverythingBack) {
   Company();
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(3)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, Month(3)), StatementBuild::Built);
   const QStringList before = column("SELECT KOCODE || ZAN FROM T_TOTAL1 ORDER BY rowid");
   // A trigger makes a step of the line engine fail half way through the build.
   conn().exec("CREATE TRIGGER fail_netting BEFORE UPDATE OF KRTOTAL ON T_TOTAL1 WHEN NEW.KOCODE = '311' "
               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(4)), StatementBuild::Failed);
+  EXPECT_EQ(Monthly(StatementKind::ProfitAndLoss, Month(4)), StatementBuild::Failed);
   EXPECT_EQ(errors.size(), 1);
   EXPECT_EQ(column("SELECT KOCODE || ZAN FROM T_TOTAL1 ORDER BY rowid"), before);
   EXPECT_EQ(column("SELECT PCODE6 FROM T_PRINTKOMOKU"), QStringList{"2024年3月度"});
@@ -403,9 +403,9 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
 TEST_F(MonthlyStatements, ADebitToAClosingInventoryOrReturnRaisesTheCost) {
   Line("2024/01/10", "004", "180", "1000");
   Line("2024/01/11", "199", "004", "100");
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, Month(1)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::BalanceSheet, Month(1)), StatementBuild::Built);
   EXPECT_EQ(line("T_TOTAL_MEISAI", "348").zan, M("900"));
-  ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, Month(1)), StatementBuild::Built);
+  ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, Month(1)), StatementBuild::Built);
   EXPECT_EQ(line("T_TOTAL1", "245").zan, M("100"));
   EXPECT_EQ(line("T_TOTAL1", "260").zan, M("100"));
   EXPECT_EQ(line("T_TOTAL1", "261").zan, M("900"));
@@ -422,15 +422,15 @@ TEST_F(MonthlyStatements, ADebitToAClosingInventoryOrReturnRaisesTheCost) {
   for (int month = 1; month <= 12; ++month) {
     SCOPED_TRACE(month);
     const StatementMonth m = Month(month);
-    ASSERT_EQ(BuildMonthlyStatement(StatementKind::BalanceSheet, m), StatementBuild::Built);
+    ASSERT_EQ(Monthly(StatementKind::BalanceSheet, m), StatementBuild::Built);
     const auto sheet = line("T_TOTAL_MEISAI", "348");
-    ASSERT_EQ(BuildMonthlyStatement(StatementKind::ProfitAndLoss, m), StatementBuild::Built);
+    ASSERT_EQ(Monthly(StatementKind::ProfitAndLoss, m), StatementBuild::Built);
     const auto report = line("T_TOTAL1", "348");
     EXPECT_EQ(report.zan, plainProfit(m.ym));
     EXPECT_EQ(report.maekuri, plainProfit(m.ym, true));
     EXPECT_EQ(report.zan, sheet.zan);
   }
-  ASSERT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
+  ASSERT_EQ(Annual(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
   EXPECT_EQ(Money::fromRaw(conn().scalar("SELECT KIN43 FROM P_KESANSYO_E").toLongLong()), plainProfit("2024/12"));
   EXPECT_EQ(plainProfit("2024/12"), M("1100"));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();

@@ -11,7 +11,6 @@
 #include "books/screens/prtSoukanjoMotocho.h"
 #include "entry/screens/InpSokkoSiwake.h"
 #include "fixtures/printed_pdf.h"
-#include "ledger/notices.h"
 #include "link_check.h"
 #include "link_screens.h"
 #include "platform/core/clock.h"
@@ -29,7 +28,6 @@ class EndToEnd : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     Clock::setToday(QDate(2024, 2, 2));
-    ledger::SetPlainNoticeHandler([](const QString& text) { ui::ShowMessage(text, ui::Icon::None); });
     Prepare(QStringLiteral(
         "UPDATE T_COMP_MAIN SET KISYU = '2024/01/01', KIMATU = '2024/12/31', SIINLDAY = '2024/12/31', "
         "KISYUM = '2024/01', PKISYU = '2024年01月01日', PKIMATU = '2024年12月31日' WHERE CID = '02'"));
@@ -48,7 +46,6 @@ class EndToEnd : public ShellTest {
   void TearDown() override {
     books::SetCorrectionListOpener({});
     report::SetPrintFileForTests(QString());
-    ledger::SetPlainNoticeHandler({});
     ShellTest::TearDown();
     Clock::setToday(QDate());
   }

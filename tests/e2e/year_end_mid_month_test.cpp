@@ -52,7 +52,9 @@ class MidMonthYearEnd : public EndToEnd {
 
   // The annual balance sheet's total assets and total of the other side.
   QStringList BalanceSheetTotals() {
-    EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::BalanceSheet), books::AnnualBuild::Built);
+    books::AnnualBuild built = books::AnnualBuild::Failed;
+    EXPECT_TRUE(books::BuildAnnualStatement(books::AnnualKind::BalanceSheet, built).ok());
+    EXPECT_EQ(built, books::AnnualBuild::Built);
     db::Reader r = t.connection().read(QStringLiteral("SELECT KIN44, KIN88 FROM P_KESANSYO_E"));
     if (!r.next()) return {};
     return {r.money(0).format(2, true), r.money(1).format(2, true)};

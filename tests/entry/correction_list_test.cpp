@@ -44,7 +44,6 @@ class CorrectionList : public quilbo::testing::EntryTest {
  protected:
   void SetUp() override {
     EntryTest::SetUp();
-    ui::InstallStandardErrorBox();
     quilbo::Run().CallerForm = QStringLiteral("prtSoukanjoMotocho");
     quilbo::Run().PeriodLabel = QStringLiteral("第 3 期");
     ui::SetCurrentSetNameSource([] { return QStringLiteral("测试商店"); });

@@ -38,8 +38,15 @@ class DaySaveTest : public quilbo::testing::EntryTest {
     return in;
   }
 
+  // The save, its boxes noted as the screen shows them.
+  SaveResult SaveRecorded(const DaySave& in) {
+    SaveResult r = SaveDay(in);
+    Record(r.failure);
+    return r;
+  }
+
   bool Save(const DaySave& in) {
-    const SaveResult r = SaveDay(in);
+    const SaveResult r = SaveRecorded(in);
     EXPECT_FALSE(r.refusal.has_value()) << (r.refusal ? r.refusal->text.toStdString() : "");
     return r.saved;
   }
@@ -129,7 +136,7 @@ TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
                                                     {"2024/05/18", "1100/1070/1"},
                                                     {"2024/05/19", "1070/1070/0"},
                                                     {"2024/05/20", "1070/1070/0"}}));
-  ASSERT_TRUE(ClearDay(Voucher("2024/05/17"), {}));
+  ASSERT_TRUE(Record(ClearDay(Voucher("2024/05/17"), {})));
   EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1000/0"},
                                                     {"2024/05/18", "1000/970/1"},
                                                     {"2024/05/19", "970/970/0"},
@@ -161,7 +168,7 @@ TEST_F(DaySaveTest, RefusalsAndFailuresChangeNothing) {
   const QString before = State();
   {
     // A receipts amount without a counter account.
-    const SaveResult r = SaveDay(Day("2024/05/18", {{"180", "10"}, {"181", "5"}}));
+    const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "10"}, {"181", "5"}}));
     EXPECT_FALSE(r.saved);
     ASSERT_TRUE(r.refusal.has_value());
     EXPECT_EQ(r.refusal->text, "科目“产品销售收入”没有设定对方科目，无法保存。");
@@ -169,14 +176,14 @@ TEST_F(DaySaveTest, RefusalsAndFailuresChangeNothing) {
   {
     // A transfer row the check refuses.
     const SaveResult r =
-        SaveDay(Day("2024/05/18", {{"180", "10"}}, {Transfer("102 银行存款", "009", "", "", "", "", "5", "")}));
+        SaveRecorded(Day("2024/05/18", {{"180", "10"}}, {Transfer("102 银行存款", "009", "", "", "", "", "5", "")}));
     ASSERT_TRUE(r.refusal.has_value());
     EXPECT_EQ(r.refusal->text, "未选择贷方科目。");
   }
   {
     // A sub-account that is not there fails the save after the day amounts
     // were written: everything is rolled back.
-    const SaveResult r = SaveDay(Day("2024/05/18", {{"180", "10"}},
+    const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "10"}},
                                      {Transfer("102 银行存款", "009", "7 不存在", "101 现金", "004", "", "5", "")}));
     EXPECT_FALSE(r.saved);
     EXPECT_FALSE(r.refusal.has_value());
@@ -300,7 +307,7 @@ TEST_F(DaySaveTest, DaysOfTheLargestAmountsStopAtTheTotalRange) {
   QString refusal;
   for (const QString& day : days) {
     const QString before = State();
-    const SaveResult r = SaveDay(fullDay(day));
+    const SaveResult r = SaveRecorded(fullDay(day));
     if (!r.saved) {
       ASSERT_TRUE(r.refusal.has_value()) << errors.join(",").toStdString();
       refusal = r.refusal->text;
@@ -357,7 +364,7 @@ TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
     QList<TransferRow> transfers;
     if (c.transfer) transfers << Transfer("101 现金", "004", "", "501 主营业务收入", "180", "", c.transfer, "");
     const QString before = State();
-    const SaveResult r = SaveDay(Day("2024/05/18", c.cells, transfers));
+    const SaveResult r = SaveRecorded(Day("2024/05/18", c.cells, transfers));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
     if (c.refusal.isEmpty()) {
       EXPECT_TRUE(r.saved) << (r.refusal ? r.refusal->text.toStdString() : "");
@@ -391,7 +398,7 @@ TEST_F(DaySaveTest, AKeptTurnoverIsNotUsedOnceLinesCameAnotherWay) {
       conn().exec(line);
     }
     const QString before = State();
-    const SaveResult r = SaveDay(Day("2024/05/18", {{"180", "20"}}));
+    const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "20"}}));
     EXPECT_FALSE(r.saved);
     ASSERT_TRUE(r.refusal.has_value());
     EXPECT_TRUE(r.refusal->text.contains(kTotalRange)) << r.refusal->text.toStdString();
@@ -409,7 +416,7 @@ TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   const DaySave in = Day("2024/05/18", {{"180", "10"}});
   quilbo::testing::WriteLockHolder other(conn().databasePath());
   ASSERT_TRUE(other.held());
-  const SaveResult r = SaveDay(in);
+  const SaveResult r = SaveRecorded(in);
   EXPECT_FALSE(r.saved);
   EXPECT_TRUE(r.inUse);
   EXPECT_FALSE(r.refusal.has_value());

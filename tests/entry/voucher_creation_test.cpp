@@ -70,7 +70,7 @@ TEST_F(VoucherCreationTest, UpToTodayFromTheNewestVoucher) {
     c.existing();
     Clock::setToday(c.today);
     const VoucherCreation r = make_new_siwake_data("2024/04/01", c.entryLimit);
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(Record(r.result));
     EXPECT_EQ(Vouchers(), c.expected);
     EXPECT_EQ(quilbo::Run().MinDenCode, c.min);
     EXPECT_EQ(quilbo::Run().MaxDenCode, c.max);
@@ -85,7 +85,7 @@ TEST_F(VoucherCreationTest, ScheduledPatternsWriteZeroLines) {
   AddPattern("888", "101", "无科目", "科目不存在", "4", "04");
   Clock::setToday(QDate(2024, 4, 6));
   const VoucherCreation r = make_new_siwake_data("2024/04/01", "2025/03/31");
-  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(Record(r.result));
   EXPECT_TRUE(r.skippedPatterns.isEmpty());
   // The ptcodes of each voucher's lines, numbered from 001 within each voucher.
   for (int d = 1; d <= 6; ++d) {
@@ -126,7 +126,7 @@ TEST_F(VoucherCreationTest, AnUnusableDayOfMonthIsSkippedWithItsName) {
   AddPattern("702", "101", "奖金", "发奖金", "4", "32");
   Clock::setToday(QDate(2024, 4, 6));
   const VoucherCreation r = make_new_siwake_data("2024/04/01", "2025/03/31");
-  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(Record(r.result));
   EXPECT_EQ(r.created, 6);
   QStringList skipped = r.skippedPatterns;
   skipped.sort();
@@ -141,7 +141,7 @@ TEST_F(VoucherCreationTest, AFailedWriteLeavesTheCallerToRollBack) {
   {
     db::Transaction t;
     const VoucherCreation r = make_new_siwake_data("2024/04/01", "2025/03/31");
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(Record(r.result));
   }
   EXPECT_EQ(errors, QStringList{"make_new_siwake_data"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SIWAKE"), 0);

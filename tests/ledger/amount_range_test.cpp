@@ -82,8 +82,9 @@ TEST_F(AmountRange, MonthlyTotalsOverLinesPastSixtyFourBitsRefusePlainly) {
   conn().exec("UPDATE T_SI_MEISAI SET KRKIN = 9000000000000000000 WHERE DATEYM = '2009/04'");
   conn().exec("UPDATE T_SI_MEISAI SET KRKOCODE = '004' WHERE DATEYM = '2009/04'");
   QStringList texts;
-  db::SetStandardErrorHandler([&](int, const QString& text, const QString& procedure) { texts << text + "|" + procedure; });
-  EXPECT_FALSE(ledger::msum_main(kStart, "2009/04"));
+  const Result totals = ledger::msum_main(kStart, "2009/04");
+  EXPECT_FALSE(totals);
+  for (const Report& box : totals.reports()) texts << box.text + "|" + box.procedure;
   ASSERT_EQ(texts.size(), 1);
   EXPECT_EQ(texts[0], QStringLiteral("月次合计") + kTotal + "|msum_to_tukikanjo");
   EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '51'").toInt(), 0);

@@ -90,9 +90,9 @@ TEST_F(DayBalances, VoucherRange) {
 
 TEST_F(DayBalances, AFailureShowsTheBoxAndReturnsFalse) {
   conn().exec("CREATE TRIGGER refuse BEFORE UPDATE ON T_SIWAKE BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_FALSE(UpdateSiwakeZandaka("2009/04/01", Units(5)));
+  EXPECT_FALSE(Record(UpdateSiwakeZandaka("2009/04/01", Units(5))));
   EXPECT_EQ(errors, QStringList({"UpdateSiwakeZandaka"}));
   db::DbConnection().close();
-  EXPECT_FALSE(GetMinMaxSiwakeDenCode());
+  EXPECT_FALSE(Record(GetMinMaxSiwakeDenCode()));
   EXPECT_EQ(errors, QStringList({"UpdateSiwakeZandaka", "GetMinMaxSiwakeDenCode"}));
 }

@@ -120,8 +120,8 @@ TEST_F(MonthClosing, ResettingTheClosingRowsTouchesOnlyTheCurrentSet) {
   // A current id that is no set id never reaches the password rows.
   for (const char* pseudo : {"P1", "P2"}) {
     quilbo::Run().CurrentCID = pseudo;
-    EXPECT_FALSE(SetTukisimeData("2009/04", "2010/03"));
-    EXPECT_FALSE(SetDayInputData("2009/04", "2010/03"));
+    EXPECT_FALSE(Record(SetTukisimeData("2009/04", "2010/03")));
+    EXPECT_FALSE(Record(SetDayInputData("2009/04", "2010/03")));
   }
   EXPECT_EQ(checkMonth("P1"), "hash-1");
   EXPECT_EQ(checkMonth("P2"), "hash-2");
@@ -136,8 +136,8 @@ TEST_F(MonthClosing, AMonthRowThatCannotBeWrittenFailsTheWholeList) {
   conn().exec(
       "CREATE TRIGGER refuse_day_input BEFORE INSERT ON T_DAY_INPUT WHEN NEW.INYM = '2009/08' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_FALSE(SetTukisimeData("2009/04", "2010/03"));
-  EXPECT_FALSE(SetDayInputData("2009/04", "2010/03"));
+  EXPECT_FALSE(Record(SetTukisimeData("2009/04", "2010/03")));
+  EXPECT_FALSE(Record(SetDayInputData("2009/04", "2010/03")));
   EXPECT_EQ(errors, QStringList({"WriteTukisimeTable", "WriteDayInputTable"}));
 }
 
@@ -191,7 +191,9 @@ TEST_F(MonthClosing, CheckListsTheMonthsToRebuild) {
     }
     QStringList months;
     const auto subTotals = QString(c.caller) == "prtSoukanjoHojoMotocho" ? SubAccountTotals::Complete : SubAccountTotals::Leave;
-    EXPECT_EQ(msum_check_tukisime("2009/04", "2009/06", months, subTotals), c.result);
+    int due = -1;
+    ASSERT_TRUE(Record(msum_check_tukisime("2009/04", "2009/06", months, due, subTotals)));
+    EXPECT_EQ(due, c.result);
     ASSERT_GE(months.size(), 14);
     QStringList listed;
     for (int i = 1; i < months.size() && !months[i].isEmpty(); ++i) listed << months[i];

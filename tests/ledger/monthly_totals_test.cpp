@@ -17,7 +17,7 @@ namespace {
 class Totals : public BooksTest {
  protected:
   bool RunFor(const QString& toYM, bool subLedger = false) {
-    return msum_main(kStart, toYM, subLedger ? SubAccountTotals::Complete : SubAccountTotals::Leave);
+    return Record(msum_main(kStart, toYM, subLedger ? SubAccountTotals::Complete : SubAccountTotals::Leave));
   }
   // Every row of the tables the engine keeps, as text.
   QStringList state() {

@@ -39,7 +39,7 @@ class Writers : public LedgerTest {
     v[position] = value;
     conn().exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
     try {
-      if (!WriteRow(*l, v, table)) return std::nullopt;
+      if (!Record(WriteRow(*l, v, table))) return std::nullopt;
     } catch (const db::DbError&) {
       if (threw) *threw = true;
       return std::nullopt;
@@ -151,14 +151,14 @@ TEST_F(Writers, ValuesAreAddressedFromOne) {
   // Element 0 and elements beyond n are ignored; a list without all n fails.
   ASSERT_TRUE(WriteTekiyoTable({"ignored", "51", "001", "早餐", "beyond"}, "T_TEKIYO"));
   EXPECT_EQ(column("SELECT CID || TEKINO || TENAME FROM T_TEKIYO"), QStringList({"51001早餐"}));
-  EXPECT_FALSE(WriteTekiyoTable({"51", "002", "午餐"}, "T_TEKIYO"));
+  EXPECT_FALSE(Record(WriteTekiyoTable({"51", "002", "午餐"}, "T_TEKIYO")));
   EXPECT_EQ(errors, QStringList({"WriteTekiyoTable"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TEKIYO"), 1);
 }
 
 TEST_F(Writers, ATableTheWriterDoesNotServeIsRefused) {
   for (const char* table : {"T_SI_PATTERN", "T_TEKIYO\"; DELETE FROM T_KANJO; --", ""})
-    EXPECT_FALSE(WriteTekiyoTable(RowValues({"51", "001", "x"}), table)) << table;
+    EXPECT_FALSE(Record(WriteTekiyoTable(RowValues({"51", "001", "x"}), table))) << table;
   EXPECT_EQ(errors, QStringList({"WriteTekiyoTable", "WriteTekiyoTable", "WriteTekiyoTable"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_PATTERN"), 0);
   EXPECT_THROW(WriteTukikanTable(RowValues({"51", "004", "2009/04", "1", "0", "1", "0"}), "T_TUKIHOJO"), db::DbError);
@@ -175,14 +175,15 @@ TEST_F(Writers, StatementAmountsAreStoredExactly) {
   for (int i = 1; i <= 88; ++i) amounts << Money::fromRaw(5000000000LL + i);
   ASSERT_TRUE(WriteKesansyoTable(AmountValues(amounts), "P_KESANSYO_E"));
   EXPECT_EQ(column("SELECT KIN1 || ' ' || KIN88 FROM P_KESANSYO_E"), QStringList({"5000000001 5000000088"}));
-  EXPECT_FALSE(WriteKesansyoTable(amounts, "P_KESANSYO_S"));  // 88 without element 0
+  EXPECT_FALSE(Record(WriteKesansyoTable(amounts, "P_KESANSYO_S")));  // 88 without element 0
   EXPECT_EQ(errors, QStringList({"WriteKesansyoTable"}));
 }
 
 TEST_F(Writers, AFailureInsideTheCallersTransactionShowsOneBoxAndRollsNothingBack) {
   db::Transaction t;
   ASSERT_TRUE(WriteTekiyoTable(RowValues({"51", "001", "早餐"}), "T_TEKIYO"));
-  EXPECT_FALSE(WriteSiwakeTable(RowValues({"51", "00001", "00001", "2009/04/01", "", "0", "12a", "0", "0"}), "T_SIWAKE"));
+  EXPECT_FALSE(
+      Record(WriteSiwakeTable(RowValues({"51", "00001", "00001", "2009/04/01", "", "0", "12a", "0", "0"}), "T_SIWAKE")));
   EXPECT_EQ(errors, QStringList({"WriteSiwakeTable"}));
   t.commit();
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TEKIYO"), 1);

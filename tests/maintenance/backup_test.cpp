@@ -28,7 +28,6 @@ namespace {
 class Backup : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run().CurrentCID = QStringLiteral("01");
     // The set's part of the chart: amounts, a rate, a text with commas and
     // blanks, the euro sign (0x80 in code page 936) and empty texts; and a

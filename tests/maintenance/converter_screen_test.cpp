@@ -33,7 +33,6 @@ QStringList FileNames(const QString& folder) { return QDir(folder).entryList(QDi
 class ConverterScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run().CurrentCID = QStringLiteral("01");
     quilbo::Run().NowYearLoaded = true;
     quilbo::Run().PeriodLabel = QStringLiteral("旧标签");

@@ -57,7 +57,6 @@ const char* const kTables[] = {"T_KANJO",       "T_COMP_MAIN",   "T_SIWAKE",    
 class Exchange : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run().CurrentCID = QStringLiteral("01");
     quilbo::Run().NowYearLoaded = true;
     quilbo::Run().PeriodLabel = QStringLiteral("2000年度");

@@ -16,8 +16,6 @@ using maintenance::MonthChoice;
 using quilbo::testing::MonthFiles;
 using quilbo::testing::ReadBytes;
 using quilbo::testing::Snapshot;
-using quilbo::testing::ImportAndReport;
-using quilbo::testing::Reported;
 using quilbo::testing::WriteBytes;
 
 TEST(MonthChoiceTest, FileNamesComeFromTheCheckedMonthKey) {

@@ -17,20 +17,6 @@
 
 namespace quilbo::testing {
 
-// The month logic's boxes, reported through the standard error hook the
-// fixture records (the screens show them as boxes).
-inline bool Reported(const Result& r) {
-  for (const Report& box : r.reports()) db::ReportStandardError(box.number, box.text, box.procedure);
-  return r.ok();
-}
-
-inline maintenance::ImportResult ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
-                                                 const maintenance::UncheckedQuestion& askUnchecked = {}) {
-  maintenance::ImportResult r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
-  Reported(r.failure);
-  return r;
-}
-
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -56,12 +42,22 @@ inline QStringList BooksRecord(const QString& cid) {
 
 class MonthFiles : public EntryTest {
  protected:
+  // The month logic's boxes, noted as the screens show them.
+  bool Reported(const Result& r) { return Record(r); }
+
+  maintenance::ImportResult ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
+                                            const maintenance::UncheckedQuestion& askUnchecked = {}) {
+    maintenance::ImportResult r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
+    Reported(r.failure);
+    return r;
+  }
+
   void SetUp() override {
     EntryTest::SetUp();
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(BooksRecord("51")), "T_COMP_MAIN"));
     ASSERT_TRUE(ledger::ResetCompanyData());
     // Day vouchers from the fiscal start up to today, 2024/05/20.
-    ASSERT_TRUE(entry::make_new_siwake_data("2024/04/01", "2025/03/31").ok);
+    ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/04/01", "2025/03/31").result));
     // Days of two months: both cash grids, a transfer out of the cash
     // account, a transfer between sub-accounts, texts with commas and
     // blanks, four decimals.
@@ -98,7 +94,11 @@ class MonthFiles : public EntryTest {
     in.transfers = transfers;
     return in;
   }
-  bool Save(const entry::DaySave& in) { return entry::SaveDay(in).saved; }
+  bool Save(const entry::DaySave& in) {
+    const entry::SaveResult r = entry::SaveDay(in);
+    Reported(r.failure);
+    return r.saved;
+  }
 
   // The set's lines, vouchers and day amounts, every column.
   QString State(const char* cid) {

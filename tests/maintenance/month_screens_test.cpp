@@ -26,7 +26,6 @@
 using namespace quilbo;
 using maintenance::FileDialog;
 using maintenance::runDatain;
-using quilbo::testing::Reported;
 using maintenance::runDataout;
 using quilbo::testing::ReadBytes;
 using quilbo::testing::Snapshot;

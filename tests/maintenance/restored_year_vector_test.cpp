@@ -238,7 +238,7 @@ class RestoredYears : public quilbo::testing::LedgerTest {
   }
   // The annual profit statement's two columns as the statement screen builds them.
   std::pair<Vector, Vector> Columns() {
-    EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
+    EXPECT_EQ(Annual(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
     return {Read("P_KESANSYO_S"), Read("P_KESANSYO_E")};
   }
   Vector Read(const QString& table, const QString& where = "1 = 1") {

@@ -61,7 +61,6 @@ void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change
 
 class Safety : public ::testing::Test, public quilbo::testing::RestoreFixture {
  protected:
-  void SetUp() override { ui::InstallStandardErrorBox(); }
   void TearDown() override {
     maintenance::SetWriterStepHook({});
     maintenance::SetRecoveryStepHook({});

@@ -437,7 +437,7 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
   Money checkMonth(const PlainYear& y, int i) {
     const QString where = QStringLiteral("%1").arg(y.months()[i]);
     const auto m = statementMonth(y, i);
-    if (books::BuildMonthlyStatement(StatementKind::BalanceSheet, m) != StatementBuild::Built) {
+    if (Monthly(StatementKind::BalanceSheet, m) != StatementBuild::Built) {
       mismatches_ << where + " 借贷对照表 not built";
       return {};
     }
@@ -468,7 +468,7 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     if (i == y.last()) lastSheet_ = figures;
     const Money sheetProfit = At(sheetDetail, "348").zan;
 
-    if (books::BuildMonthlyStatement(StatementKind::ProfitAndLoss, m) != StatementBuild::Built) {
+    if (Monthly(StatementKind::ProfitAndLoss, m) != StatementBuild::Built) {
       mismatches_ << where + " 损益报表 not built";
       return {};
     }
@@ -528,7 +528,7 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     for (int i : order) sumOfMonths += checkMonth(y, i);
 
     const QString where = y.months().first() + " 年度";
-    EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
+    EXPECT_EQ(Annual(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
     const auto profit = kinVector("P_KESANSYO_E");
     const auto previous = kinVector("P_KESANSYO_S");
     expectEqual(where + " KIN43 = sum of the monthly profits", profit[42], sumOfMonths);
@@ -539,7 +539,7 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
       expectEqual(where + QStringLiteral(" previous year's KIN%1").arg(k + 1), previous[k],
                   previousVector.empty() ? Money() : previousVector[k]);
 
-    EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::BalanceSheet), books::AnnualBuild::Built);
+    EXPECT_EQ(Annual(books::AnnualKind::BalanceSheet), books::AnnualBuild::Built);
     const auto opening = kinVector("P_KESANSYO_S");
     const auto closing = kinVector("P_KESANSYO_E");
     expectEqual(where + " opening KIN44 = 113", opening[43], firstSheet_.assets.maekuri);
@@ -590,17 +590,17 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
 
   // The balance sheet of the month and its figures.
   Sheet sheetAt(const QString& firstYM, const QString& ym) {
-    EXPECT_EQ(books::BuildMonthlyStatement(StatementKind::BalanceSheet, {firstYM, ym, ym}), StatementBuild::Built);
+    EXPECT_EQ(Monthly(StatementKind::BalanceSheet, {firstYM, ym, ym}), StatementBuild::Built);
     const auto summary = lines("T_TOTAL1"), detail = lines("T_TOTAL_MEISAI");
     return {At(summary, "113"), At(summary, "176"), At(detail, "353"), At(summary, "028")};
   }
   // The profit and loss report of the month: its undistributed profit.
   Amounts reportedUndistributed(const QString& firstYM, const QString& ym) {
-    EXPECT_EQ(books::BuildMonthlyStatement(StatementKind::ProfitAndLoss, {firstYM, ym, ym}), StatementBuild::Built);
+    EXPECT_EQ(Monthly(StatementKind::ProfitAndLoss, {firstYM, ym, ym}), StatementBuild::Built);
     return At(lines("T_TOTAL1"), "353");
   }
   Money kin(books::AnnualKind kind, const char* table, int k) {
-    EXPECT_EQ(books::BuildAnnualStatement(kind), books::AnnualBuild::Built);
+    EXPECT_EQ(Annual(kind), books::AnnualBuild::Built);
     return kinVector(table)[k - 1];
   }
   Money opening(const QString& code) {

@@ -562,7 +562,7 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
     return column(QStringLiteral("SELECT %1 || '|' || DATEYMD FROM %2 WHERE CID = '51' ORDER BY 1").arg(kin, table));
   };
   auto previousColumn = [&] {
-    EXPECT_EQ(books::BuildAnnualStatement(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
+    EXPECT_EQ(Annual(books::AnnualKind::ProfitStatement), books::AnnualBuild::Built);
     return column(QStringLiteral("SELECT %1 FROM P_KESANSYO_S").arg(kin));
   };
   const struct {

@@ -36,7 +36,6 @@ using Rows = std::vector<std::pair<QString, QString>>;  // TEKINO, TENAME
 class DescriptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     report::SetPrintFileForTests(QString());
     quilbo::Run().CurrentCID = "51";
     quilbo::Run().AppFolder = db_.folder();

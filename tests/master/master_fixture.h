@@ -76,7 +76,6 @@ class MasterTest : public ::testing::Test {
   static constexpr const char* kCid = "02";
 
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
     Clock::setToday(QDate(2024, 5, 20));
     db_ = std::make_unique<testing::TestDatabase>();

@@ -56,7 +56,6 @@ std::ostream& operator<<(std::ostream& os, const Pattern& p) {
 class PatternsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     report::SetPrintFileForTests(QString());
     quilbo::Run().CurrentCID = "51";
     quilbo::Run().AppFolder = db_.folder();

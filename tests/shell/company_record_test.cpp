@@ -37,6 +37,20 @@ const QString kOneYear =
     QStringLiteral("结束日期不能大于起始日期+1年后的日期，默认设置结束日期为开始日期一年后的日期。");
 const QString kNormalMismatch = QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。");
 
+
+// The deletion and the leaving as the screen runs them: the boxes shown,
+// the outcome given.
+DeleteOutcome Delete(const QString& cid, const QString& preferredNext, QString* next) {
+  DeleteOutcome outcome = DeleteOutcome::Failed;
+  ui::ShowResult(DeleteBooksSet(cid, preferredNext, outcome, next));
+  return outcome;
+}
+
+LeaveOutcome Leave() {
+  LeaveOutcome outcome = LeaveOutcome::Failed;
+  ui::ShowResult(unload_form(outcome));
+  return outcome;
+}
 }  // namespace
 
 // ------------------------------------------------------------ period rule and input check
@@ -179,7 +193,6 @@ TEST(NewBooksId, FirstFreeFrom51) {
 class BooksRecordDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
     quilbo::Run().NowYearLoaded = true;
     Clock::setToday(QDate(2026, 5, 10));
@@ -291,11 +304,11 @@ TEST_F(BooksRecordDb, DeletingRemovesExactlyTheSetsRowsAndSwitchesInTheSameTrans
   const qint64 master = Count(QStringLiteral("SELECT COUNT(*) FROM MT_KANJO"));
 
   // The household set is refused, untouched.
-  EXPECT_EQ(DeleteBooksSet(QStringLiteral("01"), QStringLiteral("01"), nullptr), DeleteOutcome::Refused);
+  EXPECT_EQ(Delete(QStringLiteral("01"), QStringLiteral("01"), nullptr), DeleteOutcome::Refused);
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = '01'")), 1);
 
   QString next;
-  ASSERT_EQ(DeleteBooksSet(QStringLiteral("51"), QStringLiteral("01"), &next), DeleteOutcome::Deleted) << boxes.texts().join(u'|').toStdString();
+  ASSERT_EQ(Delete(QStringLiteral("51"), QStringLiteral("01"), &next), DeleteOutcome::Deleted) << boxes.texts().join(u'|').toStdString();
   EXPECT_EQ(next, QStringLiteral("01"));
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000年度"));
@@ -311,7 +324,7 @@ TEST_F(BooksRecordDb, DeletingRemovesExactlyTheSetsRowsAndSwitchesInTheSameTrans
   EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = '01'")), 0);
 
   // Without the preferred set, the first remaining set becomes current.
-  ASSERT_EQ(DeleteBooksSet(QStringLiteral("52"), QStringLiteral("98"), &next), DeleteOutcome::Deleted);
+  ASSERT_EQ(Delete(QStringLiteral("52"), QStringLiteral("98"), &next), DeleteOutcome::Deleted);
   EXPECT_EQ(next, QStringLiteral("01"));
   EXPECT_TRUE(boxes.seen().empty());
 }
@@ -325,7 +338,7 @@ TEST_F(BooksRecordDb, AFailedDeletionChangesNothing) {
   c().exec(QStringLiteral("DROP TABLE T_DAY_INPUT"));
   c().exec(QStringLiteral("CREATE TABLE T_DAY_INPUT (CID TEXT CHECK (CID <> '01'), INYM TEXT, OUTYM TEXT)"));
 
-  EXPECT_EQ(DeleteBooksSet(QStringLiteral("51"), QStringLiteral("01"), nullptr), DeleteOutcome::Failed);
+  EXPECT_EQ(Delete(QStringLiteral("51"), QStringLiteral("01"), nullptr), DeleteOutcome::Failed);
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("51"));
   EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = '51'")), 1);
@@ -344,14 +357,14 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   AddVoucher(QStringLiteral("52"), QStringLiteral("00001"));
 
   // Unchanged: nothing happens.
-  EXPECT_EQ(unload_form(), LeaveOutcome::Unchanged);
+  EXPECT_EQ(Leave(), LeaveOutcome::Unchanged);
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
 
   // A saved rate alone reaches the copy at once; the vouchers stay.
   CompanyRecord r = Record();
   r.rate = *Money::parse(u"7.1");
   SaveCompanyRecord(QStringLiteral("51"), r);
-  EXPECT_EQ(unload_form(), LeaveOutcome::Refreshed);
+  EXPECT_EQ(Leave(), LeaveOutcome::Refreshed);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT RATE FROM WK_COMPANY")).toLongLong(), 71000);
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
 
@@ -362,7 +375,7 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   SaveCompanyRecord(QStringLiteral("51"), r);
   // Gone with the save itself: a program end before leaving keeps none.
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
-  EXPECT_EQ(unload_form(), LeaveOutcome::Refreshed);
+  EXPECT_EQ(Leave(), LeaveOutcome::Refreshed);
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(Vouchers(QStringLiteral("52")), 3);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/04/01"));
@@ -401,7 +414,7 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
   const QString label = quilbo::Run().PeriodLabel;
   c().exec(QStringLiteral("DROP TABLE T_TUKISIME"));
 
-  EXPECT_EQ(unload_form(), LeaveOutcome::Failed);
+  EXPECT_EQ(Leave(), LeaveOutcome::Failed);
   // The vouchers went with the save of the new start date.
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/01/01"));
@@ -413,7 +426,6 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
 // the procedure to name; it shows no box of its own and leaves nothing of a
 // failed load behind.
 TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
-  ui::InstallStandardErrorBox();
   struct Case {
     const char* name;
     QStringList prepare;   // run on the fresh database first
@@ -449,6 +461,7 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
       steps << percent;
       EXPECT_EQ(text, QStringLiteral("装载日期输入数据。"));
     });
+    ui::ShowResult(loaded.failure);
 
     EXPECT_EQ(loaded.ok, k.ok);
     EXPECT_FALSE(loaded.busy);

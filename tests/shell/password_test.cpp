@@ -22,7 +22,6 @@ namespace {
 class PasswordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
   }
 
@@ -44,6 +43,13 @@ class PasswordTest : public ::testing::Test {
   quilbo::testing::TestDatabase t;
   ui::MessageRecorder boxes;
 };
+
+// The close as the screen runs it: the boxes shown, the outcome given.
+PasswordOutcome Close(const QString& current, const QString& next, const QString& confirm) {
+  PasswordOutcome outcome = PasswordOutcome::Failed;
+  ui::ShowResult(ClosePasswordScreen(current, next, confirm, outcome));
+  return outcome;
+}
 
 }  // namespace
 
@@ -77,7 +83,7 @@ TEST_F(PasswordTest, StoredStateAgainstInput) {
     SCOPED_TRACE(std::string(c.state) + " × " + c.input);
     Prepare(state);
     const StoredPassword before = Stored();
-    EXPECT_EQ(ClosePasswordScreen(c.current, c.next, c.confirm), c.outcome);
+    EXPECT_EQ(Close(c.current, c.next, c.confirm), c.outcome);
     const StoredPassword after = Stored();
     if (c.outcome != O::Stored) {
       EXPECT_EQ(after.p1, before.p1);
@@ -113,7 +119,7 @@ TEST_F(PasswordTest, EachStoreDrawsANewSaltAndMissingRowsAreMade) {
 
 TEST_F(PasswordTest, AFailedReadRefusesAndStoresNothing) {
   t.connection().exec(QStringLiteral("ALTER TABLE T_TUKISIMECHECK RENAME TO T_GONE"));
-  EXPECT_EQ(ClosePasswordScreen(QString(), QStringLiteral("a"), QStringLiteral("a")), PasswordOutcome::Failed);
+  EXPECT_EQ(Close(QString(), QStringLiteral("a"), QStringLiteral("a")), PasswordOutcome::Failed);
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("(check_password)")));
 }

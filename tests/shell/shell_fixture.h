@@ -58,7 +58,6 @@ inline const QStringList& LinkedScreenNames() {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
     StandInScreen::loadSucceeds = true;
     StandInScreen::callerAtLoad.clear();

@@ -38,7 +38,6 @@ const QString kBackupQuestion = QStringLiteral("系统自动进行数据备份�
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::InstallStandardErrorBox();
     quilbo::Run() = RunState{};
   }
 

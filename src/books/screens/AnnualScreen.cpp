@@ -30,7 +30,9 @@ bool AnnualScreen::loadScreen() {
 
 void AnnualScreen::print_data(int mode) {
   ui::BusyCursor busy;
-  switch (BuildAnnualStatement(design_.kind)) {
+  AnnualBuild built = AnnualBuild::Failed;
+  ui::ShowResult(BuildAnnualStatement(design_.kind, built));
+  switch (built) {
     case AnnualBuild::Built:
       break;
     case AnnualBuild::TotalsFailed:

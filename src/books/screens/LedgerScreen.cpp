@@ -189,7 +189,9 @@ LedgerRange LedgerScreen::chosenRange() const {
 }
 
 bool LedgerScreen::PrintSokanjo() {
-  return LedgerBook(chosenRange()).buildGeneralLedger(subAccounts_) == LedgerBuild::Built;
+  LedgerBuild built = LedgerBuild::Failed;
+  ui::ShowResult(LedgerBook(chosenRange()).buildGeneralLedger(built, subAccounts_));
+  return built == LedgerBuild::Built;
 }
 
 void LedgerScreen::cmdDataHyoji_Click() {

@@ -56,7 +56,9 @@ void StatementScreen::print_data(int mode) {
   month.firstYM = cmbTaisyoNenTuki->itemData(0).toString();
   month.ym = cmbTaisyoNenTuki->currentData().toString();
   month.monthLabel = cmbTaisyoNenTuki->currentText();
-  switch (BuildMonthlyStatement(design_.kind, month)) {
+  StatementBuild built = StatementBuild::Failed;
+  ui::ShowResult(BuildMonthlyStatement(design_.kind, month, built));
+  switch (built) {
     case StatementBuild::Built:
       break;
     case StatementBuild::NoData:

@@ -176,7 +176,7 @@ void prtSiwakeNikki::refillLists(const QString& procedure) {
   } catch (const db::DbError& e) {
     cmbTaisyoHizuke1->clear();
     cmbTaisyoHizuke2->clear();
-    db::ReportStandardError(e, procedure);
+    ui::ShowStandardError(e.number(), e.text(), procedure);
   }
 }
 
@@ -212,7 +212,7 @@ bool prtSiwakeNikki::InputCheck() {
     }
     return true;
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("InputCheck"));
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("InputCheck"));
     return false;
   }
 }
@@ -220,7 +220,7 @@ bool prtSiwakeNikki::InputCheck() {
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
   if (!InputCheck()) return;
   ui::BusyCursor busy;
-  if (!JournalBook(chosenRange()).build()) return;
+  if (!ui::ShowResult(JournalBook(chosenRange()).build())) return;
   report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_SIWAKE_NIKKI"), mode);
 }
 
@@ -235,7 +235,7 @@ void prtSiwakeNikki::cmdSyusei_Click() {
       return;
     }
   } catch (const db::DbError& e) {
-    db::ReportStandardError(e, QStringLiteral("cmdSyusei_Click"));
+    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSyusei_Click"));
     return;
   }
   shell::RequireScreenLinked(shell::screens::InpSokkoSiwake);

@@ -32,7 +32,9 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
   const LedgerBook book(chosenRange());
-  if (book.buildGeneralLedger(ledger::SubAccountTotals::Complete) != LedgerBuild::Built) return;
+  LedgerBuild built = LedgerBuild::Failed;
+  ui::ShowResult(book.buildGeneralLedger(built, ledger::SubAccountTotals::Complete));
+  if (built != LedgerBuild::Built) return;
   try {
     const QString none = QStringLiteral("没有符合条件的数据。");
     if (WorkTableRows(QStringLiteral("T_SKANMT_OUT")) == 0) {
@@ -40,13 +42,13 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
       ui::ShowMessage(none);
       return;
     }
-    if (!book.buildSubLedger()) return;
+    if (!ui::ShowResult(book.buildSubLedger())) return;
     if (WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT")) == 0) {
       busy.restore();
       ui::ShowMessage(none);
       return;
     }
-    if (!WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText())) return;
+    if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
     report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_HOJOMOTOTYO"), mode);
     cmdDataHyoji->setEnabled(true);
   } catch (const db::DbError& e) {

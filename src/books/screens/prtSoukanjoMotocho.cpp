@@ -37,7 +37,7 @@ void prtSoukanjoMotocho::print_data(int mode) {
       ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
       return;
     }
-    if (!WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText())) return;
+    if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
     report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_KANJYOMOTOTYO"), mode);
     cmdDataHyoji->setEnabled(true);
   } catch (const db::DbError& e) {

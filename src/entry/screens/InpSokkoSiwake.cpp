@@ -87,6 +87,14 @@ class RedrawOff {
   std::vector<ui::SheetGrid*> grids_;
 };
 
+// The account code of a posting account by its code and name; empty, after
+// the box of a failed read, when it cannot be read.
+QString KoCodeOf(const QString& kmcode, const QString& kanname) {
+  QString kocode;
+  ui::ShowResult(return_KanjoKoCode(kmcode, kanname, kocode));
+  return kocode;
+}
+
 }  // namespace
 
 InpSokkoSiwake::InpSokkoSiwake(shell::DaySheetChoices choices) : choices_(choices) {
@@ -332,7 +340,7 @@ bool InpSokkoSiwake::loadScreen() {
   QStringList skipped;
   if (choices_.createDayVouchers) {
     const VoucherCreation created = make_new_siwake_data(fiscalStart_, entryLimit_);
-    if (!created.ok) return false;
+    if (!ui::ShowResult(created.result)) return false;
     skipped = created.skippedPatterns;
   }
   const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, Run().MaxDenCode);
@@ -373,10 +381,11 @@ bool InpSokkoSiwake::loadDay(const DayVoucher& voucher) {
   QHash<QString, AccountInfo> accounts;
   QList<CashRow> receipts, payments;
   QList<LoadedTransfer> transfers;
-  if (!ReadSheetLists(lists) || !ReadAccountInfo(accounts)) return false;
-  if (!ReadCashRows(CashGrid::Receipts, voucher, receipts) || !ReadCashRows(CashGrid::Payments, voucher, payments))
+  if (!ui::ShowResult(ReadSheetLists(lists)) || !ui::ShowResult(ReadAccountInfo(accounts))) return false;
+  if (!ui::ShowResult(ReadCashRows(CashGrid::Receipts, voucher, receipts)) ||
+      !ui::ShowResult(ReadCashRows(CashGrid::Payments, voucher, payments)))
     return false;
-  if (!ReadTransferLines(voucher, lists, transfers)) return false;
+  if (!ui::ShowResult(ReadTransferLines(voucher, lists, transfers))) return false;
 
   takeLists(lists);
   accounts_ = accounts;
@@ -609,7 +618,7 @@ bool InpSokkoSiwake::IsDayEdited() const {
 
 void InpSokkoSiwake::AddTransferRow(int row) {
   SheetLists lists;
-  if (!ReadSheetLists(lists)) return;
+  if (!ui::ShowResult(ReadSheetLists(lists))) return;
   takeLists(lists);
   if (row != spdSS3->maxRows()) return;
   const int r = row + 1;
@@ -621,7 +630,7 @@ void InpSokkoSiwake::AddTransferRow(int row) {
 
 bool InpSokkoSiwake::set_spread_Hojokamoku(int row, int accountCol, const QString& kmcode, const QString& kanname) {
   QString list;
-  if (!SubAccountListFor(kmcode, kanname, list)) return false;
+  if (!ui::ShowResult(SubAccountListFor(kmcode, kanname, list))) return false;
   const bool debit = accountCol == TransferColDebit;
   const int col = debit ? TransferColDebitSub : TransferColCreditSub;
   spdSS3->setCellType(row, col, ui::CellType::list(list));
@@ -640,7 +649,7 @@ InpSokkoSiwake::PatternSide InpSokkoSiwake::applyPatternSide(int row, int accoun
   spdSS3->setText(row, accountCol, kmcode + QLatin1Char(' ') + name);
   if (!set_spread_Hojokamoku(row, accountCol, kmcode, name)) return PatternSide::Failed;
   spdSS3->setText(row, accountCol == TransferColDebit ? TransferColKrkocode : TransferColKskocode,
-                  return_KanjoKoCode(kmcode, name));
+                  KoCodeOf(kmcode, name));
   return PatternSide::Filled;
 }
 
@@ -691,7 +700,7 @@ void InpSokkoSiwake::spdSS3_Change(int col, int row) {
     const QString code = text::SplitAtFirstSpace(spdSS3->text(row, col), name);
     if (set_spread_Hojokamoku(row, col, code, name)) {
       spdSS3->setText(row, col == TransferColDebit ? TransferColKrkocode : TransferColKskocode,
-                      code.isEmpty() ? QString() : return_KanjoKoCode(code, name));
+                      code.isEmpty() ? QString() : KoCodeOf(code, name));
       totalsAfterEdit(spdSS3, row);
     }
     return;
@@ -882,6 +891,7 @@ void InpSokkoSiwake::cmdTouroku_Click() {
     ui::BusyCursor busy;
     saved = SaveDay(in);
     busy.restore();
+    ui::ShowResult(saved.failure);
     if (!saved.inUse) break;
     // Nothing was saved; the day stays on the sheet as typed.
     if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不保存这一天的数据")))
@@ -900,9 +910,9 @@ void InpSokkoSiwake::cmdTouroku_Click() {
 }
 
 void InpSokkoSiwake::cmdDelete_Click() {
-  const std::optional<bool> hasLines = VoucherHasLines(shown_.dencode);
-  if (!hasLines) return;
-  if (!*hasLines) {
+  bool hasLines = false;
+  if (!ui::ShowResult(VoucherHasLines(shown_.dencode, hasLines))) return;
+  if (!hasLines) {
     ui::ShowMessage(QStringLiteral("这个凭证不存在。"));
     return;
   }
@@ -912,11 +922,11 @@ void InpSokkoSiwake::cmdDelete_Click() {
   if (ui::ShowMessage(question, ui::Icon::Exclamation, ui::Buttons::OkCancel, ui::Answer::Cancel) != ui::Answer::Ok)
     return;
   const DayVoucher before = shown_;
-  const bool cleared = ClearDay(shown_, [this] {
+  const bool cleared = ui::ShowResult(ClearDay(shown_, [this] {
     // The emptied day as it now stands inside the clear's transaction.
     const VoucherLookup now = ReadDayVoucher(VoucherColumn::DENCODE, shown_.dencode);
     return now.found == 1 && loadDay(now.voucher) && CalcDayTotals();
-  });
+  }));
   if (cleared) {
     dayEdited_ = false;
     return;

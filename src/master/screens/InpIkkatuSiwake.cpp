@@ -323,10 +323,10 @@ void InpIkkatuSiwake::cmdTouroku_Click() {
   const QString description = TrimBlanks(txtTekiyou->text());
   switch (mode()) {
     case EditMode::Register:
-      // The writer reports its own failure; the inputs then keep their values.
-      if (!ledger::WriteSiPatternTable(
+      // The writer's failure is shown; the inputs then keep their values.
+      if (!ui::ShowResult(ledger::WriteSiPatternTable(
               ledger::RowValues({cid, debit, credit, name, description, QStringLiteral("1"), QString()}),
-              QStringLiteral("WK_SI_PATTERN")))
+              QStringLiteral("WK_SI_PATTERN"))))
         return;
       break;
     case EditMode::Modify:

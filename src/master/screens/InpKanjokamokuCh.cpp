@@ -370,9 +370,9 @@ bool InpKanjokamokuCh::update_kanjo_data() {
   edit.account.hojoset = chkHojokamoku->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
   edit.replaceSubAccounts = subAccountsLoaded_;
   if (subAccountsLoaded_) edit.subAccounts = gridSubAccounts();
-  const std::optional<ChartAccount> stored = StoreAccountEdit(edit);
-  if (!stored) return false;
-  if (stored_) stored_(*stored);
+  ChartAccount stored;
+  if (!ui::ShowResult(StoreAccountEdit(edit, stored))) return false;
+  if (stored_) stored_(stored);
   return true;
 }
 

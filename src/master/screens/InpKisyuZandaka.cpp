@@ -162,13 +162,12 @@ bool InpKisyuZandaka::loadScreen() {
 }
 
 bool InpKisyuZandaka::showTotals() {
-  const std::optional<Money> debit = total_Kisyuzan(QStringLiteral("0"));
-  if (!debit) return false;
-  const std::optional<Money> credit = total_Kisyuzan(QStringLiteral("1"));
-  if (!credit) return false;
-  txtKarikei->setValue(*debit);
-  txtKasikei->setValue(*credit);
-  txtTaisyakuSai->setValue(*debit - *credit);
+  Money debit, credit;
+  if (!ui::ShowResult(total_Kisyuzan(QStringLiteral("0"), debit))) return false;
+  if (!ui::ShowResult(total_Kisyuzan(QStringLiteral("1"), credit))) return false;
+  txtKarikei->setValue(debit);
+  txtKasikei->setValue(credit);
+  txtTaisyakuSai->setValue(debit - credit);
   return true;
 }
 
@@ -181,7 +180,7 @@ void InpKisyuZandaka::spdSS_Change(int row, int) {
   // An emptied balance is a balance of 0.
   const Money amount = spdSS->value(row, ColAmount).value_or(Money());
   if (!spdSS->value(row, ColAmount)) spdSS->setValue(row, ColAmount, amount);
-  if (!SaveOpeningBalance(kocode, amount)) return;
+  if (!ui::ShowResult(SaveOpeningBalance(kocode, amount))) return;
   showTotals();
 }
 
@@ -202,7 +201,7 @@ void InpKisyuZandaka::cmdClear_Click() {
     return;
   {
     ui::BusyCursor busy;
-    if (!ClearOpeningBalances()) return;
+    if (!ui::ShowResult(ClearOpeningBalances())) return;
   }
   spdSS->setRedraw(false);
   for (int row = 1; row <= spdSS->maxRows(); ++row)
@@ -241,7 +240,7 @@ bool InpKisyuZandaka::unload_form() {
     return false;
   }
   ui::BusyCursor busy;
-  return StoreOnLeaving(edited_, kisyu_, numRate->value());
+  return ui::ShowResult(StoreOnLeaving(edited_, kisyu_, numRate->value()));
 }
 
 bool InpKisyuZandaka::queryUnload() { return unload_form(); }

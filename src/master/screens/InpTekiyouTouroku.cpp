@@ -193,8 +193,9 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
   const QString boxText = TrimBlanks(txtTekiyou->text());
   if (mode() == EditMode::Register) {
     const QString number = msNewTekino();
-    // The writer reports its own failure; the list and the inputs stay.
-    if (!ledger::WriteTekiyoTable(ledger::RowValues({cid, number, boxText}), QStringLiteral("WK_TEKIYO"))) return;
+    // The writer's failure is shown; the list and the inputs stay.
+    if (!ui::ShowResult(ledger::WriteTekiyoTable(ledger::RowValues({cid, number, boxText}), QStringLiteral("WK_TEKIYO"))))
+      return;
     {
       QSignalBlocker block(cmbTekiyou);
       cmbTekiyou->addItem(boxText, number.toInt());

@@ -335,7 +335,8 @@ void prtKanjoKamokuSet::cmdDelete_Click() {
   if (ui::ShowMessage(QStringLiteral("清除科目的信息，可以吗？"), ui::Icon::Exclamation, ui::Buttons::YesNo,
                       ui::Answer::Yes) != ui::Answer::Yes)
     return;
-  const DeleteOutcome outcome = DeleteChartAccount(a);
+  DeleteOutcome outcome = DeleteOutcome::Failed;
+  ui::ShowResult(DeleteChartAccount(a, outcome));
   if (outcome == DeleteOutcome::InUse)
     ui::ShowMessage(QStringLiteral("该科目本年度已有分录或期初余额，不能删除。"), ui::Icon::Exclamation);
   if (outcome != DeleteOutcome::Deleted) return;

@@ -14,11 +14,6 @@
 namespace quilbo::db {
 
 namespace {
-StandardErrorHandler& Handler() {
-  static StandardErrorHandler h;
-  return h;
-}
-
 int NumberOf(const QSqlError& e) {
   bool ok = false;
   int n = e.nativeErrorCode().toInt(&ok);
@@ -41,18 +36,8 @@ QString TextOf(const QSqlError& e) {
 }
 }  // namespace
 
-void SetStandardErrorHandler(StandardErrorHandler handler) { Handler() = std::move(handler); }
-
 QString StandardErrorText(int number, const QString& text, const QString& procedure) {
   return QString::number(number) + QLatin1Char('\n') + text + QStringLiteral("(") + procedure + QStringLiteral(")");
-}
-
-void ReportStandardError(int number, const QString& text, const QString& procedure) {
-  if (Handler()) {
-    Handler()(number, text, procedure);
-  } else {
-    qWarning("%s", qPrintable(StandardErrorText(number, text, procedure)));
-  }
 }
 
 ConnectionString ParseConnectionString(const QString& text) {

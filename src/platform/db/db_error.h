@@ -31,15 +31,6 @@ class DbError : public std::runtime_error {
   bool duplicateKey_;
 };
 
-// The standard error box: error number, line break, error text and the
-// procedure's name in brackets. Code without widgets reports through this
-// hook; the screen layer installs the real box, tests install a recorder.
-using StandardErrorHandler = std::function<void(int number, const QString& text, const QString& procedure)>;
-void SetStandardErrorHandler(StandardErrorHandler handler);
-void ReportStandardError(int number, const QString& text, const QString& procedure);
-inline void ReportStandardError(const DbError& e, const QString& procedure) {
-  ReportStandardError(e.number(), e.text(), procedure);
-}
 // "number\ntext(procedure)" — the body of the standard error box.
 QString StandardErrorText(int number, const QString& text, const QString& procedure);
 

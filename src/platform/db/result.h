@@ -3,6 +3,8 @@
 // returns a Result; a failed one carries the boxes its screen shows
 // (ui::ShowResult), in the order they are shown: the standard error box of
 // the step that failed first, then those of the procedures it failed inside.
+// A successful one may carry boxes too: those of a routine that failed and
+// let the work go on.
 #include <QString>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct Report {
   int number = 0;
   QString text;
   QString procedure;
+  // A box of a routine of a lower library that a procedure passes on before
+  // its own: the box the procedure adds names its own failure, not this one.
+  bool passedOn = false;
 
   bool operator==(const Report&) const = default;
 };
@@ -33,7 +38,7 @@ class [[nodiscard]] Result {
   // Success.
   Result() = default;
   // A failure without a box of its own: the user declined a question, or a
-  // routine of a lower library has shown its box already.
+  // callback of the screen has shown its boxes already.
   static Result failed();
   // A failure shown as the standard error box naming procedure.
   static Result error(int number, const QString& text, const QString& procedure);
@@ -54,6 +59,15 @@ class [[nodiscard]] Result {
     return addError(e.number(), e.text(), procedure);
   }
   Result& addMessage(const QString& text);
+  // Adds the boxes of other after those held; a failed other fails this
+  // one too.
+  Result& add(const Result& other);
+  // Adds the boxes of other and leaves this result's success as it is: a
+  // routine that reported its failure and let the work go on with a value
+  // of its own (the boxes are shown, the work succeeds).
+  Result& addGoingOn(const Result& other);
+  // Marks every box held as passed on from a lower library's routine.
+  Result& markPassedOn();
 
  private:
   bool ok_ = true;
@@ -86,13 +100,30 @@ inline Result Result::error(const db::DbError& e, const QString& procedure) {
 
 inline Result& Result::addError(int number, const QString& text, const QString& procedure) {
   ok_ = false;
-  reports_.push_back({Report::Kind::StandardError, number, text, procedure});
+  reports_.push_back({Report::Kind::StandardError, number, text, procedure, false});
   return *this;
 }
 
 inline Result& Result::addMessage(const QString& text) {
   ok_ = false;
-  reports_.push_back({Report::Kind::Message, 0, text, QString()});
+  reports_.push_back({Report::Kind::Message, 0, text, QString(), false});
+  return *this;
+}
+
+inline Result& Result::add(const Result& other) {
+  if (!other.ok_) ok_ = false;
+  if (other.inUse_) inUse_ = true;
+  reports_.insert(reports_.end(), other.reports_.begin(), other.reports_.end());
+  return *this;
+}
+
+inline Result& Result::addGoingOn(const Result& other) {
+  reports_.insert(reports_.end(), other.reports_.begin(), other.reports_.end());
+  return *this;
+}
+
+inline Result& Result::markPassedOn() {
+  for (Report& r : reports_) r.passedOn = true;
   return *this;
 }
 

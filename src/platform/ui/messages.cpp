@@ -118,8 +118,6 @@ bool ShowResult(const Result& result) {
   return result.ok();
 }
 
-void InstallStandardErrorBox() { db::SetStandardErrorHandler(&ShowStandardError); }
-
 MessageRecorder::MessageRecorder() {
   previous_ = SetPresenter([this](const MessageRequest& r) {
     seen_.push_back(r);

@@ -54,9 +54,6 @@ bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& canc
 // when the translation file is not installed (the buttons stay English).
 bool LoadChineseQtTranslations();
 
-// Routes the database layer's standard-error reports into the real box.
-void InstallStandardErrorBox();
-
 // For tests: records every box and answers from a queue (default: the
 // request's default button). Installs itself on construction and restores
 // the previous presenter on destruction.

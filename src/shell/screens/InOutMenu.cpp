@@ -4,6 +4,7 @@
 
 #include "ledger/day_balances.h"
 #include "platform/core/run_state.h"
+#include "platform/ui/messages.h"
 #include "shell/screens/SetUsePrinter.h"
 #include "screen_links/screen_links.h"
 
@@ -38,9 +39,9 @@ InOutMenu::InOutMenu() : MenuScreen(QStringLiteral("InOutMenu"), QStringLiteral(
 
 void InOutMenu::cmdInpSokko_Click() {
   RequireScreenLinked(screens::InpSokkoSiwake);
-  // The day sheet keeps to the set's voucher range; a failed read has shown
-  // its own box and nothing opens.
-  if (!ledger::GetMinMaxSiwakeDenCode()) return;
+  // The day sheet keeps to the set's voucher range; a failed read shows its
+  // own box and nothing opens.
+  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
   Run().CallerForm = QStringLiteral("InOutMenu");
   openLinked(screens::InpSokkoSiwake, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::LedgerMenu});
 }

@@ -543,8 +543,8 @@ void InpKaisyaJoho::registerSet() {
   }
   ui::BusyCursor busy;
   const CompanyRecord r = record();
-  // The writer reports its own failure; the list and the screen stay.
-  if (!ledger::WriteCompanyTable(CompanyRowValues(r, id), QStringLiteral("T_COMP_MAIN"))) return;
+  // The writer's failure is shown; the list and the screen stay.
+  if (!ui::ShowResult(ledger::WriteCompanyTable(CompanyRowValues(r, id), QStringLiteral("T_COMP_MAIN")))) return;
   // The new set is not made current: its chart is prepared when it is
   // first chosen.
   if (MainMenu* m = MainWindow()) m->appendSet(r.company, id);
@@ -595,7 +595,9 @@ void InpKaisyaJoho::cmdDelete_Click() {
 
   ui::BusyCursor busy;
   QString next;
-  if (DeleteBooksSet(run.CurrentCID, kHouseholdSet, &next) != DeleteOutcome::Deleted) return;
+  DeleteOutcome outcome = DeleteOutcome::Failed;
+  ui::ShowResult(DeleteBooksSet(run.CurrentCID, kHouseholdSet, outcome, &next));
+  if (outcome != DeleteOutcome::Deleted) return;
 
   // The set made current is selected in the main window's list.
   if (MainMenu* m = MainWindow()) m->removeCurrentSet(next);
@@ -659,7 +661,9 @@ void InpKaisyaJoho::unloadScreen() {
   // nothing of the current set.
   if (!editMode_ || !isLoaded()) return;
   ui::BusyCursor busy;
-  if (unload_form() == LeaveOutcome::Refreshed) {
+  LeaveOutcome outcome = LeaveOutcome::Failed;
+  ui::ShowResult(unload_form(outcome));
+  if (outcome == LeaveOutcome::Refreshed) {
     // The period label may have changed with the record; this screen is
     // leaving and keeps its caption.
     disconnect(&ledger::BooksRecordEvents::instance(), nullptr, this, nullptr);

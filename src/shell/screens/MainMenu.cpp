@@ -248,7 +248,7 @@ void MainMenu::cmbRuzuziData_Click() {
   bool switched = false;
   try {
     db::Transaction tx(db::DbConnection());
-    if (ledger::ResetCompanyData() && change_kanjo_data()) {
+    if (ui::ShowResult(ledger::ResetCompanyData()) && ui::ShowResult(change_kanjo_data())) {
       tx.commit();
       switched = true;
     }
@@ -295,8 +295,8 @@ void MainMenu::cmdSokkoInp_Click() {
   try {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"))) return;
     RequireScreenLinked(screens::InpSokkoSiwake);
-    // A failed read of the voucher range has shown its own box.
-    if (!ledger::GetMinMaxSiwakeDenCode()) return;
+    // A failed read of the voucher range shows its own box.
+    if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
     Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
   } catch (const db::DbError& e) {
@@ -487,6 +487,7 @@ void MainMenu::set_start() {
 
   const StartupSets loaded =
       LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); });
+  ui::ShowResult(loaded.failure);
   if (loaded.ok) {
     for (const SetListEntry& s : loaded.sets) cmbRuzuziData->addItem(s.company, s.cid.toInt());
     if (loaded.currentIndex >= 0) cmbRuzuziData->setCurrentIndex(loaded.currentIndex);

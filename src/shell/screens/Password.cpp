@@ -81,7 +81,8 @@ bool Password::loadScreen() {
 void Password::unloadScreen() {
   if (!isLoaded()) return;
   for (ui::ByteLimitedEdit* e : {txtPassword0, txtPassword1, txtPassword2}) e->setText(e->text().toUpper());
-  const PasswordOutcome outcome = ClosePasswordScreen(txtPassword0->text(), txtPassword1->text(), txtPassword2->text());
+  PasswordOutcome outcome = PasswordOutcome::Failed;
+  ui::ShowResult(ClosePasswordScreen(txtPassword0->text(), txtPassword1->text(), txtPassword2->text(), outcome));
   // The typed texts go with the screen.
   for (ui::ByteLimitedEdit* e : {txtPassword0, txtPassword1, txtPassword2}) e->clear();
   if (outcome == PasswordOutcome::WrongCurrent) ui::ShowMessage(WrongPasswordMessage());
