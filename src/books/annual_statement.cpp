@@ -14,7 +14,6 @@
 
 namespace quilbo::books {
 
-using db::DbError;
 
 namespace {
 
@@ -195,12 +194,12 @@ Result set_hyouji_table(const QString& ym) {
   AmountVector v;
   try {
     v = ProfitVector(ym);
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("search_table"));
   }
   try {
     return WriteColumns(Zeros(), v);
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("set_hyouji_table"));
   }
 }
@@ -221,7 +220,7 @@ Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built) {
       std::pair<AmountVector, AmountVector> columns;
       try {
         columns = BalanceSheetVectors(y.openYM(), y.endYM);
-      } catch (const DbError& e) {
+      } catch (const Failure& e) {
         return Result::error(e, QStringLiteral("search_table2"));
       }
       if (Result r = WriteColumns(columns.first, columns.second); !r) return r;
@@ -229,7 +228,7 @@ Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built) {
     t.commit();
     built = AnnualBuild::Built;
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("print_data"));
   }
 }

@@ -32,7 +32,7 @@ using AmountVector = QList<Money>;  // 88 amounts, index 0 is KIN1
 // the caller's transaction keeps them.
 Result set_hyouji_table(const QString& ym);
 
-// The vectors alone (for tests and the year-end). Throw db::DbError.
+// The vectors alone (for tests and the year-end). Throw Failure.
 AmountVector ProfitVector(const QString& ym);
 // The opening column at openYM and the year-end column at endYM.
 std::pair<AmountVector, AmountVector> BalanceSheetVectors(const QString& openYM, const QString& endYM);

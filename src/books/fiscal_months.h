@@ -11,7 +11,7 @@ struct FiscalMonth {
   QString key;    // 'yyyy/mm', as the builds take it
 };
 
-// Throws db::DbError.
+// Throws Failure.
 QList<FiscalMonth> FiscalMonthsOfSet();
 
 }  // namespace quilbo::books

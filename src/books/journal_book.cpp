@@ -8,7 +8,6 @@
 
 namespace quilbo::books {
 
-using db::DbError;
 
 namespace {
 
@@ -134,7 +133,7 @@ Result JournalBook::build() const {
       return r;
     t.commit();
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("PrintShiwakeDen"));
   }
 }

@@ -32,7 +32,7 @@ struct JournalVoucher {
   int number;   // DENNO as a whole number
 };
 
-// The current set's day vouchers in day order. Throws db::DbError.
+// The current set's day vouchers in day order. Throws Failure.
 std::vector<JournalVoucher> ReadJournalVouchers();
 
 class JournalBook {
@@ -41,11 +41,11 @@ class JournalBook {
 
   // Whether the current set still holds a voucher with that number and
   // day (the lists may name vouchers that were removed since they were
-  // read). Throws db::DbError.
+  // read). Throws Failure.
   static bool voucherExists(const QString& number, const QString& day);
 
   // Whether some voucher of the range holds a journal line. Throws
-  // db::DbError.
+  // Failure.
   bool hasLines() const;
 
   // PrintShiwakeDen: rebuilds T_SIALL_OUT (one row per journal line of the

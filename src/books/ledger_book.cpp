@@ -9,7 +9,6 @@
 
 namespace quilbo::books {
 
-using db::DbError;
 
 namespace {
 
@@ -210,7 +209,7 @@ Result LedgerBook::buildGeneralLedger(LedgerBuild& built, ledger::SubAccountTota
     t.commit();
     built = LedgerBuild::Built;
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("PrintSokanjo"));
   }
 }
@@ -223,7 +222,7 @@ Result LedgerBook::buildSubLedger() const {
     c.exec(SubLedgerStatement(), Params(range_));
     t.commit();
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("PrintMotokanjo"));
   }
 }
@@ -240,7 +239,7 @@ Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMont
       return r;
     t.commit();
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("print_data"));
   }
 }

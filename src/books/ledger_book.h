@@ -100,7 +100,7 @@ class LedgerBook {
 Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthLabel);
 
 // Rows of a ledger work table (T_SKANMT_OUT or T_SKANSUBMT_OUT). Throws
-// db::DbError.
+// Failure.
 qint64 WorkTableRows(const QString& table);
 
 }  // namespace quilbo::books

@@ -12,7 +12,6 @@
 
 namespace quilbo::books {
 
-using db::DbError;
 
 namespace {
 
@@ -65,7 +64,7 @@ int set_data_to_query1(LineTable table, const QString& first, const QString& las
             "ORDER BY t.KANKOCODE")
             .arg(TableName(table), NameExpression(decoration)),
         {Run().CurrentCID, Run().CurrentCID, ym, first, last, kind});
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     throw Stop{StatementBuild::Failed, Result::error(e, QStringLiteral("set_data_to_query1"))};
   }
 }
@@ -91,7 +90,7 @@ void set_data_to_query2(const QStringList& codes) {
                              "FROM T_KANJO WHERE KOCODE IN (%1) ORDER BY KOCODE")
                   .arg(marks.join(u", ")),
               params);
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     throw Stop{StatementBuild::Failed, Result::error(e, QStringLiteral("set_data_to_query2"))};
   }
 }
@@ -244,7 +243,7 @@ Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, St
   } catch (const Stop& s) {
     built = s.build;
     return s.boxes;
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("print_data"));
   }
 }

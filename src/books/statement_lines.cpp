@@ -8,7 +8,6 @@
 
 namespace quilbo::books {
 
-using db::DbError;
 
 namespace {
 
@@ -198,7 +197,7 @@ Result ksum_sonekikesansyo(const LineStep& step) {
     return Result();
   } catch (const WriterRefused& refused) {
     return refused.result;
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ksum_sonekikesansyo"));
   }
 }
@@ -221,7 +220,7 @@ Result ksum_taisyakutaisyohyo() {
     return Result();
   } catch (const WriterRefused& refused) {
     return refused.result;
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ksum_taisyakutaisyohyo"));
   }
 }
@@ -253,7 +252,7 @@ Result update_data() {
                 {db::Bind(p.kr), db::Bind(p.ks), p.code});
     }
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_data"));
   }
 }

@@ -38,7 +38,7 @@ enum class LineTable { Detail, Summary };
 QString TableName(LineTable t);  // "T_TOTAL_MEISAI" or "T_TOTAL1"
 
 // Overwrites the four amounts of the table's line with that code (no line,
-// nothing written). Throws db::DbError.
+// nothing written). Throws Failure.
 void WriteAmounts(LineTable table, const QString& code, Money maekuri, Money kr, Money ks, Money zan);
 
 // The lines a step adds or subtracts.
@@ -103,7 +103,7 @@ void MonthFigureFromBalances(bool creditSide, Money maekuri, Money zan, Money& k
 // Makes sure the table has a line with the code, inserting it from the chart
 // with zero amounts and the chart's name ("【name】" when bracketed). False
 // when the chart does not hold the code (nothing written). Throws
-// db::DbError; a refused insert throws as well, after the row writer's box.
+// Failure; a refused insert throws as well, after the row writer's box.
 bool EnsureLine(LineTable table, const QString& code, bool bracketed = false);
 
 }  // namespace quilbo::books

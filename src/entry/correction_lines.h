@@ -30,7 +30,7 @@ struct CorrectionLine {
 // the ledger wrote them in (a line debiting and crediting the same account
 // gives its debit row first). The ledger's short dates 'yy.mm.dd' come back
 // as 'yyyy/mm/dd', a two-digit year up to 70 in the century of
-// currentYear. Throws db::DbError.
+// currentYear. Throws Failure.
 QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear);
 
 // A voucher number as T_SIWAKE holds it: a number text padded to five
@@ -44,7 +44,7 @@ struct LineVoucher {
 };
 // DENCODE of the T_SIWAKE row with that voucher number (VoucherNumberText)
 // and that day; not found when the voucher no longer exists. Throws
-// db::DbError when the read fails.
+// Failure when the read fails.
 LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo);
 
 }  // namespace quilbo::entry

@@ -22,7 +22,7 @@ QString Cid() { return Run().CurrentCID; }
 // built from it only after this check.
 int DayOfMonth(const QString& day) {
   const int d = day.right(2).toInt();
-  if (day.size() != 10 || d < 1 || d > 31) throw db::DbError(-1, QStringLiteral("日期不正确：") + day);
+  if (day.size() != 10 || d < 1 || d > 31) throw Failure(-1, QStringLiteral("日期不正确：") + day);
   return d;
 }
 
@@ -35,7 +35,7 @@ template <typename Step>
 Result RunStep(const QString& procedure, Step step) {
   try {
     return step();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     if (e.isBusy() && db::DbConnection().inTransaction()) throw;
     return Result::error(e, procedure);
   }
@@ -113,7 +113,7 @@ QString SubAccountKey(db::Connection& c, const QString& cell, const QString& koc
   db::Reader r = c.read(
       QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
       {Cid(), kocode, hocode});
-  if (!r.next()) throw db::DbError(-1, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
+  if (!r.next()) throw Failure(-1, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
   return r.text(0).trimmed();
 }
 
@@ -483,7 +483,7 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
       if (!a.subListRead) {
         if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
           subLists = r;
-          throw db::DbError(-1, QStringLiteral("辅助科目读取失败。"));
+          throw Failure(-1, QStringLiteral("辅助科目读取失败。"));
         }
         a.subListRead = true;
       }
@@ -560,7 +560,7 @@ SaveResult SaveDay(const DaySave& in) {
     // The opening balance as it stands now, not as it was when the day was shown.
     const VoucherLookup current = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
     if (current.found < 1 || current.voucher.denday != day)
-      throw db::DbError(-1, QStringLiteral("这个凭证不存在。"));
+      throw Failure(-1, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
     if (!result.failure.add(ReadAccountInfo(accounts))) return result;
     QList<Money> receipts, payments;
@@ -597,7 +597,7 @@ SaveResult SaveDay(const DaySave& in) {
     ranges.kept();
     result.saved = true;
     result.closing = totals.closing;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     if (e.isBusy()) result.inUse = true;
     else result.failure.addError(e, procedure);
   } catch (const MoneyOverflow&) {
@@ -613,7 +613,7 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines) {
                            {Cid(), dencode})
                    .toLongLong() > 0;
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }
@@ -635,7 +635,7 @@ Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
     if (Result r = MarkMonthStale(day); !r) return r;
     t.commit();
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }

@@ -140,7 +140,7 @@ Result get_Kisyuzan(OpeningCash& open) {
         QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = '004'"), {Run().CurrentCID});
     if (r.next()) open = {r.money(0), r.money(1)};
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("get_Kisyuzan"));
   }
 }
@@ -167,7 +167,7 @@ VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value) {
 VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
   try {
     return ReadDayVoucher(column, value);
-  } catch (const db::DbError&) {
+  } catch (const Failure&) {
     VoucherLookup failed;
     failed.found = -1;
     return failed;
@@ -181,7 +181,7 @@ Result get_siwake_meisai_MaxNo(const QString& dencode, int& maxNo) {
         QStringLiteral("SELECT MAX(DENMENO) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Run().CurrentCID, dencode});
     if (r.next()) maxNo = r.text(0).trimmed().toInt();
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("get_siwake_meisai_MaxNo"));
   }
 }
@@ -221,7 +221,7 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
 
     // The newest voucher is the one with the highest code.
     const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, newestCode);
-    if (newest.found < 1) throw db::DbError(-1, QStringLiteral("没有最新的凭证：") + newestCode);
+    if (newest.found < 1) throw Failure(-1, QStringLiteral("没有最新的凭证：") + newestCode);
 
     const QString endDay = today < entryLimit ? today : entryLimit;
     const std::optional<QDate> from = dates::FromText(newest.voucher.denday);
@@ -236,7 +236,7 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
       if (!result.result.add(ApplyPatterns(scheduled(), dencode, day))) return result;
     }
     result.result.add(ledger::GetMinMaxSiwakeDenCode());
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     result.result.addError(e, kMakeNew);
   }
   return result;
@@ -260,7 +260,7 @@ Result CarryDayBalance(const QString& day) {
     const Money shift = shown.voucher.dayzan - opening;
     if (shift.isZero()) return Result();
     return ledger::UpdateSiwakeZandaka(next, shift);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("CarryDayBalance"));
   }
 }

@@ -33,7 +33,7 @@ struct VoucherLookup {
 // The first voucher of the current set whose column equals value. A failed
 // read gives found -1 without a message; the caller reports it.
 VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value);
-// The same, throwing db::DbError when the read fails.
+// The same, throwing Failure when the read fails.
 VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value);
 
 // The highest line number of a voucher (0 without lines); a failed read

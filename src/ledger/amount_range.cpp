@@ -45,7 +45,7 @@ std::optional<Money> AbsoluteSum(db::Connection& c, const QString& table, const 
             .toLongLong());
     if (!sum.withinTotalRange()) return std::nullopt;
     return sum;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     if (e.text().contains(QStringLiteral("integer overflow"))) return std::nullopt;
     throw;
   }
@@ -167,7 +167,7 @@ std::optional<QString> CheckSetAmounts(db::Connection& c, const QString& cid) {
 }
 
 void RequireSetAmounts(db::Connection& c, const QString& cid) {
-  if (auto outside = CheckSetAmounts(c, cid)) throw db::DbError(-1, *outside);
+  if (auto outside = CheckSetAmounts(c, cid)) throw Failure(-1, *outside);
 }
 
 }  // namespace quilbo::ledger

@@ -20,7 +20,7 @@ namespace quilbo::ledger {
 //   leave the total range while the turnover stays inside it.
 std::optional<QString> CheckSetAmounts(db::Connection& c, const QString& cid);
 
-// The same check for a restore or import: throws db::DbError (number -1,
+// The same check for a restore or import: throws Failure (number -1,
 // the message) so that the caller's transaction rolls back.
 void RequireSetAmounts(db::Connection& c, const QString& cid);
 

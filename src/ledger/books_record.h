@@ -14,7 +14,7 @@ namespace quilbo::ledger {
 
 // Empties WK_COMPANY and copies the set's row of T_COMP_MAIN into it, column
 // by column; the copy stays empty when the set has no row (a deleted set).
-// Opens no transaction (the caller's covers it). Throws db::DbError.
+// Opens no transaction (the caller's covers it). Throws Failure.
 void RefreshBooksRecordCopy(const QString& cid);
 
 // The columns of the copy the logic reads, as stored; found is false (and
@@ -30,7 +30,7 @@ struct BooksRecordCopy {
   QString aicode;   // AICODE, the cash account of the day sheet
   QString kancng;   // KANCNG, "1" when the set keeps an exchange rate
 };
-// Reads the one row of WK_COMPANY. Throws db::DbError.
+// Reads the one row of WK_COMPANY. Throws Failure.
 BooksRecordCopy ReadBooksRecordCopy();
 
 // "The books record changed": the current set's name or period as the

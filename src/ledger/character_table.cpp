@@ -55,31 +55,31 @@ CharacterTable ReadCharacterTable(db::Connection& c) {
     mojino << r.integer(2);
   }
   const QString problem = CharacterTableProblem(t, mojino);
-  if (!problem.isEmpty()) throw db::DbError(kOwnError, problem);
+  if (!problem.isEmpty()) throw Failure(kOwnError, problem);
   return t;
 }
 
 CharacterTable ShippedCharacterTable() {
   QFile f(QStringLiteral(":/quilbo/data/T_MOJICHG.tsv"));
-  if (!f.open(QIODevice::ReadOnly)) throw db::DbError(kOwnError, QStringLiteral("程序缺少字符对照表的内容。"));
+  if (!f.open(QIODevice::ReadOnly)) throw Failure(kOwnError, QStringLiteral("程序缺少字符对照表的内容。"));
   QTextStream in(&f);
   in.setEncoding(QStringConverter::Utf8);
   const QStringList header = in.readLine().split(QLatin1Char('\t'));
   const int no = header.indexOf(QStringLiteral("MOJINO"));
   const int zh = header.indexOf(QStringLiteral("CHINESE"));
   const int ja = header.indexOf(QStringLiteral("JAPANESE"));
-  if (no < 0 || zh < 0 || ja < 0) throw db::DbError(kOwnError, QStringLiteral("程序的字符对照表内容无效。"));
+  if (no < 0 || zh < 0 || ja < 0) throw Failure(kOwnError, QStringLiteral("程序的字符对照表内容无效。"));
   CharacterTable t;
   QList<qint64> mojino;
   while (!in.atEnd()) {
     const QStringList fields = in.readLine().split(QLatin1Char('\t'));
-    if (fields.size() != header.size()) throw db::DbError(kOwnError, QStringLiteral("程序的字符对照表内容无效。"));
+    if (fields.size() != header.size()) throw Failure(kOwnError, QStringLiteral("程序的字符对照表内容无效。"));
     mojino << fields[no].toLongLong();
     t.chinese << fields[zh];
     t.japanese << fields[ja];
   }
   const QString problem = CharacterTableProblem(t, mojino);
-  if (!problem.isEmpty()) throw db::DbError(kOwnError, problem);
+  if (!problem.isEmpty()) throw Failure(kOwnError, problem);
   return t;
 }
 
@@ -92,7 +92,7 @@ void EnsureCharacterTable(db::Connection& c) {
       if (r.text(1).compare(QStringLiteral("MOJINO"), Qt::CaseInsensitive) == 0) hasOrder = true;
     }
   }
-  if (!hasTable) throw db::DbError(kOwnError, QStringLiteral("数据库文件中没有字符对照表 T_MOJICHG。"));
+  if (!hasTable) throw Failure(kOwnError, QStringLiteral("数据库文件中没有字符对照表 T_MOJICHG。"));
   db::Transaction tx(c);
   if (!hasOrder) c.exec(QStringLiteral("ALTER TABLE \"T_MOJICHG\" ADD COLUMN \"MOJINO\" INTEGER NOT NULL DEFAULT 0"));
   if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_MOJICHG")).toLongLong() == 0) {

@@ -30,7 +30,7 @@ struct CharacterTable {
 // row's MOJINO in the order read.
 QString CharacterTableProblem(const CharacterTable& t, const QList<qint64>& mojino);
 
-// Reads T_MOJICHG in MOJINO order and checks it. Throws db::DbError with a
+// Reads T_MOJICHG in MOJINO order and checks it. Throws Failure with a
 // message naming the fault when the table fails its checks.
 CharacterTable ReadCharacterTable(db::Connection& c);
 
@@ -40,7 +40,7 @@ CharacterTable ShippedCharacterTable();
 // For database files made before the table had content: appends the MOJINO
 // column when it is missing and fills an empty table with the shipped rows,
 // in one transaction. A table that already has rows is left as it is (its
-// checks run when the exchange reads it). Throws db::DbError on failure.
+// checks run when the exchange reads it). Throws Failure on failure.
 void EnsureCharacterTable(db::Connection& c);
 
 }  // namespace quilbo::ledger

@@ -16,7 +16,7 @@ void CreateSchema(db::Connection& c);
 int LoadContentFile(db::Connection& c, const QString& table, const QString& tsvPath);
 
 // Writes a complete database file at outputPath (replacing any file there)
-// from the registry and the content folder. Throws db::DbError on failure;
+// from the registry and the content folder. Throws Failure on failure;
 // the file appears only when it is complete.
 void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder);
 

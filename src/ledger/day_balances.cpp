@@ -20,7 +20,7 @@ Result UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange ch
                           "WHERE CID = ? AND DENDAY >= ?"),
            {db::Bind(shift), db::Bind(shift), cid, day});
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("UpdateSiwakeZandaka"));
   }
 }
@@ -37,7 +37,7 @@ Result GetMinMaxSiwakeDenCode() {
     Run().MinDenCode = low;
     Run().MaxDenCode = high;
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("GetMinMaxSiwakeDenCode"));
   }
 }

@@ -10,7 +10,6 @@
 
 namespace quilbo::ledger {
 
-using db::DbError;
 
 namespace {
 
@@ -26,7 +25,7 @@ QString Today() { return dates::ToText(Clock::today()); }
 // statement of month closing can reach the password rows.
 QString CurrentSet() {
   const QString cid = Run().CurrentCID;
-  if (!IsSetId(cid)) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(cid));
+  if (!IsSetId(cid)) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(cid));
   return cid;
 }
 
@@ -57,7 +56,7 @@ Result UpdateTukiSimebi(const QString& kind, const QString& flag, const QString&
             .arg(column),
         {flag, Today(), Run().CurrentCID, fromYM, toYM});
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("UpdateTukiSimebi"));
   }
 }
@@ -66,7 +65,7 @@ Result SetTukisimeData(const QString& startYM, const QString& endYM) {
   try {
     const QString cid = CurrentSet();
     const QStringList months = FiscalMonths(startYM, endYM);
-    if (months.isEmpty()) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
+    if (months.isEmpty()) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
     const QString openYM = dates::OpeningMonth(startYM);
     db::Connection& c = db::DbConnection();
     c.exec(QStringLiteral("DELETE FROM T_TUKISIME WHERE CID = ?"), {cid});
@@ -81,7 +80,7 @@ Result SetTukisimeData(const QString& startYM, const QString& endYM) {
       if (Result r = WriteTukisimeTable(RowValues({cid, ym, "0", "0", today}), QStringLiteral("T_TUKISIME")); !r)
         return r;
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("SetTukisimeData"));
   }
 }
@@ -127,7 +126,7 @@ Result msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStri
       months[1] = kNothingToDo;
     due = 0;
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("msum_check_tukisime"));
   }
 }
@@ -136,7 +135,7 @@ Result SetDayInputData(const QString& startYM, const QString& endYM) {
   try {
     const QString cid = CurrentSet();
     const QStringList months = FiscalMonths(startYM, endYM);
-    if (months.isEmpty()) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
+    if (months.isEmpty()) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
     db::Connection& c = db::DbConnection();
     QStringList stored;
     {
@@ -154,7 +153,7 @@ Result SetDayInputData(const QString& startYM, const QString& endYM) {
           !r)
         return r;
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("SetDayInputData"));
   }
 }
@@ -178,7 +177,7 @@ Result ResetCompanyData() {
     kimatu = copy.kimatu;
     nendosu = copy.nendosu;
     gkbn = copy.gkbn;
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ResetCompanyData"));
   }
   Run().PeriodLabel = PeriodLabelOf(gkbn, nendosu, kisyu);

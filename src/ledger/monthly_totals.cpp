@@ -125,7 +125,7 @@ Result Step(const char* name, Body body) {
   try {
     body();
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     // SQLite refuses a sum beyond 64 bits; the saves keep the totals far
     // inside that, so only books stored by other means get here.
     if (e.text().contains(QStringLiteral("integer overflow")))
@@ -144,8 +144,8 @@ std::optional<Side> SideOf(const QString& koField, const QString& kinField) {
   return std::nullopt;
 }
 
-DbError BadField(const QString& field) {
-  return DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(field));
+Failure BadField(const QString& field) {
+  return Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(field));
 }
 
 // Cumulative totals at ym for every account (or pair) with rows up to it;
@@ -407,7 +407,7 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
   const QString openYM = fromYM.left(4) + QStringLiteral("/00");
   const bool subLedger = subAccounts == SubAccountTotals::Complete;
   try {
-    if (!IsSetId(Cid())) throw DbError(5, QStringLiteral("无效的过程调用或参数（%1）").arg(Cid()));
+    if (!IsSetId(Cid())) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(Cid()));
     // Everything below succeeds together or leaves no trace: the totals,
     // the flags and the check month stay as they were for the next call.
     db::Savepoint run(Db(), QStringLiteral("msum_main"));
@@ -502,7 +502,7 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
     if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();
     return Result();
-  } catch (const DbError&) {
+  } catch (const Failure&) {
     Result failed;
     failed.addMessage(kMainFailed);
     return failed;

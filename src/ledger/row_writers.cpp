@@ -9,7 +9,6 @@
 
 namespace quilbo::ledger {
 
-using db::DbError;
 
 namespace {
 
@@ -84,7 +83,7 @@ QString NonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; 
 // A number text stored by its column's kind in the schema.
 QVariant NumberValue(const QString& text, schema::Kind columnKind) {
   const auto m = Money::parse(text);
-  if (!m) throw DbError(kTypeMismatch, QStringLiteral("类型不匹配"));
+  if (!m) throw Failure(kTypeMismatch, QStringLiteral("类型不匹配"));
   switch (columnKind) {
     case schema::Kind::Amount:
     case schema::Kind::Rate:
@@ -114,15 +113,15 @@ QVariant Convert(ValueKind kind, const QString& value, schema::Kind columnKind) 
     case ValueKind::A:
       break;
   }
-  throw DbError(kTypeMismatch, QStringLiteral("类型不匹配"));
+  throw Failure(kTypeMismatch, QStringLiteral("类型不匹配"));
 }
 
 const schema::Table& ServedTable(const WriterLayout& layout, const QString& table) {
   if (!layout.tables.contains(table))
-    throw DbError(kInvalidArgument, QStringLiteral("无效的过程调用或参数（%1）").arg(table));
+    throw Failure(kInvalidArgument, QStringLiteral("无效的过程调用或参数（%1）").arg(table));
   const schema::Table& t = schema::Require(table);
   if (t.columnCount() != layout.columnCount())
-    throw DbError(kInvalidArgument, QStringLiteral("无效的过程调用或参数（%1）").arg(table));
+    throw Failure(kInvalidArgument, QStringLiteral("无效的过程调用或参数（%1）").arg(table));
   return t;
 }
 
@@ -142,7 +141,7 @@ Result Insert(const WriterLayout& layout, const QString& table, BuildParams buil
     if (layout.clearsTable) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
     c.exec(InsertStatement(t), params);
     return Result();
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     if (layout.silent) {
       if (e.isDuplicateKey()) return Result::failed();
       throw;
@@ -181,7 +180,7 @@ const WriterLayout* FindWriterLayout(const QString& member) {
 Result WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table) {
   return Insert(layout, table, [&](const schema::Table& t) {
     const int n = layout.columnCount();
-    if (values.size() < n + 1) throw DbError(kSubscriptOutOfRange, QStringLiteral("下标越界"));
+    if (values.size() < n + 1) throw Failure(kSubscriptOutOfRange, QStringLiteral("下标越界"));
     QVariantList params;
     params.reserve(n);
     for (int c = 1; c <= n; ++c) params << Convert(layout.kinds[c - 1], values[c], t.columns[c - 1].kind);
@@ -192,9 +191,9 @@ Result WriteRow(const WriterLayout& layout, const QStringList& values, const QSt
 Result WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table) {
   return Insert(layout, table, [&](const schema::Table&) {
     const int n = layout.columnCount();
-    if (amounts.size() < n + 1) throw DbError(kSubscriptOutOfRange, QStringLiteral("下标越界"));
+    if (amounts.size() < n + 1) throw Failure(kSubscriptOutOfRange, QStringLiteral("下标越界"));
     for (ValueKind k : layout.kinds)
-      if (k != ValueKind::A) throw DbError(kTypeMismatch, QStringLiteral("类型不匹配"));
+      if (k != ValueKind::A) throw Failure(kTypeMismatch, QStringLiteral("类型不匹配"));
     QVariantList params;
     params.reserve(n);
     for (int c = 1; c <= n; ++c) params << db::Bind(amounts[c]);

@@ -30,7 +30,7 @@
 //   WriteTukihojoTable): true when the row was inserted; false, without a
 //   box and with nothing changed, only when the table's key already holds
 //   the row, so the caller updates that row instead. Any other failure (a
-//   value that is no number, a lost connection) throws db::DbError, which
+//   value that is no number, a lost connection) throws Failure, which
 //   the calling procedure reports: it is never mistaken for "the row exists".
 //
 // A writer refuses a table name that its layout does not serve. Writers open

@@ -25,7 +25,7 @@ const std::vector<Table>& Tables();
 
 // The whitelist: the table of that exact name, or nullptr.
 const Table* Find(QStringView name);
-// As Find, but throws db::DbError when the name is not a table of ours.
+// As Find, but throws Failure when the name is not a table of ours.
 const Table& Require(QStringView name);
 
 // The statements that create a table and its key or index.

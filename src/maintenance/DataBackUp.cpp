@@ -186,7 +186,7 @@ Result DataBackUp(const BackupRequest& request) {
     else if (request.folder == BackupFolder::Temp) folder = CurrentYearFolder(app, Run().CurrentCID);
     else folder = AutomaticBackupFolder(app, request.folder, name);
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-      throw db::DbError(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
+      throw Failure(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
 
     // 2. The caller's hourglass and message.
     if (request.working) request.working();
@@ -195,7 +195,7 @@ Result DataBackUp(const BackupRequest& request) {
     // its name (see file_set.h).
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
-    if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Backup, name));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
@@ -210,7 +210,7 @@ Result DataBackUp(const BackupRequest& request) {
     }
     writer.commit();
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, kProcedure);
   }
 }

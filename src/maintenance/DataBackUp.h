@@ -108,7 +108,7 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
 
 // The head of a set record for the current set: kind, set id, setName (the
 // books record's name when empty), the fiscal year of its books record, now.
-// Throws db::DbError.
+// Throws Failure.
 SetRecord CurrentSetHeader(SetKind kind, const QString& setName = {});
 
 // AppFolder/Temp/set_<set id>/: where the current year waits while the

@@ -26,12 +26,12 @@ std::vector<CatalogueRow> ReadCatalogue(db::Connection& c) {
 const schema::Table& CheckCatalogueRow(const CatalogueRow& row) {
   static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
   if (!plainName.match(row.textName).hasMatch())
-    throw db::DbError(kOwnError, QStringLiteral("备份目录中的文件名“%1”无效。").arg(row.textName));
+    throw Failure(kOwnError, QStringLiteral("备份目录中的文件名“%1”无效。").arg(row.textName));
   const schema::Table& t = schema::Require(row.tableName);
   if (row.fieldCount < 1 || row.fieldCount > t.columnCount() || row.fieldCount > kMaxRecordFields)
-    throw db::DbError(kOwnError, QStringLiteral("备份目录中表“%1”的字段数 %2 无效。").arg(row.tableName).arg(row.fieldCount));
+    throw Failure(kOwnError, QStringLiteral("备份目录中表“%1”的字段数 %2 无效。").arg(row.tableName).arg(row.fieldCount));
   if (row.seqNo > 1 && t.indexOf(QStringLiteral("CID")) < 0)
-    throw db::DbError(kOwnError, QStringLiteral("表“%1”没有 CID 列。").arg(row.tableName));
+    throw Failure(kOwnError, QStringLiteral("表“%1”没有 CID 列。").arg(row.tableName));
   return t;
 }
 

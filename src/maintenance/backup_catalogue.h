@@ -21,7 +21,7 @@ struct CatalogueRow {
 // Every catalogue row ordered by SEQNO.
 std::vector<CatalogueRow> ReadCatalogue(db::Connection& c);
 
-// The row's table from the schema registry; throws db::DbError when the file
+// The row's table from the schema registry; throws Failure when the file
 // name is not a plain name, the table is not one of ours, the field count
 // does not fit the table or a per-set table has no CID column.
 const schema::Table& CheckCatalogueRow(const CatalogueRow& row);

@@ -25,7 +25,7 @@ constexpr int kNendosu = 18;
 void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
   const auto kisyu = dates::FromText(f.value(kKisyu));
   const auto kimatu = dates::FromText(f.value(kKimatu));
-  if (!kisyu || !kimatu) throw db::DbError(kOwnError, QStringLiteral("账套信息的期首或期末不是有效的日期。"));
+  if (!kisyu || !kimatu) throw Failure(kOwnError, QStringLiteral("账套信息的期首或期末不是有效的日期。"));
   ledger::RefreshBooksRecordCopy(Run().CurrentCID);
   Run().PeriodLabel = PeriodLabelOf(f.value(kGkbn), f.value(kNendosu), f.value(kKisyu));
   if (state) {
@@ -60,7 +60,7 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
   Result written;
   try {
     if (fieldCount < 1 || fieldCount > kMaxRecordFields)
-      throw db::DbError(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
+      throw Failure(kOwnError, QStringLiteral("字段数 %1 无效。").arg(fieldCount));
     const schema::Table& t = schema::Require(table);
     const ledger::WriterLayout* writer = ledger::FindWriterLayout(WriterNameFor(seqNo));
     FileSum sum{checkedSum, {}, {}};
@@ -80,7 +80,7 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     return {};
   } catch (const RecordFileError& e) {
     return written.addError(kOwnError, e.message(), kProcedure);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, kProcedure);
   }
 }

@@ -21,20 +21,12 @@ namespace {
 const QString kCompact = QStringLiteral("CompactDB");
 const QString kRename = QStringLiteral("RenameFile");
 
-struct Failure {
-  QString procedure;
-  db::DbError error;
-};
-
-// Another program holds the database file.
-struct InUse {};
-
 // Ends the write lock's transaction (it wrote nothing) and its connection.
 void ReleaseWriteGuard(db::Connection& guard) {
   if (!guard.isOpen()) return;
   try {
     guard.exec(QStringLiteral("ROLLBACK"));
-  } catch (const db::DbError&) {
+  } catch (const Failure&) {
   }
   guard.close();
 }
@@ -49,22 +41,22 @@ qint64 RowCount(db::Connection& c, const QString& schemaName, const schema::Tabl
 // checked to be there, so the attach never creates it.
 void CheckCopy(db::Connection& c, const QString& copy) {
   if (!QFileInfo(copy).isFile() || QFileInfo(copy).size() == 0)
-    throw db::DbError(kOwnError, QStringLiteral("压缩后的数据库文件没有写成。"));
+    throw Failure(kOwnError, QStringLiteral("压缩后的数据库文件没有写成。"));
   c.exec(QStringLiteral("ATTACH DATABASE ? AS quilbo_compacted"), {copy});
   try {
     const QString integrity = c.scalar(QStringLiteral("PRAGMA quilbo_compacted.integrity_check")).toString();
     if (integrity != u"ok")
-      throw db::DbError(kOwnError, QStringLiteral("压缩后的数据库文件已损坏：%1").arg(integrity));
+      throw Failure(kOwnError, QStringLiteral("压缩后的数据库文件已损坏：%1").arg(integrity));
     for (const schema::Table& t : schema::Tables()) {
       const qint64 before = RowCount(c, QStringLiteral("main"), t);
       const qint64 after = RowCount(c, QStringLiteral("quilbo_compacted"), t);
       if (before != after)
-        throw db::DbError(kOwnError, QStringLiteral("压缩后表“%1”的记录数 %2 与原来的 %3 不一致。").arg(t.name).arg(after).arg(before));
+        throw Failure(kOwnError, QStringLiteral("压缩后表“%1”的记录数 %2 与原来的 %3 不一致。").arg(t.name).arg(after).arg(before));
     }
   } catch (...) {
     try {
       c.exec(QStringLiteral("DETACH DATABASE quilbo_compacted"));
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
     }
     throw;
   }
@@ -85,7 +77,7 @@ void RemoveCopy(const QString& copy) {
 
 [[noreturn]] void FailWithErrno(const QString& what, const QString& path) {
   const QString why = QString::fromLocal8Bit(std::strerror(errno));
-  throw db::DbError(kOwnError, QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), why));
+  throw Failure(kOwnError, QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), why));
 }
 
 // Creates a new empty file, refusing an existing one; only the owner may
@@ -94,7 +86,7 @@ void CreateExclusive(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST)
-      throw db::DbError(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
+      throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
     FailWithErrno(QStringLiteral("无法建立文件"), path);
   }
   ::close(fd);
@@ -118,12 +110,12 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
     struct stat original {};
     try {
       if (path.isEmpty() || !QFileInfo(path).isFile() || ::stat(QFile::encodeName(path).constData(), &original) != 0)
-        throw db::DbError(kOwnError, QStringLiteral("找不到数据库文件。"));
+        throw Failure(kOwnError, QStringLiteral("找不到数据库文件。"));
       // A file nobody may write (or this user may not) stays as it is: the
       // compacted copy would replace it with a writable one.
       if ((original.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        throw db::DbError(kOwnError, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(QDir::toNativeSeparators(path)));
-      if (c.inTransaction()) throw db::DbError(kOwnError, QStringLiteral("数据库正在更新中。"));
+        throw Failure(kOwnError, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(QDir::toNativeSeparators(path)));
+      if (c.inTransaction()) throw Failure(kOwnError, QStringLiteral("数据库正在更新中。"));
       // Another program's write must neither run while the copy is made nor
       // begin before the copy has taken the file's name: its commit would go
       // into the file being replaced and be lost. A second connection holds
@@ -133,8 +125,8 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
       try {
         writeGuard.openLike(c);
         writeGuard.exec(QStringLiteral("BEGIN IMMEDIATE"));
-      } catch (const db::DbError& e) {
-        if (e.isBusy()) throw InUse{};
+      } catch (const Failure& e) {
+        if (e.isBusy()) throw Failure::databaseInUse();
         throw;
       }
       // A copy left by a compaction of ours that was ended half-way goes;
@@ -145,7 +137,7 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
         QFile::remove(marker);
       }
       if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
-        throw db::DbError(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy)));
+        throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy)));
       CreateExclusive(marker);
       markerIsOurs = true;
       CreateExclusive(copy);
@@ -161,8 +153,8 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
         // Not allowed to give the file away; at least keep the group.
         (void)!::chown(QFile::encodeName(copy).constData(), static_cast<uid_t>(-1), original.st_gid);
       }
-    } catch (const db::DbError& e) {
-      throw Failure{kCompact, e};
+    } catch (const Failure& e) {
+      throw e.arisingIn(kCompact);
     }
 
     // The copy is sound: close the connection and let the copy take the
@@ -170,8 +162,10 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
     c.close();
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
       const QString why = QString::fromLocal8Bit(std::strerror(errno));
-      throw Failure{kRename, db::DbError(kOwnError, QStringLiteral("无法把“%1”改名为“%2”：%3")
-                                                        .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(path), why))};
+      throw Failure(kOwnError,
+                    QStringLiteral("无法把“%1”改名为“%2”：%3")
+                        .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(path), why),
+                    kRename);
     }
     copyIsOurs = false;
     ReleaseWriteGuard(writeGuard);
@@ -179,20 +173,19 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
     markerIsOurs = false;
     try {
       c.reopen();
-    } catch (const db::DbError& e) {
-      throw Failure{kRename, e};
+    } catch (const Failure& e) {
+      throw e.arisingIn(kRename);
     }
     if (QFileInfo(c.databasePath()).canonicalFilePath() != QFileInfo(path).canonicalFilePath()) {
       const QString opened = c.databasePath();
       c.close();
       reopenAfterFailure = false;
-      throw Failure{kRename, db::DbError(kOwnError, QStringLiteral("重新连接的数据库文件“%1”不是“%2”。").arg(opened, path))};
+      throw Failure(kOwnError, QStringLiteral("重新连接的数据库文件“%1”不是“%2”。").arg(opened, path), kRename);
     }
     return {};
-  } catch (const InUse&) {
-    ReleaseWriteGuard(writeGuard);
-    return Result::databaseInUse();
   } catch (const Failure& f) {
+    // Another program holding the file stops the work before the marker
+    // or the copy exist: only the write lock's connection is let go.
     ReleaseWriteGuard(writeGuard);
     if (copyIsOurs) RemoveCopy(copy);
     if (markerIsOurs) QFile::remove(marker);
@@ -201,10 +194,10 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
     if (reopenAfterFailure && !c.isOpen() && QFileInfo(path).isFile()) {
       try {
         c.reopen();
-      } catch (const db::DbError&) {
+      } catch (const Failure&) {
       }
     }
-    return Result::error(f.error, f.procedure);
+    return Result::error(f, kCompact);
   }
 }
 

@@ -192,7 +192,7 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
                             .arg(t.name)
                             .arg(rowNumber)
                             .arg(missing)};
-    if (file.write(bytes) != bytes.size()) throw db::DbError(kOwnError, WriteProblem(file.fileName(), file));
+    if (file.write(bytes) != bytes.size()) throw Failure(kOwnError, WriteProblem(file.fileName(), file));
   }
   return rowNumber;
 }
@@ -204,10 +204,10 @@ Result ExportEditionFiles(const QString& folder) {
     db::Connection& c = db::DbConnection();
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
     text::GbkEncoder encoder;
-    if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
-      throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+      throw Failure(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Exchange));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
@@ -221,7 +221,7 @@ Result ExportEditionFiles(const QString& folder) {
     }
     writer.commit();
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdBackUp_Click"));
   }
 }

@@ -389,7 +389,7 @@ Result CheckCompany(const QString& folder, bool& current, QString* kancng) {
     return {};
   } catch (const RecordFileError& e) {
     return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("check_company"));
   }
 }
@@ -419,7 +419,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     procedure = QStringLiteral("check_company");
     FileSum booksSum = RecordedBooksSum(contents.record);
     const std::optional<QString> kancng = CurrentSetKancng(folder, booksSum);
-    if (!kancng) throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 的账套信息不是当前账套的数据。"));
+    if (!kancng) throw Failure(kOwnError, QStringLiteral("文件 T_002.txt 的账套信息不是当前账套的数据。"));
     procedure = QStringLiteral("cmdConverter_Click");
     s.convert = *kancng == QStringLiteral("1");
     s.rates.assign(kRateTableSize, Rate());
@@ -461,7 +461,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       procedure = QStringLiteral("cmdConverter_Click");
     }
     if (!s.outcome.kisyuDate.isValid())
-      throw db::DbError(kOwnError, QStringLiteral("文件 T_002.txt 中没有账套信息。"));
+      throw Failure(kOwnError, QStringLiteral("文件 T_002.txt 中没有账套信息。"));
 
     // The archive came with the files: the stored vector becomes the one of
     // the year it holds, as after a restore.
@@ -483,7 +483,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
   } catch (const RecordFileError& e) {
     Result failed = s.passedOn;
     return failed.addError(kOwnError, e.message(), procedure);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, procedure);
   }
 }

@@ -72,9 +72,9 @@ void WriteSynced(const QString& path, const QByteArray& bytes) {
   QFile::remove(path);
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(path), f.errorString()));
+    throw Failure(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(path), f.errorString()));
   if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
-    throw db::DbError(kOwnError, WriteProblem(path, f));
+    throw Failure(kOwnError, WriteProblem(path, f));
   f.close();
 }
 
@@ -256,26 +256,26 @@ QFile& FileSetWriter::open(const QString& name) {
   // A folder (or anything but a file) under a file's name would stop a
   // rename half-way: refused before anything is written.
   if (Exists(finalPath) && !QFileInfo(finalPath).isFile())
-    throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(finalPath)));
+    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(finalPath)));
   const QString part = PartName(finalPath);
   QFile::remove(part);
   file_ = std::make_unique<QFile>(part);
   fileName_ = name;
   written_ << name;
   if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw db::DbError(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(finalPath), file_->errorString()));
+    throw Failure(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(finalPath), file_->errorString()));
   return *file_;
 }
 
 void FileSetWriter::close(qint64 records) {
   if (!file_) return;
   const QString finalPath = path(fileName_);
-  if (!file_->flush() || ::fsync(file_->handle()) != 0) throw db::DbError(kOwnError, WriteProblem(finalPath, *file_));
+  if (!file_->flush() || ::fsync(file_->handle()) != 0) throw Failure(kOwnError, WriteProblem(finalPath, *file_));
   file_->close();
-  if (file_->error() != QFileDevice::NoError) throw db::DbError(kOwnError, WriteProblem(finalPath, *file_));
+  if (file_->error() != QFileDevice::NoError) throw Failure(kOwnError, WriteProblem(finalPath, *file_));
   const QByteArray sum = Sha256Of(file_->fileName());
   if (sum.isEmpty())
-    throw db::DbError(kOwnError, QStringLiteral("无法读回文件“%1”。").arg(Native(finalPath)));
+    throw Failure(kOwnError, QStringLiteral("无法读回文件“%1”。").arg(Native(finalPath)));
   record_.files.push_back({fileName_, records, sum});
   file_.reset();
 }
@@ -297,15 +297,15 @@ void FileSetWriter::commit() {
   auto fail = [this](const QString& text) {
     try {
       RecoverInterruptedWrite(folder_, recordName_);
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
       // The journal stays; the next writer or reader finishes the undo.
     }
-    throw db::DbError(kOwnError, text);
+    throw Failure(kOwnError, text);
   };
   if (file_) close(0);
   const QString recordPath = path(recordName_);
   if (Exists(recordPath) && !QFileInfo(recordPath).isFile())
-    throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(recordPath)));
+    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(recordPath)));
   WriteSynced(PartName(recordPath), record_.text());
 
   // The journal: from here a reader finishes or undoes this write. It
@@ -329,7 +329,7 @@ void FileSetWriter::commit() {
   WriteSynced(PartName(journalPath), JournalText(journal));
   syncFolder();
   if (!step() || !Rename(PartName(journalPath), journalPath))
-    throw db::DbError(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(Native(journalPath)));
+    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(Native(journalPath)));
   syncFolder();
 
   // The old files aside, the old record first: from the first move on, the
@@ -370,13 +370,13 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
     return;
   }
   auto fail = [&](const QString& path) {
-    throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”。")
+    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”。")
                                      .arg(Native(folder), QFileInfo(path).fileName()));
   };
   // A journal that does not fit the folder (damaged, copied from another
   // folder, left from another write) is not obeyed: nothing is touched.
   auto refuse = [&](const QString& name) {
-    throw db::DbError(kOwnError,
+    throw Failure(kOwnError,
                       QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
                                      "无法确定哪些文件是原有的。文件夹没有改动。\r\n"
                                      "请检查该文件夹中的文件，或选择其他文件夹。")

@@ -87,7 +87,7 @@ QString MonthRecordName(const QString& lineFileName);
 QString WriteProblem(const QString& path, const QFile& file);
 
 // Writes one set of files into a folder; see the steps above. Every failure
-// throws db::DbError (number -1) after the folder has been put back as it
+// throws Failure (number -1) after the folder has been put back as it
 // was; the destructor removes the part files of a write never committed.
 class FileSetWriter {
  public:
@@ -122,7 +122,7 @@ class FileSetWriter {
 };
 
 // Finishes or undoes a write that ended between its steps (see above);
-// nothing when the folder holds none. Throws db::DbError when the folder
+// nothing when the folder holds none. Throws Failure when the folder
 // cannot be put in order (a folder that cannot be written; the journal stays
 // for the next try) or when the journal does not fit the folder (damaged,
 // from another folder or write, or a journal of the previous version that

@@ -53,7 +53,7 @@ struct YearDays {
 
 YearDays ReadYearDays(db::Connection& c) {
   db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, SIINLDAY FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
-  if (!r.next()) throw db::DbError(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
+  if (!r.next()) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
   YearDays y{text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1))};
   const QString inputEnd = text::TrimBlanks(r.text(2));
   if (dates::FromText(inputEnd) && inputEnd > y.last) y.last = inputEnd;
@@ -104,7 +104,7 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
   ctx.month = month;
   {
     db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, AICODE FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
-    if (!r.next()) throw db::DbError(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
+    if (!r.next()) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
     ctx.kisyu = text::TrimBlanks(r.text(0));
     ctx.kimatu = text::TrimBlanks(r.text(1));
     ctx.cashAccount = text::TrimBlanks(r.text(2));
@@ -237,7 +237,7 @@ void RebuildDays(db::Connection& c, const QStringList& months, const QString& ca
     QStringList v = {cid, kocode, month, accounts.value(kocode).info.kmcode};
     for (int d = 1; d <= 31; ++d) v << amounts[d].toPlainString();
     if (!ledger::WriteDayToranTable(ledger::RowValues(v), QStringLiteral("T_DAY_TORAN")))
-      throw db::DbError(kOwnError, QStringLiteral("无法写入科目 %1 在 %2 的日金额。").arg(kocode, month));
+      throw Failure(kOwnError, QStringLiteral("无法写入科目 %1 在 %2 的日金额。").arg(kocode, month));
   }
 
   // Running balances: each voucher of the months moves the cash as its
@@ -308,7 +308,7 @@ class ExclusiveHold {
       c_.exec(QStringLiteral("PRAGMA locking_mode = NORMAL"));
       // The lock goes at the next access of the file.
       (void)c_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
     }
   }
   ExclusiveHold(const ExclusiveHold&) = delete;
@@ -357,16 +357,16 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
   try {
     const QString cid = Cid();
     // The set id is part of the file names.
-    if (!ledger::IsSetId(cid)) throw db::DbError(kOwnError, QStringLiteral("账套编号“%1”不正确。").arg(cid));
+    if (!ledger::IsSetId(cid)) throw Failure(kOwnError, QStringLiteral("账套编号“%1”不正确。").arg(cid));
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
-      throw db::DbError(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+      throw Failure(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
     const QString lineName = LineFileName(cid, month);
     const QString booksName = BooksFileName(cid, month);
 
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
-    if (!encoder.isValid()) throw db::DbError(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     SetRecord header = CurrentSetHeader(SetKind::Month);
     if (!month.wholeYear()) {
       const std::optional<QDate> first = dates::FromText(month.key + QStringLiteral("/01"));
@@ -387,7 +387,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     ExclusiveHold hold(c);
     try {
       BeginExportRun(c, writer.record().run, cid);
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       if (e.isBusy()) return Result::databaseInUse();
       throw;
     }
@@ -457,13 +457,13 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     reached(ExportStep::PairInPlace);
     try {
       transaction.commit();
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
       // Counts as not written already; the files go as well where they can.
       for (const QString& name : {MonthRecordName(lineName), lineName, booksName}) QFile::remove(QDir(folder).filePath(name));
       throw;
     }
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, kStartProcedure);
   }
 }
@@ -588,7 +588,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
   } catch (const RecordFileError& e) {
     result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
     result.refusalTitle = QStringLiteral("Quilbo");
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     result.failure.addError(e, kImportProcedure);
   }
   return result;

@@ -40,14 +40,14 @@ QString LineFileName(const QString& cid, const MonthChoice& month);
 QString BooksFileName(const QString& cid, const MonthChoice& month);
 
 // The month labels OUTYM of the current set's fiscal months in INYM order.
-// Throws db::DbError.
+// Throws Failure.
 QStringList ReadMonthLabels();
 
 // ----------------------------------------------------------------- export
 
 // Whether the export selection holds a line: the current set's lines with a
 // day that are not exported yet, of the month when one is chosen. Throws
-// db::DbError.
+// Failure.
 bool HasExportLines(const MonthChoice& month);
 
 // Writes the pair into folder and marks the written lines exported, as one

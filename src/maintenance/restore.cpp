@@ -319,7 +319,7 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
     ledger::RequireSetAmounts(c, Run().CurrentCID);
     tx.commit();
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     // Rolled back: the screen asks to try again once the other program is done.
     if (e.isBusy()) return failed(Result::databaseInUse());
     return failed(Result::error(e, QStringLiteral("cmdLoalBack_Click")));

@@ -40,7 +40,7 @@ struct FolderContents {
 // by its content (an exchange folder holds character codes where a backup
 // holds the books record's printed dates) and takes pickedCount files.
 // Throws RecordFileError naming what is wrong (a folder of another kind
-// names the kind it holds); db::DbError for a folder that cannot be put in
+// names the kind it holds); Failure for a folder that cannot be put in
 // order or a damaged catalogue.
 FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pickedCount);
 
@@ -71,7 +71,7 @@ void BeforeLoad(const QString& folder);
 // as the exchange import reads it. With record, every file as read must
 // hold the bytes recorded; checked (when given) receives the checksum of
 // every file read. Changes nothing. Throws RecordFileError for the first
-// fault; db::DbError for a damaged catalogue.
+// fault; Failure for a damaged catalogue.
 void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind = SetKind::Backup,
                        const SetRecord* record = nullptr, FileSums* checked = nullptr);
 
@@ -79,7 +79,7 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind = SetK
 // folder's files: all rows of the chart (SEQNO 1), the current set's rows of
 // every other table, then WriteDataToTable of the row's file. Stops with
 // WriteDataToTable's failure as soon as a file could not be written; throws
-// db::DbError. The caller holds the transaction. With checked, every file
+// Failure. The caller holds the transaction. With checked, every file
 // must hold the bytes checked (a file changed since fails as a fault of it).
 Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
                                const FileSums* checked = nullptr);
@@ -87,7 +87,7 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
 // Every month from fromYM (the year's opening month 'yyyy/00') to toYM marked
 // for recomputation, for accounts and sub-accounts, and the current set's
 // monthly totals (T_TUKIKAN, T_TUKIHOJO) deleted. A failed mark carries
-// UpdateTukiSimebi's box, marked passed on; the deletes throw db::DbError.
+// UpdateTukiSimebi's box, marked passed on; the deletes throw Failure.
 Result MarkYearStale(const QString& fromYM, const QString& toYM);
 
 // The restore proper, after the checks: in one transaction, deletes the

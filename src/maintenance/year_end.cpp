@@ -86,7 +86,7 @@ void CopySetRows(const QString& from, const QString& to) {
   const schema::Table& source = schema::Require(from);
   const schema::Table& target = schema::Require(to);
   const QString cols = QuotedColumns(target);
-  if (QuotedColumns(source) != cols) throw db::DbError(-1, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
+  if (QuotedColumns(source) != cols) throw Failure(-1, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
   // "SELECT *" pairs the columns by their stored order, so both files'
   // tables must store them alike.
   if (OnlySetRows(source.name) && StoredColumns(source.name) == StoredColumns(target.name)) {
@@ -132,7 +132,7 @@ Result RunInTransaction(const QString& procedure, F&& body) {
     body();
     tx.commit();
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, procedure);
   } catch (StepFailed& f) {
     return PassOn(std::move(f.result), procedure);
@@ -195,7 +195,7 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
     DeleteSetRows(QStringLiteral("P_KESANSYO"));
     Check(StoreYearVector(startYM, endYM, endDate));
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("save_now_data"));
   } catch (StepFailed& f) {
     return PassOn(std::move(f.result), QStringLiteral("save_now_data"));
@@ -249,7 +249,7 @@ Result update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
     for (const BalanceRow& row : rows) write(row.kocode, row.kocode == u"353" ? profit : ClosingBalance(row));
     write(QStringLiteral("171"), profit);
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_kisyuzan_data"));
   }
 }
@@ -272,7 +272,7 @@ Result update_kisyuzan_hojo(const QString& endYM) {
       c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = ? WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
              {qlonglong(ClosingBalance(row).raw()), Cid(), row.kocode, hocode});
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_kisyuzan_hojo"));
   }
 }
@@ -281,7 +281,7 @@ Result update_company_data(const QString& closedEndDate) {
   try {
     const QString start = NextStartDate(closedEndDate);
     const QString end = NextEndDate(closedEndDate);
-    if (start.isEmpty() || end.isEmpty()) throw db::DbError(-1, QStringLiteral("年度结束日不正确：") + closedEndDate);
+    if (start.isEmpty() || end.isEmpty()) throw Failure(-1, QStringLiteral("年度结束日不正确：") + closedEndDate);
     auto printed = [](const QString& d) { return dates::PrintedDate(dates::FromText(d).value_or(QDate())); };
     const QVariantList values{start, end, start.left(7), end, printed(start), printed(end)};
     const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
@@ -292,7 +292,7 @@ Result update_company_data(const QString& closedEndDate) {
     // The copy follows the stored record.
     ledger::RefreshBooksRecordCopy(Cid());
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_company_data"));
   }
 }
@@ -305,7 +305,7 @@ Result reset_siwake() {
       db::Reader r = c.read(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {Cid()});
       while (r.next()) codes << r.text(0);
     }
-    if (codes.size() > 99999) throw db::DbError(-1, QStringLiteral("凭证超过 99999 张，无法重新编号。"));
+    if (codes.size() > 99999) throw Failure(-1, QStringLiteral("凭证超过 99999 张，无法重新编号。"));
     // Ascending order: every new number is at most the old code, so no
     // update meets a code still in use.
     for (int i = 0; i < codes.size(); ++i) {
@@ -319,7 +319,7 @@ Result reset_siwake() {
       c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ? WHERE CID = ? AND DENCODE = ?"), {n, Cid(), codes[i]});
     }
     return {};
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("reset_siwake"));
   }
 }
@@ -378,7 +378,7 @@ Result LoadArchivedYear() {
 
   ledger::RefreshBooksRecordCopy(Cid());
   const FiscalYear loaded = WorkingFiscalYear();
-  if (!loaded.valid()) throw db::DbError(-1, QStringLiteral("上一年度的账套信息不正确。"));
+  if (!loaded.valid()) throw Failure(-1, QStringLiteral("上一年度的账套信息不正确。"));
   if (Result marked = MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
   return {};
 }
@@ -398,7 +398,7 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
       if (ReadFolderContents(tempFolder, SetKind::Backup, 11).fileCount != 11)
         throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
     } catch (const RecordFileError& e) {
-      throw db::DbError(-1, e.message());
+      throw Failure(-1, e.message());
     }
     Check(save_now_data(startYM, endYM, endDate));
     // Rows 1 to 11: the Temp folder holds the current year only.
@@ -413,7 +413,7 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
     Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), startYM, endYM)));
     Check(update_kisyuzan_hojo(endYM));
     const FiscalYear current = WorkingFiscalYear();
-    if (!current.valid()) throw db::DbError(-1, QStringLiteral("本年度的账套信息不正确。"));
+    if (!current.valid()) throw Failure(-1, QStringLiteral("本年度的账套信息不正确。"));
     Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
   });
   // The books record read from the Temp folder changed the period label;

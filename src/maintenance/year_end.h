@@ -47,14 +47,14 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
 // totals of the year (msum_main) and the annual statement, its vector
 // stored in P_KESANSYO dated endDate. A failure carries msum_main's boxes
 // and "月次总计出现异常。", or the statement's box (both passed on); throws
-// db::DbError.
+// Failure.
 Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate);
 
 // The set's archived year loaded into the working tables in place of the
 // loaded year, as the switch to the previous year loads it: chart, books
 // record (WK_COMPANY too), the year's rows and the stored vector of the year
 // before it; every month of the year marked stale. A failed month mark
-// carries UpdateTukiSimebi's box, passed on; throws db::DbError.
+// carries UpdateTukiSimebi's box, passed on; throws Failure.
 Result LoadArchivedYear();
 
 // One account's cumulative totals at the end month, and those of the year's

@@ -18,7 +18,7 @@ namespace quilbo::maintenance {
 //   too (a backup made with the previous year switched in), the archive's
 //   own stored vector, as the switch to the previous year leaves it;
 // - none when the books archive no year, or without the annual statement.
-// A failure carries the failing step's boxes; throws db::DbError.
+// A failure carries the failing step's boxes; throws Failure.
 Result StoreArchivedYearVector();
 
 }  // namespace quilbo::maintenance

@@ -77,7 +77,7 @@ Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount) {
     const QString cid = Run().CurrentCID;
     const ChartAccount stored = ReadChartAccount(edit.account.kocode);
     if (stored.kocode.isEmpty())
-      throw db::DbError(3021, QStringLiteral("没有当前记录：科目 %1 不在科目表中").arg(edit.account.kocode));
+      throw Failure(3021, QStringLiteral("没有当前记录：科目 %1 不在科目表中").arg(edit.account.kocode));
     ChartAccount account = edit.account;
     // Sub-accounts that were never shown keep their stored flag as well.
     if (!edit.replaceSubAccounts) account.hojoset = stored.hojoset;
@@ -110,7 +110,7 @@ Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount) {
     t.commit();
     storedAccount = account;
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, kProcedure);
   }
 }

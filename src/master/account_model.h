@@ -33,11 +33,11 @@ struct SubAccount {
 };
 
 // The account of that internal code, or nullopt when the chart has none.
-// Throws db::DbError.
+// Throws Failure.
 std::optional<AccountRecord> ReadAccountRecord(const QString& kocode);
 
 // The current set's stored sub-accounts of the account, in HOKOCODE order.
-// Throws db::DbError.
+// Throws Failure.
 std::vector<SubAccount> ReadSubAccounts(const QString& kocode);
 
 // Codes from "500" to "800", compared as text ("55" and "7999" inside, "5"
@@ -46,11 +46,11 @@ std::vector<SubAccount> ReadSubAccounts(const QString& kocode);
 bool NoSubAccountsByCode(const QString& kmcode);
 
 // The internal code of another account that already uses the account code,
-// or an empty text. Throws db::DbError.
+// or an empty text. Throws Failure.
 QString OtherAccountWithCode(const QString& kmcode, const QString& ownKocode);
 
 // The opening month of the current set's fiscal year: KISYU's year and "/00".
-// Throws db::DbError.
+// Throws Failure.
 QString OpeningMonth();
 
 // What leaving the editor stores.

@@ -65,7 +65,7 @@ ChartAccount ReadChartAccount(const QString& kocode) {
 
 Result save_data(const ChartAccount& a, const QString& siyou) {
   try {
-    if (a.kocode.isEmpty()) throw db::DbError(13, QStringLiteral("类型不匹配"));
+    if (a.kocode.isEmpty()) throw Failure(13, QStringLiteral("类型不匹配"));
     db::Connection& c = db::DbConnection();
     c.exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?, SIYOU = ? "
                           "WHERE KOCODE = ?"),
@@ -76,7 +76,7 @@ Result save_data(const ChartAccount& a, const QString& siyou) {
            {TextValue(a.kmcode), TextValue(a.kanname), QVariant::fromValue<qlonglong>(a.jun), TextValue(a.hojoset),
             siyou, Run().CurrentCID, a.kocode});
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("save_data"));
   }
 }
@@ -110,7 +110,7 @@ Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
     t.commit();
     outcome = DeleteOutcome::Deleted;
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }

@@ -29,15 +29,15 @@ struct ChartAccount {
 };
 
 // The nodes in use directly under parent ("000" for the major nodes), in
-// KOCODE order. Throws db::DbError.
+// KOCODE order. Throws Failure.
 std::vector<ChartNode> ReadChildNodes(const QString& parent);
 
 // The posting accounts in use with an account code directly under the node,
-// in account-code order. Throws db::DbError.
+// in account-code order. Throws Failure.
 std::vector<ChartAccount> ReadNodeAccounts(const QString& node);
 
 // The account of that internal code as the chart holds it now, or an empty
-// kocode when there is none. Throws db::DbError.
+// kocode when there is none. Throws Failure.
 ChartAccount ReadChartAccount(const QString& kocode);
 
 // Writes the account's code, name, order number and sub-account flag, and
@@ -57,7 +57,7 @@ Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome);
 // Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
 // account code under a minor, a middle or a major node, with the names of
 // its nodes and of its counter account. One transaction, committed before
-// the report reads the table. Throws db::DbError.
+// the report reads the table. Throws Failure.
 void FillKanjoPrint();
 
 // The fixed name of the chart list report.

@@ -26,7 +26,7 @@ Result total_Kisyuzan(const QString& side, Money& total) {
         {side});
     total = r.next() ? r.money(0) : Money();
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("total_Kisyuzan"));
   }
 }
@@ -52,7 +52,7 @@ Result SaveOpeningBalance(const QString& kocode, Money amount) {
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {db::Bind(amount), kocode});
     t.commit();
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("spdSS_Change"));
   }
 }
@@ -73,7 +73,7 @@ Result ClearOpeningBalances() {
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Run().CurrentCID});
     t.commit();
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdClear_Click"));
   }
 }
@@ -103,7 +103,7 @@ Result update_siwake(const QString& kisyu) {
     }
     // The amount is the new balance brought forward into the first day.
     return ledger::UpdateSiwakeZandaka(kisyu, cash, ledger::DayBalanceChange::NewOpening);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_siwake"));
   }
 }
@@ -121,7 +121,7 @@ Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), Run().CurrentCID});
     t.commit();
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("unload_form"));
   }
 }

@@ -25,7 +25,7 @@ struct OpeningAccount {
   Money kisyuzan;
 };
 
-// The balance-sheet posting accounts in use, in KOCODE order. Throws db::DbError.
+// The balance-sheet posting accounts in use, in KOCODE order. Throws Failure.
 std::vector<OpeningAccount> ReadOpeningAccounts();
 
 // The sum of the opening balances of the posting accounts in use with an
@@ -35,7 +35,7 @@ std::vector<OpeningAccount> ReadOpeningAccounts();
 Result total_Kisyuzan(const QString& side, Money& total);
 
 // Whether the set keeps exchange rates (KANCNG "1") and the opening-day rate
-// stored with its chart. Throws db::DbError.
+// stored with its chart. Throws Failure.
 bool SetUsesRate();
 Money StoredOpeningRate();
 
@@ -46,7 +46,7 @@ Result SaveOpeningBalance(const QString& kocode, Money amount);
 
 // The name of the first in-use account marked with sub-accounts that has
 // sub-account rows in the set: its balances cannot be cleared. Empty when
-// there is none. Throws db::DbError.
+// there is none. Throws Failure.
 QString AccountBlockingClear();
 
 // Sets every opening balance of the working chart and of the set to 0 in
@@ -60,7 +60,7 @@ struct SubAccountMismatch {
   QString kanname;
   Money subTotal;
 };
-// Throws db::DbError.
+// Throws Failure.
 std::optional<SubAccountMismatch> FirstSubAccountMismatch();
 
 // Carries the set's opening cash balance into the running balances of the

@@ -249,7 +249,7 @@ void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
        Text(start.left(7)), Text(end), Flag(r.midTerm), Flag(r.corporate), Flag(r.rateEntered),
        QStringLiteral("004"), db::Bind(r.rate), cid});
   // A set whose row has gone is not saved: say so instead of reporting success.
-  if (changed == 0) throw db::DbError(-1, kNoStoredRow);
+  if (changed == 0) throw Failure(-1, kNoStoredRow);
   // The vouchers were made from the old start date: they go with the save
   // that changes it, so that no end of the program in between can leave them
   // in the new period. The day sheet makes them anew from the new date.
@@ -325,7 +325,7 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
     if (newCurrent) *newCurrent = run.CurrentCID;
     outcome = DeleteOutcome::Deleted;
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     restore();
     return Result::error(e, procedure);
   }
@@ -387,7 +387,7 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
     }
     tx.commit();
     out.ok = true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     out.errorNumber = e.number();
     out.errorText = e.text();
     out.busy = e.isBusy();
@@ -440,7 +440,7 @@ Result unload_form(LeaveOutcome& outcome) {
     tx.commit();
     outcome = LeaveOutcome::Refreshed;
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     Run().PeriodLabel = oldLabel;
     return Result::error(e, QStringLiteral("unload_form"));
   }

@@ -87,9 +87,9 @@ InputCheckResult CheckCompanyInput(const CompanyRecord& r);
 
 // The smallest id from 51 to 99 that is not taken, or "100".
 QString NextFreeBooksId(const QSet<QString>& taken);
-// The same over the sets stored in T_COMP_MAIN. Throws db::DbError.
+// The same over the sets stored in T_COMP_MAIN. Throws Failure.
 QString NewBooksId();
-// The number of registered sets. Throws db::DbError.
+// The number of registered sets. Throws Failure.
 int RegisteredSetCount();
 
 // The 27 values of a new row (1-based, for WriteCompanyTable).
@@ -102,23 +102,23 @@ QDate FirstLastEntryDay(const QDate& end);
 
 // The stored row of a set as the screen shows it; nullopt when the set has
 // no row. A preset set (id below "51") whose start is the placeholder shows
-// 1 January to 31 December of today's year. Throws db::DbError.
+// 1 January to 31 December of today's year. Throws Failure.
 std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid);
 
 // True when a day voucher of the set carries a balance: its fiscal period
-// can then no longer be changed. Throws db::DbError.
+// can then no longer be changed. Throws Failure.
 bool HasVoucherWithBalance(const QString& cid);
 
 // Saves the record into the set's row in one transaction. When the start
 // date differs from the stored one, the set's day vouchers go in the same
 // transaction, with their journal lines, day amounts and the totals derived
 // from them, so that nothing is left attached to the vouchers the day sheet
-// makes anew. SIINLDAY becomes the end date. Throws db::DbError (nothing is
+// makes anew. SIINLDAY becomes the end date. Throws Failure (nothing is
 // changed then); a set without a row is an error as well.
 void SaveCompanyRecord(const QString& cid, const CompanyRecord& r);
 
 // Removes a set's day vouchers, journal lines, day amounts and monthly
-// totals. Runs inside the caller's transaction. Throws db::DbError.
+// totals. Runs inside the caller's transaction. Throws Failure.
 void RemoveDayVouchers(const QString& cid);
 
 // ------------------------------------------------------------ deleting

@@ -35,7 +35,7 @@ enum class PasswordMode { Set, Change };
 // Blanks around the text removed, upper-cased.
 QString NormalizePassword(const QString& typed);
 
-// Reads the two rows. Throws db::DbError.
+// Reads the two rows. Throws Failure.
 StoredPassword ReadStoredPassword();
 
 // True when the typed text (normalised here) is the stored password; the
@@ -43,12 +43,12 @@ StoredPassword ReadStoredPassword();
 bool PasswordMatches(const StoredPassword& stored, const QString& typed);
 
 // The protected form of a normalised password, with a fresh salt.
-// Throws db::DbError when the hash cannot be made (out of memory).
+// Throws Failure when the hash cannot be made (out of memory).
 QString ProtectPassword(const QString& normalised);
 
 // Stores a normalised password in its protected form, or the empty store for
 // the empty text, both rows in one transaction (a missing row is created).
-// Throws db::DbError; nothing is changed then.
+// Throws Failure; nothing is changed then.
 void StorePassword(const QString& normalised);
 
 // What closing the password screen came to.

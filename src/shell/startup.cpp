@@ -80,7 +80,7 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
     try {
       steps.open();
       return report(true);
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       // The file is there but held by another program: registering the
       // data source again would not help.
       if (e.isBusy()) {

@@ -8,7 +8,7 @@
 
 namespace quilbo::shell {
 
-// The two things the ladder does; open throws db::DbError when the
+// The two things the ladder does; open throws Failure when the
 // connection cannot be opened.
 struct ConnectionSteps {
   std::function<void()> open;
@@ -20,7 +20,7 @@ struct ConnectionSteps {
 // cancelled dialog refuses at once). At most three opens. True when
 // connected; attempts (when given) receives the number of opens tried. An
 // open that fails because another program holds the file locked ends the
-// ladder at once: its DbError (isBusy()) is thrown on.
+// ladder at once: its Failure (isBusy()) is thrown on.
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts = nullptr);
 
 // The ladder's steps on the run-wide connection DbConnection(): the

@@ -48,7 +48,7 @@ Result change_kanjo_data() {
                .arg(kSetColumns, kSetValues),
            {cid, cid});
     return Result();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("change_kanjo_data"));
   }
 }

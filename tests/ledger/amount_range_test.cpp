@@ -70,7 +70,7 @@ TEST_F(AmountRange, EachStoredValueAtAndPastItsLimit) {
     if (c.message.isEmpty()) {
       EXPECT_NO_THROW(ledger::RequireSetAmounts(conn(), "51"));
     } else {
-      EXPECT_THROW(ledger::RequireSetAmounts(conn(), "51"), db::DbError);
+      EXPECT_THROW(ledger::RequireSetAmounts(conn(), "51"), Failure);
     }
     conn().rollback();
   }

@@ -107,7 +107,7 @@ TEST(CharacterTable, RowsOfUnknownOrderAreKeptButRefusedForUse) {
   try {
     (void)ledger::ReadCharacterTable(c);
     FAIL() << "a table without its order was accepted";
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     EXPECT_TRUE(e.text().contains(QStringLiteral("MOJINO"))) << e.text().toStdString();
   }
 }

@@ -40,7 +40,7 @@ class Writers : public LedgerTest {
     conn().exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
     try {
       if (!Record(WriteRow(*l, v, table))) return std::nullopt;
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
       if (threw) *threw = true;
       return std::nullopt;
     }
@@ -144,7 +144,7 @@ TEST_F(Writers, SilentWritersRefuseAnExistingKeyQuietlyAndKeepTheFirstRow) {
   EXPECT_FALSE(WriteDayToranTable(RowValues(toran), "T_DAY_TORAN"));
   EXPECT_TRUE(errors.isEmpty());
   EXPECT_THROW(WriteTukihojoTable(RowValues({"51", "010", "01", "2009/04", "1", "12a", "0", "0"}), "T_TUKIHOJO"),
-               db::DbError);
+               Failure);
 }
 
 TEST_F(Writers, ValuesAreAddressedFromOne) {
@@ -161,7 +161,7 @@ TEST_F(Writers, ATableTheWriterDoesNotServeIsRefused) {
     EXPECT_FALSE(Record(WriteTekiyoTable(RowValues({"51", "001", "x"}), table))) << table;
   EXPECT_EQ(errors, QStringList({"WriteTekiyoTable", "WriteTekiyoTable", "WriteTekiyoTable"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_PATTERN"), 0);
-  EXPECT_THROW(WriteTukikanTable(RowValues({"51", "004", "2009/04", "1", "0", "1", "0"}), "T_TUKIHOJO"), db::DbError);
+  EXPECT_THROW(WriteTukikanTable(RowValues({"51", "004", "2009/04", "1", "0", "1", "0"}), "T_TUKIHOJO"), Failure);
 }
 
 TEST_F(Writers, PrintHeaderHoldsOnlyTheLastRow) {

@@ -122,7 +122,7 @@ TEST(Schema, EnforcedKeysAndDefaults) {
     try {
       c.exec(sql);
       ADD_FAILURE() << sql;
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       EXPECT_TRUE(e.isDuplicateKey());
     }
   }
@@ -138,5 +138,5 @@ TEST(Schema, VariableTableNamesComeOnlyFromTheWhitelist) {
   EXPECT_NE(schema::Find(u"BT_SIWAKE"), nullptr);
   EXPECT_EQ(schema::Find(u"T_SIWAKE; DROP TABLE T_KANJO"), nullptr);
   EXPECT_EQ(schema::Find(u"t_siwake"), nullptr);
-  EXPECT_THROW(schema::Require(u"sqlite_master"), db::DbError);
+  EXPECT_THROW(schema::Require(u"sqlite_master"), Failure);
 }

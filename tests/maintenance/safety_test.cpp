@@ -404,7 +404,7 @@ TEST_F(Safety, TheWriterAndItsRecoveryEndedAnywhereLeaveTheFolderWhollyOldOrWhol
       }
       Put(dir, left);
       maintenance::SetRecoveryStepHook([rstop](int step) { return step != rstop; });
-      EXPECT_THROW(maintenance::RecoverInterruptedWrite(dir, record), db::DbError) << when.toStdString();
+      EXPECT_THROW(maintenance::RecoverInterruptedWrite(dir, record), Failure) << when.toStdString();
       maintenance::SetRecoveryStepHook({});
       oldOrNew(when + " (failed)");
       ++recoveries;
@@ -481,7 +481,7 @@ TEST_F(Safety, AJournalThatDoesNotFitTheFolderIsRefusedWithTheFolderUntouched) {
     try {
       maintenance::RecoverInterruptedWrite(dir, record);
       ADD_FAILURE() << "obeyed";
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       EXPECT_TRUE(e.text().contains(QStringLiteral("无法确定哪些文件是原有的"))) << e.text().toStdString();
     }
     EXPECT_EQ(Snapshot(dir), before);

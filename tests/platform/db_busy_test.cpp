@@ -22,7 +22,7 @@ qint64 FailingWrite(db::Connection& c) {
     db::Transaction tx(c);
     c.exec("DELETE FROM WK_COMPANY");
     tx.commit();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     EXPECT_TRUE(e.isBusy()) << e.text().toStdString();
     return timer.elapsed();
   }

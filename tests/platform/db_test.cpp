@@ -40,7 +40,7 @@ TEST(DataSource, SilentRegistrationMakesTheNextOpenSucceed) {
   auto info = db::DefaultDataSource(t.folder());
   db::Connection c;
   // Nothing registered yet: the first open fails.
-  EXPECT_THROW(c.open(RunConnection(info)), db::DbError);
+  EXPECT_THROW(c.open(RunConnection(info)), Failure);
   EXPECT_TRUE(db::RegisterDataSource(true, info));
   EXPECT_NO_THROW(c.open(RunConnection(info)));
   EXPECT_EQ(c.databasePath(), t.databasePath());
@@ -84,7 +84,7 @@ TEST(DataSource, AConnectionThatWouldTruncateIntegersIsRefused) {
   ini.write(QStringLiteral("[Vesk Ruzuzi]\nDriver=SQLite3\nDatabase=%1\n").arg(t.databasePath()).toUtf8());
   ini.close();
   db::Connection c;
-  EXPECT_THROW(c.open(db::MakeConnectionString("Vesk Ruzuzi", "Vesk", "")), db::DbError);
+  EXPECT_THROW(c.open(db::MakeConnectionString("Vesk Ruzuzi", "Vesk", "")), Failure);
   EXPECT_FALSE(c.isOpen());
 }
 
@@ -122,7 +122,7 @@ TEST(Transaction, RollbackLeavesNoRowAndCommitKeepsIt) {
   EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T_TEKIYO").toInt(), 0);
   {
     db::Transaction tx;
-    EXPECT_THROW(db::Transaction nested, db::DbError);
+    EXPECT_THROW(db::Transaction nested, Failure);
     c.exec("INSERT INTO T_TEKIYO VALUES ('01','001','a')");
     {
       db::Savepoint sp(c, "inner");
@@ -141,7 +141,7 @@ TEST(Transaction, DuplicateEnforcedKeyIsRefusedAndRecognisable) {
   try {
     c.exec("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM, KMCODE, KIN1) VALUES ('01','101','2024/01','101',7)");
     FAIL() << "duplicate accepted";
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     EXPECT_TRUE(e.isDuplicateKey());
     EXPECT_EQ(e.number(), 19);
   }
@@ -150,7 +150,7 @@ TEST(Transaction, DuplicateEnforcedKeyIsRefusedAndRecognisable) {
   try {
     c.exec("INSERT INTO NO_SUCH_TABLE VALUES (1)");
     FAIL();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     EXPECT_FALSE(e.isDuplicateKey());
   }
 }

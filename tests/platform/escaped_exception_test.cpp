@@ -28,6 +28,9 @@ TEST(EscapedException, AnExceptionThrownInASlotIsNamedInABoxAndTheProgramGoesOn)
   } cases[] = {
       {[] { throw MoneyOverflow(); }, QStringLiteral("金额的计算超出了范围")},
       {[] { throw db::DbError(7, QStringLiteral("磁盘已满")); }, QStringLiteral("7 磁盘已满")},
+      {[] { throw Failure(kOwnError, QStringLiteral("文件不存在。"), QStringLiteral("DataBackUp")); },
+       QStringLiteral("-1 文件不存在。(DataBackUp)")},
+      {[] { throw Failure::reported(Result().addMessage(QStringLiteral("没有完成。"))); }, QStringLiteral("没有完成。")},
       {[] { throw std::runtime_error("injected"); }, QStringLiteral("injected")},
       {[] { throw 42; }, QStringLiteral("未知的错误")},
   };

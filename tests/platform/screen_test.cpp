@@ -291,7 +291,7 @@ TEST(BusyCursor, RestoresThePointerAlsoAfterAFailure) {
     ui::BusyCursor busy;
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     throw db::DbError(1, QStringLiteral("x"));
-  } catch (const db::DbError&) {
+  } catch (const Failure&) {
   }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   {

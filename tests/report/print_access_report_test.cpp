@@ -276,7 +276,7 @@ TEST(ReportOutput, TheFileIsReadOnlyAndNeverCreated) {
     try {
       LoadReport(k.path, "R_TEST");
       ADD_FAILURE() << k.path.toStdString();
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       EXPECT_EQ(e.number(), k.error) << k.path.toStdString();
     }
   }

@@ -16,7 +16,7 @@ namespace {
 int ErrorOf(const QString& json) {
   try {
     ParseDefinition("R_X", json.toUtf8());
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     return e.number();
   }
   return 0;
@@ -34,7 +34,7 @@ TEST(ReportDefinition, TablesAreTheRegistrys) {
   EXPECT_EQ(FindReportTable(u"T_SKANMT_OUT"), schema::Find(u"T_SKANMT_OUT"));
   EXPECT_EQ(&RequireReportTable(u"WK_COMPANY"), schema::Find(u"WK_COMPANY"));
   EXPECT_EQ(FindReportTable(u"T_NOTHING"), nullptr);
-  EXPECT_THROW(RequireReportTable(u"T_NOTHING"), db::DbError);
+  EXPECT_THROW(RequireReportTable(u"T_NOTHING"), Failure);
 }
 
 TEST(ReportDefinition, NamesOutsideTheRegistryAreRefused) {
@@ -102,7 +102,7 @@ TEST(ReportDefinition, NamesOutsideTheRegistryAreRefused) {
 
 TEST(ReportDefinition, StoringRefusesWhatParsingRefuses) {
   quilbo::testing::TestDatabase t;
-  EXPECT_THROW(StoreDefinition(t.connection(), "R_BAD", R"({"source": "T_NONE", "columns": []})"), db::DbError);
+  EXPECT_THROW(StoreDefinition(t.connection(), "R_BAD", R"({"source": "T_NONE", "columns": []})"), Failure);
   EXPECT_EQ(t.connection().scalar("SELECT COUNT(*) FROM R_REPORTDEF WHERE RNAME = 'R_BAD'").toInt(), 0);
   // A second store replaces the first.
   StoreDefinition(t.connection(), "R_A", quilbo::testing::kLedgerDefinition);
@@ -118,7 +118,7 @@ TEST(ReportDefinition, StoringRefusesWhatParsingRefuses) {
   try {
     LoadDefinition(t.connection(), "R_NONE");
     ADD_FAILURE();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     EXPECT_EQ(e.number(), kReportNotFound);
   }
 }
@@ -141,7 +141,7 @@ TEST(ReportDefinition, TheDatabaseBuildStoresTheDefinitionFiles) {
     EXPECT_EQ(LoadDefinition(c, "R_ONE").title.parts.at(0).text, "测试总账");
   }
   write("R_TWO.json", "{ not json");
-  EXPECT_THROW(dbfile::BuildDatabaseFile(dir.filePath("Bad.mdb"), dir.filePath("data")), db::DbError);
+  EXPECT_THROW(dbfile::BuildDatabaseFile(dir.filePath("Bad.mdb"), dir.filePath("data")), Failure);
   EXPECT_FALSE(QFile::exists(dir.filePath("Bad.mdb")));
 }
 

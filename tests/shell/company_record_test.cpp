@@ -269,7 +269,7 @@ TEST_F(BooksRecordDb, RegisteredAndSavedValues) {
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT SIINLDAY || KISYUM FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
             QStringLiteral("2027/11/302026/12"));
   // A set whose row has gone is not reported as saved.
-  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("77"), Record()), db::DbError);
+  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("77"), Record()), Failure);
 }
 
 TEST_F(BooksRecordDb, ReadingAPresetSetWithThePlaceholderPeriod) {
@@ -391,7 +391,7 @@ TEST_F(BooksRecordDb, ANewStartDateAndTheRemovalOfTheVouchersAreOneSave) {
   AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
   // The removal fails: the record keeps its old start date as well.
   c().exec(QStringLiteral("CREATE TRIGGER break_siwake BEFORE DELETE ON T_SIWAKE BEGIN SELECT RAISE(ABORT, 'x'); END"));
-  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")), db::DbError);
+  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")), Failure);
   EXPECT_FALSE(c().inTransaction());
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
             QStringLiteral("2026/01/01"));

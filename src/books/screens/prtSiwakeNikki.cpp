@@ -173,7 +173,7 @@ void prtSiwakeNikki::fillLists() {
 void prtSiwakeNikki::refillLists(const QString& procedure) {
   try {
     fillLists();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     cmbTaisyoHizuke1->clear();
     cmbTaisyoHizuke2->clear();
     ui::ShowStandardError(e.number(), e.text(), procedure);
@@ -211,7 +211,7 @@ bool prtSiwakeNikki::InputCheck() {
       return false;
     }
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("InputCheck"));
     return false;
   }
@@ -234,7 +234,7 @@ void prtSiwakeNikki::cmdSyusei_Click() {
       ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
       return;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSyusei_Click"));
     return;
   }

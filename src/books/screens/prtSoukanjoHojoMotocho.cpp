@@ -51,7 +51,7 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
     if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
     report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_HOJOMOTOTYO"), mode);
     cmdDataHyoji->setEnabled(true);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     busy.restore();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("print_data"));
   }

@@ -330,7 +330,7 @@ bool InpSokkoSiwake::loadScreen() {
       numRate->setVisible(rated);
       lblRate_->setVisible(rated);
     } else {
-      throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+      throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
     }
   }
   refreshCaption();
@@ -789,7 +789,7 @@ void InpSokkoSiwake::cmdYokujitu_Click() {
 std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& procedure) {
   try {
     return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), procedure);
     restoreDate();
     return std::nullopt;

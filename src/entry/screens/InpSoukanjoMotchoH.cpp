@@ -168,7 +168,7 @@ void InpSoukanjoMotchoH::cmdsyusei_Click() {
   LineVoucher voucher;
   try {
     voucher = FindLineVoucher(day, voucherNo);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     busy.restore();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdsyusei_Click"));
     return;

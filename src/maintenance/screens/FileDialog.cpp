@@ -95,7 +95,7 @@ bool RecoverPickedFolder(const QString& folder, const QString& recordName) {
   try {
     RecoverInterruptedWrite(folder, recordName);
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowMessage(e.text(), ui::Icon::Exclamation);
     return false;
   }

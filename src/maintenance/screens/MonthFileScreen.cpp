@@ -60,7 +60,7 @@ bool MonthFileScreen::loadScreen() {
   cmbTuki->clear();
   try {
     cmbTuki->addItems(ReadMonthLabels());
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     // The screen stays open with whatever entries were added.
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("FormInit"));
   }

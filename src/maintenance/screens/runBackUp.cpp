@@ -227,7 +227,7 @@ void runBackUp::cmdLoalBack_Click() {
   } catch (const RecordFileError& e) {
     stop(e.message() + QStringLiteral("\n\n") + kStop);
     return;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     busy.reset();
     endProgress();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));

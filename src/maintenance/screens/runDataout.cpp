@@ -27,7 +27,7 @@ void runDataout::cmdStart_Click() {
       cmdBack->setFocus();
       return;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdStart_Click"));
     return;
   }

@@ -125,7 +125,7 @@ bool runNenjiUpdate::loadScreen() {
       numRate->setVisible(true);
       notice += QStringLiteral("\r\n开始结转之前请先输入下一年度期首日汇率。");
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
     return false;
   }
@@ -152,7 +152,7 @@ void runNenjiUpdate::form_init() {
     lblKisyubi->setText(NextStartDate(EndDate));
     Run().PeriodLabel = PeriodLabelOf(copy.gkbn, copy.nendosu, StartDate);
     RefreshCaptions();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("form_init"));
     setLoaded(false);
   }
@@ -185,7 +185,7 @@ void runNenjiUpdate::cmdJikkou_Click() {
                           .arg(EndDate, later.join(QStringLiteral("、"))));
       return;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdJikkou_Click"));
     return;
   }
@@ -227,7 +227,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
       ui::ShowMessage(QStringLiteral("没有上一年度的数据。"), ui::Icon::Information);
       return;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdPerYear_Click"));
     return;
   }

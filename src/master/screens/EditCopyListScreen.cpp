@@ -154,7 +154,7 @@ bool EditCopyListScreen::msFormInit() {
     }
     fillLists();
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("msFormInit"));
     return false;
   }
@@ -169,7 +169,7 @@ bool EditCopyListScreen::copyBack() {
     QString order;
     if (!design_.copyBackOrder.isEmpty()) {
       if (work.indexOf(design_.copyBackOrder) < 0)
-        throw db::DbError(-1, QStringLiteral("“%1”不是%2的列。").arg(design_.copyBackOrder, work.name));
+        throw Failure(-1, QStringLiteral("“%1”不是%2的列。").arg(design_.copyBackOrder, work.name));
       order = QStringLiteral(" ORDER BY \"%1\"").arg(design_.copyBackOrder);
     }
     auto& c = db::DbConnection();
@@ -180,7 +180,7 @@ bool EditCopyListScreen::copyBack() {
            {Run().CurrentCID});
     t.commit();
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     busy.restore();
     ui::ShowStandardError(e.number(), e.text(), design_.copyBackName);
     return false;
@@ -199,7 +199,7 @@ void EditCopyListScreen::cmdHyouji_Click() {
       ui::ShowMessage(QStringLiteral("没有符合条件的数据。"), ui::Icon::Exclamation);
       return;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdHyouji_Click"));
     return;
   }

@@ -95,7 +95,7 @@ class EditCopyListScreen : public ui::Screen {
 
   // Sets the help labels' texts.
   virtual void setHelpLabels() = 0;
-  // Fills the screen's lists after the copy-in; throws db::DbError.
+  // Fills the screen's lists after the copy-in; throws Failure.
   virtual void fillLists() = 0;
 
   bool loadScreen() override;

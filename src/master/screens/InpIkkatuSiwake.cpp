@@ -221,7 +221,7 @@ void InpIkkatuSiwake::msShowSub() {
       txtIkkatuSiwake->setText(r.text(0));
       txtTekiyou->setText(r.text(1));
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("msShowSub"));
   }
 }
@@ -251,7 +251,7 @@ bool InpIkkatuSiwake::mfCreSubChk() {
                          {Run().CurrentCID, accountCode(cmbKarikata->currentText()),
                           accountCode(cmbKasikata->currentText())})
                  .toLongLong() > 0;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("mfCreSubChk"));
     return false;
   }
@@ -341,7 +341,7 @@ void InpIkkatuSiwake::cmdTouroku_Click() {
           c.exec(QStringLiteral("DELETE FROM \"WK_SI_PATTERN\" WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
                  {cid, debit, credit});
         }
-      } catch (const db::DbError& e) {
+      } catch (const Failure& e) {
         ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdTouroku_Click"));
         return;
       }

@@ -329,7 +329,7 @@ bool InpKanjokamokuCh::check_input(bool checkCode) {
     QString other;
     try {
       other = OtherAccountWithCode(code, kocode_);
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       // Without the check the code might be a duplicate: refuse the store.
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("check_input"));
       return false;
@@ -385,7 +385,7 @@ void InpKanjokamokuCh::cmdCancel_Click() {
   }
   try {
     load_kanjo_data();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdCancel_Click"));
   }
 }

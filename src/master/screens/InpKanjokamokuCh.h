@@ -66,7 +66,7 @@ class InpKanjokamokuCh : public ui::Screen {
   bool subAccountsLoaded() const { return subAccountsLoaded_; }
 
   // Fills the editor from the stored account and its sub-accounts; false
-  // when the chart has no such account. Throws db::DbError.
+  // when the chart has no such account. Throws Failure.
   bool load_kanjo_data();
   // True when the editor may store; refusals show their message.
   bool check_input(bool checkCode);

@@ -188,7 +188,7 @@ void InpKisyuZandaka::cmdClear_Click() {
   QString blocking;
   try {
     blocking = AccountBlockingClear();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdClear_Click"));
     return;
   }
@@ -235,7 +235,7 @@ bool InpKisyuZandaka::unload_form() {
                       QStringLiteral("辅助科目的期初余额总计为 ") + m->subTotal.toPlainString());
       return false;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("unload_form"));
     return false;
   }

@@ -215,7 +215,7 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
     } else {
       c.exec(QStringLiteral("DELETE FROM \"WK_TEKIYO\" WHERE \"CID\" = ? AND \"TEKINO\" = ?"), {cid, tekino});
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdTouroku_Click"));
     return;
   }

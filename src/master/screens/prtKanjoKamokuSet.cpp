@@ -170,7 +170,7 @@ bool prtKanjoKamokuSet::loadScreen() {
   std::vector<ChartNode> majors;
   try {
     majors = ReadChildNodes(QStringLiteral("000"));
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
     loading_ = false;
     return false;
@@ -215,7 +215,7 @@ void prtKanjoKamokuSet::cmbDaiBunrui_Click() {
       set_sheet_data(code);
     }
     updateButtons();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbDaiBunrui_Click"));
     fail();
   }
@@ -235,7 +235,7 @@ void prtKanjoKamokuSet::cmbChuBunrui_Click() {
     if (!minors.empty()) cmbSyoBunrui->setCurrentIndex(0);
     else set_sheet_data(code);
     updateButtons();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbChuBunrui_Click"));
     fail();
   }
@@ -275,7 +275,7 @@ bool prtKanjoKamokuSet::set_sheet_data(const QString& node) {
     gridNode_ = node;
     updateButtons();
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     spdSS->setRedraw(true);
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_sheet_data"));
     fail();
@@ -352,7 +352,7 @@ void prtKanjoKamokuSet::cmdInsatu_Click() {
   try {
     FillKanjoPrint();
     report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), kChartListReport, 1);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     busy.restore();
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdInsatu_Click"));
   }

@@ -44,7 +44,7 @@ class Reader {
  public:
   explicit Reader(QSqlQuery&& q);
   // Moves to the next row; false after the last. A failed fetch throws
-  // DbError.
+  // Failure.
   bool next();
   QVariant value(int i) const { return i >= 0 && i < static_cast<int>(row_.size()) ? row_[i] : QVariant(); }
   QVariant value(const QString& name) const { return value(indexOf(name)); }
@@ -82,7 +82,7 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Opens by the system's connection text (data source, user, password).
-  // Throws DbError when the open fails or the connection would truncate
+  // Throws Failure when the open fails or the connection would truncate
   // 64-bit integers (a data source registered without BigInt=1).
   void open(const QString& connectionString);
   // Opens by a plain ODBC driver string ("Driver=SQLite3;Database=...;");
@@ -92,10 +92,10 @@ class Connection {
   void close();
   bool isOpen() const;
   // Opens again the way the last open did (after a close, for example around
-  // a file operation on the database file). Throws DbError as the open does.
+  // a file operation on the database file). Throws Failure as the open does.
   void reopen();
   // Opens a second connection on other's file, the way other was last
-  // opened (its data source or driver string). Throws DbError as the open does.
+  // opened (its data source or driver string). Throws Failure as the open does.
   void openLike(const Connection& other);
 
   // The database file behind the connection.

@@ -5,10 +5,13 @@
 // the step that failed first, then those of the procedures it failed inside.
 // A successful one may carry boxes too: those of a routine that failed and
 // let the work go on.
+//
+// Inside an operation, a step that cannot go on throws a Failure, the one
+// exception of the logic (the database layer's DbError is one too); the
+// operation catches it and returns its Result (Result::error).
 #include <QString>
+#include <stdexcept>
 #include <vector>
-
-#include "platform/db/db_error.h"
 
 namespace quilbo {
 
@@ -33,6 +36,8 @@ struct Report {
   bool operator==(const Report&) const = default;
 };
 
+class Failure;
+
 class [[nodiscard]] Result {
  public:
   // Success.
@@ -42,7 +47,9 @@ class [[nodiscard]] Result {
   static Result failed();
   // A failure shown as the standard error box naming procedure.
   static Result error(int number, const QString& text, const QString& procedure);
-  static Result error(const db::DbError& e, const QString& procedure);
+  // The Result of a caught failure: its box names the procedure the failure
+  // arose in, or procedure when it names none.
+  static Result error(const Failure& e, const QString& procedure);
   // A failure because another program holds the database file: the screen
   // asks to try again (ui::AskRetryWhileDatabaseInUse) and shows no box.
   static Result databaseInUse();
@@ -55,9 +62,7 @@ class [[nodiscard]] Result {
 
   // Marks the result failed and adds a box after those it holds.
   Result& addError(int number, const QString& text, const QString& procedure);
-  Result& addError(const db::DbError& e, const QString& procedure) {
-    return addError(e.number(), e.text(), procedure);
-  }
+  Result& addError(const Failure& e, const QString& procedure) { return add(error(e, procedure)); }
   Result& addMessage(const QString& text);
   // Adds the boxes of other after those held; a failed other fails this
   // one too.
@@ -94,10 +99,6 @@ inline Result Result::error(int number, const QString& text, const QString& proc
   return r;
 }
 
-inline Result Result::error(const db::DbError& e, const QString& procedure) {
-  return error(e.number(), e.text(), procedure);
-}
-
 inline Result& Result::addError(int number, const QString& text, const QString& procedure) {
   ok_ = false;
   reports_.push_back({Report::Kind::StandardError, number, text, procedure, false});
@@ -125,6 +126,89 @@ inline Result& Result::addGoingOn(const Result& other) {
 inline Result& Result::markPassedOn() {
   for (Report& r : reports_) r.passedOn = true;
   return *this;
+}
+
+// The one exception of the logic. A failure carries what its standard error
+// box shows, number and text, and where it arose: the procedure the box
+// names, or none, and then the procedure that catches it names itself (the
+// database's own failures name none). Two more forms carry a failure whose
+// boxes are settled already: one that a routine has reported in a Result,
+// and the database file held by another program (the screen asks to try
+// again).
+class Failure : public std::runtime_error {
+ public:
+  Failure(int number, const QString& text, const QString& where = QString())
+      : std::runtime_error(text.toStdString()), number_(number), text_(text), where_(where) {}
+  // A failure a routine has reported: result failed and holds its boxes.
+  static Failure reported(Result result) {
+    Failure f(0, QString());
+    f.kind_ = Kind::Reported;
+    f.reported_ = std::move(result);
+    return f;
+  }
+  static Failure databaseInUse() {
+    Failure f(0, QString());
+    f.kind_ = Kind::InUse;
+    return f;
+  }
+
+  int number() const { return number_; }
+  const QString& text() const { return text_; }
+  const QString& where() const { return where_; }
+  // The same failure, arising in where unless it names a place already.
+  Failure arisingIn(const QString& where) const {
+    Failure f = *this;
+    if (f.where_.isEmpty()) f.where_ = where;
+    return f;
+  }
+  bool isReported() const { return kind_ == Kind::Reported; }
+  bool isDatabaseInUse() const { return kind_ == Kind::InUse; }
+
+  // What the database says of a failure of its own (false for any other).
+  // True when it refused a row because an enforced key already holds it;
+  // insert-then-update writers rely on telling this apart.
+  bool isDuplicateKey() const { return duplicateKey_; }
+  // True when SQLite gave up because another program holds the database
+  // file (or a table of it) locked.
+  bool isBusy() const {
+    return fromDatabase_ && (text_.contains(QStringLiteral("database is locked")) ||
+                             text_.contains(QStringLiteral("database table is locked")));
+  }
+  // True when SQLite refused to write because the database file, or the
+  // folder it keeps its journal in, cannot be written.
+  bool isReadOnly() const { return fromDatabase_ && text_.contains(QStringLiteral("readonly database")); }
+
+ protected:
+  // The database's own failure (Failure).
+  Failure(int number, const QString& text, bool duplicateKey, bool fromDatabase)
+      : Failure(number, text) {
+    duplicateKey_ = duplicateKey;
+    fromDatabase_ = fromDatabase;
+  }
+
+ private:
+  enum class Kind { Error, Reported, InUse };
+  Kind kind_ = Kind::Error;
+  int number_;
+  QString text_;
+  QString where_;
+  bool duplicateKey_ = false;
+  bool fromDatabase_ = false;
+  Result reported_;
+
+  friend class Result;
+};
+
+inline Result Result::error(const Failure& e, const QString& procedure) {
+  switch (e.kind_) {
+    case Failure::Kind::Reported:
+      return e.reported_;
+    case Failure::Kind::InUse:
+      return databaseInUse();
+    case Failure::Kind::Error:
+      break;
+  }
+  return error(e.number_, e.text_, e.where_.isEmpty() ? procedure : e.where_);
 }
 
 }  // namespace quilbo

@@ -13,7 +13,6 @@
 
 namespace quilbo::report {
 
-using db::DbError;
 
 namespace {
 
@@ -30,7 +29,7 @@ void WritePdf(const ReportDocument& doc, const QString& pdfPath) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdfPath);
   ConfigurePrinter(printer, doc);
-  if (!PaintDocument(printer, doc)) throw DbError(kPrintFailed, QStringLiteral("不能写入文件“%1”。").arg(pdfPath));
+  if (!PaintDocument(printer, doc)) throw Failure(kPrintFailed, QStringLiteral("不能写入文件“%1”。").arg(pdfPath));
 }
 
 void RenderReportToPdf(const QString& databasePath, const QString& reportName, const QString& pdfPath) {
@@ -44,13 +43,13 @@ void PrintDocument(const ReportDocument& doc) {
   }
   const QString name = CurrentPrinterName();
   const QPrinterInfo info = name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name);
-  if (info.isNull()) throw DbError(kNoPrinter, QStringLiteral("没有安装打印机。"));
+  if (info.isNull()) throw Failure(kNoPrinter, QStringLiteral("没有安装打印机。"));
   QPrinter printer(info, QPrinter::HighResolution);
   ConfigurePrinter(printer, doc);
-  if (!PaintDocument(printer, doc)) throw DbError(kPrintFailed, QStringLiteral("打印机“%1”不能打印。").arg(name));
+  if (!PaintDocument(printer, doc)) throw Failure(kPrintFailed, QStringLiteral("打印机“%1”不能打印。").arg(name));
 }
 
-void ShowReportError(const DbError& e) {
+void ShowReportError(const Failure& e) {
   const QChar cr(13);
   switch (e.number()) {
     case kNoPrinter:
@@ -76,7 +75,7 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
   std::shared_ptr<ReportFile> file;
   try {
     file = OpenReportFile(path);
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     if (e.number() == kFileNotFound) {
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("PrintAccessReport"));
     } else {
@@ -105,11 +104,11 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
         ui::ShowMessage(QStringLiteral("方法错误。"), ui::Icon::None);
         break;
     }
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     ShowReportError(e);
     return false;
   } catch (const std::exception& e) {
-    ShowReportError(DbError(-1, QString::fromLocal8Bit(e.what())));
+    ShowReportError(Failure(-1, QString::fromLocal8Bit(e.what())));
     return false;
   }
   return true;

@@ -18,7 +18,7 @@ namespace quilbo::report {
 // which has been reported by its own message.
 bool PrintAccessReport(const QString& databasePath, const QString& reportName, int mode);
 
-// Reads a named report of a database file into pages. Throws db::DbError
+// Reads a named report of a database file into pages. Throws Failure
 // (kFileNotFound, kCannotOpenFile, kReportNotFound, kBadDefinition,
 // kUnknownTable, kUnknownField or a database error).
 ReportDocument LoadReport(const QString& databasePath, const QString& reportName);
@@ -31,12 +31,12 @@ void RenderReportToPdf(const QString& databasePath, const QString& reportName, c
 void WritePdf(const ReportDocument& doc, const QString& pdfPath);
 
 // Prints a laid-out report on the current printer (or the test print file).
-// Throws db::DbError(kNoPrinter) when there is no printer to print on.
+// Throws Failure(kNoPrinter) when there is no printer to print on.
 void PrintDocument(const ReportDocument& doc);
 
 // The message a report failure calls for: the missing printer, the missing
 // file, nothing for kSilentError, else "No:", the number, a carriage return
 // and the error text. OK only, no icon, title "Quilbo".
-void ShowReportError(const db::DbError& e);
+void ShowReportError(const Failure& e);
 
 }  // namespace quilbo::report

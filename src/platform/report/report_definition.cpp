@@ -11,13 +11,12 @@
 
 namespace quilbo::report {
 
-using db::DbError;
 
 const schema::Table* FindReportTable(QStringView name) { return schema::Find(name); }
 
 const schema::Table& RequireReportTable(QStringView name) {
   const schema::Table* t = FindReportTable(name);
-  if (!t) throw DbError(-1, QStringLiteral("未知的表名：") + name.toString());
+  if (!t) throw Failure(-1, QStringLiteral("未知的表名：") + name.toString());
   return *t;
 }
 
@@ -106,7 +105,7 @@ class Parser {
 
  private:
   [[noreturn]] void bad(const QString& why) const {
-    throw DbError(kBadDefinition, QStringLiteral("报表“%1”的定义有误：%2。").arg(name_, why));
+    throw Failure(kBadDefinition, QStringLiteral("报表“%1”的定义有误：%2。").arg(name_, why));
   }
 
   static double pageWidth(const ReportDefinition& d) {
@@ -198,14 +197,14 @@ class Parser {
   const schema::Table& table(const QString& name) const {
     const schema::Table* t = FindReportTable(name);
     if (!t)
-      throw DbError(kUnknownTable, QStringLiteral("报表“%1”引用的表“%2”不存在。").arg(name_, name));
+      throw Failure(kUnknownTable, QStringLiteral("报表“%1”引用的表“%2”不存在。").arg(name_, name));
     return *t;
   }
   // The registry's spelling of a column of the table.
   QString column(const schema::Table& t, const QString& name) const {
     int i = t.indexOf(name);
     if (i < 0)
-      throw DbError(kUnknownField, QStringLiteral("报表“%1”引用的字段“%2.%3”不存在。").arg(name_, t.name, name));
+      throw Failure(kUnknownField, QStringLiteral("报表“%1”引用的字段“%2.%3”不存在。").arg(name_, t.name, name));
     return t.columns[i].name;
   }
 
@@ -240,7 +239,7 @@ class Parser {
         part.kind = Template::Part::Row;
         part.text = column(*rowTable, f);
       } else {
-        throw DbError(kUnknownField, QStringLiteral("报表“%1”引用的字段“%2”不存在。").arg(name_, f));
+        throw Failure(kUnknownField, QStringLiteral("报表“%1”引用的字段“%2”不存在。").arg(name_, f));
       }
       t.parts.push_back(part);
     }
@@ -391,7 +390,7 @@ ReportDefinition ParseDefinition(const QString& name, const QByteArray& json) { 
 ReportDefinition LoadDefinition(db::Connection& c, const QString& name) {
   QVariant text = c.scalar(QStringLiteral("SELECT \"RDEF\" FROM \"R_REPORTDEF\" WHERE \"RNAME\" = ?"), {name});
   if (!text.isValid())
-    throw DbError(kReportNotFound, QStringLiteral("找不到报表“%1”。").arg(name));
+    throw Failure(kReportNotFound, QStringLiteral("找不到报表“%1”。").arg(name));
   return ParseDefinition(name, text.toString().toUtf8());
 }
 

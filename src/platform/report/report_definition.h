@@ -75,7 +75,7 @@
 
 namespace quilbo::report {
 
-// Error numbers the report layer raises (as db::DbError). They follow the
+// Error numbers the report layer raises (as Failure). They follow the
 // numbers of the desktop database application the routine's reactions were
 // designed for, so that PrintAccessReport reacts to them the same way.
 enum ReportErrorNumber : int {
@@ -93,7 +93,7 @@ enum ReportErrorNumber : int {
 // The tables reports may read are those of the schema registry.
 // The table of that exact name among them, or nullptr.
 const schema::Table* FindReportTable(QStringView name);
-// As FindReportTable, but throws db::DbError when the name is not among them.
+// As FindReportTable, but throws Failure when the name is not among them.
 const schema::Table& RequireReportTable(QStringView name);
 
 enum class Align { Left, Center, Right };
@@ -184,13 +184,13 @@ struct ReportDefinition {
   std::vector<FormPanel> form;  // a fixed form: no sections
 };
 
-// Reads and checks a definition. Throws db::DbError: kBadDefinition for a
+// Reads and checks a definition. Throws Failure: kBadDefinition for a
 // malformed text, kUnknownTable and kUnknownField for names the registry
 // does not hold.
 ReportDefinition ParseDefinition(const QString& name, const QByteArray& json);
 
 // Reads the named definition from an open database. Throws
-// db::DbError(kReportNotFound) when the file holds no such report.
+// Failure(kReportNotFound) when the file holds no such report.
 ReportDefinition LoadDefinition(db::Connection& c, const QString& name);
 
 // Checks a definition and stores it under its name, replacing one of the

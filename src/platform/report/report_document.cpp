@@ -20,7 +20,6 @@
 
 namespace quilbo::report {
 
-using db::DbError;
 
 // One line of a planned page: where it stands and what it prints.
 struct PlanOp {
@@ -727,13 +726,13 @@ void CopyRows(db::Connection& c, RowCopies& copies, const std::vector<SectionPla
       c.exec(QStringLiteral("INSERT INTO temp.\"%1\" ").arg(name) + s.query.sql, s.query.params);
       copies.tables[i] = name;
     }
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     // The sections not copied are read from the file itself.
     qWarning("report copy: %s", qPrintable(e.text()));
   }
   try {
     c.exec(QStringLiteral("PRAGMA query_only = 1"));
-  } catch (const DbError&) {
+  } catch (const Failure&) {
   }
 }
 
@@ -907,7 +906,7 @@ Page ReportDocument::page(int index) const {
         const schema::Table& t = *s.source;
         const std::vector<Row> rows = RowsOf(p, o.section, o.ref, o.rows);
         if (rows.size() != o.rows)
-          throw DbError(-1, QStringLiteral("报表“%1”的第 %2 页读不到数据。").arg(d.name).arg(index + 1));
+          throw Failure(-1, QStringLiteral("报表“%1”的第 %2 页读不到数据。").arg(d.name).arg(index + 1));
         for (const Row& row : rows) {
           double x = p.left;
           for (size_t i = 0; i < s.columns.size(); ++i) {

@@ -58,7 +58,7 @@ struct ReportDocument {
 
   int pageCount() const;
   // Lays out page index (0-based) from the plan, reading its rows. Throws
-  // db::DbError when they cannot be read.
+  // Failure when they cannot be read.
   Page page(int index) const;
   // The paper's size in millimetres, turned for landscape.
   QSizeF paperSize() const;
@@ -69,7 +69,7 @@ struct ReportDocument {
 // Reads the named definition from the file, counts the rows it names and
 // plans the pages; the first page is read before this returns, the rest of
 // the rows are copied aside on the file's thread meanwhile. Throws
-// db::DbError as LoadDefinition does, or for a failed read.
+// Failure as LoadDefinition does, or for a failed read.
 ReportDocument BuildDocument(std::shared_ptr<ReportFile> file, const QString& reportName);
 
 // The runs of rows of a section: with a group, each run of equal group
@@ -83,17 +83,17 @@ struct RowRun {
 // Counted by the database for each section of the definition: the grouped
 // count where the section reads one table in the order its rows were
 // written, else from the group values read in order (small tables). Throws
-// db::DbError.
+// Failure.
 std::vector<std::vector<RowRun>> CountRowRuns(const ReportDefinition& d, db::Connection& c);
 // The same runs found by reading every row as the pages once were planned,
-// for checking the counts. Throws db::DbError.
+// for checking the counts. Throws Failure.
 std::vector<std::vector<RowRun>> ReadRowRuns(const ReportDefinition& d, db::Connection& c);
 
 // Sets the printer's paper, orientation and full-page mode for the document.
 void ConfigurePrinter(QPrinter& printer, const ReportDocument& doc);
 // Paints every page on a configured printer, one page read and laid out at
 // a time. Returns false when the printer cannot be started; throws
-// db::DbError when a page's rows cannot be read.
+// Failure when a page's rows cannot be read.
 bool PaintDocument(QPrinter& printer, const ReportDocument& doc);
 
 // Paints laid-out pages on any painter whose device has the given

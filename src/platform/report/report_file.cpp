@@ -6,11 +6,10 @@
 
 namespace quilbo::report {
 
-using db::DbError;
 
 ReportFile::ReportFile(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile())
-    throw DbError(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(db::DriverDatabaseValue(path)));
+    throw Failure(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(db::DriverDatabaseValue(path)));
   std::promise<void> opened;
   std::future<void> done = opened.get_future();
   thread_ = std::thread(&ReportFile::loop, this, path, std::move(opened));
@@ -59,9 +58,9 @@ void ReportFile::loop(QString path, std::promise<void> opened) {
     c->exec(QStringLiteral("PRAGMA query_only = 1"));
     // A file that is not a database shows only when it is read.
     c->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-  } catch (const DbError& e) {
+  } catch (const Failure& e) {
     c.reset();
-    opened.set_exception(std::make_exception_ptr(DbError(kCannotOpenFile, e.text())));
+    opened.set_exception(std::make_exception_ptr(Failure(kCannotOpenFile, e.text())));
     return;
   }
   opened.set_value();

@@ -24,7 +24,7 @@ namespace quilbo::report {
 
 class ReportFile {
  public:
-  // Opens the file on the reading thread. Throws db::DbError: kFileNotFound
+  // Opens the file on the reading thread. Throws Failure: kFileNotFound
   // when there is no such file, kCannotOpenFile when it is no database.
   explicit ReportFile(const QString& path);
   // Waits for the read running now; reads not begun are dropped.

@@ -117,7 +117,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
     painter.scale(zoom_ * 25.4 / dpiX, zoom_ * 25.4 / dpiY);
     try {
       PagePainter(doc_, painter, dpiX, dpiY).paint(doc_.page(i));
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
       // A page whose rows cannot be read stays blank; printing it reports.
     }
     ++laidOut_;
@@ -186,7 +186,7 @@ void ReportPreview::keyPressEvent(QKeyEvent* event) {
 void ReportPreview::printToCurrentPrinter() {
   try {
     PrintDocument(doc_);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ShowReportError(e);
   }
 }

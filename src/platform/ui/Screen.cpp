@@ -142,7 +142,7 @@ void Screen::runLoad() {
   loaded_ = false;
   try {
     loaded_ = loadScreen();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
     loaded_ = false;
   } catch (const std::exception& e) {

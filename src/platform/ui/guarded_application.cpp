@@ -16,8 +16,15 @@ QString NameOfCurrentException() {
     throw;
   } catch (const MoneyOverflow&) {
     return QStringLiteral("金额的计算超出了范围");
-  } catch (const db::DbError& e) {
-    return QStringLiteral("%1 %2").arg(e.number()).arg(e.text());
+  } catch (const Failure& e) {
+    // A failure whose boxes were settled is named by its first box.
+    if (e.isDatabaseInUse()) return QStringLiteral("数据库文件正在被其他程序使用");
+    const Result r = Result::error(e, QString());
+    if (r.reports().empty()) return QStringLiteral("未知的错误");
+    const Report& first = r.reports().front();
+    if (first.kind == Report::Kind::Message) return first.text;
+    const QString named = QStringLiteral("%1 %2").arg(first.number).arg(first.text);
+    return first.procedure.isEmpty() ? named : QStringLiteral("%1(%2)").arg(named, first.procedure);
   } catch (const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
   } catch (...) {

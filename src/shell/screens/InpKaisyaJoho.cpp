@@ -431,7 +431,7 @@ bool InpKaisyaJoho::set_data_to_form() {
     proposalShown_ = r && r->periodProposed;
     if (r) fill(*r);
     return true;
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_data_to_form"));
     return false;
   }
@@ -441,7 +441,7 @@ bool InpKaisyaJoho::kaisha_num_check() {
   try {
     if (RegisteredSetCount() < 99) return true;
     ui::ShowMessage(QStringLiteral("账套的注册数在99个以内，超过这个数目就不能注册了。"));
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("kaisha_num_check"));
   }
   return false;
@@ -533,7 +533,7 @@ void InpKaisyaJoho::registerSet() {
   try {
     // The free id comes from the stored sets, whatever the list shows.
     id = NewBooksId();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdTouroku_Click"));
     return;
   }
@@ -558,7 +558,7 @@ bool InpKaisyaJoho::update_data() {
   const CompanyRecord r = record();
   try {
     SaveCompanyRecord(Run().CurrentCID, r);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_data"));
     return false;
   }
@@ -609,7 +609,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
   try {
     const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
     stay = copy.found && text::TrimBlanks(copy.kisyu) == kPlaceholderStart;
-  } catch (const db::DbError&) {
+  } catch (const Failure&) {
     stay = false;
   }
   if (!stay) {
@@ -625,7 +625,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
   }
   try {
     lockPeriodIfVouchers();
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdDelete_Click"));
   }
   setEditButtons(proposalShown_);

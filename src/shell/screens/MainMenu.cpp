@@ -252,7 +252,7 @@ void MainMenu::cmbRuzuziData_Click() {
       tx.commit();
       switched = true;
     }
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbRuzuziData_Click"));
   }
   if (!switched) {
@@ -276,7 +276,7 @@ void MainMenu::cmbRuzuziData_Click() {
         busy.restore();
         OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
       }
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       busy.restore();
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbRuzuziData_Click"));
     }
@@ -285,7 +285,7 @@ void MainMenu::cmbRuzuziData_Click() {
 
 bool MainMenu::periodIsSet(const QString& secondLine) {
   const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-  if (!copy.found) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+  if (!copy.found) throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
   if (copy.kisyu != kPlaceholderStart) return true;
   ui::ShowMessage(kPeriodNotSet + QStringLiteral("\r\n") + secondLine);
   return false;
@@ -299,7 +299,7 @@ void MainMenu::cmdSokkoInp_Click() {
     if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
     Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSokkoInp_Click"));
   }
 }
@@ -308,7 +308,7 @@ void MainMenu::cmdInOutsyori_Click() {
   try {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择账簿管理。"))) return;
     ui::Screen::open<InOutMenu>(this);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdInOutsyori_Click"));
   }
 }
@@ -317,7 +317,7 @@ void MainMenu::cmdSave_Click() {
   try {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择数据处理。"))) return;
     ui::Screen::open<SaveUpdateMenu>(this);
-  } catch (const db::DbError& e) {
+  } catch (const Failure& e) {
     ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSave_Click"));
   }
 }
@@ -416,7 +416,7 @@ void MainMenu::Form_Load() {
         return;
       }
       break;
-    } catch (const db::DbError&) {
+    } catch (const Failure&) {
       if (!askRetryWhileInUse()) return;
     }
   }
@@ -440,7 +440,7 @@ void MainMenu::Form_Load() {
   // every use and refuses one it cannot rely on.
   try {
     ledger::EnsureCharacterTable(db::DbConnection());
-  } catch (const db::DbError&) {
+  } catch (const Failure&) {
   }
 
   // 6.
@@ -502,7 +502,7 @@ void MainMenu::set_start() {
     bool previousYear = false;
     try {
       previousYear = options_.previousYearSwitchedIn(run.CurrentCID);
-    } catch (const db::DbError& e) {
+    } catch (const Failure& e) {
       ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
     }
     if (previousYear) {
@@ -545,7 +545,7 @@ void MainMenu::unloadScreen() {
         lblMessage->setVisible(true);
         ui::Repaint(this);
         const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-        if (!copy.found) throw db::DbError(-1, QStringLiteral("没有当前账套的基础信息。"));
+        if (!copy.found) throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
         const QString kisyu = copy.kisyu;
         const QString kimatu = copy.kimatu;
         options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
@@ -557,7 +557,7 @@ void MainMenu::unloadScreen() {
           ui::ShowMessage(kNoBackupWhilePreviousYear);
           askBackup = false;
         }
-      } catch (const db::DbError& e) {
+      } catch (const Failure& e) {
         lblMessage->setVisible(false);
         ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Unload"));
         askBackup = false;

@@ -51,7 +51,7 @@ class MainMenu : public ui::Screen {
     std::function<void(const QString&, const QString&, const QString&)> resetNowYearData;
     // The year check at start: true when the set's previous year is still
     // switched in (a run that ended without switching back); throws
-    // db::DbError. Empty: data maintenance's own (PreviousYearSwitchedIn).
+    // Failure. Empty: data maintenance's own (PreviousYearSwitchedIn).
     std::function<bool(const QString& cid)> previousYearSwitchedIn;
     // The backup at exit, after the user has agreed: all rows of the set
     // into AppFolder/Data/<set name>/, with its notice at the end; the
