@@ -17,13 +17,6 @@ namespace {
 
 db::Connection& Db() { return db::DbConnection(); }
 
-// A step that stopped the build: with its boxes, or without any when the
-// build ends with "没有符合条件的数据。".
-struct Stop {
-  StatementBuild build;
-  Result boxes;
-};
-
 // How set_data_to_query1 names the lines it writes with summary kind "1".
 enum class Decoration {
   Plain,                 // posting accounts
@@ -65,12 +58,8 @@ int set_data_to_query1(LineTable table, const QString& first, const QString& las
             .arg(TableName(table), NameExpression(decoration)),
         {Run().CurrentCID, Run().CurrentCID, ym, first, last, kind});
   } catch (const Failure& e) {
-    throw Stop{StatementBuild::Failed, Result::error(e, QStringLiteral("set_data_to_query1"))};
+    throw e.arisingIn(QStringLiteral("set_data_to_query1"));
   }
-}
-
-void RequireLines(int written) {
-  if (written <= 0) throw Stop{StatementBuild::NoData, Result()};
 }
 
 // set_data_to_query2: a blank line at the position of each listed code the
@@ -91,12 +80,12 @@ void set_data_to_query2(const QStringList& codes) {
                   .arg(marks.join(u", ")),
               params);
   } catch (const Failure& e) {
-    throw Stop{StatementBuild::Failed, Result::error(e, QStringLiteral("set_data_to_query2"))};
+    throw e.arisingIn(QStringLiteral("set_data_to_query2"));
   }
 }
 
 void Engine(const QString& reportName) {
-  if (Result r = ksum_main(reportName); !r) throw Stop{StatementBuild::Failed, std::move(r)};
+  if (Result r = ksum_main(reportName); !r) throw Failure::reported(std::move(r));
 }
 
 void Header(const QString& monthLabel) {
@@ -104,7 +93,7 @@ void Header(const QString& monthLabel) {
   for (int i = 0; i < 9; ++i) values << QString();
   values[5] = monthLabel + QStringLiteral("度");
   if (Result r = ledger::WritePrintKomokuTable(ledger::RowValues(values), QStringLiteral("T_PRINTKOMOKU")); !r)
-    throw Stop{StatementBuild::Failed, std::move(r)};
+    throw Failure::reported(std::move(r));
 }
 
 // Adds to the balances of a credit-side detail line (348 or 353) and sets
@@ -170,16 +159,18 @@ void OpeningProfitBookedInYear(const StatementMonth& m) {
   AddToProfitLine(QStringLiteral("353"), maekuri, zan);
 }
 
-void BuildBalanceSheet(const StatementMonth& m) {
+// The builds return false when a range that must give lines gives none:
+// the build then ends with "没有符合条件的数据。".
+bool BuildBalanceSheet(const StatementMonth& m) {
   const QString ym = m.ym;
   const LineTable M = LineTable::Detail, T1 = LineTable::Summary;
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL_MEISAI"));
-  RequireLines(set_data_to_query1(M, "004", "176", "0", Decoration::Plain, ym));
-  RequireLines(set_data_to_query1(M, "348", "348", "1", Decoration::Parentheses, ym));
-  RequireLines(set_data_to_query1(M, "353", "353", "1", Decoration::BracketsBut348And353, ym));
+  if (set_data_to_query1(M, "004", "176", "0", Decoration::Plain, ym) <= 0) return false;
+  if (set_data_to_query1(M, "348", "348", "1", Decoration::Parentheses, ym) <= 0) return false;
+  if (set_data_to_query1(M, "353", "353", "1", Decoration::BracketsBut348And353, ym) <= 0) return false;
   set_data_to_query2({"028", "067", "068", "082", "090", "102", "103", "113", "152", "174", "175", "176"});
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL1"));
-  RequireLines(set_data_to_query1(T1, "004", "176", "1", Decoration::BracketsBut348And353, ym));
+  if (set_data_to_query1(T1, "004", "176", "1", Decoration::BracketsBut348And353, ym) <= 0) return false;
   Engine(QStringLiteral("借贷对照表"));
   ProfitBeforeDistributions(ym);
   OpeningProfitBookedInYear(m);
@@ -189,21 +180,22 @@ void BuildBalanceSheet(const StatementMonth& m) {
                            "WHERE KOCODE = '348'"));
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL_MEISAI WHERE KOCODE = '171'"));
   Header(m.monthLabel);
+  return true;
 }
 
-void BuildProfitAndLoss(const StatementMonth& m) {
+bool BuildProfitAndLoss(const StatementMonth& m) {
   const QString ym = m.ym;
   const LineTable M = LineTable::Detail, T1 = LineTable::Summary;
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL_MEISAI"));
-  RequireLines(set_data_to_query1(M, "180", "356", "0", Decoration::Plain, ym));
+  if (set_data_to_query1(M, "180", "356", "0", Decoration::Plain, ym) <= 0) return false;
   // The profit brought into the year: no line is no reason to stop.
   set_data_to_query1(M, "171", "171", "0", Decoration::Plain, ym);
   set_data_to_query2({"178", "192", "193", "245", "260", "261", "310", "311", "312", "321", "329", "330", "341",
                       "345", "346", "348", "353"});
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL1"));
-  RequireLines(set_data_to_query1(T1, "180", "353", "1", Decoration::Brackets, ym));
+  if (set_data_to_query1(T1, "180", "353", "1", Decoration::Brackets, ym) <= 0) return false;
   Engine(QStringLiteral("损益报表"));
-  if (Result r = update_data(); !r) throw Stop{StatementBuild::Failed, std::move(r)};
+  if (Result r = update_data(); !r) throw Failure::reported(std::move(r));
   // The manufacturing lines feed the cost of sales and are not printed.
   for (const LineTable t : {M, T1})
     Db().exec(QStringLiteral("DELETE FROM %1 WHERE KOCODE BETWEEN '195' AND '244'").arg(TableName(t)));
@@ -213,6 +205,7 @@ void BuildProfitAndLoss(const StatementMonth& m) {
   for (const LineTable t : {M, T1})
     Db().exec(QStringLiteral("DELETE FROM %1 WHERE KOCODE IN ('202', '258')").arg(TableName(t)));
   Header(m.monthLabel);
+  return true;
 }
 
 }  // namespace
@@ -233,16 +226,14 @@ Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, St
       built = StatementBuild::TotalsFailed;
       return r;
     }
-    if (kind == StatementKind::BalanceSheet)
-      BuildBalanceSheet(month);
-    else
-      BuildProfitAndLoss(month);
+    const bool lines = kind == StatementKind::BalanceSheet ? BuildBalanceSheet(month) : BuildProfitAndLoss(month);
+    if (!lines) {
+      built = StatementBuild::NoData;
+      return Result();
+    }
     t.commit();
     built = StatementBuild::Built;
     return Result();
-  } catch (const Stop& s) {
-    built = s.build;
-    return s.boxes;
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("print_data"));
   }

@@ -13,11 +13,6 @@ namespace {
 
 db::Connection& Db() { return db::DbConnection(); }
 
-// A refused line insert, with the row writer's box.
-struct WriterRefused {
-  Result result;
-};
-
 const LineTable M = LineTable::Detail;
 const LineTable T1 = LineTable::Summary;
 
@@ -169,7 +164,7 @@ Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   }
   if (Result r = ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table)); !r)
-    throw WriterRefused{std::move(r)};
+    throw Failure::reported(std::move(r));  // the row writer's box
   return t;
 }
 
@@ -195,8 +190,6 @@ Result ksum_sonekikesansyo(const LineStep& step) {
     MonthFigureFromBalances(target.creditSide, maekuri, zan, kr, ks);
     WriteAmounts(step.write, step.target, maekuri, kr, ks, zan);
     return Result();
-  } catch (const WriterRefused& refused) {
-    return refused.result;
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ksum_sonekikesansyo"));
   }
@@ -218,8 +211,6 @@ Result ksum_taisyakutaisyohyo() {
                 {db::Bind(profit.maekuri), db::Bind(profit.kr), db::Bind(profit.ks), db::Bind(profit.zan), code});
     }
     return Result();
-  } catch (const WriterRefused& refused) {
-    return refused.result;
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ksum_taisyakutaisyohyo"));
   }

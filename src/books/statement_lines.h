@@ -103,7 +103,8 @@ void MonthFigureFromBalances(bool creditSide, Money maekuri, Money zan, Money& k
 // Makes sure the table has a line with the code, inserting it from the chart
 // with zero amounts and the chart's name ("【name】" when bracketed). False
 // when the chart does not hold the code (nothing written). Throws
-// Failure; a refused insert throws as well, after the row writer's box.
+// Failure; a refused insert throws one that carries the row writer's box
+// (Failure::reported).
 bool EnsureLine(LineTable table, const QString& code, bool bracketed = false);
 
 }  // namespace quilbo::books

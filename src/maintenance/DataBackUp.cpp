@@ -24,11 +24,6 @@ const QString kRecordProcedure = QStringLiteral("write_data_to_text");
 // Our own failures (folders, files, the catalogue) carry this number in the
 // standard error box; the database's own carry the driver's.
 
-// A record that cannot be written; reported under write_data_to_text.
-struct RecordError {
-  QString text;
-};
-
 // Writes one table's rows to an open file, streaming row by row; returns
 // the number of record lines written.
 qint64 WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
@@ -41,7 +36,7 @@ qint64 WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Tabl
   qint64 written = 0;
   if (const QString refusal = WriteRecordLines(r, t, row.fieldCount, file, encoder, QStringLiteral("备份文件"), &written);
       !refusal.isEmpty())
-    throw RecordError{refusal};
+    throw Failure(kOwnError, refusal, kRecordProcedure);
   return written;
 }
 
@@ -201,12 +196,7 @@ Result DataBackUp(const BackupRequest& request) {
       if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
-      try {
-        writer.close(WriteTable(c, row, t, file, encoder));
-      } catch (const RecordError& e) {
-        writer.discard();
-        return Result::error(kOwnError, e.text, kRecordProcedure);
-      }
+      writer.close(WriteTable(c, row, t, file, encoder));
     }
     writer.commit();
     return {};

@@ -19,10 +19,8 @@ namespace {
 
 constexpr int kCodeWidth = 4;
 
-// A record the export cannot write; reported under write_data_to_text.
-struct RecordError {
-  QString text;
-};
+// A record the export cannot write is reported under this procedure.
+const QString kRecordProcedure = QStringLiteral("write_data_to_text");
 
 // The characters of a text, a surrogate pair counting as one.
 QStringList Characters(const QString& text) {
@@ -180,18 +178,20 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
       }
       std::optional<QString> code = codec.encode(v, &missing);
       if (!code)
-        throw RecordError{QStringLiteral("表“%1”第 %2 行的“%3”列“%4”含有字符对照表中没有的字符“%5”，无法导出。")
+        throw Failure(kOwnError, QStringLiteral("表“%1”第 %2 行的“%3”列“%4”含有字符对照表中没有的字符“%5”，无法导出。")
                               .arg(t.name)
                               .arg(rowNumber)
-                              .arg(t.columns[i].name, v, missing)};
+                              .arg(t.columns[i].name, v, missing),
+                      kRecordProcedure);
       fields << *code;
     }
     const QByteArray bytes = encoder.encode(RecordLine(fields), &missing);
     if (!missing.isEmpty())
-      throw RecordError{QStringLiteral("表“%1”第 %2 行含有 GBK 无法表示的字符“%3”，无法导出。")
+      throw Failure(kOwnError, QStringLiteral("表“%1”第 %2 行含有 GBK 无法表示的字符“%3”，无法导出。")
                             .arg(t.name)
                             .arg(rowNumber)
-                            .arg(missing)};
+                            .arg(missing),
+                    kRecordProcedure);
     if (file.write(bytes) != bytes.size()) throw Failure(kOwnError, WriteProblem(file.fileName(), file));
   }
   return rowNumber;
@@ -212,12 +212,7 @@ Result ExportEditionFiles(const QString& folder) {
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
-      try {
-        writer.close(WriteExportTable(c, row, t, codec, file, encoder));
-      } catch (const RecordError& e) {
-        writer.discard();
-        return Result::error(kOwnError, e.text, QStringLiteral("write_data_to_text"));
-      }
+      writer.close(WriteExportTable(c, row, t, codec, file, encoder));
     }
     writer.commit();
     return {};

@@ -32,12 +32,6 @@ QString FilePath(const QString& folder, const QString& textName) {
   return FileInFolder(folder, textName + QStringLiteral(".txt"));
 }
 
-// A fault whose box the routine that found it gives (UpdateTukiSimebi's):
-// the import rolls back and passes it on.
-struct Reported {
-  Result result;
-};
-
 struct ImportState {
   const CharacterCodec* codec = nullptr;
   CharacterList list = CharacterList::Japanese;
@@ -470,7 +464,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     if (Result marked =
             MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate));
         !marked)
-      throw Reported{marked};
+      throw Failure::reported(marked);  // UpdateTukiSimebi's box: rolled back, passed on
     ledger::RequireSetAmounts(c, s.cid);
     tx.commit();
 
@@ -478,8 +472,6 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     Run().NowYearLoaded = true;
     if (outcome) *outcome = s.outcome;
     return {};
-  } catch (const Reported& reported) {
-    return reported.result;
   } catch (const RecordFileError& e) {
     Result failed = s.passedOn;
     return failed.addError(kOwnError, e.message(), procedure);

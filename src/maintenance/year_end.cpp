@@ -20,13 +20,6 @@ namespace {
 db::Connection& Db() { return db::DbConnection(); }
 QString Cid() { return Run().CurrentCID; }
 
-// A step that failed: its boxes (those of a routine of a lower library
-// marked passed on); the operation then adds its standard error box
-// (PassOn).
-struct StepFailed {
-  Result result;
-};
-
 // The box a procedure adds after a failed step's boxes: the chain stays
 // (each procedure names itself), but never as a box without text. With no
 // error pending it passes on the failure it ends with, the first one of its
@@ -45,8 +38,18 @@ Result PassOn(Result failed, const QString& procedure) {
   return failed;
 }
 
+// A step that failed stops the operation with its boxes (those of a routine
+// of a lower library marked passed on); the operation then adds its
+// standard error box (PassOn).
 void Check(Result step) {
-  if (!step) throw StepFailed{std::move(step)};
+  if (!step) throw Failure::reported(std::move(step));
+}
+
+// What a procedure returns for a failure caught: its standard error box,
+// after a failed step's boxes.
+Result Failed(const Failure& e, const QString& procedure) {
+  if (e.isReported()) return PassOn(Result::error(e, procedure), procedure);
+  return Result::error(e, procedure);
 }
 
 QString QuotedColumns(const schema::Table& t) {
@@ -123,8 +126,8 @@ const QStringList kArchivedTables = {
 
 QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(2); }
 
-// The failure path shared by the operations: a pending database error or
-// none (a step reported false after its own box).
+// The failure path shared by the operations: a failure thrown, or a step
+// that reported its own boxes.
 template <class F>
 Result RunInTransaction(const QString& procedure, F&& body) {
   try {
@@ -133,9 +136,7 @@ Result RunInTransaction(const QString& procedure, F&& body) {
     tx.commit();
     return {};
   } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  } catch (StepFailed& f) {
-    return PassOn(std::move(f.result), procedure);
+    return Failed(e, procedure);
   }
 }
 
@@ -196,9 +197,7 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
     Check(StoreYearVector(startYM, endYM, endDate));
     return {};
   } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("save_now_data"));
-  } catch (StepFailed& f) {
-    return PassOn(std::move(f.result), QStringLiteral("save_now_data"));
+    return Failed(e, QStringLiteral("save_now_data"));
   }
 }
 
