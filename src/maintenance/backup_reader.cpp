@@ -78,10 +78,9 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
       if (seqNo == 2) RefreshBooksRecord(fields, state);
     }
     return {};
-  } catch (const RecordFileError& e) {
-    return written.addError(kOwnError, e.message(), kProcedure);
   } catch (const Failure& e) {
-    return Result::error(e, kProcedure);
+    // A refused row's box, when one came, then the failure's own.
+    return written.addError(e, kProcedure);
   }
 }
 

@@ -381,8 +381,6 @@ Result CheckCompany(const QString& folder, bool& current, QString* kancng) {
     current = true;
     if (kancng) *kancng = *flag;
     return {};
-  } catch (const RecordFileError& e) {
-    return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("check_company"));
   }

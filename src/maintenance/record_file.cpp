@@ -70,13 +70,20 @@ RecordFormat FormatOf(const schema::Table& table, int fieldCount) {
   return f;
 }
 
-RecordFileError::RecordFileError(QString file, qint64 line, QString reason)
-    : std::runtime_error(reason.toStdString()), file_(std::move(file)), line_(line), reason_(std::move(reason)) {}
+namespace {
 
-QString RecordFileError::message() const {
-  if (line_ > 0) return QStringLiteral("文件“%1”第 %2 行：%3").arg(file_).arg(line_).arg(reason_);
-  return QStringLiteral("文件“%1”：%2").arg(file_, reason_);
+QString RecordFileMessage(const QString& file, qint64 line, const QString& reason) {
+  if (line > 0) return QStringLiteral("文件“%1”第 %2 行：%3").arg(file).arg(line).arg(reason);
+  return QStringLiteral("文件“%1”：%2").arg(file, reason);
 }
+
+}  // namespace
+
+RecordFileError::RecordFileError(QString file, qint64 line, QString reason)
+    : Failure(kOwnError, RecordFileMessage(file, line, reason)),
+      file_(std::move(file)),
+      line_(line),
+      reason_(std::move(reason)) {}
 
 QString ChangedSinceCheck() {
   return QStringLiteral("文件在检查之后被改动（现在的内容与检查过的不同），数据没有读入。请等文件的复制或同步完成后再试。");

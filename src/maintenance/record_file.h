@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ledger/schema.h"
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 
@@ -56,15 +57,16 @@ struct RecordFormat {
 // SingleAmount, every other amount Amount.
 RecordFormat FormatOf(const schema::Table& table, int fieldCount);
 
-// A fault of a record file.
-class RecordFileError : public std::runtime_error {
+// A fault of a record file: a Failure of the program's own whose text is
+// message(), with the file, the line and the reason kept apart.
+class RecordFileError : public Failure {
  public:
   RecordFileError(QString file, qint64 line, QString reason);
   const QString& file() const { return file_; }  // the file's name, without its folder
   qint64 line() const { return line_; }          // 1-based; 0 when the file as a whole failed
   const QString& reason() const { return reason_; }
   // "文件“T_004.txt”第 12 行：…" (or "文件“T_004.txt”：…" without a line).
-  QString message() const;
+  const QString& message() const { return text(); }
 
  private:
   QString file_;

@@ -393,12 +393,8 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
   Result done = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole.
-    try {
-      if (ReadFolderContents(tempFolder, SetKind::Backup, 11).fileCount != 11)
-        throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
-    } catch (const RecordFileError& e) {
-      throw Failure(-1, e.message());
-    }
+    if (ReadFolderContents(tempFolder, SetKind::Backup, 11).fileCount != 11)
+      throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
     Check(save_now_data(startYM, endYM, endDate));
     // Rows 1 to 11: the Temp folder holds the current year only.
     std::vector<CatalogueRow> rows;
