@@ -176,7 +176,7 @@ void prtSiwakeNikki::refillLists(const QString& procedure) {
   } catch (const Failure& e) {
     cmbTaisyoHizuke1->clear();
     cmbTaisyoHizuke2->clear();
-    ui::ShowStandardError(e.number(), e.text(), procedure);
+    ui::ShowFailure(e, procedure);
   }
 }
 
@@ -212,7 +212,7 @@ bool prtSiwakeNikki::InputCheck() {
     }
     return true;
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("InputCheck"));
+    ui::ShowFailure(e, QStringLiteral("InputCheck"));
     return false;
   }
 }
@@ -235,7 +235,7 @@ void prtSiwakeNikki::cmdSyusei_Click() {
       return;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSyusei_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdSyusei_Click"));
     return;
   }
   shell::RequireScreenLinked(shell::screens::InpSokkoSiwake);

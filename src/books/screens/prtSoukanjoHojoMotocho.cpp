@@ -53,7 +53,7 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
     cmdDataHyoji->setEnabled(true);
   } catch (const Failure& e) {
     busy.restore();
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("print_data"));
+    ui::ShowFailure(e, QStringLiteral("print_data"));
   }
 }
 

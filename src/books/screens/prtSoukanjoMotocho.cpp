@@ -42,7 +42,7 @@ void prtSoukanjoMotocho::print_data(int mode) {
     cmdDataHyoji->setEnabled(true);
   } catch (const Failure& e) {
     busy.restore();
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("print_data"));
+    ui::ShowFailure(e, QStringLiteral("print_data"));
   }
 }
 

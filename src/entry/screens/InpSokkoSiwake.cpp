@@ -790,7 +790,7 @@ std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& pro
   try {
     return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), procedure);
+    ui::ShowFailure(e, procedure);
     restoreDate();
     return std::nullopt;
   }

@@ -170,7 +170,7 @@ void InpSoukanjoMotchoH::cmdsyusei_Click() {
     voucher = FindLineVoucher(day, voucherNo);
   } catch (const Failure& e) {
     busy.restore();
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdsyusei_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdsyusei_Click"));
     return;
   }
   if (!voucher.found) {

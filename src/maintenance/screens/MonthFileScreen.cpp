@@ -62,7 +62,7 @@ bool MonthFileScreen::loadScreen() {
     cmbTuki->addItems(ReadMonthLabels());
   } catch (const Failure& e) {
     // The screen stays open with whatever entries were added.
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("FormInit"));
+    ui::ShowFailure(e, QStringLiteral("FormInit"));
   }
   cmbTuki->setCurrentIndex(-1);
   return true;

@@ -230,7 +230,7 @@ void runBackUp::cmdLoalBack_Click() {
   } catch (const Failure& e) {
     busy.reset();
     endProgress();
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdLoalBack_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdLoalBack_Click"));
     return;
   }
 

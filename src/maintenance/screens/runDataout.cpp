@@ -28,7 +28,7 @@ void runDataout::cmdStart_Click() {
       return;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdStart_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdStart_Click"));
     return;
   }
   const QString question = ui::CurrentSetName() +

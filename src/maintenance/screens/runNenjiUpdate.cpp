@@ -126,7 +126,7 @@ bool runNenjiUpdate::loadScreen() {
       notice += QStringLiteral("\r\n开始结转之前请先输入下一年度期首日汇率。");
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
+    ui::ShowFailure(e, QStringLiteral("Form_Load"));
     return false;
   }
   setButtonsByYear();
@@ -153,7 +153,7 @@ void runNenjiUpdate::form_init() {
     Run().PeriodLabel = PeriodLabelOf(copy.gkbn, copy.nendosu, StartDate);
     RefreshCaptions();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("form_init"));
+    ui::ShowFailure(e, QStringLiteral("form_init"));
     setLoaded(false);
   }
 }
@@ -186,7 +186,7 @@ void runNenjiUpdate::cmdJikkou_Click() {
       return;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdJikkou_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdJikkou_Click"));
     return;
   }
   if (ui::ShowMessage(QStringLiteral("进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？"),
@@ -228,7 +228,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
       return;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdPerYear_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdPerYear_Click"));
     return;
   }
   showProgress();

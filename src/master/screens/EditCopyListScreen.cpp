@@ -155,7 +155,7 @@ bool EditCopyListScreen::msFormInit() {
     fillLists();
     return true;
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("msFormInit"));
+    ui::ShowFailure(e, QStringLiteral("msFormInit"));
     return false;
   }
 }
@@ -182,7 +182,7 @@ bool EditCopyListScreen::copyBack() {
     return true;
   } catch (const Failure& e) {
     busy.restore();
-    ui::ShowStandardError(e.number(), e.text(), design_.copyBackName);
+    ui::ShowFailure(e, design_.copyBackName);
     return false;
   }
 }
@@ -200,7 +200,7 @@ void EditCopyListScreen::cmdHyouji_Click() {
       return;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdHyouji_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdHyouji_Click"));
     return;
   }
   report::PrintAccessReport(databasePath(), design_.reportName, 0);

@@ -222,7 +222,7 @@ void InpIkkatuSiwake::msShowSub() {
       txtTekiyou->setText(r.text(1));
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("msShowSub"));
+    ui::ShowFailure(e, QStringLiteral("msShowSub"));
   }
 }
 
@@ -252,7 +252,7 @@ bool InpIkkatuSiwake::mfCreSubChk() {
                           accountCode(cmbKasikata->currentText())})
                  .toLongLong() > 0;
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("mfCreSubChk"));
+    ui::ShowFailure(e, QStringLiteral("mfCreSubChk"));
     return false;
   }
   if (mode() == EditMode::Register ? exists : !exists) {
@@ -342,7 +342,7 @@ void InpIkkatuSiwake::cmdTouroku_Click() {
                  {cid, debit, credit});
         }
       } catch (const Failure& e) {
-        ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdTouroku_Click"));
+        ui::ShowFailure(e, QStringLiteral("cmdTouroku_Click"));
         return;
       }
       break;

@@ -331,7 +331,7 @@ bool InpKanjokamokuCh::check_input(bool checkCode) {
       other = OtherAccountWithCode(code, kocode_);
     } catch (const Failure& e) {
       // Without the check the code might be a duplicate: refuse the store.
-      ui::ShowStandardError(e.number(), e.text(), QStringLiteral("check_input"));
+      ui::ShowFailure(e, QStringLiteral("check_input"));
       return false;
     }
     if (!other.isEmpty()) {
@@ -386,7 +386,7 @@ void InpKanjokamokuCh::cmdCancel_Click() {
   try {
     load_kanjo_data();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdCancel_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdCancel_Click"));
   }
 }
 

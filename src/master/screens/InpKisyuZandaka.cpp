@@ -189,7 +189,7 @@ void InpKisyuZandaka::cmdClear_Click() {
   try {
     blocking = AccountBlockingClear();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdClear_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdClear_Click"));
     return;
   }
   if (!blocking.isEmpty()) {
@@ -236,7 +236,7 @@ bool InpKisyuZandaka::unload_form() {
       return false;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("unload_form"));
+    ui::ShowFailure(e, QStringLiteral("unload_form"));
     return false;
   }
   ui::BusyCursor busy;

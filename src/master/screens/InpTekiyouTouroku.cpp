@@ -216,7 +216,7 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
       c.exec(QStringLiteral("DELETE FROM \"WK_TEKIYO\" WHERE \"CID\" = ? AND \"TEKINO\" = ?"), {cid, tekino});
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdTouroku_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdTouroku_Click"));
     return;
   }
   {

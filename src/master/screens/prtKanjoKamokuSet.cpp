@@ -171,7 +171,7 @@ bool prtKanjoKamokuSet::loadScreen() {
   try {
     majors = ReadChildNodes(QStringLiteral("000"));
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
+    ui::ShowFailure(e, QStringLiteral("Form_Load"));
     loading_ = false;
     return false;
   }
@@ -216,7 +216,7 @@ void prtKanjoKamokuSet::cmbDaiBunrui_Click() {
     }
     updateButtons();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbDaiBunrui_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmbDaiBunrui_Click"));
     fail();
   }
 }
@@ -236,7 +236,7 @@ void prtKanjoKamokuSet::cmbChuBunrui_Click() {
     else set_sheet_data(code);
     updateButtons();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbChuBunrui_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmbChuBunrui_Click"));
     fail();
   }
 }
@@ -277,7 +277,7 @@ bool prtKanjoKamokuSet::set_sheet_data(const QString& node) {
     return true;
   } catch (const Failure& e) {
     spdSS->setRedraw(true);
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_sheet_data"));
+    ui::ShowFailure(e, QStringLiteral("set_sheet_data"));
     fail();
     return false;
   }
@@ -354,7 +354,7 @@ void prtKanjoKamokuSet::cmdInsatu_Click() {
     report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), kChartListReport, 1);
   } catch (const Failure& e) {
     busy.restore();
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdInsatu_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdInsatu_Click"));
   }
 }
 

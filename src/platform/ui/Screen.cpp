@@ -143,7 +143,7 @@ void Screen::runLoad() {
   try {
     loaded_ = loadScreen();
   } catch (const Failure& e) {
-    ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Load"));
+    ShowFailure(e, QStringLiteral("Form_Load"));
     loaded_ = false;
   } catch (const std::exception& e) {
     ShowStandardError(-1, QString::fromLocal8Bit(e.what()), QStringLiteral("Form_Load"));

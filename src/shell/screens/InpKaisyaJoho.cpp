@@ -432,7 +432,7 @@ bool InpKaisyaJoho::set_data_to_form() {
     if (r) fill(*r);
     return true;
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_data_to_form"));
+    ui::ShowFailure(e, QStringLiteral("set_data_to_form"));
     return false;
   }
 }
@@ -442,7 +442,7 @@ bool InpKaisyaJoho::kaisha_num_check() {
     if (RegisteredSetCount() < 99) return true;
     ui::ShowMessage(QStringLiteral("账套的注册数在99个以内，超过这个数目就不能注册了。"));
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("kaisha_num_check"));
+    ui::ShowFailure(e, QStringLiteral("kaisha_num_check"));
   }
   return false;
 }
@@ -534,7 +534,7 @@ void InpKaisyaJoho::registerSet() {
     // The free id comes from the stored sets, whatever the list shows.
     id = NewBooksId();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdTouroku_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdTouroku_Click"));
     return;
   }
   if (id == kNoFreeId) {
@@ -559,7 +559,7 @@ bool InpKaisyaJoho::update_data() {
   try {
     SaveCompanyRecord(Run().CurrentCID, r);
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("update_data"));
+    ui::ShowFailure(e, QStringLiteral("update_data"));
     return false;
   }
   proposalShown_ = false;  // the shown period is stored now
@@ -626,7 +626,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
   try {
     lockPeriodIfVouchers();
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdDelete_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdDelete_Click"));
   }
   setEditButtons(proposalShown_);
 }

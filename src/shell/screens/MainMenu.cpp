@@ -253,7 +253,7 @@ void MainMenu::cmbRuzuziData_Click() {
       switched = true;
     }
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbRuzuziData_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmbRuzuziData_Click"));
   }
   if (!switched) {
     // The transaction is rolled back: the previous set stays current in
@@ -278,7 +278,7 @@ void MainMenu::cmbRuzuziData_Click() {
       }
     } catch (const Failure& e) {
       busy.restore();
-      ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmbRuzuziData_Click"));
+      ui::ShowFailure(e, QStringLiteral("cmbRuzuziData_Click"));
     }
   }
 }
@@ -300,7 +300,7 @@ void MainMenu::cmdSokkoInp_Click() {
     Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSokkoInp_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdSokkoInp_Click"));
   }
 }
 
@@ -309,7 +309,7 @@ void MainMenu::cmdInOutsyori_Click() {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择账簿管理。"))) return;
     ui::Screen::open<InOutMenu>(this);
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdInOutsyori_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdInOutsyori_Click"));
   }
 }
 
@@ -318,7 +318,7 @@ void MainMenu::cmdSave_Click() {
     if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择数据处理。"))) return;
     ui::Screen::open<SaveUpdateMenu>(this);
   } catch (const Failure& e) {
-    ui::ShowStandardError(e.number(), e.text(), QStringLiteral("cmdSave_Click"));
+    ui::ShowFailure(e, QStringLiteral("cmdSave_Click"));
   }
 }
 
@@ -503,7 +503,7 @@ void MainMenu::set_start() {
     try {
       previousYear = options_.previousYearSwitchedIn(run.CurrentCID);
     } catch (const Failure& e) {
-      ui::ShowStandardError(e.number(), e.text(), QStringLiteral("set_start"));
+      ui::ShowFailure(e, QStringLiteral("set_start"));
     }
     if (previousYear) {
       run.NowYearLoaded = false;
@@ -559,7 +559,7 @@ void MainMenu::unloadScreen() {
         }
       } catch (const Failure& e) {
         lblMessage->setVisible(false);
-        ui::ShowStandardError(e.number(), e.text(), QStringLiteral("Form_Unload"));
+        ui::ShowFailure(e, QStringLiteral("Form_Unload"));
         askBackup = false;
       }
     }
