@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   }
   try {
     quilbo::dbfile::BuildDatabaseFile(args[1], args[2]);
-  } catch (const quilbo::db::DbError& e) {
+  } catch (const quilbo::Failure& e) {
     std::fprintf(stderr, "make_database: %s (%d)\n", qPrintable(e.text()), e.number());
     return 1;
   }

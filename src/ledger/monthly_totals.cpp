@@ -8,6 +8,7 @@
 
 #include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
+#include "platform/db/db_error.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"

@@ -1,6 +1,6 @@
 #include "ledger/schema.h"
 
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 
 namespace quilbo::schema {
 

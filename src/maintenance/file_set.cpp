@@ -14,7 +14,6 @@
 
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
-#include "platform/db/db_error.h"
 #include "platform/db/result.h"
 
 namespace quilbo::maintenance {

@@ -10,7 +10,7 @@
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/text/dates.h"
 
 namespace quilbo::maintenance {

@@ -257,7 +257,7 @@ TEST(PrintAccessReport, ErrorReactionsByNumber) {
   };
   for (const Case& k : cases) {
     ui::MessageRecorder boxes;
-    ShowReportError(db::DbError(k.number, "某个错误"));
+    ShowReportError(Failure(k.number, "某个错误"));
     EXPECT_EQ(boxes.texts(), k.messages) << k.number;
   }
 }

@@ -18,6 +18,7 @@
 
 #include "fixtures/lock_holder.h"
 #include "fixtures/test_database.h"
+#include "platform/db/db_error.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"

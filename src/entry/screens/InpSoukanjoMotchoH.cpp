@@ -9,7 +9,7 @@
 #include "entry/screens/InpSokkoSiwake.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/text/text_routines.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/SheetGrid.h"

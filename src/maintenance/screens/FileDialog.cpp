@@ -14,7 +14,7 @@
 #include <QStyle>
 
 #include "maintenance/file_set.h"
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 

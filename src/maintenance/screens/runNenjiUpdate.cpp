@@ -16,7 +16,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/InputBoxes.h"

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/text/text_routines.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/GridRoutines.h"

@@ -15,7 +15,7 @@
 
 #include "master/screens/InpKanjokamokuCh.h"
 #include "platform/core/run_state.h"
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/report/print_access_report.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"

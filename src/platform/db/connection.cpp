@@ -1,4 +1,5 @@
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::db {

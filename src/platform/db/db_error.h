@@ -13,7 +13,4 @@ class DbError : public Failure {
       : Failure(number, text, duplicateKey, /*fromDatabase=*/true) {}
 };
 
-// "number\ntext(procedure)" — the body of the standard error box.
-QString StandardErrorText(int number, const QString& text, const QString& procedure);
-
 }  // namespace quilbo::db

@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 
 namespace quilbo::db {
 

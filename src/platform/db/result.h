@@ -199,6 +199,11 @@ class Failure : public std::runtime_error {
   friend class Result;
 };
 
+namespace db {
+// "number\ntext(procedure)" — the body of the standard error box.
+QString StandardErrorText(int number, const QString& text, const QString& procedure);
+}  // namespace db
+
 inline Result Result::error(const Failure& e, const QString& procedure) {
   switch (e.kind_) {
     case Failure::Kind::Reported:

@@ -5,7 +5,7 @@
 // run's connection), so the callers commit their work tables first.
 #include <QString>
 
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/report/report_document.h"
 
 namespace quilbo::report {

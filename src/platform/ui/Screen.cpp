@@ -16,7 +16,7 @@
 #include <exception>
 
 #include "platform/core/run_state.h"
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/ui/SheetGrid.h"
 #include "platform/ui/messages.h"
 

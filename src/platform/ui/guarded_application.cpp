@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/db/db_error.h"
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 #include "platform/ui/messages.h"
 
