@@ -95,6 +95,8 @@ void LoadReportDefinitions(db::Connection& c, const QString& folder) {
 }  // namespace
 
 void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
+  // Without its data folder the file would ship without a chart of accounts.
+  if (!QFileInfo(dataFolder).isDir()) throw Failure(-1, QStringLiteral("no data folder ") + dataFolder);
   QFileInfo out(outputPath);
   QDir().mkpath(out.absolutePath());
   const QString temp = out.absoluteFilePath() + QStringLiteral(".building");

@@ -143,6 +143,9 @@ TEST(ReportDefinition, TheDatabaseBuildStoresTheDefinitionFiles) {
   write("R_TWO.json", "{ not json");
   EXPECT_THROW(dbfile::BuildDatabaseFile(dir.filePath("Bad.mdb"), dir.filePath("data")), Failure);
   EXPECT_FALSE(QFile::exists(dir.filePath("Bad.mdb")));
+  // A data folder that is not there would ship a file without its chart.
+  EXPECT_THROW(dbfile::BuildDatabaseFile(dir.filePath("Empty.mdb"), dir.filePath("no-such-folder")), Failure);
+  EXPECT_FALSE(QFile::exists(dir.filePath("Empty.mdb")));
 }
 
 TEST(ReportDefinition, EveryShippedDefinitionIsValid) {
