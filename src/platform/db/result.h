@@ -177,6 +177,9 @@ class Failure : public std::runtime_error {
   // True when SQLite refused to write because the database file, or the
   // folder it keeps its journal in, cannot be written.
   bool isReadOnly() const { return fromDatabase_ && text_.contains(QStringLiteral("readonly database")); }
+  // True when SQLite could not write because the disk (or the user's quota)
+  // is full.
+  bool isDiskFull() const { return fromDatabase_ && text_.contains(QStringLiteral("database or disk is full")); }
 
  protected:
   // The database's own failure (Failure).
