@@ -103,11 +103,37 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
   }
 }
 
+namespace {
+// Whether two paths name one file: by the canonical path when both exist.
+bool IsSameFile(const QString& a, const QString& b) {
+  const QFileInfo fa(a), fb(b);
+  if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+  return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+}  // namespace
+
 ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm) {
   const db::DataSourceInfo info = db::DefaultDataSource(appFolder);
   ConnectionSteps steps;
   steps.open = [info] {
-    db::DbConnection().open(db::MakeConnectionString(info.name, info.user, db::InstalledDatabasePassword()));
+    // The books of this installation are the file in its own folder. The
+    // data source is the user's, one for every installation: one made by
+    // another installation (a copy of the program in another folder) names
+    // that one's file. Register it again for ours, silently as on the first
+    // run, so these books never open the other's.
+    const QString registered = db::ReadDataSourceAttribute(info.name, QStringLiteral("Database"));
+    if (!registered.isEmpty() && !IsSameFile(registered, info.databasePath)) (void)db::RegisterDataSource(true, info);
+    db::Connection& c = db::DbConnection();
+    c.open(db::MakeConnectionString(info.name, info.user, db::InstalledDatabasePassword()));
+    // A registration that could not be written leaves the other file open:
+    // a failed open, and the ladder goes on.
+    if (!IsSameFile(c.databasePath(), info.databasePath)) {
+      const QString opened = c.databasePath();
+      c.close();
+      throw Failure(kOwnError, QStringLiteral("数据源“%1”指向的是另一个数据库文件“%2”，不是本系统的“%3”。")
+                                   .arg(info.name, QDir::toNativeSeparators(opened),
+                                        QDir::toNativeSeparators(info.databasePath)));
+    }
   };
   steps.registerDataSource = [info, confirm = std::move(confirm)](bool silent) {
     return db::RegisterDataSource(silent, info, confirm);

@@ -25,7 +25,10 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts = nullptr);
 
 // The ladder's steps on the run-wide connection DbConnection(): the
 // installation's data source in appFolder, the installed password, and the
-// given confirmation for the registration with a dialog.
+// given confirmation for the registration with a dialog. The open works on
+// the database file in appFolder only: a data source registered for another
+// file (by an installation in another folder) is registered again for it
+// first, silently; an open that still reaches another file fails.
 ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm);
 
 // One copy of the program works on one database file. The copy that starts

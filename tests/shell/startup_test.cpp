@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -222,6 +223,55 @@ TEST_F(Startup, AMissingDatabaseFileIsRefusedAndNeverCreated) {
     EXPECT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "NoCreat"), QStringLiteral("1"));
     EXPECT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "Database"), file);
   }
+}
+
+// A second installation (the program copied to another folder) finds the
+// user's data source registered by the first one, naming the first one's
+// file. It opens its own books, registered again for them silently, with
+// the keys the registration always has; the other books stay untouched,
+// without even a lock file beside them.
+TEST_F(Startup, ADataSourceNamingAnotherFolderIsRegisteredAgainForTheProgramsOwnFile) {
+  const QString otherFolder = t.folder() + QStringLiteral("other/");
+  const QString other = otherFolder + QStringLiteral("Ruzuzi.mdb");
+  ASSERT_TRUE(QDir().mkpath(otherFolder));
+  quilbo::testing::CopyFreshDatabase(other);
+  {
+    db::Connection side;
+    side.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(other));
+    side.exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = '别人的账簿' WHERE CID = '01'"));
+  }
+  auto contents = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray otherBefore = contents(other);
+  const QDateTime otherModified = QFileInfo(other).lastModified();
+  QFile ini(t.odbcIniPath());
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ini.write(QStringLiteral("[Vesk Ruzuzi]\nDriver=SQLite3\nDatabase=%1\nUID=Vesk\nBigInt=1\nNoCreat=1\nTimeout=2000\n")
+                .arg(other)
+                .toUtf8());
+  ini.close();
+
+  auto m = Start();
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(quilbo::Run().StartupStatus, 0);
+  ASSERT_TRUE(t.connection().isOpen());
+  EXPECT_EQ(QFileInfo(t.connection().databasePath()).canonicalFilePath(), QFileInfo(t.databasePath()).canonicalFilePath());
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->itemText(0), QStringLiteral("家庭账簿"));
+  EXPECT_TRUE(QFileInfo::exists(shell::DatabaseLockPath(t.databasePath())));
+  EXPECT_FALSE(QFileInfo::exists(shell::DatabaseLockPath(other)));
+  const QStringList registered = {"Database", "Driver", "UID", "BigInt", "NoCreat", "Timeout"};
+  QStringList values;
+  for (const QString& key : registered) values << db::ReadDataSourceAttribute("Vesk Ruzuzi", key);
+  EXPECT_EQ(values, (QStringList{t.databasePath(), "SQLite3", "Vesk", "1", "1", "2000"}));
+
+  m.reset();
+  shell::UnlockDatabaseFile();
+  t.connection().close();
+  EXPECT_EQ(contents(other), otherBefore);
+  EXPECT_EQ(QFileInfo(other).lastModified(), otherModified);
 }
 
 TEST_F(Startup, TheCurrentSetComesFromWkCompanyElseTheFirst) {
