@@ -8,6 +8,8 @@
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/text/text_routines.h"
 
 namespace quilbo::entry {
@@ -29,16 +31,28 @@ int DayOfMonth(const QString& day) {
 QString KinColumn(int d) { return QStringLiteral("KIN%1").arg(d); }
 
 // Where a step failed: the box names the step. A file held by another
-// program is no fault of the step: inside a transaction that error goes on
-// to the transaction's owner (the save offers to try again).
+// program, read-only or on a full disk is no fault of the step: inside a
+// transaction that error goes on to the transaction's owner (the save
+// offers to try again, or says what to do with the file).
 template <typename Step>
 Result RunStep(const QString& procedure, Step step) {
   try {
     return step();
   } catch (const Failure& e) {
-    if (e.isBusy() && db::DbConnection().inTransaction()) throw;
+    if ((e.isBusy() || e.isReadOnly() || e.isDiskFull()) && db::DbConnection().inTransaction()) throw;
     return Result::error(e, procedure);
   }
+}
+
+// The database file's own trouble (read-only, disk full) among the boxes of
+// a failed step that caught it itself (the row writers, the month marks):
+// the box that says what to do with the file, in place of the driver's text.
+std::optional<Failure> FileProblemIn(const Result& r) {
+  for (const Report& report : r.reports())
+    if (report.kind == Report::Kind::StandardError)
+      if (auto problem = db::DatabaseFileProblem(db::DbError(report.number, report.text), db::DbConnection().databasePath()))
+        return problem;
+  return std::nullopt;
 }
 
 // write_day_toran_data: every row's amount of the day, also 0.
@@ -537,7 +551,9 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
   return read;
 }
 
-SaveResult SaveDay(const DaySave& in) {
+namespace {
+
+SaveResult SaveDayInOneTransaction(const DaySave& in) {
   SaveResult result;
   if (auto refusal = CheckCashRows(in.receipts, in.payments)) {
     result.refusal = refusal;
@@ -599,10 +615,22 @@ SaveResult SaveDay(const DaySave& in) {
     result.closing = totals.closing;
   } catch (const Failure& e) {
     if (e.isBusy()) result.inUse = true;
+    else if (auto problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+      result.failure.addMessage(problem->text());
     else result.failure.addError(e, procedure);
   } catch (const MoneyOverflow&) {
     result.refusal = DayTotalsOverflow();
   }
+  return result;
+}
+
+}  // namespace
+
+SaveResult SaveDay(const DaySave& in) {
+  SaveResult result = SaveDayInOneTransaction(in);
+  // Rolled back: one box that names the file and what to do.
+  if (!result.failure)
+    if (auto problem = FileProblemIn(result.failure)) result.failure = Result().addMessage(problem->text());
   return result;
 }
 

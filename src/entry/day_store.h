@@ -95,7 +95,9 @@ struct SaveResult {
 // the later days, the month marked stale. Any failure rolls everything back.
 // A refusal comes back when an amount or a total would leave its range
 // (Money::amountLimit(), Money::totalLimit()); inUse when the database file
-// was held by another program past the driver's timeout.
+// was held by another program past the driver's timeout. A database file
+// that cannot be written, or a full disk, fails with the one box that names
+// the file and what to do (db::DatabaseFileProblem).
 SaveResult SaveDay(const DaySave& in);
 
 // Whether the voucher has journal lines; a failure carries the box

@@ -1,8 +1,13 @@
 // Saving and clearing a day: the journal lines in their 31 columns, the day
 // amounts, the voucher row, the balance carried into later days, the month
 // marked stale, and nothing changed by a refused or failed save.
+#include <sys/stat.h>
+
+#include <QFile>
+
 #include "entry_fixture.h"
 #include "fixtures/lock_holder.h"
+#include "platform/db/file_problem.h"
 #include "ledger/monthly_totals.h"
 
 using namespace quilbo;
@@ -424,6 +429,50 @@ TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   EXPECT_FALSE(conn().inTransaction());
   other.release();
   EXPECT_EQ(State(), before);
+  EXPECT_TRUE(Save(in));
+}
+
+// The database file made read-only while the program runs, or its disk
+// full: whichever write of the save meets it (the day amounts, a journal
+// line, the voucher row), nothing is saved and one box names the file and
+// says what to do. The superuser, and a file already open, write whatever
+// the mode says: the refusal SQLite gives is raised by triggers.
+TEST_F(DaySaveTest, AReadOnlyFileOrAFullDiskSavesNothingAndSaysWhatToDo) {
+  const QString path = conn().databasePath();
+  const QByteArray file = QFile::encodeName(path);
+  const struct {
+    const char* refusal;  // SQLite's own text
+    mode_t mode;          // the file's mode meanwhile
+    QString box;
+  } refusals[] = {
+      {"attempt to write a readonly database", 0444, db::DatabaseReadOnlyMessage(path)},
+      {"database or disk is full", 0600, db::DatabaseDiskFullMessage(path)},
+  };
+  const char* writes[] = {"INSERT ON T_DAY_TORAN", "INSERT ON T_SI_MEISAI", "UPDATE ON T_SIWAKE"};
+  struct stat st {};
+  ASSERT_EQ(::stat(file.constData(), &st), 0);
+  const DaySave in = Day("2024/05/18", {{"180", "10"}});
+  const QString before = State();
+  for (const auto& refusal : refusals) {
+    for (const char* write : writes) {
+      SCOPED_TRACE(std::string(refusal.refusal) + " at " + write);
+      conn().exec(QStringLiteral("CREATE TRIGGER refused BEFORE %1 BEGIN SELECT RAISE(ABORT, '%2'); END")
+                      .arg(QString::fromLatin1(write), QString::fromLatin1(refusal.refusal)));
+      ASSERT_EQ(::chmod(file.constData(), refusal.mode), 0);
+      errors.clear();
+      notices.clear();
+      const SaveResult r = SaveRecorded(in);
+      ::chmod(file.constData(), st.st_mode & 07777);
+      conn().exec(QStringLiteral("DROP TRIGGER refused"));
+      EXPECT_FALSE(r.saved);
+      EXPECT_FALSE(r.inUse);
+      EXPECT_FALSE(r.refusal.has_value());
+      EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+      EXPECT_EQ(notices, QStringList{refusal.box});
+      EXPECT_FALSE(conn().inTransaction());
+      EXPECT_EQ(State(), before);
+    }
+  }
   EXPECT_TRUE(Save(in));
 }
 

@@ -1,5 +1,8 @@
 // The day sheet driven offscreen through its real widgets, opened from the
 // main window as the user opens it.
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -7,6 +10,7 @@
 #include "ledger/amount_range.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
+#include "platform/db/file_problem.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/SheetGrid.h"
 #include "shell/screens/InOutMenu.h"
@@ -181,6 +185,37 @@ TEST_F(DaySheet, ReceiptsSavedAreFoundAgainAfterMovingAndReopening) {
   EXPECT_EQ(Scalar("SELECT YDAYZAN FROM T_SIWAKE WHERE DENDAY = '2024/04/03'").toLongLong(), 0);
   Click(s->cmdDelete);
   EXPECT_EQ(LastBox(), QStringLiteral("这个凭证不存在。"));
+}
+
+// The database file made read-only while the day sheet is open: "确 定"
+// says which file and what to do, saves nothing and keeps the day as typed;
+// once the file can be written again the same day is saved. (The superuser
+// writes whatever the mode says: SQLite's refusal is raised by a trigger.)
+TEST_F(DaySheet, AReadOnlyFileAtTheSaveIsNamedAndTheDayKeptAsTyped) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  TypeInto(s->spdSS1, 1, 2, "1500");
+  const QByteArray file = QFile::encodeName(t.databasePath());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.constData(), &st), 0);
+  Prepare(QStringLiteral("CREATE TRIGGER refused BEFORE INSERT ON T_DAY_TORAN "
+                         "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"));
+  ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+  boxes.clear();
+  Click(s->cmdTouroku);
+  ::chmod(file.constData(), st.st_mode & 07777);
+  Prepare(QStringLiteral("DROP TRIGGER refused"));
+  ASSERT_EQ(boxes.seen().size(), 1u) << Boxes().toStdString();
+  EXPECT_EQ(boxes.seen()[0].text, db::DatabaseReadOnlyMessage(t.databasePath()));
+  EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '01'"), 0);
+  EXPECT_TRUE(s->dayEdited());
+  EXPECT_EQ(s->spdSS1->text(1, 2), "1,500.00");
+
+  Click(s->cmdTouroku);
+  EXPECT_EQ(LastBox(), kSaved);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '01'"), 1);
 }
 
 TEST_F(DaySheet, EnterAndEscMoveFromGridToGrid) {
