@@ -8,9 +8,11 @@
 #include <functional>
 #include <stdexcept>
 
+#include "fixtures/lock_holder.h"
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/text/money.h"
 #include "platform/ui/guarded_application.h"
 #include "platform/ui/messages.h"
@@ -52,6 +54,48 @@ TEST(EscapedException, AnExceptionThrownInASlotIsNamedInABoxAndTheProgramGoesOn)
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(boxes.seen().size(), 1u);
   }
+}
+
+// The database file's own troubles escaping a handler: the box names the
+// file, so the user knows which program holds it or which file to mend. The
+// write held back by another program is real; the others are the driver's
+// failures as they come.
+TEST(EscapedException, TheDatabaseFilesOwnTroublesNameTheFile) {
+  quilbo::testing::TestDatabase t;
+  db::Connection& conn = t.connection();
+  const QString path = conn.databasePath();
+  ASSERT_FALSE(path.isEmpty());
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用").arg(path);
+  const struct {
+    const char* name;
+    std::function<void()> thrower;
+    QString named;
+  } cases[] = {
+      {"a write while another program holds the file",
+       [&] {
+         quilbo::testing::WriteLockHolder other(path);
+         ASSERT_TRUE(other.held());
+         conn.exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = '半途' WHERE CID = '01'"));
+       },
+       inUse},
+      {"a settled in-use failure", [] { throw Failure::databaseInUse(); }, inUse},
+      {"a read-only file", [] { throw db::DbError(8, QStringLiteral("attempt to write a readonly database")); },
+       db::DatabaseReadOnlyMessage(path)},
+      {"a full disk", [] { throw db::DbError(13, QStringLiteral("database or disk is full")); },
+       db::DatabaseDiskFullMessage(path)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::MessageRecorder boxes;
+    QPushButton button(QStringLiteral("确 定"));
+    QObject::connect(&button, &QPushButton::clicked, c.thrower);
+    test::ShowActive(button);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, ui::EscapedExceptionText(c.named));
+  }
+  EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COMPANY FROM T_COMP_MAIN WHERE CID = '01'")).toString(),
+            QStringLiteral("家庭账簿"));
 }
 
 TEST(EscapedException, WhatWasSavedStaysAndWhatWasUnderWayIsUndone) {

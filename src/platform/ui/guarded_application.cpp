@@ -1,7 +1,10 @@
 #include "platform/ui/guarded_application.h"
 
+#include <QDir>
 #include <exception>
 
+#include "platform/db/connection.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/money.h"
 #include "platform/ui/messages.h"
@@ -17,8 +20,16 @@ QString NameOfCurrentException() {
   } catch (const MoneyOverflow&) {
     return QStringLiteral("金额的计算超出了范围");
   } catch (const Failure& e) {
-    // A failure whose boxes were settled is named by its first box.
+    // The database file's own troubles name the file, so the user knows
+    // which program to close or which file to mend.
+    const QString file = db::DbConnection().databasePath();
+    if (!file.isEmpty()) {
+      if (e.isDatabaseInUse() || e.isBusy())
+        return QStringLiteral("数据库文件“%1”正在被其他程序使用").arg(QDir::toNativeSeparators(file));
+      if (auto problem = db::DatabaseFileProblem(e, file)) return problem->text();
+    }
     if (e.isDatabaseInUse()) return QStringLiteral("数据库文件正在被其他程序使用");
+    // A failure whose boxes were settled is named by its first box.
     const Result r = Result::error(e, QString());
     if (r.reports().empty()) return QStringLiteral("未知的错误");
     const Report& first = r.reports().front();
