@@ -92,6 +92,23 @@ TEST_F(MidMonthYearEnd, ADayAfterTheEndInItsMonthWaitsForTheYearEnd) {
   EXPECT_EQ(BalanceSheetTotals(), (QStringList{"1,150.00", "1,150.00"})) << Boxes().toStdString();
 }
 
+// The months after the end's month belong to the next year alone: their
+// days are saved before the year-end as ever; only the rest of the end's
+// month waits.
+TEST_F(MidMonthYearEnd, DaysOfTheMonthsAfterTheEndsMonthAreSavedBeforeTheYearEnd) {
+  Clock::setToday(QDate(2025, 4, 2));
+  StartTheYear();
+  entry::InpSokkoSiwake* day = OpenDaySheet();
+  ASSERT_NE(day, nullptr);
+  GoTo(day, QStringLiteral("2025/04/01"));
+  EXPECT_EQ(SaveReceipt(day, "40"), QStringLiteral("数据保存成功。"));
+  GoTo(day, QStringLiteral("2025/03/31"));
+  EXPECT_TRUE(SaveReceipt(day, "60").startsWith(QStringLiteral("2025/03/31 在本年度结束日 2025/03/15 之后")))
+      << Boxes().toStdString();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '02' AND SIDAY = '2025/04/01'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '02' AND SIDAY = '2025/03/31'"), 0);
+}
+
 TEST_F(MidMonthYearEnd, AThirteenMonthYearWithoutSuchDaysCountsBothItsMarches) {
   StartTheYear();
   entry::InpSokkoSiwake* day = OpenDaySheet();

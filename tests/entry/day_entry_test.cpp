@@ -82,6 +82,43 @@ TEST(CheckCashRows, AnAmountWithoutCounterAccountIsRefused) {
             (Refusal{QStringLiteral("科目“其他收入”没有设定对方科目，无法保存。"), QStringLiteral("Quilbo")}));
 }
 
+// A year that ends mid-month (2025/03/15): the rest of the end's month
+// waits for the year-end, whose month totals would count it in the closing
+// year; the days of the months after it are the next year's own and are
+// saved as ever, as are the year's own days.
+TEST(CheckDayInFiscalYear, OnlyTheRestOfAMidMonthEndsMonthWaits) {
+  const QString end = QStringLiteral("2025/03/15");
+  const struct {
+    const char* day;
+    bool refused;
+  } cases[] = {
+      {"2024/03/16", false},  // the year's first day, the same month a year before
+      {"2025/03/14", false},
+      {"2025/03/15", false},  // the end itself
+      {"2025/03/16", true},   // the day after, in the same month
+      {"2025/03/31", true},
+      {"2025/04/01", false},  // the first day of the next month
+      {"2025/04/15", false},
+      {"2025/06/15", false},
+      {"2026/03/16", false},  // the same month a year later
+  };
+  for (const auto& c : cases) {
+    const QString day = QString::fromLatin1(c.day);
+    const std::optional<Refusal> refusal = CheckDayInFiscalYear(day, end);
+    EXPECT_EQ(refusal.has_value(), c.refused) << c.day;
+    if (refusal) {
+      EXPECT_EQ(refusal->text, QStringLiteral("%1 在本年度结束日 2025/03/15 之后，与结束日同在一个月。\r\n"
+                                              "这一天的凭证会同时计入两个年度，现在不能保存。\r\n"
+                                              "请在年底结转之后再输入这一天的数据。")
+                                   .arg(day))
+          << c.day;
+    }
+  }
+  // A year that ends on its month's last day holds back nothing.
+  for (const char* day : {"2025/03/31", "2025/04/01"})
+    EXPECT_FALSE(CheckDayInFiscalYear(QString::fromLatin1(day), QStringLiteral("2025/03/31")).has_value()) << day;
+}
+
 TEST(DayProfit, KindsByAccountCode) {
   const std::pair<const char*, ProfitKind> cases[] = {
       {"500", ProfitKind::Income},  {"549", ProfitKind::Income},  {"501", ProfitKind::Income},
