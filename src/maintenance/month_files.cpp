@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "entry/day_entry.h"
@@ -458,8 +459,27 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     try {
       transaction.commit();
     } catch (const Failure&) {
-      // Counts as not written already; the files go as well where they can.
-      for (const QString& name : {MonthRecordName(lineName), lineName, booksName}) QFile::remove(QDir(folder).filePath(name));
+      // A commit can fail after it took effect (an I/O error on the
+      // journal once the database file is synced): the lines are marked
+      // then, and the pair is the only file that holds them. What the
+      // database holds decides: the run still stored, nothing was
+      // committed and the pair (counting as not written) goes where it
+      // can; the run gone, the pair and the mark are the export's outcome.
+      // When the database cannot tell, the pair stays for the run's mark
+      // to decide at the next import or export.
+      try {
+        transaction.rollback();
+      } catch (const Failure&) {
+        // Nothing left to roll back: the commit's failure ended it.
+      }
+      std::optional<bool> runStored;
+      try {
+        runStored = ExportRunUnfinished(c, writer.record().run);
+      } catch (const Failure&) {
+      }
+      if (runStored == false) return {};
+      if (runStored == true)
+        for (const QString& name : {MonthRecordName(lineName), lineName, booksName}) QFile::remove(QDir(folder).filePath(name));
       throw;
     }
     return {};

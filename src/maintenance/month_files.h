@@ -58,11 +58,12 @@ bool HasExportLines(const MonthChoice& month);
 // names and the mark's commit takes the run's mark out again. A pair whose
 // run the database still holds (the program ended, or the commit failed,
 // after the pair was in place) counts as not written: the import refuses it
-// and the next export writes the pair again with its lines. On any other
-// failure no file of the pair's names is touched, no temporary file stays
-// and no line is marked. A failure gives the standard error box naming
-// "write_data_to_csv" (a record that cannot be written) or "cmdStart_Click"
-// (anything else).
+// and the next export writes the pair again with its lines. A commit that
+// failed after it took effect (the run's mark gone when read again) is the
+// export done: the pair stays. On any other failure no file of the pair's
+// names is touched, no temporary file stays and no line is marked. A
+// failure gives the standard error box naming "write_data_to_csv" (a record
+// that cannot be written) or "cmdStart_Click" (anything else).
 // afterStep, for tests, runs after each step.
 enum class ExportStep { RunBegun, FilesWritten, LinesMarked, PairInPlace };
 Result WriteMonthPair(const QString& folder, const MonthChoice& month,

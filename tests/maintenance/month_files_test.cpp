@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <optional>
 
 #include "fixtures/other_program.h"
@@ -397,4 +399,117 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
   ASSERT_TRUE(reader);
   EXPECT_FALSE(reader->held());
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
+}
+
+namespace {
+
+// A disk that fails the commit after it took effect: SQLite's files opened
+// while this is the default file system (the connection opened again) work
+// as usual until arm(); then the rollback journal's sync that follows the
+// database file's sync fails once, with the database file written and
+// synced.
+class JournalSyncFault {
+ public:
+  JournalSyncFault() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "quilbo_journal_sync_fault";
+    vfs_.szOsFile = base_->szOsFile + static_cast<int>(sizeof(Extra));
+    vfs_.xOpen = &Open;
+    active_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  // Close every connection opened through it first.
+  ~JournalSyncFault() {
+    sqlite3_vfs_unregister(&vfs_);
+    active_ = nullptr;
+  }
+  JournalSyncFault(const JournalSyncFault&) = delete;
+  JournalSyncFault& operator=(const JournalSyncFault&) = delete;
+
+  void arm() {
+    armed_ = true;
+    databaseSynced_ = false;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  struct Extra {
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods* real;
+    int flags;
+  };
+  static Extra* ExtraOf(sqlite3_file* f) {
+    return reinterpret_cast<Extra*>(reinterpret_cast<char*>(f) + active_->base_->szOsFile);
+  }
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    const int rc = active_->base_->xOpen(active_->base_, name, f, flags, outFlags);
+    if (f->pMethods) {
+      Extra* x = ExtraOf(f);
+      x->real = f->pMethods;
+      x->methods = *f->pMethods;
+      x->methods.xSync = &Sync;
+      x->flags = flags;
+      f->pMethods = &x->methods;
+    }
+    return rc;
+  }
+  static int Sync(sqlite3_file* f, int flags) {
+    Extra* x = ExtraOf(f);
+    JournalSyncFault& me = *active_;
+    if (me.armed_ && (x->flags & SQLITE_OPEN_MAIN_DB)) me.databaseSynced_ = true;
+    if (me.armed_ && (x->flags & SQLITE_OPEN_MAIN_JOURNAL) && me.databaseSynced_) {
+      me.armed_ = false;
+      me.failed_ = true;
+      return SQLITE_IOERR_FSYNC;
+    }
+    return x->real->xSync(f, flags);
+  }
+
+  static inline JournalSyncFault* active_ = nullptr;
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+  bool armed_ = false;
+  bool databaseSynced_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+// The mark's commit fails after it took effect (the disk fails the
+// journal's sync once the database file is synced): the lines are marked
+// and the run's mark is gone, so the pair in place is the one file that
+// holds them. It stays, counts and reads back; nothing is left for the next
+// export.
+TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  const QString before = State("51");
+  bool faulted = false;
+  {
+    JournalSyncFault fault;
+    conn().reopen();
+    errors.clear();
+    Reported(maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+      if (s == maintenance::ExportStep::PairInPlace) fault.arm();
+    }));
+    faulted = fault.failed();
+    conn().close();
+  }
+  conn().reopen();
+  ASSERT_TRUE(faulted) << "the commit met no failing sync";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
+  EXPECT_FALSE(maintenance::HasExportLines(may));
+  const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(Folder(), recordName);
+  ASSERT_TRUE(record.has_value()) << "the pair was removed";
+  EXPECT_FALSE(RunUnfinished(conn(), record->run));
+  ASSERT_FALSE(record->files.empty());
+  EXPECT_EQ(record->files[0].records, 4);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+
+  // The month's lines come back from the pair.
+  ChangeTheDays(false);
+  const maintenance::ImportResult r = ImportAndReport(Folder(), may);
+  EXPECT_TRUE(r.imported) << r.refusal.toStdString();
+  EXPECT_EQ(State("51"), before);
 }
