@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -140,9 +141,21 @@ QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>&
   return {};
 }
 
+enum BooksField { KISYU = 13, KIMATU = 14 };
+
 QString CheckBooks(const QStringList& f, const ImportContext& ctx) {
   const QString cid = text::TrimBlanks(f.value(0));
   if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
+  // A month holds other days in another year (a year that begins in the
+  // middle of a month shares that month with the year before): the pair
+  // replaces the month's lines of its own year only.
+  const QString kisyu = FieldAt(f, KISYU), kimatu = FieldAt(f, KIMATU);
+  if (kisyu != ctx.kisyu || kimatu != ctx.kimatu) {
+    const QString what = ctx.month.wholeYear() ? QStringLiteral("这对文件是 %1～%2 会计年度的数据").arg(kisyu, kimatu)
+                                               : QStringLiteral("这对文件是 %1～%2 会计年度的 %3 的数据")
+                                                     .arg(kisyu, kimatu, dates::MonthLabel(ctx.month.key));
+    return what + QStringLiteral("，当前载入的是 %1～%2 会计年度，不能恢复到这个年度。").arg(ctx.kisyu, ctx.kimatu);
+  }
   return {};
 }
 
@@ -369,14 +382,16 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     SetRecord header = CurrentSetHeader(SetKind::Month);
+    // The record names the days the pair holds: the year's days, of the
+    // month when one is chosen (a year may begin or end inside a month).
+    const YearDays year = ReadYearDays(c);
+    header.periodEnd = year.last;
     if (!month.wholeYear()) {
       const std::optional<QDate> first = dates::FromText(month.key + QStringLiteral("/01"));
       if (first) {
-        header.periodStart = dates::ToText(*first);
-        header.periodEnd = dates::ToText(first->addDays(first->daysInMonth() - 1));
+        header.periodStart = std::max(year.first, dates::ToText(*first));
+        header.periodEnd = std::min(year.last, dates::ToText(first->addDays(first->daysInMonth() - 1)));
       }
-    } else {
-      header.periodEnd = ReadYearDays(c).last;
     }
     FileSetWriter writer(folder, MonthRecordName(lineName), header);
 
@@ -553,9 +568,10 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       }
     }
 
-    // The month's lines make way for the staged ones.
-    QString where = QStringLiteral("CID = ? AND COALESCE(SIDAY, '') <> ''");
-    QVariantList params{ctx.cid};
+    // The month's lines make way for the staged ones: those of the year's
+    // days alone, which are all the file can hold.
+    QString where = QStringLiteral("CID = ? AND COALESCE(SIDAY, '') <> '' AND SIDAY BETWEEN ? AND ?");
+    QVariantList params{ctx.cid, ctx.year.first, ctx.year.last};
     if (!month.wholeYear()) {
       where += QStringLiteral(" AND DATEYM = ?");
       params << month.key;

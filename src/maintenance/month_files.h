@@ -90,10 +90,11 @@ struct ImportResult {
 // read strictly (see record_file.h) and every record is checked: a record of
 // another set, of another month or outside the fiscal year, a repeated line
 // key, a line whose voucher lies on another day, or a books file that is not
-// exactly one record of the current set is refused with nothing changed.
-// Then, in the same transaction, the month's lines are replaced, the set
-// gets its first voucher when it has none, the day amounts and running
-// balances follow and every month is marked for recomputation. Any other
+// exactly one record of the current set and its loaded fiscal year is
+// refused with nothing changed. Then, in the same transaction, the month's
+// lines of the year's days are replaced, the set gets its first voucher
+// when it has none, the day amounts and running balances follow and every
+// month is marked for recomputation. Any other
 // failure rolls everything back (imported false, refusal empty, the box in
 // failure).
 //

@@ -513,3 +513,53 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
   EXPECT_TRUE(r.imported) << r.refusal.toStdString();
   EXPECT_EQ(State("51"), before);
 }
+
+// A year from 2024/03/16 to 2025/03/15 shares March 2025 with the next
+// year. The pair of the next year's March, exported from a copy of the
+// books carried into that year, is refused by the books before the
+// year-end, with or without its record: it cannot hold the old year's days
+// of that month, and those stay.
+TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
+  const QString path = conn().databasePath();
+  const MonthChoice march = Month("2025年3月");
+  auto setYear = [&](const char* kisyu, const char* kimatu, const char* inputEnd) {
+    conn().exec("UPDATE T_COMP_MAIN SET KISYU = ?, KIMATU = ?, SIINLDAY = ? WHERE CID = '51'",
+                {QString::fromLatin1(kisyu), QString::fromLatin1(kimatu), QString::fromLatin1(inputEnd)});
+    ASSERT_TRUE(Reported(ledger::ResetCompanyData()));
+  };
+  setYear("2024/03/16", "2025/03/15", "2025/06/15");
+  Clock::setToday(QDate(2025, 3, 20));
+  ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/03/16", "2025/06/15").result));
+  ASSERT_TRUE(Save(Day("2025/03/10", {{"180", "100"}})));
+  QTemporaryDir copies;
+  const QString oldBooks = copies.filePath("old.mdb");
+  conn().close();
+  ASSERT_TRUE(QFile::copy(path, oldBooks));
+  conn().reopen();
+  // The books carried into the next year: 50 on a day of its first month.
+  setYear("2025/03/16", "2026/03/15", "2026/03/15");
+  ASSERT_TRUE(Save(Day("2025/03/20", {{"180", "50"}})));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  conn().close();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::copy(oldBooks, path));
+  conn().reopen();
+
+  const QString before = Everything();
+  const char* kOldSale = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2025/03/10'";
+  ASSERT_GT(count(kOldSale), 0);
+  for (const bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord ? "with its record" : "without its record");
+    if (!withRecord) {
+      ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2025年3月.CSV")));
+    }
+    const maintenance::ImportResult r = ImportAndReport(Folder(), march, [](const QString&) { return true; });
+    EXPECT_FALSE(r.imported);
+    EXPECT_TRUE(r.refusal.contains(QStringLiteral("这对文件是 2025/03/16～2026/03/15 会计年度的 2025年3月 的数据，"
+                                                  "当前载入的是 2024/03/16～2025/03/15 会计年度，不能恢复到这个年度。")))
+        << r.refusal.toStdString();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_GT(count(kOldSale), 0);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
