@@ -24,6 +24,8 @@
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/text/gbk.h"
@@ -157,6 +159,26 @@ QString CheckBooks(const QStringList& f, const ImportContext& ctx) {
     return what + QStringLiteral("，当前载入的是 %1～%2 会计年度，不能恢复到这个年度。").arg(ctx.kisyu, ctx.kimatu);
   }
   return {};
+}
+
+// The database's refusal that the screen tells in its own words: another
+// program holding the file (the screen asks to try again), a file that
+// cannot be written or a full disk (named as the user can mend it);
+// nothing for any other failure.
+std::optional<Result> FileTrouble(const Failure& e) {
+  if (e.isBusy()) return Result::databaseInUse();
+  if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+    return Result::error(*named, kImportProcedure);
+  return std::nullopt;
+}
+
+// The same for a routine that reports the database's refusal in its own
+// box (a row writer): the box carries the database's number and text.
+std::optional<Result> FileTrouble(const Result& r) {
+  if (r.ok()) return std::nullopt;
+  for (const Report& box : r.reports())
+    if (std::optional<Result> trouble = FileTrouble(db::DbError(box.number, box.text))) return trouble;
+  return std::nullopt;
 }
 
 // The journal line as the rebuild needs it.
@@ -499,6 +521,8 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     }
     return {};
   } catch (const Failure& e) {
+    if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+      return Result::error(*named, kStartProcedure);
     return Result::error(e, kStartProcedure);
   }
 }
@@ -540,6 +564,13 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       }
     }
 
+    // A routine's failure with its boxes; the database's refusal of the
+    // file in the screen's own words instead.
+    auto wrote = [&result](const Result& w) {
+      if (std::optional<Result> trouble = FileTrouble(w)) result.failure = *trouble;
+      else result.failure.add(w);
+      return w.ok();
+    };
     db::Transaction transaction(c);
     // RWdata: the books file into WK_COMPANY, then the lines into the
     // staging table, every record checked as it is read; nothing of the
@@ -552,8 +583,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       while (reader.next(f)) {
         if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
         if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
-        if (!result.failure.add(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))))
-          return result;
+        if (!wrote(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY")))) return result;
       }
     }
     c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
@@ -563,8 +593,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       QSet<QString> keys;
       while (reader.next(f)) {
         if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
-        if (!result.failure.add(ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))))
-          return result;
+        if (!wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU")))) return result;
       }
     }
 
@@ -606,6 +635,10 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     // makes it, on the fiscal start with the opening cash.
     if (!staged.isEmpty() && ctx.voucherDays.isEmpty()) {
       const Result first = entry::WriteFirstVoucher(ctx.kisyu);
+      if (std::optional<Result> trouble = FileTrouble(first)) {
+        result.failure = *trouble;
+        return result;
+      }
       result.failure.addGoingOn(first);
       if (!first) {
         result.failure.addError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
@@ -613,11 +646,10 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       }
     }
     for (const QStringList& v : staged)
-      if (!result.failure.add(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))))
-        return result;
+      if (!wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")))) return result;
 
     RebuildDays(c, months, ctx.cashAccount);
-    if (!result.failure.add(ledger::ResetCompanyData())) return result;
+    if (!wrote(ledger::ResetCompanyData())) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
     transaction.commit();
     result.imported = true;
@@ -625,7 +657,8 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
     result.refusalTitle = QStringLiteral("Quilbo");
   } catch (const Failure& e) {
-    result.failure.addError(e, kImportProcedure);
+    if (std::optional<Result> trouble = FileTrouble(e)) result.failure = *trouble;
+    else result.failure.addError(e, kImportProcedure);
   }
   return result;
 }

@@ -63,7 +63,9 @@ bool HasExportLines(const MonthChoice& month);
 // export done: the pair stays. On any other failure no file of the pair's
 // names is touched, no temporary file stays and no line is marked. A
 // failure gives the standard error box naming "write_data_to_csv" (a record
-// that cannot be written) or "cmdStart_Click" (anything else).
+// that cannot be written) or "cmdStart_Click" (anything else); a database
+// file that cannot be written or a full disk is named as the user can mend
+// it (db::DatabaseFileProblem).
 // afterStep, for tests, runs after each step.
 enum class ExportStep { RunBegun, FilesWritten, LinesMarked, PairInPlace };
 Result WriteMonthPair(const QString& folder, const MonthChoice& month,
@@ -96,7 +98,9 @@ struct ImportResult {
 // when it has none, the day amounts and running balances follow and every
 // month is marked for recomputation. Any other
 // failure rolls everything back (imported false, refusal empty, the box in
-// failure).
+// failure): another program holding the database file gives
+// failure.isDatabaseInUse() (the screen asks to try again), a file that
+// cannot be written or a full disk the box of db::DatabaseFileProblem.
 //
 // A pair written with its set record (see file_set.h) is first checked
 // against it (refused when a file does not match); a pair without one is

@@ -8,9 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 
 #include "fixtures/other_program.h"
+#include "platform/db/file_problem.h"
 
 using namespace quilbo;
 using maintenance::ChooseMonth;
@@ -561,5 +563,82 @@ TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
     EXPECT_EQ(Everything(), before);
     EXPECT_GT(count(kOldSale), 0);
   }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// The database file that cannot be written (read only, a full disk) or
+// that another program holds (writing, or reading so that a commit would
+// wait): the export and the import name the trouble as the user can mend
+// it, or say the file is in use (the screen asks to try again), and change
+// nothing.
+TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
+  using quilbo::testing::OtherProgram;
+  const MonthChoice may = Month("2024年5月");
+  const QString path = conn().databasePath();
+  QTemporaryDir pairDir;
+  const QString pairFolder = pairDir.path() + QLatin1Char('/');
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(pairFolder, may)));
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
+  ChangeTheDays(false);
+
+  std::unique_ptr<OtherProgram> other;
+  auto fullDisk = [&](bool on) {
+    // SQLite's own refusal, as a full disk gives it, on the lines' writes.
+    for (const char* event : {"INSERT", "UPDATE"})
+      conn().exec(on ? QStringLiteral("CREATE TEMP TRIGGER full_%1 BEFORE %1 ON T_SI_MEISAI "
+                                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                           .arg(QString::fromLatin1(event))
+                     : QStringLiteral("DROP TRIGGER temp.full_%1").arg(QString::fromLatin1(event)));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange, undo;
+    QString message;  // empty: in use
+  };
+  const Case cases[] = {
+      // SQLite's refusal to write the file (the superuser writes a file
+      // whatever its mode says, so the connection is made read-only).
+      {"read only", [&] { conn().exec("PRAGMA query_only = ON"); }, [&] { conn().exec("PRAGMA query_only = OFF"); },
+       db::DatabaseReadOnlyMessage(path)},
+      {"disk full", [&] { fullDisk(true); }, [&] { fullDisk(false); }, db::DatabaseDiskFullMessage(path)},
+      {"another program writing",
+       [&] { other = std::make_unique<OtherProgram>(path, OtherProgram::Holds::Write); },
+       [&] { other.reset(); }, {}},
+      {"another program reading",
+       [&] { other = std::make_unique<OtherProgram>(path, OtherProgram::Holds::Read); },
+       [&] { other.reset(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString before = Everything();
+    const auto folder = Snapshot(Folder());
+    c.arrange();
+    if (other) { ASSERT_TRUE(other->held()); }
+    const Result exported = maintenance::WriteMonthPair(Folder(), may);
+    const maintenance::ImportResult imported = maintenance::ImportMonthFiles(pairFolder, may);
+    c.undo();
+    EXPECT_FALSE(exported.ok());
+    EXPECT_FALSE(imported.imported);
+    EXPECT_TRUE(imported.refusal.isEmpty()) << imported.refusal.toStdString();
+    const std::pair<const Result*, const char*> outcomes[] = {{&exported, "cmdStart_Click"},
+                                                              {&imported.failure, "cmdStr_Click"}};
+    for (const auto& [result, procedure] : outcomes) {
+      SCOPED_TRACE(procedure);
+      EXPECT_EQ(result->isDatabaseInUse(), c.message.isEmpty());
+      if (c.message.isEmpty()) {
+        EXPECT_TRUE(result->reports().empty());
+      } else {
+        EXPECT_EQ(result->reports(),
+                  (std::vector<Report>{{Report::Kind::StandardError, kOwnError, c.message, procedure, false}}));
+      }
+    }
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(Snapshot(Folder()), folder);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+  }
+  // With the file free again both go through.
+  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  EXPECT_TRUE(ImportAndReport(pairFolder, may).imported);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
