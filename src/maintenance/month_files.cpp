@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "entry/day_entry.h"
@@ -22,6 +24,8 @@
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/text/gbk.h"
@@ -139,10 +143,42 @@ QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>&
   return {};
 }
 
+enum BooksField { KISYU = 13, KIMATU = 14 };
+
 QString CheckBooks(const QStringList& f, const ImportContext& ctx) {
   const QString cid = text::TrimBlanks(f.value(0));
   if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
+  // A month holds other days in another year (a year that begins in the
+  // middle of a month shares that month with the year before): the pair
+  // replaces the month's lines of its own year only.
+  const QString kisyu = FieldAt(f, KISYU), kimatu = FieldAt(f, KIMATU);
+  if (kisyu != ctx.kisyu || kimatu != ctx.kimatu) {
+    const QString what = ctx.month.wholeYear() ? QStringLiteral("这对文件是 %1～%2 会计年度的数据").arg(kisyu, kimatu)
+                                               : QStringLiteral("这对文件是 %1～%2 会计年度的 %3 的数据")
+                                                     .arg(kisyu, kimatu, dates::MonthLabel(ctx.month.key));
+    return what + QStringLiteral("，当前载入的是 %1～%2 会计年度，不能恢复到这个年度。").arg(ctx.kisyu, ctx.kimatu);
+  }
   return {};
+}
+
+// The database's refusal that the screen tells in its own words: another
+// program holding the file (the screen asks to try again), a file that
+// cannot be written or a full disk (named as the user can mend it);
+// nothing for any other failure.
+std::optional<Result> FileTrouble(const Failure& e) {
+  if (e.isBusy()) return Result::databaseInUse();
+  if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+    return Result::error(*named, kImportProcedure);
+  return std::nullopt;
+}
+
+// The same for a routine that reports the database's refusal in its own
+// box (a row writer): the box carries the database's number and text.
+std::optional<Result> FileTrouble(const Result& r) {
+  if (r.ok()) return std::nullopt;
+  for (const Report& box : r.reports())
+    if (std::optional<Result> trouble = FileTrouble(db::DbError(box.number, box.text))) return trouble;
+  return std::nullopt;
 }
 
 // The journal line as the rebuild needs it.
@@ -368,14 +404,16 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     SetRecord header = CurrentSetHeader(SetKind::Month);
+    // The record names the days the pair holds: the year's days, of the
+    // month when one is chosen (a year may begin or end inside a month).
+    const YearDays year = ReadYearDays(c);
+    header.periodEnd = year.last;
     if (!month.wholeYear()) {
       const std::optional<QDate> first = dates::FromText(month.key + QStringLiteral("/01"));
       if (first) {
-        header.periodStart = dates::ToText(*first);
-        header.periodEnd = dates::ToText(first->addDays(first->daysInMonth() - 1));
+        header.periodStart = std::max(year.first, dates::ToText(*first));
+        header.periodEnd = std::min(year.last, dates::ToText(first->addDays(first->daysInMonth() - 1)));
       }
-    } else {
-      header.periodEnd = ReadYearDays(c).last;
     }
     FileSetWriter writer(folder, MonthRecordName(lineName), header);
 
@@ -458,12 +496,33 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     try {
       transaction.commit();
     } catch (const Failure&) {
-      // Counts as not written already; the files go as well where they can.
-      for (const QString& name : {MonthRecordName(lineName), lineName, booksName}) QFile::remove(QDir(folder).filePath(name));
+      // A commit can fail after it took effect (an I/O error on the
+      // journal once the database file is synced): the lines are marked
+      // then, and the pair is the only file that holds them. What the
+      // database holds decides: the run still stored, nothing was
+      // committed and the pair (counting as not written) goes where it
+      // can; the run gone, the pair and the mark are the export's outcome.
+      // When the database cannot tell, the pair stays for the run's mark
+      // to decide at the next import or export.
+      try {
+        transaction.rollback();
+      } catch (const Failure&) {
+        // Nothing left to roll back: the commit's failure ended it.
+      }
+      std::optional<bool> runStored;
+      try {
+        runStored = ExportRunUnfinished(c, writer.record().run);
+      } catch (const Failure&) {
+      }
+      if (runStored == false) return {};
+      if (runStored == true)
+        for (const QString& name : {MonthRecordName(lineName), lineName, booksName}) QFile::remove(QDir(folder).filePath(name));
       throw;
     }
     return {};
   } catch (const Failure& e) {
+    if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+      return Result::error(*named, kStartProcedure);
     return Result::error(e, kStartProcedure);
   }
 }
@@ -505,6 +564,13 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       }
     }
 
+    // A routine's failure with its boxes; the database's refusal of the
+    // file in the screen's own words instead.
+    auto wrote = [&result](const Result& w) {
+      if (std::optional<Result> trouble = FileTrouble(w)) result.failure = *trouble;
+      else result.failure.add(w);
+      return w.ok();
+    };
     db::Transaction transaction(c);
     // RWdata: the books file into WK_COMPANY, then the lines into the
     // staging table, every record checked as it is read; nothing of the
@@ -517,8 +583,7 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       while (reader.next(f)) {
         if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
         if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
-        if (!result.failure.add(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY"))))
-          return result;
+        if (!wrote(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY")))) return result;
       }
     }
     c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
@@ -528,14 +593,14 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       QSet<QString> keys;
       while (reader.next(f)) {
         if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
-        if (!result.failure.add(ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU"))))
-          return result;
+        if (!wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU")))) return result;
       }
     }
 
-    // The month's lines make way for the staged ones.
-    QString where = QStringLiteral("CID = ? AND COALESCE(SIDAY, '') <> ''");
-    QVariantList params{ctx.cid};
+    // The month's lines make way for the staged ones: those of the year's
+    // days alone, which are all the file can hold.
+    QString where = QStringLiteral("CID = ? AND COALESCE(SIDAY, '') <> '' AND SIDAY BETWEEN ? AND ?");
+    QVariantList params{ctx.cid, ctx.year.first, ctx.year.last};
     if (!month.wholeYear()) {
       where += QStringLiteral(" AND DATEYM = ?");
       params << month.key;
@@ -570,6 +635,10 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     // makes it, on the fiscal start with the opening cash.
     if (!staged.isEmpty() && ctx.voucherDays.isEmpty()) {
       const Result first = entry::WriteFirstVoucher(ctx.kisyu);
+      if (std::optional<Result> trouble = FileTrouble(first)) {
+        result.failure = *trouble;
+        return result;
+      }
       result.failure.addGoingOn(first);
       if (!first) {
         result.failure.addError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
@@ -577,11 +646,10 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
       }
     }
     for (const QStringList& v : staged)
-      if (!result.failure.add(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI"))))
-        return result;
+      if (!wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")))) return result;
 
     RebuildDays(c, months, ctx.cashAccount);
-    if (!result.failure.add(ledger::ResetCompanyData())) return result;
+    if (!wrote(ledger::ResetCompanyData())) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
     transaction.commit();
     result.imported = true;
@@ -589,7 +657,8 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
     result.refusalTitle = QStringLiteral("Quilbo");
   } catch (const Failure& e) {
-    result.failure.addError(e, kImportProcedure);
+    if (std::optional<Result> trouble = FileTrouble(e)) result.failure = *trouble;
+    else result.failure.addError(e, kImportProcedure);
   }
   return result;
 }

@@ -58,11 +58,14 @@ bool HasExportLines(const MonthChoice& month);
 // names and the mark's commit takes the run's mark out again. A pair whose
 // run the database still holds (the program ended, or the commit failed,
 // after the pair was in place) counts as not written: the import refuses it
-// and the next export writes the pair again with its lines. On any other
-// failure no file of the pair's names is touched, no temporary file stays
-// and no line is marked. A failure gives the standard error box naming
-// "write_data_to_csv" (a record that cannot be written) or "cmdStart_Click"
-// (anything else).
+// and the next export writes the pair again with its lines. A commit that
+// failed after it took effect (the run's mark gone when read again) is the
+// export done: the pair stays. On any other failure no file of the pair's
+// names is touched, no temporary file stays and no line is marked. A
+// failure gives the standard error box naming "write_data_to_csv" (a record
+// that cannot be written) or "cmdStart_Click" (anything else); a database
+// file that cannot be written or a full disk is named as the user can mend
+// it (db::DatabaseFileProblem).
 // afterStep, for tests, runs after each step.
 enum class ExportStep { RunBegun, FilesWritten, LinesMarked, PairInPlace };
 Result WriteMonthPair(const QString& folder, const MonthChoice& month,
@@ -89,12 +92,15 @@ struct ImportResult {
 // read strictly (see record_file.h) and every record is checked: a record of
 // another set, of another month or outside the fiscal year, a repeated line
 // key, a line whose voucher lies on another day, or a books file that is not
-// exactly one record of the current set is refused with nothing changed.
-// Then, in the same transaction, the month's lines are replaced, the set
-// gets its first voucher when it has none, the day amounts and running
-// balances follow and every month is marked for recomputation. Any other
+// exactly one record of the current set and its loaded fiscal year is
+// refused with nothing changed. Then, in the same transaction, the month's
+// lines of the year's days are replaced, the set gets its first voucher
+// when it has none, the day amounts and running balances follow and every
+// month is marked for recomputation. Any other
 // failure rolls everything back (imported false, refusal empty, the box in
-// failure).
+// failure): another program holding the database file gives
+// failure.isDatabaseInUse() (the screen asks to try again), a file that
+// cannot be written or a full disk the box of db::DatabaseFileProblem.
 //
 // A pair written with its set record (see file_set.h) is first checked
 // against it (refused when a file does not match); a pair without one is

@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <optional>
 
 #include "fixtures/other_program.h"
+#include "platform/db/file_problem.h"
 
 using namespace quilbo;
 using maintenance::ChooseMonth;
@@ -397,4 +401,244 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
   ASSERT_TRUE(reader);
   EXPECT_FALSE(reader->held());
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
+}
+
+namespace {
+
+// A disk that fails the commit after it took effect: SQLite's files opened
+// while this is the default file system (the connection opened again) work
+// as usual until arm(); then the rollback journal's sync that follows the
+// database file's sync fails once, with the database file written and
+// synced.
+class JournalSyncFault {
+ public:
+  JournalSyncFault() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "quilbo_journal_sync_fault";
+    vfs_.szOsFile = base_->szOsFile + static_cast<int>(sizeof(Extra));
+    vfs_.xOpen = &Open;
+    active_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  // Close every connection opened through it first.
+  ~JournalSyncFault() {
+    sqlite3_vfs_unregister(&vfs_);
+    active_ = nullptr;
+  }
+  JournalSyncFault(const JournalSyncFault&) = delete;
+  JournalSyncFault& operator=(const JournalSyncFault&) = delete;
+
+  void arm() {
+    armed_ = true;
+    databaseSynced_ = false;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  struct Extra {
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods* real;
+    int flags;
+  };
+  static Extra* ExtraOf(sqlite3_file* f) {
+    return reinterpret_cast<Extra*>(reinterpret_cast<char*>(f) + active_->base_->szOsFile);
+  }
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    const int rc = active_->base_->xOpen(active_->base_, name, f, flags, outFlags);
+    if (f->pMethods) {
+      Extra* x = ExtraOf(f);
+      x->real = f->pMethods;
+      x->methods = *f->pMethods;
+      x->methods.xSync = &Sync;
+      x->flags = flags;
+      f->pMethods = &x->methods;
+    }
+    return rc;
+  }
+  static int Sync(sqlite3_file* f, int flags) {
+    Extra* x = ExtraOf(f);
+    JournalSyncFault& me = *active_;
+    if (me.armed_ && (x->flags & SQLITE_OPEN_MAIN_DB)) me.databaseSynced_ = true;
+    if (me.armed_ && (x->flags & SQLITE_OPEN_MAIN_JOURNAL) && me.databaseSynced_) {
+      me.armed_ = false;
+      me.failed_ = true;
+      return SQLITE_IOERR_FSYNC;
+    }
+    return x->real->xSync(f, flags);
+  }
+
+  static inline JournalSyncFault* active_ = nullptr;
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+  bool armed_ = false;
+  bool databaseSynced_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+// The mark's commit fails after it took effect (the disk fails the
+// journal's sync once the database file is synced): the lines are marked
+// and the run's mark is gone, so the pair in place is the one file that
+// holds them. It stays, counts and reads back; nothing is left for the next
+// export.
+TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  const QString before = State("51");
+  bool faulted = false;
+  {
+    JournalSyncFault fault;
+    conn().reopen();
+    errors.clear();
+    Reported(maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+      if (s == maintenance::ExportStep::PairInPlace) fault.arm();
+    }));
+    faulted = fault.failed();
+    conn().close();
+  }
+  conn().reopen();
+  ASSERT_TRUE(faulted) << "the commit met no failing sync";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
+  EXPECT_FALSE(maintenance::HasExportLines(may));
+  const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(Folder(), recordName);
+  ASSERT_TRUE(record.has_value()) << "the pair was removed";
+  EXPECT_FALSE(RunUnfinished(conn(), record->run));
+  ASSERT_FALSE(record->files.empty());
+  EXPECT_EQ(record->files[0].records, 4);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+
+  // The month's lines come back from the pair.
+  ChangeTheDays(false);
+  const maintenance::ImportResult r = ImportAndReport(Folder(), may);
+  EXPECT_TRUE(r.imported) << r.refusal.toStdString();
+  EXPECT_EQ(State("51"), before);
+}
+
+// A year from 2024/03/16 to 2025/03/15 shares March 2025 with the next
+// year. The pair of the next year's March, exported from a copy of the
+// books carried into that year, is refused by the books before the
+// year-end, with or without its record: it cannot hold the old year's days
+// of that month, and those stay.
+TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
+  const QString path = conn().databasePath();
+  const MonthChoice march = Month("2025年3月");
+  auto setYear = [&](const char* kisyu, const char* kimatu, const char* inputEnd) {
+    conn().exec("UPDATE T_COMP_MAIN SET KISYU = ?, KIMATU = ?, SIINLDAY = ? WHERE CID = '51'",
+                {QString::fromLatin1(kisyu), QString::fromLatin1(kimatu), QString::fromLatin1(inputEnd)});
+    ASSERT_TRUE(Reported(ledger::ResetCompanyData()));
+  };
+  setYear("2024/03/16", "2025/03/15", "2025/06/15");
+  Clock::setToday(QDate(2025, 3, 20));
+  ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/03/16", "2025/06/15").result));
+  ASSERT_TRUE(Save(Day("2025/03/10", {{"180", "100"}})));
+  QTemporaryDir copies;
+  const QString oldBooks = copies.filePath("old.mdb");
+  conn().close();
+  ASSERT_TRUE(QFile::copy(path, oldBooks));
+  conn().reopen();
+  // The books carried into the next year: 50 on a day of its first month.
+  setYear("2025/03/16", "2026/03/15", "2026/03/15");
+  ASSERT_TRUE(Save(Day("2025/03/20", {{"180", "50"}})));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  conn().close();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::copy(oldBooks, path));
+  conn().reopen();
+
+  const QString before = Everything();
+  const char* kOldSale = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2025/03/10'";
+  ASSERT_GT(count(kOldSale), 0);
+  for (const bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord ? "with its record" : "without its record");
+    if (!withRecord) {
+      ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2025年3月.CSV")));
+    }
+    const maintenance::ImportResult r = ImportAndReport(Folder(), march, [](const QString&) { return true; });
+    EXPECT_FALSE(r.imported);
+    EXPECT_TRUE(r.refusal.contains(QStringLiteral("这对文件是 2025/03/16～2026/03/15 会计年度的 2025年3月 的数据，"
+                                                  "当前载入的是 2024/03/16～2025/03/15 会计年度，不能恢复到这个年度。")))
+        << r.refusal.toStdString();
+    EXPECT_EQ(Everything(), before);
+    EXPECT_GT(count(kOldSale), 0);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// The database file that cannot be written (read only, a full disk) or
+// that another program holds (writing, or reading so that a commit would
+// wait): the export and the import name the trouble as the user can mend
+// it, or say the file is in use (the screen asks to try again), and change
+// nothing.
+TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
+  using quilbo::testing::OtherProgram;
+  const MonthChoice may = Month("2024年5月");
+  const QString path = conn().databasePath();
+  QTemporaryDir pairDir;
+  const QString pairFolder = pairDir.path() + QLatin1Char('/');
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(pairFolder, may)));
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
+  ChangeTheDays(false);
+
+  std::unique_ptr<OtherProgram> other;
+  auto fullDisk = [&](bool on) {
+    // SQLite's own refusal, as a full disk gives it, on the lines' writes.
+    for (const char* event : {"INSERT", "UPDATE"})
+      conn().exec(on ? QStringLiteral("CREATE TEMP TRIGGER full_%1 BEFORE %1 ON T_SI_MEISAI "
+                                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                           .arg(QString::fromLatin1(event))
+                     : QStringLiteral("DROP TRIGGER temp.full_%1").arg(QString::fromLatin1(event)));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange, undo;
+    QString message;  // empty: in use
+  };
+  const Case cases[] = {
+      // SQLite's refusal to write the file (the superuser writes a file
+      // whatever its mode says, so the connection is made read-only).
+      {"read only", [&] { conn().exec("PRAGMA query_only = ON"); }, [&] { conn().exec("PRAGMA query_only = OFF"); },
+       db::DatabaseReadOnlyMessage(path)},
+      {"disk full", [&] { fullDisk(true); }, [&] { fullDisk(false); }, db::DatabaseDiskFullMessage(path)},
+      {"another program writing",
+       [&] { other = std::make_unique<OtherProgram>(path, OtherProgram::Holds::Write); },
+       [&] { other.reset(); }, {}},
+      {"another program reading",
+       [&] { other = std::make_unique<OtherProgram>(path, OtherProgram::Holds::Read); },
+       [&] { other.reset(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString before = Everything();
+    const auto folder = Snapshot(Folder());
+    c.arrange();
+    if (other) { ASSERT_TRUE(other->held()); }
+    const Result exported = maintenance::WriteMonthPair(Folder(), may);
+    const maintenance::ImportResult imported = maintenance::ImportMonthFiles(pairFolder, may);
+    c.undo();
+    EXPECT_FALSE(exported.ok());
+    EXPECT_FALSE(imported.imported);
+    EXPECT_TRUE(imported.refusal.isEmpty()) << imported.refusal.toStdString();
+    const std::pair<const Result*, const char*> outcomes[] = {{&exported, "cmdStart_Click"},
+                                                              {&imported.failure, "cmdStr_Click"}};
+    for (const auto& [result, procedure] : outcomes) {
+      SCOPED_TRACE(procedure);
+      EXPECT_EQ(result->isDatabaseInUse(), c.message.isEmpty());
+      if (c.message.isEmpty()) {
+        EXPECT_TRUE(result->reports().empty());
+      } else {
+        EXPECT_EQ(result->reports(),
+                  (std::vector<Report>{{Report::Kind::StandardError, kOwnError, c.message, procedure, false}}));
+      }
+    }
+    EXPECT_EQ(Everything(), before);
+    EXPECT_EQ(Snapshot(Folder()), folder);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+  }
+  // With the file free again both go through.
+  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  EXPECT_TRUE(ImportAndReport(pairFolder, may).imported);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }

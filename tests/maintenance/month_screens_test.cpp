@@ -183,6 +183,57 @@ TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
   }
 }
 
+// Another program writing to the file while a month is imported: the
+// screen gives the in-use message with 重试/取消 instead of an error box;
+// 取消 changes nothing, 重试 once the file is free imports.
+TEST_F(MonthScreens, AnImportWhileAnotherProgramWritesTheFileAsksToTryAgain) {
+  const QString before = State("51");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ChangeTheDays(false);
+  const QString changed = Everything();
+  runDatain* s = Open<runDatain>(menu->cmdInData);
+  ASSERT_NE(s, nullptr);
+  Choose(s->cmbTuki, "2024年5月");
+  const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不恢复数据。")
+                            .arg(conn().databasePath());
+  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
+    auto other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(),
+                                                                 quilbo::testing::OtherProgram::Holds::Write);
+    ASSERT_TRUE(other->held());
+    std::vector<ui::MessageRequest> seen;
+    bool labelAtBox = false;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      labelAtBox = labelAtBox || (r.buttons == ui::Buttons::RetryCancel && s->lblMessage->isVisible());
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (answer == ui::Answer::Retry) other->finish();
+      return answer;
+    });
+    AnswerPicker(dir.path());
+    PressS(s);
+    test::Settle();
+    ui::SetPresenter(previous);
+    other.reset();
+    QStringList texts;
+    for (const auto& r : seen) texts << r.text;
+    ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : 2u) << texts.join(" | ").toStdString();
+    EXPECT_EQ(seen[0].text, QStringLiteral("请指定恢复数据的路径。"));
+    EXPECT_EQ(seen[1].text, inUse);
+    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    EXPECT_FALSE(labelAtBox);  // nothing is read while the box waits
+    if (answer == ui::Answer::Cancel) {
+      EXPECT_EQ(Everything(), changed);
+    } else {
+      EXPECT_EQ(seen[2].text, QStringLiteral("数据恢复成功！"));
+      EXPECT_EQ(State("51"), before);
+    }
+  }
+  EXPECT_FALSE(s->lblMessage->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(MonthScreens, NoAnswerACancelledPickerOrABadMonthLabelWriteAndMarkNothing) {
   conn().exec("UPDATE T_DAY_INPUT SET OUTYM = '../x' WHERE CID = '51' AND INYM = '2024/06'");
   runDataout* s = Open<runDataout>(menu->cmdOutData);

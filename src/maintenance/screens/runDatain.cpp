@@ -1,10 +1,12 @@
 #include "maintenance/screens/runDatain.h"
 
 #include <QPushButton>
+#include <optional>
 
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
+#include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/messages.h"
 
@@ -37,19 +39,30 @@ void runDatain::cmdStr_Click() {
   }
   ImportResult result;
   {
-    ui::BusyCursor busy;
-    showWorking(true);
-    result = ImportMonthFiles(picked.folderWithSeparator(), *month, [this, &busy](const QString& warning) {
+    // The answer to reading a pair that cannot be checked holds for a try
+    // again after the file was in use.
+    std::optional<bool> readUnchecked;
+    auto import = [&] {
+      ui::BusyCursor busy;
+      showWorking(true);
+      result = ImportMonthFiles(picked.folderWithSeparator(), *month, [&](const QString& warning) {
+        if (!readUnchecked) {
+          busy.restore();
+          // Nothing is read while the question waits.
+          showWorking(false);
+          readUnchecked = AskToReadUnchecked(warning);
+          if (*readUnchecked) showWorking(true);
+        }
+        return *readUnchecked;
+      });
       busy.restore();
-      // Nothing is read while the question waits.
+      // The working label shows only while the files are read, never behind a box.
       showWorking(false);
-      const bool read = AskToReadUnchecked(warning);
-      if (read) showWorking(true);
-      return read;
-    });
-    busy.restore();
-    // The working label shows only while the files are read, never behind a box.
-    showWorking(false);
+    };
+    import();
+    while (result.failure.isDatabaseInUse() &&
+           ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据")))
+      import();
     ui::ShowResult(result.failure);
     if (result.imported) {
       // The period label follows the stored books record again.
