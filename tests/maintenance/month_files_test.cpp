@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "fixtures/journal_sync_fault.h"
 #include "fixtures/other_program.h"
 #include "platform/db/file_problem.h"
 
@@ -403,80 +404,6 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
 }
 
-namespace {
-
-// A disk that fails the commit after it took effect: SQLite's files opened
-// while this is the default file system (the connection opened again) work
-// as usual until arm(); then the rollback journal's sync that follows the
-// database file's sync fails once, with the database file written and
-// synced.
-class JournalSyncFault {
- public:
-  JournalSyncFault() {
-    base_ = sqlite3_vfs_find(nullptr);
-    vfs_ = *base_;
-    vfs_.zName = "quilbo_journal_sync_fault";
-    vfs_.szOsFile = base_->szOsFile + static_cast<int>(sizeof(Extra));
-    vfs_.xOpen = &Open;
-    active_ = this;
-    sqlite3_vfs_register(&vfs_, 1);
-  }
-  // Close every connection opened through it first.
-  ~JournalSyncFault() {
-    sqlite3_vfs_unregister(&vfs_);
-    active_ = nullptr;
-  }
-  JournalSyncFault(const JournalSyncFault&) = delete;
-  JournalSyncFault& operator=(const JournalSyncFault&) = delete;
-
-  void arm() {
-    armed_ = true;
-    databaseSynced_ = false;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  struct Extra {
-    sqlite3_io_methods methods;
-    const sqlite3_io_methods* real;
-    int flags;
-  };
-  static Extra* ExtraOf(sqlite3_file* f) {
-    return reinterpret_cast<Extra*>(reinterpret_cast<char*>(f) + active_->base_->szOsFile);
-  }
-  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    const int rc = active_->base_->xOpen(active_->base_, name, f, flags, outFlags);
-    if (f->pMethods) {
-      Extra* x = ExtraOf(f);
-      x->real = f->pMethods;
-      x->methods = *f->pMethods;
-      x->methods.xSync = &Sync;
-      x->flags = flags;
-      f->pMethods = &x->methods;
-    }
-    return rc;
-  }
-  static int Sync(sqlite3_file* f, int flags) {
-    Extra* x = ExtraOf(f);
-    JournalSyncFault& me = *active_;
-    if (me.armed_ && (x->flags & SQLITE_OPEN_MAIN_DB)) me.databaseSynced_ = true;
-    if (me.armed_ && (x->flags & SQLITE_OPEN_MAIN_JOURNAL) && me.databaseSynced_) {
-      me.armed_ = false;
-      me.failed_ = true;
-      return SQLITE_IOERR_FSYNC;
-    }
-    return x->real->xSync(f, flags);
-  }
-
-  static inline JournalSyncFault* active_ = nullptr;
-  sqlite3_vfs* base_ = nullptr;
-  sqlite3_vfs vfs_{};
-  bool armed_ = false;
-  bool databaseSynced_ = false;
-  bool failed_ = false;
-};
-
-}  // namespace
 
 // The mark's commit fails after it took effect (the disk fails the
 // journal's sync once the database file is synced): the lines are marked
@@ -489,7 +416,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
   const QString before = State("51");
   bool faulted = false;
   {
-    JournalSyncFault fault;
+    quilbo::testing::JournalSyncFault fault;
     conn().reopen();
     errors.clear();
     Reported(maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {

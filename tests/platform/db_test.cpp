@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 
+#include "fixtures/journal_sync_fault.h"
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -254,4 +255,42 @@ TEST(Connection, StreamedReadsMatchBoundReadsAndWriteOnlySafeLiterals) {
     db::Transaction tx(c);
     EXPECT_EQ(rows(c.stream(k.sql, k.params)), bound) << k.what;
   }
+}
+
+// A commit that fails after it took effect (the disk fails the journal's
+// sync once the database file is synced) is reported, keeps what it
+// committed, and leaves the connection as it was before the transaction:
+// the next transaction's rollback still undoes its rows, and the
+// connection closes cleanly.
+TEST(Transaction, AFailedCommitLeavesTheConnectionWorking) {
+  TestDatabase t;
+  auto& c = t.connection();
+  {
+    quilbo::testing::JournalSyncFault fault;
+    c.reopen();
+    {
+      db::Transaction tx;
+      c.exec("INSERT INTO T_TEKIYO VALUES ('01','001','a')");
+      fault.arm();
+      EXPECT_THROW(tx.commit(), Failure);
+    }
+    ASSERT_TRUE(fault.failed()) << "the commit met no failing sync";
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T_TEKIYO").toInt(), 1);
+    {
+      db::Transaction tx;
+      c.exec("INSERT INTO T_TEKIYO VALUES ('01','002','b')");
+      tx.rollback();
+    }
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T_TEKIYO WHERE TEKINO = '002'").toInt(), 0);
+    {
+      db::Transaction tx;
+      c.exec("INSERT INTO T_TEKIYO VALUES ('01','003','c')");
+      tx.commit();
+    }
+    c.close();
+    EXPECT_FALSE(c.isOpen());
+  }
+  c.reopen();
+  EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T_TEKIYO").toInt(), 2);
 }

@@ -349,14 +349,40 @@ void Connection::begin() {
 
 void Connection::commit() {
   QSqlDatabase db = database();
-  if (!db.commit()) fail(db.lastError());
+  if (!db.commit()) {
+    const QSqlError error = db.lastError();
+    inTransaction_ = false;
+    endFailedTransaction(db);
+    fail(error);
+  }
   inTransaction_ = false;
 }
 
 void Connection::rollback() {
   QSqlDatabase db = database();
   inTransaction_ = false;
-  if (!db.rollback()) fail(db.lastError());
+  if (!db.rollback()) {
+    const QSqlError error = db.lastError();
+    if (endFailedTransaction(db)) return;
+    fail(error);
+  }
+}
+
+bool Connection::endFailedTransaction(QSqlDatabase& db) {
+  // A COMMIT that fails may leave SQLite with no transaction (an I/O error
+  // at its journal's sync rolls it back, or it took effect) while the ODBC
+  // driver still counts one open and QtSql has left autocommit off. Both
+  // then refuse to end it, so the driver never begins another: every later
+  // statement would commit on its own and a later rollback undo nothing.
+  // Ending the transaction the driver counts brings all three into line:
+  // rolled back where SQLite still holds it, else on a transaction begun
+  // for the purpose.
+  if (db.rollback()) return true;
+  {
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN"))) return false;
+  }
+  return db.rollback();
 }
 
 QStringList SessionPragmas() {

@@ -136,6 +136,9 @@ class Connection {
   void finishOpen();
   QSqlQuery prepare(const QString& sql, const QVariantList& params);
   [[noreturn]] void fail(const QSqlError& e) const;
+  // Ends a transaction that COMMIT or ROLLBACK failed to end; true when
+  // the connection works again in autocommit.
+  static bool endFailedTransaction(QSqlDatabase& db);
 
   std::unique_ptr<Connection> stepping_;  // the read-only connection of stream()
   QString name_;
