@@ -7,6 +7,7 @@
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 
@@ -79,6 +80,11 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     }
     return {};
   } catch (const Failure& e) {
+    // The file held by another program, or one that cannot be written: no
+    // fault of this file's records.
+    if (e.isBusy()) return Result::databaseInUse();
+    if (const auto problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+      return Result::error(*problem, kProcedure);
     // A refused row's box, when one came, then the failure's own.
     return written.addError(e, kProcedure);
   }

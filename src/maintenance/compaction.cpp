@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ledger/schema.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 
 namespace quilbo::maintenance {
@@ -99,7 +100,8 @@ QString CompactedCopyPath(const QString& databasePath) {
   return fi.dir().filePath(QStringLiteral("bak_") + fi.fileName());
 }
 
-Result CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy) {
+Result CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy,
+                       const std::function<void(const QString&)>& beforeRename) {
   const QString path = c.databasePath();
   const QString copy = CompactedCopyPath(path);
   const QString marker = MarkerPath(copy);
@@ -160,6 +162,7 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
     // The copy is sound: close the connection and let the copy take the
     // file's name in one step (rename replaces the target atomically).
     c.close();
+    if (beforeRename) beforeRename(copy);
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
       const QString why = QString::fromLocal8Bit(std::strerror(errno));
       throw Failure(kOwnError,
@@ -197,6 +200,8 @@ Result CompactDatabase(db::Connection& c, const std::function<void(const QString
       } catch (const Failure&) {
       }
     }
+    // A full disk is said so, with what to do.
+    if (const auto problem = db::DatabaseFileProblem(f, path)) return Result::error(*problem, kCompact);
     return Result::error(f, kCompact);
   }
 }

@@ -31,7 +31,9 @@ QString CompactedCopyPath(const QString& databasePath);
 // Compacts the file behind c and reopens c on it. A failure gives the
 // standard error box naming "(CompactDB)" (writing or checking the copy) or
 // "(RenameFile)" (replacing the file, reopening).
-// afterCopy, for tests, runs on the copy's path before the copy is checked.
-Result CompactDatabase(db::Connection& c, const std::function<void(const QString& copy)>& afterCopy = {});
+// afterCopy, for tests, runs on the copy's path before the copy is checked;
+// beforeRename, after the connection is closed, just before the rename.
+Result CompactDatabase(db::Connection& c, const std::function<void(const QString& copy)>& afterCopy = {},
+                       const std::function<void(const QString& copy)>& beforeRename = {});
 
 }  // namespace quilbo::maintenance

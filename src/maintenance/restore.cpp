@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
@@ -13,6 +14,7 @@
 #include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
@@ -175,6 +177,19 @@ FileSum SumFor(const QString& name, const SetRecord* record, const FileSums* che
 
 void SetBeforeLoadHook(std::function<void(const QString& folder)> hook) { LoadHook() = std::move(hook); }
 
+namespace {
+std::function<void()>& CommitHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetAfterCommitHook(std::function<void()> hook) { CommitHook() = std::move(hook); }
+
+void AfterCommit() {
+  if (CommitHook()) CommitHook()();
+}
+
 void BeforeLoad(const QString& folder) {
   if (LoadHook()) LoadHook()(folder);
 }
@@ -300,9 +315,25 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
   // The books record, read early, sets the period label; a restore that
   // fails later rolls back, and the label goes back with it.
   const QString label = Run().PeriodLabel;
+  bool committing = false;
   auto failed = [&](Result r) {
-    if (Run().PeriodLabel != label) {
-      Run().PeriodLabel = label;
+    QString now = label;
+    if (committing) {
+      // A commit can fail after it took effect: the label follows the books
+      // record the database holds, read again.
+      try {
+        ledger::RefreshBooksRecordCopy(Run().CurrentCID);
+        const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+        if (copy.found) {
+          now = PeriodLabelOf(copy.gkbn, copy.nendosu, copy.kisyu);
+          if (const auto kisyu = dates::FromText(copy.kisyu)) state.kisyuDate = *kisyu;
+          if (const auto kimatu = dates::FromText(copy.kimatu)) state.kimatuDate = *kimatu;
+        }
+      } catch (const Failure&) {
+      }
+    }
+    if (Run().PeriodLabel != now) {
+      Run().PeriodLabel = now;
       if (state.captionsChanged) state.captionsChanged();
     }
     return r;
@@ -317,11 +348,15 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
         !marked)
       return failed(marked);
     ledger::RequireSetAmounts(c, Run().CurrentCID);
+    committing = true;
     tx.commit();
+    AfterCommit();
     return {};
   } catch (const Failure& e) {
     // Rolled back: the screen asks to try again once the other program is done.
     if (e.isBusy()) return failed(Result::databaseInUse());
+    if (const auto problem = db::DatabaseFileProblem(e, c.databasePath()))
+      return failed(Result::error(*problem, QStringLiteral("cmdLoalBack_Click")));
     return failed(Result::error(e, QStringLiteral("cmdLoalBack_Click")));
   }
 }

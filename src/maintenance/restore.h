@@ -60,6 +60,13 @@ void SetBeforeLoadHook(std::function<void(const QString& folder)> hook);
 // Calls the hook, when there is one.
 void BeforeLoad(const QString& folder);
 
+// Tests: called just after a restore's or a year-end operation's commit; a
+// failure it throws stands for a commit that failed after it took effect.
+// An empty function removes it.
+void SetAfterCommitHook(std::function<void()> hook);
+// Calls the hook, when there is one.
+void AfterCommit();
+
 // Reads every file a restore of fileCount (11 or 23) files would read, as
 // the restore reads them, and checks each record: the format (see
 // record_file.h), the set id of every record, exactly one books record with

@@ -10,6 +10,7 @@
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 
@@ -45,10 +46,23 @@ void Check(Result step) {
   if (!step) throw Failure::reported(std::move(step));
 }
 
+// Troubles of the database file rather than of the books: another program
+// holding it, a file that cannot be written, a full disk. They are no
+// step's fault: the steps throw them on, and the operation says what they
+// are (the file in use, or what to do about it) instead of a chain of boxes.
+bool FileTrouble(const Failure& e) { return e.isBusy() || e.isReadOnly() || e.isDiskFull(); }
+
 // What a procedure returns for a failure caught: its standard error box,
 // after a failed step's boxes.
 Result Failed(const Failure& e, const QString& procedure) {
   if (e.isReported()) return PassOn(Result::error(e, procedure), procedure);
+  return Result::error(e, procedure);
+}
+
+// What a step returns for a failure caught: its standard error box; a
+// trouble of the file is thrown on.
+Result StepFailed(const Failure& e, const QString& procedure) {
+  if (FileTrouble(e)) throw;
   return Result::error(e, procedure);
 }
 
@@ -128,15 +142,29 @@ QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(
 
 // The failure path shared by the operations: a failure thrown, or a step
 // that reported its own boxes.
+// The transaction is rolled back before the failure is looked at.
 template <class F>
 Result RunInTransaction(const QString& procedure, F&& body) {
   try {
     db::Transaction tx(Db());
     body();
     tx.commit();
+    AfterCommit();
     return {};
   } catch (const Failure& e) {
+    if (e.isBusy()) return Result::databaseInUse();
+    if (const auto problem = db::DatabaseFileProblem(e, Db().databasePath())) return Result::error(*problem, procedure);
     return Failed(e, procedure);
+  }
+}
+
+// Whether the previous year is still in the working tables, read again;
+// true when the database cannot tell.
+bool StillSwitchedIn() {
+  try {
+    return PreviousYearSwitchedIn(Cid());
+  } catch (const Failure&) {
+    return true;
   }
 }
 
@@ -197,6 +225,7 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
     Check(StoreYearVector(startYM, endYM, endDate));
     return {};
   } catch (const Failure& e) {
+    if (FileTrouble(e)) throw;
     return Failed(e, QStringLiteral("save_now_data"));
   }
 }
@@ -249,7 +278,7 @@ Result update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
     write(QStringLiteral("171"), profit);
     return {};
   } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("update_kisyuzan_data"));
+    return StepFailed(e, QStringLiteral("update_kisyuzan_data"));
   }
 }
 
@@ -272,7 +301,7 @@ Result update_kisyuzan_hojo(const QString& endYM) {
              {qlonglong(ClosingBalance(row).raw()), Cid(), row.kocode, hocode});
     return {};
   } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("update_kisyuzan_hojo"));
+    return StepFailed(e, QStringLiteral("update_kisyuzan_hojo"));
   }
 }
 
@@ -292,7 +321,7 @@ Result update_company_data(const QString& closedEndDate) {
     ledger::RefreshBooksRecordCopy(Cid());
     return {};
   } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("update_company_data"));
+    return StepFailed(e, QStringLiteral("update_company_data"));
   }
 }
 
@@ -319,7 +348,7 @@ Result reset_siwake() {
     }
     return {};
   } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("reset_siwake"));
+    return StepFailed(e, QStringLiteral("reset_siwake"));
   }
 }
 
@@ -392,9 +421,14 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
   const QString oldLabel = run.PeriodLabel;
   Result done = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
-    // The copy of the current year is read only when it is whole.
-    if (ReadFolderContents(tempFolder, SetKind::Backup, 11).fileCount != 11)
+    // The copy of the current year is read only when it is whole and every
+    // file of it passes the checks a restore makes; what is loaded is what
+    // was checked (a file changed since fails the return).
+    const FolderContents contents = ReadFolderContents(tempFolder, SetKind::Backup, 11);
+    if (contents.fileCount != 11)
       throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
+    FileSums checked;
+    CheckBackupFolder(tempFolder, 11, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
     Check(save_now_data(startYM, endYM, endDate));
     // Rows 1 to 11: the Temp folder holds the current year only.
     std::vector<CatalogueRow> rows;
@@ -402,7 +436,8 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
       if (row.seqNo >= 12) break;
       rows.push_back(row);
     }
-    Check(ReplaceTablesFromFolder(tempFolder, rows, state));
+    BeforeLoad(tempFolder);
+    Check(ReplaceTablesFromFolder(tempFolder, rows, state, &checked));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
     Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), startYM, endYM)));
@@ -412,8 +447,9 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
     Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
   });
   // The books record read from the Temp folder changed the period label;
-  // after a rollback the label must show the year still loaded.
-  if (!done) run.PeriodLabel = oldLabel;
+  // after a rollback the label must show the year still loaded. A commit
+  // can fail after it took effect: the database tells which year it holds.
+  if (!done && StillSwitchedIn()) run.PeriodLabel = oldLabel;
   return done;
 }
 

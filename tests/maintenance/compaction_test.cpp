@@ -17,6 +17,8 @@
 #include "ledger/schema.h"
 #include "maintenance/compaction.h"
 #include "platform/db/datasource.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/ui/messages.h"
 
 using namespace quilbo;
@@ -196,6 +198,47 @@ TEST_F(CompactionOnDisk, AnotherProgramsCommitIsNeverLost) {
     const bool committed = other->finish();
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
     EXPECT_TRUE(committed || c.compacted);
+    ASSERT_TRUE(db::DbConnection().isOpen());
+    const QString zip = db::DbConnection().scalar(QStringLiteral("SELECT MAX(ZIP) FROM T_COMP_MAIN")).toString();
+    EXPECT_EQ(zip == "OTHER", committed) << zip.toStdString();
+    db::DbConnection().close();
+  }
+}
+
+// The disk fills while the copy is written (SQLite's refusal, met where the
+// copy is made): the user is told the disk is full, not the driver's text,
+// and the original stays as it was, open, with no copy left beside it.
+TEST_F(CompactionOnDisk, AFullDiskIsNamed) {
+  const QString path = Place("full", "Ruzuzi.mdb");
+  const QByteArray hash = Hash(path);
+  ui::MessageRecorder boxes;
+  EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [](const QString&) {
+    throw db::DbError(13, QStringLiteral("[SQLite]database or disk is full (13)"));
+  })));
+  EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, db::DatabaseDiskFullMessage(path), "CompactDB")});
+  EXPECT_EQ(Hash(path), hash);
+  EXPECT_TRUE(db::DbConnection().isOpen());
+  EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+}
+
+// Another program writing once the compaction has closed its connection,
+// just before the copy takes the file's name: the write lock is still
+// held, so its write is refused (or would wait); whatever it is told it
+// committed is in the compacted file afterwards.
+TEST_F(CompactionOnDisk, AWriterBeforeTheRenameLosesNothing) {
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  for (const bool commitAtOnce : {true, false}) {
+    SCOPED_TRACE(commitAtOnce ? "committed before the rename" : "committed after it");
+    const QString path = Place("rename", "Ruzuzi.mdb");
+    std::unique_ptr<quilbo::testing::OtherProgram> other;
+    bool committed = false;
+    const Result r = maintenance::CompactDatabase(db::DbConnection(), {}, [&](const QString&) {
+      other = std::make_unique<quilbo::testing::OtherProgram>(path, Holds::Write);
+      if (commitAtOnce) committed = other->finish();
+    });
+    ASSERT_TRUE(other);
+    if (!commitAtOnce) committed = other->finish();
+    EXPECT_TRUE(r.ok() || r.isDatabaseInUse());
     ASSERT_TRUE(db::DbConnection().isOpen());
     const QString zip = db::DbConnection().scalar(QStringLiteral("SELECT MAX(ZIP) FROM T_COMP_MAIN")).toString();
     EXPECT_EQ(zip == "OTHER", committed) << zip.toStdString();

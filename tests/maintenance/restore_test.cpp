@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QPushButton>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include "maintenance/screens/result_boxes.h"
 #include "fixtures/lock_holder.h"
@@ -14,6 +15,8 @@
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "maintenance/screens/runBackUp.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "restore_fixture.h"
 #include "widgets/driving.h"
 
@@ -425,6 +428,69 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(write_data_to_table)"));
   EXPECT_FALSE(t.connection().inTransaction());
   EXPECT_EQ(Everything(), before);
+}
+
+// The database file made read-only after start-up, or a disk without room
+// for what the backup holds: the restore leaves every table as it was and
+// names the file and what to do, not the driver's raw text.
+TEST_F(Restore, AFileThatCannotBeWrittenIsNamedAndNothingChanges) {
+  const QString path = t.databasePath();
+  const struct {
+    const char* what;
+    bool readOnly;
+    QString message;
+  } cases[] = {
+      {"read-only", true, db::DatabaseReadOnlyMessage(path)},
+      {"disk full", false, db::DatabaseDiskFullMessage(path)},
+  };
+  // Descriptions long enough that the restore needs pages the file lacks.
+  t.connection().exec("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = '01'", {QString(60000, u'x')});
+  const QString dir = folder("trouble");
+  ASSERT_TRUE(BackUpTo(dir));
+  t.connection().exec("UPDATE T_SI_MEISAI SET TEKIYO = 'short' WHERE CID = '01'");
+  t.connection().exec("VACUUM");
+  const auto before = Everything();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.readOnly) {
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+      t.connection().exec("PRAGMA query_only = ON");
+    } else {
+      t.connection().exec(
+          QStringLiteral("PRAGMA max_page_count = %1").arg(t.connection().scalar("PRAGMA page_count").toLongLong()));
+    }
+    ui::MessageRecorder boxes;
+    maintenance::BooksRecordState state;
+    EXPECT_FALSE(ui::ShowResult(maintenance::RestoreSet(dir, 23, state)));
+    t.connection().exec("PRAGMA query_only = OFF");
+    t.connection().exec("PRAGMA max_page_count = 2147483646");
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(boxes.seen()[0].text.startsWith("-1\n" + c.message + "(")) << boxes.seen()[0].text.toStdString();
+    EXPECT_FALSE(t.connection().inTransaction());
+    EXPECT_EQ(Everything(), before);
+  }
+}
+
+// A commit can fail after it took effect: the period label then follows the
+// books record the database holds, not the one the restore replaced.
+TEST_F(Restore, AfterACommitThatFailedTheLabelFollowsTheDatabase) {
+  const QString dir = folder("committed");
+  ASSERT_TRUE(BackUpTo(dir));
+  maintenance::BooksRecordState clean;
+  ASSERT_TRUE(ui::ShowResult(maintenance::RestoreSet(dir, 23, clean)));
+  const auto restored = Everything();
+  const QString restoredLabel = quilbo::Run().PeriodLabel;
+  t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01'");
+  quilbo::Run().PeriodLabel = "another year";
+  maintenance::SetAfterCommitHook([] { throw db::DbError(10, QStringLiteral("[SQLite]disk I/O error (10)")); });
+  ui::MessageRecorder boxes;
+  maintenance::BooksRecordState state;
+  EXPECT_FALSE(ui::ShowResult(maintenance::RestoreSet(dir, 23, state)));
+  maintenance::SetAfterCommitHook({});
+  EXPECT_EQ(Everything(), restored);
+  EXPECT_EQ(quilbo::Run().PeriodLabel, restoredLabel);
+  EXPECT_EQ(state.kisyuDate, clean.kisyuDate);
 }
 
 // Amounts of the journal lines' file at and past the stated ranges: a

@@ -269,6 +269,8 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     record[18] = "1";
     record[21] = startDate_.left(7);
     record[24] = endDate_;
+    // The set's one books record: the shipped file may hold one for the id.
+    conn().exec("DELETE FROM T_COMP_MAIN WHERE CID = ?", {cid_});
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(record), "T_COMP_MAIN"));
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(record), "WK_COMPANY"));
     conn().exec("INSERT INTO T_KANJO SELECT KOCODE, KMCODE, KNBUN, KANNAME, SYORIKBN, TAIKBN, TOCODE, BUNCODE, NOCNG, "

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/result_boxes.h"
@@ -17,6 +18,8 @@
 #include "maintenance/restore.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/messages.h"
@@ -284,8 +287,8 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
 }
 
 // A failed year-end shows its chain of boxes, each procedure naming itself,
-// and never a box without a text: a file another program holds, a step
-// that fails after its own box.
+// and never a box without a text: a step that fails after its own box. (A
+// file another program holds asks to try again instead; see below.)
 TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
   const auto before = Dump();
   const struct {
@@ -293,7 +296,6 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
     bool locked;
     const char* last;  // in the last box
   } cases[] = {
-      {"a file another program holds", true, "database is locked"},
       {"a step failing after its own box", false, "(cmdJikkou_Click)"},
   };
   const QRegularExpression empty(QStringLiteral("^-?\\d+\\n\\("));
@@ -372,6 +374,151 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
   QFile::remove(CurrentYearTempFolder() + "T_005.txt");
   EXPECT_FALSE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
+}
+
+namespace {
+
+// What may be wrong with the database file itself while the books change.
+enum class Trouble { ReadOnly, DiskFull, Held };
+
+// The trouble made for as long as the object lives: a file made read-only
+// after start-up (SQLite then refuses every write of the connection), a
+// disk that holds no more pages than the file has now, another program
+// holding the write lock.
+class FileTrouble {
+ public:
+  FileTrouble(db::Connection& c, Trouble t) : c_(c), t_(t) {
+    const QByteArray path = QFile::encodeName(c.databasePath());
+    switch (t) {
+      case Trouble::ReadOnly:
+        ::chmod(path.constData(), 0444);
+        c.exec("PRAGMA query_only = ON");
+        break;
+      case Trouble::DiskFull:
+        c.exec("VACUUM");
+        c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(c.scalar("PRAGMA page_count").toLongLong()));
+        break;
+      case Trouble::Held:
+        holder_ = std::make_unique<quilbo::testing::WriteLockHolder>(c.databasePath());
+        EXPECT_TRUE(holder_->held());
+        break;
+    }
+  }
+  ~FileTrouble() {
+    switch (t_) {
+      case Trouble::ReadOnly:
+        c_.exec("PRAGMA query_only = OFF");
+        ::chmod(QFile::encodeName(c_.databasePath()).constData(), 0644);
+        break;
+      case Trouble::DiskFull:
+        c_.exec("PRAGMA max_page_count = 2147483646");
+        break;
+      case Trouble::Held:
+        break;
+    }
+  }
+  // What the user is told: the file named with what to do, or (held) the
+  // question to try again.
+  QString expected(const QString& procedure) const {
+    const QString path = c_.databasePath();
+    if (t_ == Trouble::ReadOnly) return db::StandardErrorText(-1, db::DatabaseReadOnlyMessage(path), procedure);
+    if (t_ == Trouble::DiskFull) return db::StandardErrorText(-1, db::DatabaseDiskFullMessage(path), procedure);
+    return {};
+  }
+
+ private:
+  db::Connection& c_;
+  Trouble t_;
+  std::unique_ptr<quilbo::testing::WriteLockHolder> holder_;
+};
+
+const char* NameOf(Trouble t) {
+  return t == Trouble::ReadOnly ? "read-only" : t == Trouble::DiskFull ? "disk full" : "held by another program";
+}
+
+}  // namespace
+
+// A file that cannot be written, a full disk or a file another program
+// holds: the year-end, the switch to the previous year and the return each
+// leave the books as they were and say so in words the user can act on (or
+// report the file in use, for the screen to ask to try again), never the
+// driver's raw text.
+TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
+  const QString yearEnd = "cmdJikkou_Click", toPrevious = "cmdPerYear_Click", back = "reset_now_year_data";
+  const struct {
+    const QString& procedure;
+    std::vector<Trouble> troubles;
+  } operations[] = {
+      {yearEnd, {Trouble::ReadOnly, Trouble::DiskFull, Trouble::Held}},
+      {toPrevious, {Trouble::ReadOnly, Trouble::Held}},
+      {back, {Trouble::ReadOnly, Trouble::Held}},
+  };
+  // Descriptions long enough that the archive of the year needs new pages.
+  conn().exec("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = '51' AND SIDAY <= ?", {QString(20000, u'x'), kClosed.endDate});
+  for (const auto& op : operations) {
+    SCOPED_TRACE(op.procedure.toStdString());
+    if (op.procedure == toPrevious) {
+      ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+      BackupRequest r;
+      r.folder = BackupFolder::Temp;
+      r.appFolder = quilbo::Run().AppFolder;
+      r.setName = kSetName;
+      r.rows = BackupRows::CurrentYear;
+      r.showNotice = false;
+      ASSERT_TRUE(DataBackUpOnScreen(r));
+    }
+    if (op.procedure == back) {
+      ASSERT_TRUE(ui::ShowResult(SwitchToPreviousYear()));
+    }
+    const auto before = Dump();
+    for (const Trouble t : op.troubles) {
+      SCOPED_TRACE(NameOf(t));
+      boxes.clear();
+      Result r;
+      {
+        FileTrouble trouble(conn(), t);
+        if (op.procedure == yearEnd) r = CarryForward(kClosed, Money());
+        else if (op.procedure == toPrevious) r = SwitchToPreviousYear();
+        else r = ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31");
+        EXPECT_FALSE(ui::ShowResult(r));
+        if (t == Trouble::Held) {
+          EXPECT_TRUE(r.isDatabaseInUse());
+          EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+        } else {
+          EXPECT_EQ(boxes.texts(), QStringList{trouble.expected(op.procedure)});
+        }
+      }
+      EXPECT_FALSE(conn().inTransaction());
+      EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
+    }
+  }
+}
+
+// What is loaded back is what was checked: a file of the current year's
+// copy changed after the checks fails the return, and nothing changes.
+TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(SwitchIn());
+  const auto loaded = Dump();
+  const QString changedFile = CurrentYearTempFolder() + "T_004.txt";
+  QFile f(changedFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  f.close();
+  // One line of the journal gone: still a file of sound records.
+  bytes = bytes.left(bytes.lastIndexOf('\n', bytes.size() - 2) + 1);
+  SetBeforeLoadHook([&](const QString&) {
+    QFile w(changedFile);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    w.write(bytes);
+  });
+  boxes.clear();
+  const Result r = ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31");
+  SetBeforeLoadHook({});
+  EXPECT_FALSE(ui::ShowResult(r));
+  EXPECT_TRUE(boxes.texts().join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.texts().join("|").toStdString();
+  EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
+  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
 }
 
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
@@ -522,6 +669,86 @@ TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
   s->cmdPerYear->click();
   EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "没有上一年度的数据。"}));
   EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+}
+
+// Every box of the screen comes after the work has ended: the working label
+// is gone and the screen shows the year now loaded. A file another program
+// holds asks to try again, as the day save does; 重试 once it is free
+// finishes the year-end.
+TEST_F(YearEndScreen, TheWorkingLabelIsGoneBeforeEveryBox) {
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  struct Seen {
+    QString text;
+    bool working;
+    QString nextStart;
+  };
+  std::vector<Seen> seen;
+  auto other = std::make_unique<quilbo::testing::WriteLockHolder>(conn().databasePath());
+  ASSERT_TRUE(other->held());
+  const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+    seen.push_back({r.text, s->lblMessage->isVisible(), s->lblKisyubi->text()});
+    if (r.buttons == ui::Buttons::RetryCancel) {
+      other.reset();
+      return ui::Answer::Retry;
+    }
+    return r.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : r.defaultButton;
+  });
+  auto run = [&](QPushButton* button) {
+    seen.clear();
+    button->click();
+    QStringList texts;
+    for (const Seen& box : seen) {
+      texts << box.text;
+      EXPECT_FALSE(box.working) << box.text.toStdString();
+    }
+    return texts;
+  };
+  const QStringList yearEnd = run(s->cmdJikkou);
+  ASSERT_EQ(yearEnd.size(), 4) << yearEnd.join("|").toStdString();
+  EXPECT_EQ(yearEnd[2], QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                       "请等那个程序用完后单击“重试”；单击“取消”不进行年底结转。")
+                            .arg(conn().databasePath()));
+  EXPECT_EQ(yearEnd[3], QStringLiteral("年底结转成功！"));
+  EXPECT_EQ(seen[3].nextStart, "2011/04/01");
+
+  EXPECT_EQ(run(s->cmdPerYear), QStringList({"是要转到上一年度吗?", "上一年度数据导入成功！"}));
+  EXPECT_EQ(seen[1].nextStart, "2010/04/01");
+  EXPECT_EQ(run(s->cmdNowYear), QStringList({"数据恢复成功！"}));
+  EXPECT_EQ(seen[0].nextStart, "2011/04/01");
+  ui::SetPresenter(previous);
+  EXPECT_TRUE(s->lblMessage->isHidden());
+}
+
+// A commit can fail after it took effect. The screen then takes the year
+// the database holds: after such a switch the previous year is loaded (the
+// current year waits in its copy, which a second switch would overwrite),
+// after such a return the current one.
+TEST_F(YearEndScreen, AfterACommitThatFailedTheDatabaseTellsTheYear) {
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  const auto current = SetRowsOf("T_SI_MEISAI", "1");
+  SetAfterCommitHook([] { throw db::DbError(10, QStringLiteral("[SQLite]disk I/O error (10)")); });
+  boxes.clear();
+  boxes.answerNext(ui::Answer::Yes);
+  s->cmdPerYear->click();
+  EXPECT_TRUE(boxes.texts().last().contains("disk I/O error")) << boxes.texts().join("|").toStdString();
+  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
+  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+  ExpectButtons(s, false);
+  EXPECT_EQ(s->StartDate, "2009/04/01");
+
+  boxes.clear();
+  s->cmdNowYear->click();
+  EXPECT_TRUE(boxes.texts().last().contains("disk I/O error")) << boxes.texts().join("|").toStdString();
+  SetAfterCommitHook({});
+  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
+  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+  ExpectButtons(s, true);
+  EXPECT_EQ(s->StartDate, "2010/04/01");
+  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
+  EXPECT_EQ(SetRowsOf("T_SI_MEISAI", "1"), current);
 }
 
 // Two backups of the set now: all 23 files into whole, the current year's

@@ -45,15 +45,38 @@ QString CurrentYearTempFolder() {
 }
 
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {
-  BooksRecordState state;
-  state.captionsChanged = RefreshCaptions;
-  if (ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state))) {
-    ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
-    Run().NowYearLoaded = true;
-  } else if (auto* s = ui::Screen::find<runNenjiUpdate>()) {
-    s->lblMessage->setVisible(false);
+  auto* screen = ui::Screen::find<runNenjiUpdate>();
+  auto back = [&] {
+    BooksRecordState state;
+    state.captionsChanged = RefreshCaptions;
+    ui::BusyCursor busy;
+    return ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state);
+  };
+  Result done = back();
+  while (done.isDatabaseInUse()) {
+    if (screen) screen->endProgress();
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不返回本年度"))) {
+      done = Result::failed();
+      break;
+    }
+    if (screen) screen->showProgress();
+    done = back();
+  }
+  // A commit can fail after it took effect: which year is loaded is what
+  // the database holds, read again. The holding copy stays until then.
+  try {
+    Run().NowYearLoaded = !PreviousYearSwitchedIn(Run().CurrentCID);
+  } catch (const Failure&) {
+    if (done) Run().NowYearLoaded = true;
+  }
+  // The work has ended: the screen shows the year now loaded, without its
+  // working label, before any box.
+  if (screen) {
+    screen->endProgress();
+    screen->form_init();
   }
   RefreshCaptions();
+  if (ui::ShowResult(done)) ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
 }
 
 runNenjiUpdate::runNenjiUpdate() {
@@ -168,6 +191,23 @@ void runNenjiUpdate::endProgress() {
   ui::Repaint(this);
 }
 
+Result runNenjiUpdate::work(const std::function<Result()>& operation, const QString& cancelMeaning) {
+  for (;;) {
+    showProgress();
+    Result done;
+    {
+      ui::BusyCursor busy;
+      done = operation();
+    }
+    // The work has ended: its label goes and the screen shows what the
+    // books record now says, before any box.
+    endProgress();
+    form_init();
+    if (!done.isDatabaseInUse()) return done;
+    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning)) return Result::failed();
+  }
+}
+
 void runNenjiUpdate::cmdJikkou_Click() {
   if (numRate->isVisible() && numRate->value().isZero()) {
     ui::ShowMessage(QStringLiteral("汇率未输入。"));
@@ -204,13 +244,8 @@ void runNenjiUpdate::cmdJikkou_Click() {
                       ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
     return;
 
-  showProgress();
-  ui::BusyCursor busy;
-  const bool ok = ui::ShowResult(CarryForward(year, numRate->value()));
-  // Either way the screen shows what the books record now says.
-  form_init();
-  busy.restore();
-  endProgress();
+  const bool ok = ui::ShowResult(work([&] { return CarryForward(year, numRate->value()); },
+                                       QStringLiteral("不进行年底结转")));
   if (ok) {
     ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
     cmdBack->setFocus();
@@ -244,25 +279,26 @@ void runNenjiUpdate::cmdPerYear_Click() {
     endProgress();
     return;
   }
-  const bool ok = ui::ShowResult(SwitchToPreviousYear());
-  form_init();
   busy.restore();
-  endProgress();
-  if (!ok) return;
-  ui::ShowMessage(QStringLiteral("上一年度数据导入成功！"), ui::Icon::Information);
-  Run().NowYearLoaded = false;
+  const Result switched = work(SwitchToPreviousYear, QStringLiteral("不转到上一年度"));
+  // A commit can fail after it took effect: which year is loaded is what
+  // the database holds, read again. Taken for the current year, the
+  // previous one would be closed again and its copy would replace the
+  // current year's waiting in the Temp folder.
+  try {
+    Run().NowYearLoaded = !PreviousYearSwitchedIn(Run().CurrentCID);
+  } catch (const Failure&) {
+    if (switched) Run().NowYearLoaded = false;
+  }
   setButtonsByYear();
+  if (!ui::ShowResult(switched)) return;
+  ui::ShowMessage(QStringLiteral("上一年度数据导入成功！"), ui::Icon::Information);
   cmdBack->setFocus();
 }
 
 void runNenjiUpdate::cmdNowYear_Click() {
-  {
-    ui::BusyCursor busy;
-    showProgress();
-    reset_now_year_data(StartDate.left(7), EndDate.left(7), EndDate);
-    endProgress();
-  }
-  form_init();
+  showProgress();
+  reset_now_year_data(StartDate.left(7), EndDate.left(7), EndDate);
   setButtonsByYear();
   cmdBack->setFocus();
 }
@@ -271,12 +307,8 @@ void runNenjiUpdate::cmdSyokika_Click() {
   if (ui::ShowMessage(QStringLiteral("进行数据的初始化。删除以前的全部凭证，可以吗?"), ui::Icon::Exclamation,
                       ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
     return;
-  showProgress();
-  ui::BusyCursor busy;
-  const bool ok = ui::ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}));
-  busy.restore();
-  endProgress();
-  form_init();
+  const FiscalYear year{StartDate, EndDate};
+  const bool ok = ui::ShowResult(work([&] { return InitialiseYearData(year); }, QStringLiteral("不进行数据初始化")));
   if (!ok) return;
   cmdBack->setFocus();
   // Shown only once the clearing is stored: a failing commit must not

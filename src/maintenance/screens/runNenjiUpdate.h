@@ -9,7 +9,9 @@
 //
 //   maintenance::reset_now_year_data(kisyu.left(7), kimatu.left(7), kimatu);
 #include <QString>
+#include <functional>
 
+#include "platform/db/result.h"
 #include "platform/ui/Screen.h"
 
 class QLabel;
@@ -33,6 +35,9 @@ class runNenjiUpdate : public ui::Screen {
   // Reads the screen's dates from WK_COMPANY and refreshes the period label
   // and the captions.
   void form_init();
+  // The working label shown while the work runs, and hidden.
+  void showProgress();
+  void endProgress();
 
   QString StartDate, EndDate;
 
@@ -52,13 +57,17 @@ class runNenjiUpdate : public ui::Screen {
 
  private:
   void setButtonsByYear();
-  void showProgress();
-  void endProgress();
+  // Runs operation under the working label; while another program holds
+  // the database file, asks to try again (cancelMeaning: what 取消 does).
+  // The label is gone and the screen shows the stored year before the
+  // caller shows any box.
+  Result work(const std::function<Result()>& operation, const QString& cancelMeaning);
 };
 
 // Puts the current year back while the previous year is switched in (the
 // year-end screen's button and the program's exit): shows "数据恢复成功！"
-// or its error box; NowYearLoaded tells the outcome.
+// or its error box (another program holding the file, the question to try
+// again); NowYearLoaded tells the year the database holds afterwards.
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate);
 
 // The Temp folder of the current set, where the switch keeps the current year.
