@@ -462,10 +462,18 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
 
 std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& recordName) {
   const QString path = FileInFolder(folder, recordName);
-  if (!QFileInfo(path).exists()) return std::nullopt;
-  const QString name = QFileInfo(path).fileName();
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  const QString name = info.fileName();
+  // Only an ordinary file is opened: a pipe would never answer.
+  if (info.isDir())
+    throw RecordFileError(name, 0, QStringLiteral("这是一个文件夹（或指向文件夹的链接），不是文件记录。"
+                                                  "请把它移走或改名后再试，或选择其他文件夹。"));
+  if (!info.isFile())
+    throw RecordFileError(name, 0, QStringLiteral("这不是普通的文件（是设备、管道或类似的特殊文件），不是文件记录。"
+                                                  "请把它移走或改名后再试，或选择其他文件夹。"));
   QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly))
     throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(file.errorString()));
   // A record is small; anything large is not one.
   const QByteArray bytes = file.read(1024 * 1024);
