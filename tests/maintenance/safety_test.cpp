@@ -778,3 +778,35 @@ TEST_F(Safety, ARecoveryStepRefusedByAReadOnlyFolderSaysSo) {
   ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
   EXPECT_TRUE(Snapshot(dir).isEmpty());
 }
+
+// A journal of the previous format (no old checksums) left by an
+// interrupted write is still recovered: undone before the new record is in
+// place, finished after.
+TEST_F(Safety, AJournalOfThePreviousFormatIsStillRecovered) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  for (const int endedAt : {2, 3, 30, 59}) {
+    SCOPED_TRACE(endedAt);
+    const QString dir = folder("previous-format");
+    Put(dir, old);
+    ASSERT_EQ(InChild([&] {
+                maintenance::SetWriterStepHook([endedAt](int step) {
+                  if (step == endedAt) _exit(kEnded);
+                  return true;
+                });
+                return BackUpTo(dir) ? 0 : 1;
+              }),
+              kEnded);
+    EditJournal(dir, [](QList<QByteArray>& l) {
+      l[0] = "Quilbo journal 2\r";
+      for (QByteArray& line : l)
+        if (line.startsWith("file\t") && line.count('\t') == 4) line = line.left(line.lastIndexOf('\t')) + "\r";
+    });
+    ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+    const Files now = Snapshot(dir);
+    if (endedAt < 59)
+      EXPECT_EQ(now, old);
+    else
+      EXPECT_TRUE(WithoutRecord(now) == WithoutRecord(fresh) && now.contains(maintenance::FolderRecordName()));
+  }
+}
