@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QUuid>
 #include <cerrno>
@@ -56,6 +57,8 @@ bool Rename(const QString& from, const QString& to) {
   return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+bool Remove(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
+
 bool Exists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
 QByteArray Sha256Of(const QString& path) {
@@ -95,6 +98,9 @@ QString RunOf(const QString& path) {
   return {};
 }
 
+// The record read from bytes; throws RecordFileError naming the file.
+SetRecord ParseSetRecord(const QString& name, const QByteArray& bytes);
+
 // A name read from a journal or record must stay inside its folder.
 bool PlainName(const QString& name) {
   return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
@@ -102,28 +108,35 @@ bool PlainName(const QString& name) {
 
 // The journal of a write, put in place before the first old file moves:
 //
-//   Quilbo journal 2
+//   Quilbo journal 3
 //   run<TAB>{…}                    the new record's run mark
 //   previous<TAB>{…}               the run mark of the record it replaces
-//   file<TAB>T_001.txt<TAB>old<TAB><sha256>   "old": a file of that name was
-//   …                                          there before; "none": not
+//   file<TAB>T_001.txt<TAB>old<TAB><sha256><TAB><old sha256>
+//   file<TAB>T_002.txt<TAB>none<TAB><sha256>
+//   …
 //   end<TAB>24
 //
-// (the record last). With it a recovery knows of every name whether the file
-// under it may be new: only where there was none before, and only when it
-// holds the new file's bytes. The previous version wrote only "run" and
-// "file<TAB>name" lines; such a journal is read with what is not known left
-// unknown.
-const QByteArray kJournalHeading = "Quilbo journal 2";
+// (the record last). "old": a file of that name was there before, with the
+// old checksum; "none": there was none. The first checksum is the new
+// file's. With it a recovery knows of every name whether the file under it
+// may be new (only where there was none before, and only when it holds the
+// new bytes) and puts back only the files that were there. Version 2 (the
+// previous version) has no old checksums: they are taken from the replaced
+// record. Version 1 wrote only "run" and "file<TAB>name" lines; such a
+// journal is read with what is not known left unknown.
+const QByteArray kJournalHeading = "Quilbo journal 3";
+const QByteArray kJournalHeading2 = "Quilbo journal 2";
 
 struct Journal {
   struct File {
     QString name;
-    std::optional<bool> hadOld;  // unknown in a journal of the previous version
+    std::optional<bool> hadOld;  // unknown in a journal of version 1
     QByteArray sha256;           // the new file's; empty when not known
+    QByteArray oldSha256;        // the file it replaces; empty when not known
   };
+  int version = 3;
   QString run;
-  std::optional<QString> previous;  // unknown in a journal of the previous version
+  std::optional<QString> previous;  // unknown in a journal of version 1
   std::vector<File> files;
 };
 
@@ -131,20 +144,41 @@ QByteArray JournalText(const Journal& j) {
   QByteArray out = kJournalHeading + "\r\n";
   out += "run\t" + j.run.toUtf8() + "\r\n";
   out += "previous\t" + j.previous.value_or(QString()).toUtf8() + "\r\n";
-  for (const Journal::File& f : j.files)
-    out += "file\t" + f.name.toUtf8() + "\t" + (f.hadOld.value_or(true) ? "old" : "none") + "\t" + f.sha256 + "\r\n";
+  for (const Journal::File& f : j.files) {
+    out += "file\t" + f.name.toUtf8() + "\t" + (f.hadOld.value_or(true) ? "old" : "none") + "\t" + f.sha256;
+    if (f.hadOld.value_or(true)) out += "\t" + f.oldSha256;
+    out += "\r\n";
+  }
   out += "end\t" + QByteArray::number(qsizetype(j.files.size())) + "\r\n";
   return out;
 }
 
-// The journal at path; nullopt when it cannot be read as one (damaged, or
-// not ours).
-std::optional<Journal> ParseJournal(const QString& path) {
-  QFile f(path);
-  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-  // A journal is small; anything large is not one.
-  const QByteArray bytes = f.read(1024 * 1024);
-  if (!f.atEnd()) return std::nullopt;
+bool IsSha256(const QByteArray& hex) {
+  if (hex.size() != 64) return false;
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// The names a writer gives the files of a set beside recordName: a backup's
+// or exchange folder's catalogue names, or a month record's pair.
+bool OwnName(const QString& recordName, const QString& name) {
+  if (recordName == FolderRecordName()) {
+    static const QRegularExpression catalogueName(QStringLiteral("^[A-Za-z0-9_]+\\.txt$"));
+    return catalogueName.match(name).hasMatch();
+  }
+  const QString base = QFileInfo(recordName).completeBaseName();
+  if (recordName.endsWith(QStringLiteral(".SET")) && base.startsWith(QStringLiteral("Data")))
+    return name == base + QStringLiteral(".CSV") || name == QStringLiteral("Kaisha") + base.mid(4) + QStringLiteral(".CSV");
+  for (QChar c : name)
+    if (c.category() == QChar::Other_Control) return false;
+  return PlainName(name) && !name.startsWith(u'.') && name.trimmed() == name;
+}
+
+// The journal's bytes as a journal of recordName's set; nullopt when they
+// cannot be read as one (damaged, hand-edited, or not ours): every name one
+// of the set's own, once, the record last and only there.
+std::optional<Journal> ParseJournal(const QByteArray& bytes, const QString& recordName) {
   QList<QByteArray> lines = bytes.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   for (QByteArray& line : lines) {
@@ -153,30 +187,46 @@ std::optional<Journal> ParseJournal(const QString& path) {
   }
   if (lines.isEmpty()) return std::nullopt;
   Journal j;
-  if (lines[0] != kJournalHeading) {
-    // The previous version's journal: a run line, then one line per file.
+  if (lines[0] != kJournalHeading && lines[0] != kJournalHeading2) {
+    // Version 1: a run line, then one line per file.
     if (!lines[0].startsWith("run\t")) return std::nullopt;
+    j.version = 1;
     j.run = QString::fromUtf8(lines[0].mid(4));
     for (qsizetype i = 1; i < lines.size(); ++i) {
       if (!lines[i].startsWith("file\t")) return std::nullopt;
-      j.files.push_back({QString::fromUtf8(lines[i].mid(5)), std::nullopt, {}});
+      j.files.push_back({QString::fromUtf8(lines[i].mid(5)), std::nullopt, {}, {}});
     }
-    return j;
-  }
-  if (lines.size() < 4) return std::nullopt;
-  const QList<QByteArray> run = lines[1].split('\t');
-  const QList<QByteArray> previous = lines[2].split('\t');
-  const QList<QByteArray> end = lines.last().split('\t');
-  if (run.size() != 2 || run[0] != "run" || previous.size() != 2 || previous[0] != "previous" || end.size() != 2 ||
-      end[0] != "end" || end[1] != QByteArray::number(lines.size() - 4))
-    return std::nullopt;
-  j.run = QString::fromUtf8(run[1]);
-  j.previous = QString::fromUtf8(previous[1]);
-  for (qsizetype i = 3; i < lines.size() - 1; ++i) {
-    const QList<QByteArray> file = lines[i].split('\t');
-    if (file.size() != 4 || file[0] != "file" || (file[2] != "old" && file[2] != "none") || file[3].size() != 64)
+  } else {
+    j.version = lines[0] == kJournalHeading ? 3 : 2;
+    if (lines.size() < 4) return std::nullopt;
+    const QList<QByteArray> run = lines[1].split('\t');
+    const QList<QByteArray> previous = lines[2].split('\t');
+    const QList<QByteArray> end = lines.last().split('\t');
+    if (run.size() != 2 || run[0] != "run" || previous.size() != 2 || previous[0] != "previous" || end.size() != 2 ||
+        end[0] != "end" || end[1] != QByteArray::number(lines.size() - 4))
       return std::nullopt;
-    j.files.push_back({QString::fromUtf8(file[1]), file[2] == "old", file[3]});
+    j.run = QString::fromUtf8(run[1]);
+    j.previous = QString::fromUtf8(previous[1]);
+    if (j.run.isEmpty() || j.run == *j.previous) return std::nullopt;
+    for (qsizetype i = 3; i < lines.size() - 1; ++i) {
+      const QList<QByteArray> file = lines[i].split('\t');
+      if (file.size() < 4 || file[0] != "file" || (file[2] != "old" && file[2] != "none") || !IsSha256(file[3]))
+        return std::nullopt;
+      const bool old = file[2] == "old";
+      // Version 3 names the old file's checksum on an "old" line.
+      const qsizetype fields = j.version == 3 && old ? 5 : 4;
+      if (file.size() != fields || (fields == 5 && !IsSha256(file[4]))) return std::nullopt;
+      j.files.push_back({QString::fromUtf8(file[1]), old, file[3], fields == 5 ? file[4] : QByteArray()});
+    }
+  }
+  if (j.files.empty() || j.files.back().name != recordName) return std::nullopt;
+  QStringList seen;
+  for (size_t i = 0; i + 1 < j.files.size(); ++i) {
+    const QString& name = j.files[i].name;
+    if (!OwnName(recordName, name) || name.compare(recordName, Qt::CaseInsensitive) == 0 ||
+        seen.contains(name, Qt::CaseInsensitive))
+      return std::nullopt;
+    seen << name;
   }
   return j;
 }
@@ -281,6 +331,9 @@ void FileSetWriter::close(qint64 records) {
 
 void FileSetWriter::discard() {
   file_.reset();
+  // Once the journal is in place the parts are the recovery's: the new
+  // record among them is what tells it the new files from the old.
+  if (Exists(path(JournalName(recordName_)))) return;
   for (const QString& name : written_) QFile::remove(PartName(path(name)));
   QFile::remove(PartName(path(recordName_)));
   QFile::remove(PartName(path(JournalName(recordName_))));
@@ -317,7 +370,12 @@ void FileSetWriter::commit() {
   for (const QString& n : names) {
     const SetRecord::File* f = record_.find(n);
     const QByteArray sum = f ? f->sha256 : QCryptographicHash::hash(record_.text(), QCryptographicHash::Sha256).toHex();
-    journal.files.push_back({n, Exists(path(n)), sum});
+    // The file it replaces is put back by a recovery only as it was.
+    const bool old = Exists(path(n));
+    const QByteArray oldSum = old ? Sha256Of(path(n)) : QByteArray();
+    if (old && oldSum.isEmpty())
+      throw Failure(kOwnError, QStringLiteral("无法读取原有的文件“%1”。").arg(Native(path(n))));
+    journal.files.push_back({n, old, sum, oldSum});
   }
   auto hadOld = [&journal](const QString& n) {
     for (const Journal::File& f : journal.files)
@@ -361,6 +419,44 @@ void FileSetWriter::commit() {
   syncFolder();
 }
 
+namespace {
+
+// A working name (moved aside, part, journal) as the user knows the file:
+// the name it stands for.
+QString ShownName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  for (const QString& suffix : {QStringLiteral(".quilbo-old"), QStringLiteral(".quilbo-part"), QStringLiteral(".quilbo-journal")})
+    if (name.startsWith(u'.') && name.endsWith(suffix)) return name.mid(1, name.size() - 1 - suffix.size());
+  return name;
+}
+
+// Why a rename or removal failed, in words the user can act on.
+QString StepProblem(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return QStringLiteral("该文件夹是只读的，或没有写入它的权限。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足。");
+    case 0: return QStringLiteral("系统没有完成这一步。");
+    default: return QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral("。");
+  }
+}
+
+// A small file's bytes; nullopt when it is not an ordinary file or cannot be
+// read (a record or journal is small; anything large is not one).
+std::optional<QByteArray> SmallFile(const QString& path) {
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = f.read(1024 * 1024);
+  if (!f.atEnd() || f.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+}  // namespace
+
 void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
   const QDir dir(folder);
   const QString journalPath = dir.filePath(JournalName(recordName));
@@ -368,27 +464,62 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
     QFile::remove(PartName(journalPath));
     return;
   }
-  auto fail = [&](const QString& path) {
-    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”。")
-                                     .arg(Native(folder), QFileInfo(path).fileName()));
+  const QString advice =
+      QStringLiteral("请先把该文件夹复制一份保存，再检查其中的文件；确认不需要复原时，删除其中的隐藏文件“%1”，"
+                     "该文件夹就可以再使用。也可以选择其他文件夹。")
+          .arg(JournalName(recordName));
+  auto fail = [&](const QString& path, int err) {
+    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”：%3\r\n"
+                                            "请确认可以写入该文件夹（不是只读的文件夹或光盘，有写入的权限，"
+                                            "磁盘有空间）后再试。复原之前，该文件夹中的文件不会被读取。")
+                                 .arg(Native(folder), ShownName(path), StepProblem(err)));
   };
   // A journal that does not fit the folder (damaged, copied from another
-  // folder, left from another write) is not obeyed: nothing is touched.
-  auto refuse = [&](const QString& name) {
-    throw Failure(kOwnError,
-                      QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
-                                     "无法确定哪些文件是原有的。文件夹没有改动。\r\n"
-                                     "请检查该文件夹中的文件，或选择其他文件夹。")
-                          .arg(Native(folder), name));
+  // folder, left from another write, edited) is not obeyed: everything is
+  // checked before the first change, and nothing is touched.
+  auto damaged = [&] {
+    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但它留下的记录“%2”已损坏或不是本系统写的，"
+                                            "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
+                                 .arg(Native(folder), JournalName(recordName), advice));
   };
-  std::optional<Journal> journal = ParseJournal(journalPath);
-  if (!journal || journal->files.empty() || journal->files.back().name != recordName) refuse(JournalName(recordName));
-  for (const Journal::File& f : journal->files)
-    if (!PlainName(f.name)) refuse(JournalName(recordName));
+  auto refuse = [&](const QString& name) {
+    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
+                                            "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
+                                 .arg(Native(folder), name, advice));
+  };
+  const std::optional<QByteArray> journalBytes = SmallFile(journalPath);
+  std::optional<Journal> journal = journalBytes ? ParseJournal(*journalBytes, recordName) : std::nullopt;
+  if (!journal) damaged();
 
   const QString recordPath = dir.filePath(recordName);
   const QString oldRecordPath = dir.filePath(OldName(recordName));
-  const bool committed = !journal->run.isEmpty() && QFileInfo(recordPath).isFile() && RunOf(recordPath) == journal->run;
+  // The new record, found by the checksum the journal names: in place (the
+  // write was committed) or still under its part name.
+  bool committed = false;
+  std::optional<SetRecord> next;
+  if (journal->version >= 2) {
+    for (const QString& path : {recordPath, PartName(recordPath)}) {
+      const std::optional<QByteArray> bytes = SmallFile(path);
+      if (!bytes || Sha256(*bytes) != journal->files.back().sha256) continue;
+      try {
+        next = ParseSetRecord(QFileInfo(path).fileName(), *bytes);
+      } catch (const RecordFileError&) {
+        refuse(recordName);
+      }
+      committed = path == recordPath;
+      break;
+    }
+    // It is this write's record: the journal's run, never the previous one,
+    // and the journal's files in its order with its checksums.
+    if (next) {
+      if (next->run != journal->run || next->files.size() + 1 != journal->files.size()) refuse(recordName);
+      for (size_t i = 0; i < next->files.size(); ++i)
+        if (next->files[i].name != journal->files[i].name || next->files[i].sha256 != journal->files[i].sha256)
+          refuse(journal->files[i].name);
+    }
+  } else {
+    committed = !journal->run.isEmpty() && QFileInfo(recordPath).isFile() && RunOf(recordPath) == journal->run;
+  }
 
   // What to do, decided whole before the first change.
   struct Action {
@@ -396,22 +527,48 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
   };
   std::vector<Action> actions;
   if (committed) {
-    // The new set counts: what is left is the moved-aside files.
-    for (const Journal::File& f : journal->files)
-      if (const QString old = dir.filePath(OldName(f.name)); Exists(old)) actions.push_back({old, {}});
+    // The new set counts: what is left is the files this write moved aside.
+    for (const Journal::File& f : journal->files) {
+      const QString old = dir.filePath(OldName(f.name));
+      if (!Exists(old)) continue;
+      if (f.hadOld == false || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
+      actions.push_back({old, {}});
+    }
   } else {
     // The record the write replaces is the folder's record (moved aside or
-    // not): its run mark must be the one the journal names.
-    const QString previousPath = Exists(oldRecordPath) ? oldRecordPath : recordPath;
+    // not): its run mark must be the one the journal names. It is moved
+    // aside first and comes back last: while it is in place, no other file
+    // is aside.
+    const bool movedAside = Exists(oldRecordPath);
+    const QString previousPath = movedAside ? oldRecordPath : recordPath;
     const bool previousThere = Exists(previousPath);
+    if (previousThere && (!QFileInfo(previousPath).isFile() || (movedAside && Exists(recordPath)))) refuse(recordName);
+    if (previousThere && !movedAside)
+      for (const Journal::File& f : journal->files)
+        if (Exists(dir.filePath(OldName(f.name)))) refuse(f.name);
     if (journal->previous) {
-      if (previousThere ? RunOf(previousPath) != *journal->previous : !journal->previous->isEmpty())
+      const Journal::File& r = journal->files.back();
+      if (previousThere ? RunOf(previousPath) != *journal->previous : !journal->previous->isEmpty()) refuse(recordName);
+      if (*r.hadOld != previousThere || (!r.oldSha256.isEmpty() && Sha256Of(previousPath) != r.oldSha256))
         refuse(recordName);
-    } else {
-      // The previous version's journal: which names held a file is told by
-      // the replaced record, the new files' checksums by the new record not
-      // yet in place. What neither tells stays unknown.
-      std::optional<SetRecord> previous, next;
+    }
+    if (journal->version == 2 && previousThere) {
+      // Version 2 holds no old checksums: the replaced record tells them.
+      const std::optional<QByteArray> bytes = SmallFile(previousPath);
+      std::optional<SetRecord> previous;
+      try {
+        if (bytes) previous = ParseSetRecord(QFileInfo(previousPath).fileName(), *bytes);
+      } catch (const RecordFileError&) {
+      }
+      if (!previous) refuse(recordName);
+      for (Journal::File& f : journal->files)
+        if (const SetRecord::File* p = previous->find(f.name); p && *f.hadOld) f.oldSha256 = p->sha256;
+    }
+    if (journal->version == 1) {
+      // Version 1: which names held a file is told by the replaced record,
+      // the new files' checksums by the new record not yet in place. What
+      // neither tells stays unknown.
+      std::optional<SetRecord> previous;
       try {
         if (previousThere) previous = ReadSetRecord(folder, QFileInfo(previousPath).fileName());
         if (QFileInfo(PartName(recordPath)).isFile()) next = ReadSetRecord(folder, QFileInfo(PartName(recordPath)).fileName());
@@ -428,18 +585,31 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
     for (const Journal::File& f : journal->files) {
       const QString target = dir.filePath(f.name);
       const QString old = dir.filePath(OldName(f.name));
-      auto isNew = [&] { return !f.sha256.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == f.sha256; };
+      auto holds = [&target](const QByteArray& sum) {
+        return !sum.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == sum;
+      };
       if (Exists(old)) {
-        // Moved aside: it comes back over the new file, never over anything
-        // else.
-        if (f.hadOld == false || (Exists(target) && !isNew())) refuse(f.name);
+        // Moved aside: it comes back as it was, over the new file, never
+        // over anything else.
+        if (f.hadOld == false || !QFileInfo(old).isFile() || (Exists(target) && !holds(f.sha256)) ||
+            (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
+          refuse(f.name);
         actions.push_back({old, target});
       } else if (Exists(target) && !Exists(PartName(target)) && f.hadOld != true) {
-        // Its part took the name: new only where there was no file before.
-        if (f.hadOld != false || !isNew()) refuse(f.name);
+        // Its part took the name: new only where there was no file before,
+        // and only with the bytes this write's record names.
+        if (f.hadOld != false || !holds(f.sha256) || !next) refuse(f.name);
         actions.push_back({target, {}});
+      } else if (f.hadOld == true && !Exists(target)) {
+        // A file that was there is neither in place nor aside.
+        refuse(f.name);
       }
     }
+    // The new record is removed last of all the parts: a part left without
+    // it is not this write's.
+    if (journal->version >= 2 && !next)
+      for (const Journal::File& f : journal->files)
+        if (Exists(PartName(dir.filePath(f.name)))) refuse(f.name);
   }
   for (const Journal::File& f : journal->files)
     if (const QString part = PartName(dir.filePath(f.name)); Exists(part)) actions.push_back({part, {}});
@@ -447,14 +617,15 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
   int steps = 0;
   auto step = [&steps] {
     ++steps;
+    errno = 0;
     return !RecoveryHook() || RecoveryHook()(steps);
   };
   for (const Action& a : actions) {
-    const bool done = step() && (a.to.isEmpty() ? QFile::remove(a.from) : Rename(a.from, a.to));
-    if (!done) fail(a.to.isEmpty() ? a.from : a.to);
+    const bool done = step() && (a.to.isEmpty() ? Remove(a.from) : Rename(a.from, a.to));
+    if (!done) fail(a.to.isEmpty() ? a.from : a.to, errno);
   }
   SyncFolderOf(folder);
-  if (!step() || !QFile::remove(journalPath)) fail(journalPath);
+  if (!step() || !Remove(journalPath)) fail(journalPath, errno);
   SyncFolderOf(folder);
 }
 
@@ -462,13 +633,26 @@ void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
 
 std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& recordName) {
   const QString path = FileInFolder(folder, recordName);
-  if (!QFileInfo(path).exists()) return std::nullopt;
-  const QString name = QFileInfo(path).fileName();
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  const QString name = info.fileName();
+  // Only an ordinary file is opened: a pipe would never answer.
+  if (info.isDir())
+    throw RecordFileError(name, 0, QStringLiteral("这是一个文件夹（或指向文件夹的链接），不是文件记录。"
+                                                  "请把它移走或改名后再试，或选择其他文件夹。"));
+  if (!info.isFile())
+    throw RecordFileError(name, 0, QStringLiteral("这不是普通的文件（是设备、管道或类似的特殊文件），不是文件记录。"
+                                                  "请把它移走或改名后再试，或选择其他文件夹。"));
   QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly))
     throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(file.errorString()));
   // A record is small; anything large is not one.
-  const QByteArray bytes = file.read(1024 * 1024);
+  return ParseSetRecord(name, file.read(1024 * 1024));
+}
+
+namespace {
+
+SetRecord ParseSetRecord(const QString& name, const QByteArray& bytes) {
   const QList<QByteArray> lines = bytes.split('\n');
   SetRecord r;
   r.recordFile = name;
@@ -527,6 +711,8 @@ std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& rec
     throw RecordFileError(name, 0, QStringLiteral("文件记录不完整。"));
   return r;
 }
+
+}  // namespace
 
 void CheckFilesAgainstRecord(const QString& folder, const SetRecord& record, SetKind kind,
                              const QStringList& expectedNames) {

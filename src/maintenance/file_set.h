@@ -24,8 +24,8 @@
 //   1. every file, the record included, is written under a hidden part name
 //      and flushed to disk;
 //   2. a journal is put in place naming the run, the run of the record it
-//      replaces and, for every file, whether its name already held a file
-//      and the new file's checksum;
+//      replaces and, for every file, the new file's checksum and whether its
+//      name already held a file (and that file's checksum);
 //   3. the files of those names already in the folder (the old record first)
 //      are moved aside under hidden names;
 //   4. the part files take their real names, the record last: the record in
@@ -35,9 +35,11 @@
 // (old files put back, new ones removed) by RecoverInterruptedWrite, which
 // the next writer and every reader of the folder call first, before reading
 // anything of it. The recovery may itself end anywhere and be run again: it
-// removes a file under a real name only where the journal says that name
-// held nothing before and the file holds the new bytes, and it removes the
-// journal last.
+// checks the whole journal against the folder before its first change, puts
+// a moved-aside file back only as it was and only over the new file, removes
+// a file under a real name only where the journal says that name held
+// nothing before and the file holds the new bytes, and removes the journal
+// last.
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -125,8 +127,9 @@ class FileSetWriter {
 // nothing when the folder holds none. Throws Failure when the folder
 // cannot be put in order (a folder that cannot be written; the journal stays
 // for the next try) or when the journal does not fit the folder (damaged,
-// from another folder or write, or a journal of the previous version that
-// does not tell which files are new): then nothing is changed.
+// edited, from another folder or write, or a journal of an earlier version
+// that does not tell which files are new): then nothing is changed. The
+// message names the file as the user knows it and what to do.
 void RecoverInterruptedWrite(const QString& folder, const QString& recordName);
 
 // The record of the folder; nullopt when there is none. Throws

@@ -1,8 +1,12 @@
 // The checks a restore makes of a backup folder before anything changes, at
-// their edges: a set record naming more files than a backup holds, and
-// voucher days just inside and just past the books record's year.
+// their edges: a set record naming more files than a backup holds or that is
+// no file at all, and voucher days just inside and just past the books
+// record's year.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 
 #include "folder_files.h"
@@ -83,5 +87,33 @@ TEST_F(FolderChecks, AVoucherDayPastTheYearIsRefusedByTheStrictRead) {
           << why.toStdString();
     else
       EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+  }
+}
+
+// A set record that is not an ordinary file is named for what it is, with
+// what to do, and never opened (a pipe would never answer).
+TEST_F(FolderChecks, ASetRecordThatIsNotAFileIsNamedForWhatItIs) {
+  const QString elsewhere = folder("elsewhere");
+  QDir().mkpath(elsewhere);
+  const struct {
+    const char* what;
+    std::function<bool(const QString& path)> make;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [](const QString& p) { return QDir().mkpath(p); }, "这是一个文件夹"},
+      {"a link to a folder", [&](const QString& p) { return QFile::link(elsewhere, p); }, "这是一个文件夹"},
+      {"a link to a device", [](const QString& p) { return QFile::link("/dev/null", p); }, "这不是普通的文件"},
+      {"a pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, "这不是普通的文件"},
+  };
+  const QString good = folder("good");
+  ASSERT_TRUE(BackUpTo(good));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString dir = folder(QString::fromUtf8(c.what).replace(' ', '-'));
+    for (const QString& name : quilbo::testing::FileNames(1, 23)) Write(dir + name, ReadBytes(good + name));
+    ASSERT_TRUE(c.make(dir + maintenance::FolderRecordName()));
+    const QString why = Refusal([&] { maintenance::ReadFolderContents(dir, maintenance::SetKind::Backup, 23); });
+    EXPECT_TRUE(why.startsWith(QStringLiteral("文件“QUILBO.SET”：") + QString::fromUtf8(c.reason))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("请把它移走或改名后再试"))) << why.toStdString();
   }
 }

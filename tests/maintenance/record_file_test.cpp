@@ -122,6 +122,27 @@ TEST_F(RecordFiles, DamagedFilesNameLineAndReason) {
   }
 }
 
+// A field is read up to 65,536 bytes, quoted or plain; one byte more is a
+// damaged file.
+TEST_F(RecordFiles, AFieldOfAtMost65536BytesIsRead) {
+  for (const bool quoted : {true, false}) {
+    for (const qsizetype size : {qsizetype(65536), qsizetype(65537)}) {
+      SCOPED_TRACE(::testing::Message() << (quoted ? "quoted " : "plain ") << size);
+      const QByteArray value(size, 'a');
+      const QByteArray field = quoted ? "\"" + value + "\"" : value;
+      QString fault;
+      const auto records = readAll("\"01\",\"1\"," + field + "\r\n", Three(), &fault);
+      if (size == maintenance::kMaxFieldBytes) {
+        ASSERT_EQ(records.size(), 1) << fault.toStdString();
+        EXPECT_EQ(records[0][2].size(), size);
+      } else {
+        EXPECT_TRUE(records.isEmpty());
+        EXPECT_EQ(fault, QStringLiteral("文件“T_010.txt”第 1 行：字段过长。"));
+      }
+    }
+  }
+}
+
 TEST_F(RecordFiles, DateMonthAndNumberColumnsAreChecked) {
   const RecordFormat f{3, {FieldKind::Date, FieldKind::Month, FieldKind::Number}};
   struct Case {

@@ -3,6 +3,7 @@
 // a power cut leaves them, and the screens' refusals and questions.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <QApplication>
@@ -590,5 +591,222 @@ TEST_F(Safety, AFileChangedAfterTheChecksIsNotLoaded) {
     EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("在检查之后被改动"))) << boxes.texts()[0].toStdString();
     EXPECT_EQ(Everything(), before);
     EXPECT_EQ(quilbo::Run().PeriodLabel, "unchanged");
+  }
+}
+
+namespace {
+
+// The lines of a journal, edited as a careless hand or a copy leaves them.
+void EditJournal(const QString& dir, const std::function<void(QList<QByteArray>&)>& change) {
+  Rewrite(dir + "." + maintenance::FolderRecordName() + ".quilbo-journal", [&](QByteArray& bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    change(lines);
+    bytes = lines.join('\n') + "\n";
+  });
+}
+
+qsizetype LineOf(const QList<QByteArray>& lines, const QByteArray& start) {
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i].startsWith(start)) return i;
+  ADD_FAILURE() << start.toStdString();
+  return 0;
+}
+
+void Put(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+}  // namespace
+
+// Everything a journal says is checked against the folder before the first
+// change: any journal or file that does not fit is refused with the folder
+// as it was, whatever it was edited into.
+TEST_F(Safety, AJournalOrFileThatDoesNotFitIsRefusedBeforeAnythingChanges) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const char* const damaged = "已损坏";
+  const char* const notFitting = "与这次写入的记录不符";
+  const char* const either = "无法确定哪些文件是原有的";
+  auto renamed = [](const QByteArray& to) {
+    return [to](const QString& d) {
+      EditJournal(d, [&](QList<QByteArray>& l) { l[LineOf(l, "file\tT_001.txt\t")].replace("T_001.txt", to); });
+    };
+  };
+  auto shaOf = [](const QByteArray& line) { return line.split('\t').value(3).trimmed(); };
+  struct Case {
+    const char* what;
+    bool intoOld;  // the write replaced the earlier backup (else: into an empty folder)
+    int endedAt;   // the writer's step it ended before
+    std::function<void(const QString& dir)> change;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // Committed, with 15 old files still aside.
+      {"run marks swapped", true, 59,
+       [](const QString& d) {
+         EditJournal(d, [](QList<QByteArray>& l) {
+           const QByteArray run = l[1].mid(4), previous = l[2].mid(9).trimmed();
+           l[1] = "run\t" + previous + "\r";
+           l[2] = "previous\t" + run;
+         });
+       },
+       notFitting},
+      // Every file aside, the first four new ones in place.
+      {"a name in other case", true, 30, renamed("t_001.txt"), notFitting},
+      {"a name with a blank before it", true, 30, renamed(" T_001.txt"), either},
+      {"a name with a NUL in it", true, 30, renamed(QByteArray("T_001.txt\0x", 11)), either},
+      {"a moved-aside file's name", true, 30, renamed(".T_001.txt.quilbo-old"), either},
+      {"the journal's own name", true, 30, renamed(".QUILBO.SET.quilbo-journal"), either},
+      {"a file line twice", true, 30,
+       [](const QString& d) {
+         EditJournal(d, [](QList<QByteArray>& l) {
+           const QByteArray first = l[LineOf(l, "file\tT_001.txt\t")];
+           l.insert(LineOf(l, "file\tT_002.txt\t"), first);
+           l.last() = "end\t25\r";
+         });
+       },
+       damaged},
+      {"a file line missing", true, 30,
+       [](const QString& d) { EditJournal(d, [](QList<QByteArray>& l) { l.removeAt(LineOf(l, "file\tT_005.txt\t")); }); },
+       damaged},
+      {"the record's line missing", true, 30,
+       [](const QString& d) {
+         EditJournal(d, [](QList<QByteArray>& l) {
+           l.removeAt(LineOf(l, "file\tQUILBO.SET\t"));
+           l.last() = "end\t23\r";
+         });
+       },
+       damaged},
+      {"a checksum of 63 digits", true, 30,
+       [&](const QString& d) {
+         EditJournal(d, [&](QList<QByteArray>& l) {
+           QByteArray& line = l[LineOf(l, "file\tT_004.txt\t")];
+           line.replace(shaOf(line), shaOf(line).mid(1));
+         });
+       },
+       damaged},
+      {"a checksum with a letter past f", true, 30,
+       [&](const QString& d) {
+         EditJournal(d, [&](QList<QByteArray>& l) {
+           QByteArray& line = l[LineOf(l, "file\tT_004.txt\t")];
+           line.replace(shaOf(line), "g" + shaOf(line).mid(1));
+         });
+       },
+       damaged},
+      {"the record's line first", true, 30,
+       [](const QString& d) { EditJournal(d, [](QList<QByteArray>& l) { l.move(LineOf(l, "file\tQUILBO.SET\t"), 3); }); },
+       damaged},
+      {"two file lines swapped", true, 30,
+       [](const QString& d) { EditJournal(d, [](QList<QByteArray>& l) { l.move(LineOf(l, "file\tT_002.txt\t"), 3); }); },
+       notFitting},
+      {"a foreign file over a new one that an old one replaces", true, 30,
+       [](const QString& d) { Put(d + "T_002.txt", "foreign\r\n"); }, notFitting},
+      {"a foreign file where a moved-aside one comes back", true, 30,
+       [](const QString& d) { Put(d + "T_010.txt", "foreign\r\n"); }, notFitting},
+      {"a moved-aside file changed", true, 30,
+       [](const QString& d) { Put(d + ".T_010.txt.quilbo-old", "changed\r\n"); }, notFitting},
+      // Into an empty folder: the first two new files in place.
+      {"a foreign file under a name that held none", false, 4,
+       [](const QString& d) { Put(d + "T_002.txt", "foreign\r\n"); }, notFitting},
+      // The journal of a write into an empty folder, copied beside the same
+      // files without their record.
+      {"a first write's journal beside its files", false, 2,
+       [&](const QString& d) {
+         for (const QString& name : QDir(d).entryList({"*.quilbo-part"}, QDir::Files | QDir::Hidden))
+           QFile::remove(d + name);
+         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+           if (it.key() != maintenance::FolderRecordName()) Put(d + it.key(), it.value());
+       },
+       either},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString dir = folder("unfit");
+    Put(dir, c.intoOld ? old : Files{});
+    ASSERT_EQ(InChild([&] {
+                maintenance::SetWriterStepHook([&c](int step) {
+                  if (step == c.endedAt) _exit(kEnded);
+                  return true;
+                });
+                return BackUpTo(dir) ? 0 : 1;
+              }),
+              kEnded);
+    c.change(dir);
+    const Files before = Snapshot(dir);
+    try {
+      maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName());
+      ADD_FAILURE() << "obeyed";
+    } catch (const Failure& e) {
+      EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.reason))) << e.text().toStdString();
+      EXPECT_TRUE(e.text().contains(QStringLiteral("文件夹没有改动"))) << e.text().toStdString();
+      EXPECT_TRUE(e.text().contains(QStringLiteral("删除其中的隐藏文件“.QUILBO.SET.quilbo-journal”")))
+          << e.text().toStdString();
+    }
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+// A step of the recovery the system refuses names the file as the user
+// knows it and the reason to mend.
+TEST_F(Safety, ARecoveryStepRefusedByAReadOnlyFolderSaysSo) {
+  const QString dir = folder("read-only");
+  QDir().mkpath(dir);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 2) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(dir) ? 0 : 1;
+            }),
+            kEnded);
+  // Its first step removes the part file of T_001.txt.
+  maintenance::SetRecoveryStepHook([](int) {
+    errno = EROFS;
+    return false;
+  });
+  try {
+    maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName());
+    ADD_FAILURE() << "recovered";
+  } catch (const Failure& e) {
+    EXPECT_TRUE(e.text().contains(QStringLiteral("无法复原文件“T_001.txt”：该文件夹是只读的"))) << e.text().toStdString();
+    EXPECT_TRUE(e.text().contains(QStringLiteral("请确认可以写入该文件夹"))) << e.text().toStdString();
+  }
+  maintenance::SetRecoveryStepHook({});
+  ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+  EXPECT_TRUE(Snapshot(dir).isEmpty());
+}
+
+// A journal of the previous format (no old checksums) left by an
+// interrupted write is still recovered: undone before the new record is in
+// place, finished after.
+TEST_F(Safety, AJournalOfThePreviousFormatIsStillRecovered) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  for (const int endedAt : {2, 3, 30, 59}) {
+    SCOPED_TRACE(endedAt);
+    const QString dir = folder("previous-format");
+    Put(dir, old);
+    ASSERT_EQ(InChild([&] {
+                maintenance::SetWriterStepHook([endedAt](int step) {
+                  if (step == endedAt) _exit(kEnded);
+                  return true;
+                });
+                return BackUpTo(dir) ? 0 : 1;
+              }),
+              kEnded);
+    EditJournal(dir, [](QList<QByteArray>& l) {
+      l[0] = "Quilbo journal 2\r";
+      for (QByteArray& line : l)
+        if (line.startsWith("file\t") && line.count('\t') == 4) line = line.left(line.lastIndexOf('\t')) + "\r";
+    });
+    ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+    const Files now = Snapshot(dir);
+    if (endedAt < 59)
+      EXPECT_EQ(now, old);
+    else
+      EXPECT_TRUE(WithoutRecord(now) == WithoutRecord(fresh) && now.contains(maintenance::FolderRecordName()));
   }
 }
