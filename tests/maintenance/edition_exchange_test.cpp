@@ -655,3 +655,27 @@ TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
     EXPECT_EQ(Snapshot(), before);
   }
 }
+
+TEST_F(Exchange, ADescriptionLongerThanItsReaderTakesIsRefusedAndTheLongestGoesBothWays) {
+  // Four digits a character: 16,385 characters are 65,540 bytes, more than
+  // a field of a record file may hold.
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {QString(16385, u'水')});
+  QTemporaryDir dir;
+  WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
+  EXPECT_FALSE(maintenance::ExportEditionOnScreen(dir.path()));
+  EXPECT_EQ(quilbo::testing::Snapshot(dir.path()).keys(), QStringList{"T_010.txt"});
+  EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列的值长 65540 字节")))
+      << boxes.texts().front().toStdString();
+  EXPECT_TRUE(boxes.texts().front().endsWith(QStringLiteral("(write_data_to_text)")));
+
+  // The longest that fits, 65,536 bytes, is exported and read back.
+  const QString longest(16384, u'水');
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {longest});
+  boxes.clear();
+  const QString folder = Export();
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Chinese)) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), longest);
+}
