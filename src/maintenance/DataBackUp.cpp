@@ -163,6 +163,19 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
   return {};
 }
 
+namespace {
+std::function<void(const QString&)>& TableHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetTableWrittenHook(std::function<void(const QString& textName)> hook) { TableHook() = std::move(hook); }
+
+void TableWritten(const QString& textName) {
+  if (TableHook()) TableHook()(textName);
+}
+
 SetRecord CurrentSetHeader(SetKind kind, const QString& setName) {
   SetRecord r;
   r.kind = kind;
@@ -206,16 +219,28 @@ Result DataBackUp(const BackupRequest& request) {
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    // Every table of the set, its header and the catalogue are read from one
+    // state of the books: another program's commit waits until the last
+    // table is read, so no set mixes two states (which a restore would load
+    // without a word, its checksums being those written).
+    db::ReadSnapshot snapshot(c);
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Backup, name));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
       writer.close(WriteTable(c, row, t, file, encoder));
+      TableWritten(row.textName);
     }
+    // All is read: the other programs may go on while the files take their
+    // names.
+    snapshot.end();
     writer.commit();
     return {};
   } catch (const Failure& e) {
+    // Another program holds the file: nothing was written; the screen asks
+    // to try again.
+    if (e.isBusy()) return Result::databaseInUse();
     return Result::error(e, kProcedure);
   }
 }

@@ -57,10 +57,12 @@ struct BackupRequest {
   std::function<void()> working;
 };
 
-// DataBackUp: writes the files and their set record (see file_set.h). A
-// failure gives the standard error box naming "(DataBackUp)" (or
-// "(write_data_to_text)" for a record that cannot be written). A failed or
-// interrupted backup leaves an earlier backup in the folder as it was. Files
+// DataBackUp: writes the files and their set record (see file_set.h), every
+// table read from one state of the books (db::ReadSnapshot). A failure gives
+// the standard error box naming "(DataBackUp)" (or "(write_data_to_text)"
+// for a record that cannot be written); a database file another program
+// holds gives Result::databaseInUse(). A failed or interrupted backup leaves
+// an earlier backup in the folder as it was. Files
 // of other names in the folder are left alone. The screens call it through
 // DataBackUpOnScreen (runBackUp.h).
 Result DataBackUp(const BackupRequest& request);
@@ -133,6 +135,11 @@ class RecordLineWriter {
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
                          text::GbkEncoder& encoder, const QString& fileNoun, qint64* written = nullptr,
                          const std::function<void(const db::Reader&)>& rowWritten = {});
+
+// Tests: told after each table's file of a backup or an exchange export is
+// written, before the next table is read. An empty function removes it.
+void SetTableWrittenHook(std::function<void(const QString& textName)> hook);
+void TableWritten(const QString& textName);
 
 // The head of a set record for the current set: kind, set id, setName (the
 // books record's name when empty), the fiscal year of its books record, now.

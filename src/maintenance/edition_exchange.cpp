@@ -198,21 +198,28 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
 Result ExportEditionFiles(const QString& folder) {
   try {
     db::Connection& c = db::DbConnection();
-    const CharacterCodec codec(ledger::ReadCharacterTable(c));
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
       throw Failure(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+    // One state of the books for every file, as the backup reads it.
+    db::ReadSnapshot snapshot(c);
+    const CharacterCodec codec(ledger::ReadCharacterTable(c));
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Exchange));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
       writer.close(WriteExportTable(c, row, t, codec, file, encoder));
+      TableWritten(row.textName);
     }
+    snapshot.end();
     writer.commit();
     return {};
   } catch (const Failure& e) {
+    // Another program holds the file: nothing was written; the screen asks
+    // to try again.
+    if (e.isBusy()) return Result::databaseInUse();
     return Result::error(e, QStringLiteral("cmdBackUp_Click"));
   }
 }

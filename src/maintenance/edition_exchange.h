@@ -77,9 +77,12 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 
 // The export ("中文版数据导出") into folder: every file is written under a
 // temporary name and takes its real name only when all 23 are complete, so
-// a refused or failed export leaves the folder as it was. A record that
-// cannot be written gives the standard error box naming
-// "(write_data_to_text)", any other failure one naming "(cmdBackUp_Click)".
+// a refused or failed export leaves the folder as it was. Every table is
+// read from one state of the books (db::ReadSnapshot). A record that cannot
+// be written (a character outside the table or GBK, a field longer than
+// kMaxFieldBytes) gives the standard error box naming
+// "(write_data_to_text)", a database file another program holds
+// Result::databaseInUse(), any other failure a box naming "(cmdBackUp_Click)".
 // The screen shows "数据导出成功！" after a success
 // (ExportEditionOnScreen, runConverter.h).
 Result ExportEditionFiles(const QString& folder);
