@@ -116,7 +116,9 @@ struct ImportOutcome {
 // chart lacks that carries an opening balance, a database error) rolls
 // everything back and gives the standard error box naming "(converter_data)"
 // or "(cmdConverter_Click)" (none after a row writer's or a month mark's own
-// box).
+// box); a database file that cannot be written or a full disk gives one box
+// saying so (db::DatabaseFileProblem), a file another program holds
+// Result::databaseInUse().
 //
 // Before anything changes the folder is checked as one complete set of
 // exchange files (ReadFolderContents; a folder of another kind is refused

@@ -229,8 +229,15 @@ bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutc
     };
   busy.emplace();
   ImportOutcome imported;
-  const Result result = ImportEditionFiles(folder, list, &imported, ask);
+  Result result = ImportEditionFiles(folder, list, &imported, ask);
   finish();
+  while (result.isDatabaseInUse() &&
+         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导入数据"))) {
+    if (message) message->setVisible(true);
+    busy.emplace();
+    result = ImportEditionFiles(folder, list, &imported, ask);
+    finish();
+  }
   if (result) {
     if (outcome) *outcome = imported;
     ui::ShowMessage(ImportNotice(imported), ui::Icon::Information);
