@@ -106,46 +106,74 @@ QString FieldProblem(const QString& field) {
   return {};
 }
 
+RecordLineWriter::RecordLineWriter(const schema::Table& t, QFile& file, text::GbkEncoder& encoder, QString fileNoun,
+                                   qint64 linesBefore)
+    : t_(t), file_(file), encoder_(encoder), fileNoun_(std::move(fileNoun)), lines_(linesBefore) {}
+
+QString RecordLineWriter::write(const QStringList& fields) {
+  const qint64 line = lines_ + 1;
+  const QByteArray bytes = encoder_.encode(RecordLine(fields), &unmappable_);
+  if (!unmappable_.isEmpty()) {
+    // The line is encoded once; only a refused one is searched for the
+    // field that holds the character.
+    for (int i = 0; i < fields.size(); ++i)
+      if (const QString problem = FieldProblem(fields[i]); !problem.isEmpty())
+        return QStringLiteral("表“%1”第 %2 行的“%3”列的值“%4”%5，无法写入%6。")
+            .arg(t_.name)
+            .arg(line)
+            .arg(t_.columns[i].name, fields[i], problem, fileNoun_);
+    return QStringLiteral("表“%1”第 %2 行含有 GBK 无法表示的字符“%3”，无法写入%4。")
+        .arg(t_.name)
+        .arg(line)
+        .arg(unmappable_, fileNoun_);
+  }
+  // A field longer than the reader takes would make the whole file
+  // unreadable: refused here. Only a line that long can hold one.
+  if (bytes.size() > kMaxFieldBytes) {
+    for (int i = 0; i < fields.size(); ++i) {
+      const qsizetype size = encoder_.encode(RecordLine({fields[i]}), &unmappable_).size() - 4;  // less quotes, CR LF
+      if (size > kMaxFieldBytes)
+        return QStringLiteral("表“%1”第 %2 行的“%3”列的值长 %4 字节，超过了每个字段 %5 字节的上限，无法写入%6。")
+            .arg(t_.name)
+            .arg(line)
+            .arg(t_.columns[i].name)
+            .arg(size)
+            .arg(kMaxFieldBytes)
+            .arg(fileNoun_);
+    }
+  }
+  if (file_.write(bytes) != bytes.size()) return WriteProblem(file_.fileName(), file_);
+  ++lines_;
+  return {};
+}
+
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
                          text::GbkEncoder& encoder, const QString& fileNoun, qint64* written,
                          const std::function<void(const db::Reader&)>& rowWritten) {
+  // The lines counted before (a file written in several reads) go on.
+  RecordLineWriter writer(t, file, encoder, fileNoun, written ? *written : 0);
   QStringList fields;
-  QString unmappable;
-  qint64 row = 0;
   while (r.next()) {
-    ++row;
     fields.clear();
     for (int i = 0; i < fieldCount; ++i) fields << FieldText(r.value(i), t.columns[i].kind);
-    const QByteArray bytes = encoder.encode(RecordLine(fields), &unmappable);
-    if (!unmappable.isEmpty()) {
-      // The line is encoded once; only a refused one is searched for the
-      // field that holds the character.
-      for (int i = 0; i < fields.size(); ++i)
-        if (const QString problem = FieldProblem(fields[i]); !problem.isEmpty())
-          return QStringLiteral("表“%1”的“%2”列的值“%3”%4，无法写入%5。")
-              .arg(t.name, t.columns[i].name, fields[i], problem, fileNoun);
-      return QStringLiteral("表“%1”中含有 GBK 无法表示的字符“%2”，无法写入%3。").arg(t.name, unmappable, fileNoun);
-    }
-    // A field longer than the reader takes would make the whole file
-    // unreadable: refused here. Only a line that long can hold one.
-    if (bytes.size() > kMaxFieldBytes) {
-      for (int i = 0; i < fields.size(); ++i) {
-        const qsizetype size = encoder.encode(RecordLine({fields[i]}), &unmappable).size() - 4;  // less quotes, CR LF
-        if (size > kMaxFieldBytes)
-          return QStringLiteral("表“%1”第 %2 行的“%3”列的值长 %4 字节，超过了每个字段 %5 字节的上限，无法写入%6。")
-              .arg(t.name)
-              .arg(row)
-              .arg(t.columns[i].name)
-              .arg(size)
-              .arg(kMaxFieldBytes)
-              .arg(fileNoun);
-      }
-    }
-    if (file.write(bytes) != bytes.size()) return WriteProblem(file.fileName(), file);
-    if (written) ++*written;
+    if (const QString refusal = writer.write(fields); !refusal.isEmpty()) return refusal;
+    if (written) *written = writer.lines();
     if (rowWritten) rowWritten(r);
   }
   return {};
+}
+
+namespace {
+std::function<void(const QString&)>& TableHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetTableWrittenHook(std::function<void(const QString& textName)> hook) { TableHook() = std::move(hook); }
+
+void TableWritten(const QString& textName) {
+  if (TableHook()) TableHook()(textName);
 }
 
 SetRecord CurrentSetHeader(SetKind kind, const QString& setName) {
@@ -191,16 +219,28 @@ Result DataBackUp(const BackupRequest& request) {
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
+    // Every table of the set, its header and the catalogue are read from one
+    // state of the books: another program's commit waits until the last
+    // table is read, so no set mixes two states (which a restore would load
+    // without a word, its checksums being those written).
+    db::ReadSnapshot snapshot(c);
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Backup, name));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
       writer.close(WriteTable(c, row, t, file, encoder));
+      TableWritten(row.textName);
     }
+    // All is read: the other programs may go on while the files take their
+    // names.
+    snapshot.end();
     writer.commit();
     return {};
   } catch (const Failure& e) {
+    // Another program holds the file: nothing was written; the screen asks
+    // to try again.
+    if (e.isBusy()) return Result::databaseInUse();
     return Result::error(e, kProcedure);
   }
 }

@@ -57,10 +57,12 @@ struct BackupRequest {
   std::function<void()> working;
 };
 
-// DataBackUp: writes the files and their set record (see file_set.h). A
-// failure gives the standard error box naming "(DataBackUp)" (or
-// "(write_data_to_text)" for a record that cannot be written). A failed or
-// interrupted backup leaves an earlier backup in the folder as it was. Files
+// DataBackUp: writes the files and their set record (see file_set.h), every
+// table read from one state of the books (db::ReadSnapshot). A failure gives
+// the standard error box naming "(DataBackUp)" (or "(write_data_to_text)"
+// for a record that cannot be written); a database file another program
+// holds gives Result::databaseInUse(). A failed or interrupted backup leaves
+// an earlier backup in the folder as it was. Files
 // of other names in the folder are left alone. The screens call it through
 // DataBackUpOnScreen (runBackUp.h).
 Result DataBackUp(const BackupRequest& request);
@@ -95,16 +97,49 @@ QString SelectStatement(const schema::Table& t, int fieldCount, bool currentSetO
 // empty when it can.
 QString FieldProblem(const QString& field);
 
+// The one writer of record lines (backup, month and exchange files): each
+// line in GBK, refused before anything of it is written when a reader could
+// not take it back (a character GBK cannot hold, a field longer than
+// kMaxFieldBytes), the refusal naming the table, the line and the column.
+class RecordLineWriter {
+ public:
+  // fileNoun names the kind of file in a refusal ("备份文件", "导出文件");
+  // linesBefore counts the lines the file holds already.
+  RecordLineWriter(const schema::Table& t, QFile& file, text::GbkEncoder& encoder, QString fileNoun,
+                   qint64 linesBefore = 0);
+  // Writes fields (the table's first fields.size() columns, as text) as the
+  // next line. Empty when written; otherwise why it was not: a refused
+  // field, the message ending "无法写入" + fileNoun + "。", or the failed
+  // write.
+  QString write(const QStringList& fields);
+  // The lines written.
+  qint64 lines() const { return lines_; }
+
+ private:
+  const schema::Table& t_;
+  QFile& file_;
+  text::GbkEncoder& encoder_;
+  QString fileNoun_;
+  qint64 lines_ = 0;
+  QString unmappable_;
+};
+
 // Every row of r as one record line of its first fieldCount fields (of table
-// t) in GBK, streamed to file. Empty when every row was written; otherwise
+// t) in GBK, streamed to file through RecordLineWriter. Empty when every row was written; otherwise
 // why a row could not be: the table, column and value of a character GBK
 // cannot hold, the message ending "无法写入" + fileNoun + "。", or the failed
 // write.
-// written (when given) counts the lines written; rowWritten (when given) is
+// written (when given) counts the lines written, going on from its value
+// (the line numbers of a refusal too); rowWritten (when given) is
 // told of each row once its line is written.
 QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, QFile& file,
                          text::GbkEncoder& encoder, const QString& fileNoun, qint64* written = nullptr,
                          const std::function<void(const db::Reader&)>& rowWritten = {});
+
+// Tests: told after each table's file of a backup or an exchange export is
+// written, before the next table is read. An empty function removes it.
+void SetTableWrittenHook(std::function<void(const QString& textName)> hook);
+void TableWritten(const QString& textName);
 
 // The head of a set record for the current set: kind, set id, setName (the
 // books record's name when empty), the fiscal year of its books record, now.

@@ -152,18 +152,20 @@ QString ExportSelect(const CatalogueRow& row, const schema::Table& t) {
   return sql;
 }
 
+// Every row of the catalogue row's table as one exchange line, through the
+// record-line writer of every record file.
 qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, const CharacterCodec& codec,
-                      QFile& file, text::GbkEncoder& encoder) {
+                        QFile& file, text::GbkEncoder& encoder) {
   const QSet<int> coded = CodedFields(row.seqNo);
   const QSet<int> emptied = EmptiedFields(row.seqNo);
   QVariantList params;
   if (row.seqNo > 1) params << Run().CurrentCID;
   db::Reader r = c.stream(ExportSelect(row, t), params);
+  RecordLineWriter lines(t, file, encoder, QStringLiteral("导出文件"));
   QStringList fields;
   QString missing;
-  int rowNumber = 0;
   while (r.next()) {
-    ++rowNumber;
+    const qint64 rowNumber = lines.lines() + 1;
     fields.clear();
     for (int i = 0; i < row.fieldCount; ++i) {
       const int field = i + 1;
@@ -185,16 +187,10 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
                       kRecordProcedure);
       fields << *code;
     }
-    const QByteArray bytes = encoder.encode(RecordLine(fields), &missing);
-    if (!missing.isEmpty())
-      throw Failure(kOwnError, QStringLiteral("表“%1”第 %2 行含有 GBK 无法表示的字符“%3”，无法导出。")
-                            .arg(t.name)
-                            .arg(rowNumber)
-                            .arg(missing),
-                    kRecordProcedure);
-    if (file.write(bytes) != bytes.size()) throw Failure(kOwnError, WriteProblem(file.fileName(), file));
+    if (const QString refusal = lines.write(fields); !refusal.isEmpty())
+      throw Failure(kOwnError, refusal, kRecordProcedure);
   }
-  return rowNumber;
+  return lines.lines();
 }
 
 }  // namespace
@@ -202,21 +198,28 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
 Result ExportEditionFiles(const QString& folder) {
   try {
     db::Connection& c = db::DbConnection();
-    const CharacterCodec codec(ledger::ReadCharacterTable(c));
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
       throw Failure(kOwnError, QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)));
+    // One state of the books for every file, as the backup reads it.
+    db::ReadSnapshot snapshot(c);
+    const CharacterCodec codec(ledger::ReadCharacterTable(c));
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Exchange));
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
       writer.close(WriteExportTable(c, row, t, codec, file, encoder));
+      TableWritten(row.textName);
     }
+    snapshot.end();
     writer.commit();
     return {};
   } catch (const Failure& e) {
+    // Another program holds the file: nothing was written; the screen asks
+    // to try again.
+    if (e.isBusy()) return Result::databaseInUse();
     return Result::error(e, QStringLiteral("cmdBackUp_Click"));
   }
 }

@@ -77,9 +77,12 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 
 // The export ("中文版数据导出") into folder: every file is written under a
 // temporary name and takes its real name only when all 23 are complete, so
-// a refused or failed export leaves the folder as it was. A record that
-// cannot be written gives the standard error box naming
-// "(write_data_to_text)", any other failure one naming "(cmdBackUp_Click)".
+// a refused or failed export leaves the folder as it was. Every table is
+// read from one state of the books (db::ReadSnapshot). A record that cannot
+// be written (a character outside the table or GBK, a field longer than
+// kMaxFieldBytes) gives the standard error box naming
+// "(write_data_to_text)", a database file another program holds
+// Result::databaseInUse(), any other failure a box naming "(cmdBackUp_Click)".
 // The screen shows "数据导出成功！" after a success
 // (ExportEditionOnScreen, runConverter.h).
 Result ExportEditionFiles(const QString& folder);
@@ -113,7 +116,9 @@ struct ImportOutcome {
 // chart lacks that carries an opening balance, a database error) rolls
 // everything back and gives the standard error box naming "(converter_data)"
 // or "(cmdConverter_Click)" (none after a row writer's or a month mark's own
-// box).
+// box); a database file that cannot be written or a full disk gives one box
+// saying so (db::DatabaseFileProblem), a file another program holds
+// Result::databaseInUse().
 //
 // Before anything changes the folder is checked as one complete set of
 // exchange files (ReadFolderContents; a folder of another kind is refused

@@ -15,6 +15,8 @@
 #include "maintenance/year_vectors.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 
@@ -30,6 +32,18 @@ constexpr int kRateTableSize = 1025;
 // import.
 QString FilePath(const QString& folder, const QString& textName) {
   return FileInFolder(folder, textName + QStringLiteral(".txt"));
+}
+
+// A row writer shows the database's failure as its box. The failures the
+// user can act on (another program holds the file, the file cannot be
+// written, the disk is full) are turned back into the failure they were, so
+// that the import says them as such instead of the chain of boxes.
+void ThrowActionableRefusal(const Result& written) {
+  for (const Report& r : written.reports()) {
+    if (r.number == kOwnError) continue;
+    const db::DbError e(r.number, r.text);
+    if (e.isBusy() || e.isReadOnly() || e.isDiskFull()) throw e;
+  }
 }
 
 struct ImportState {
@@ -158,6 +172,7 @@ class RecordConverter {
     const RowWriter writer = RowWriterFor(row_.seqNo);
     if (!writer) return;
     if (Result r = writer(ledger::RowValues(*f_), t_.name); !r) {
+      ThrowActionableRefusal(r);
       s_.passedOn = r.markPassedOn();
       refuse(QStringLiteral("无法写入表“%1”。").arg(t_.name));
     }
@@ -299,6 +314,7 @@ class RecordConverter {
     }
     const RowWriter writer = RowWriterFor(row_.seqNo);
     if (Result r = writer(ledger::RowValues(*f_), t_.name); !r) {
+      ThrowActionableRefusal(r);
       s_.passedOn = r.markPassedOn();
       refuse(QStringLiteral("科目“%1”的 %2 月日计金额重复。").arg(field(2), field(3)));
     }
@@ -457,12 +473,17 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
 
     // The archive came with the files: the stored vector becomes the one of
     // the year it holds, as after a restore.
-    if (Result stored = StoreArchivedYearVector(); !stored) return stored;
+    if (Result stored = StoreArchivedYearVector(); !stored) {
+      ThrowActionableRefusal(stored);
+      return stored;
+    }
     // Every month of the imported year is recalculated on the next request.
     if (Result marked =
             MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate));
-        !marked)
+        !marked) {
+      ThrowActionableRefusal(marked);
       throw Failure::reported(marked);  // UpdateTukiSimebi's box: rolled back, passed on
+    }
     ledger::RequireSetAmounts(c, s.cid);
     tx.commit();
 
@@ -474,6 +495,12 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     Result failed = s.passedOn;
     return failed.addError(kOwnError, e.message(), procedure);
   } catch (const Failure& e) {
+    // Rolled back. A file another program holds: the screen asks to try
+    // again. A file that cannot be written or a full disk: said in words
+    // the user can act on.
+    if (e.isBusy()) return Result::databaseInUse();
+    if (const std::optional<Failure> problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+      return Result::error(*problem, procedure);
     return Result::error(e, procedure);
   }
 }

@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QTemporaryDir>
+#include <functional>
 
 #include "maintenance/screens/runBackUp.h"
+#include "fixtures/sql_program.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/record_file.h"
+#include "maintenance/screens/runConverter.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/messages.h"
@@ -219,4 +224,126 @@ TEST_F(Backup, ADoubleQuoteIsWrittenAsTheFullWidthQuote) {
   ASSERT_TRUE(BackUp(Exit()));
   EXPECT_EQ(ReadBytes(DataFolder() + QStringLiteral("T_010.txt")),
             QByteArray("\"01\",\"001\",\"") + QByteArray::fromHex("d2fdbac5a3a2c4dac8dda3a2") + "\"\r\n");
+}
+
+namespace {
+
+// Records of a written file whose field (0-based) starts with "M": the
+// markers another program committed.
+int Markers(const QString& path, const char* table, int fields, int field) {
+  int count = 0;
+  maintenance::ReadRecordFile(path, maintenance::FormatOf(schema::Require(QString::fromLatin1(table)), fields),
+                              [&](const QStringList& f, qint64) {
+                                if (f[field].startsWith(u'M')) ++count;
+                                return QString();
+                              });
+  return count;
+}
+
+}  // namespace
+
+TEST_F(Backup, EveryWrittenSetHoldsOneStateOfTheBooks) {
+  // Another program commits one marker into the chart, the journal lines
+  // and the descriptions at a time, after every table a writer has written.
+  quilbo::testing::SqlProgram other(t.databasePath());
+  ASSERT_TRUE(other.isOpen());
+  int marker = 0;
+  auto commitMarker = [&] {
+    ++marker;
+    const QByteArray m = "M" + QByteArray::number(marker);
+    const int begun = other.run("BEGIN IMMEDIATE; INSERT INTO T_KANJO (KOCODE) VALUES ('" + m +
+                                "'); INSERT INTO T_SI_MEISAI (CID, DENCODE, DENMENO) VALUES ('01', '" + m +
+                                "', '1'); INSERT INTO T_TEKIYO VALUES ('01', '" + m + "', 'x');");
+    if (begun != SQLITE_OK || other.run("COMMIT") != SQLITE_OK) other.run("ROLLBACK");
+  };
+  commitMarker();
+
+  struct Case {
+    const char* writer;
+    std::function<bool()> write;
+    QString folder;
+  };
+  QTemporaryDir scratch;
+  const Case cases[] = {
+      {"backup", [&] { return BackUp([&] {
+          BackupRequest r = Exit();
+          r.folder = BackupFolder::Chosen;
+          r.chosenFolder = scratch.filePath("backup") + "/";
+          return r;
+        }()); }, scratch.filePath("backup") + "/"},
+      {"exit backup", [&] { return BackUp(Exit()); }, DataFolder()},
+      {"exchange export", [&] {
+         QDir().mkpath(scratch.filePath("exchange"));
+         return maintenance::ExportEditionOnScreen(scratch.filePath("exchange") + "/");
+       }, scratch.filePath("exchange") + "/"},
+  };
+  for (const Case& c : cases) {
+    ui::MessageRecorder boxes;
+    maintenance::SetTableWrittenHook([&](const QString&) { commitMarker(); });
+    const bool written = c.write();
+    maintenance::SetTableWrittenHook({});
+    ASSERT_TRUE(written) << c.writer << boxes.texts().join("\n").toStdString();
+    // The set holds the markers of one state: as many in each of the three
+    // files, and what a restore loads is what was checked.
+    const int chart = Markers(c.folder + "T_001.txt", "T_KANJO", 24, 0);
+    EXPECT_GE(chart, 1) << c.writer;
+    EXPECT_EQ(Markers(c.folder + "T_004.txt", "T_SI_MEISAI", 31, 0), chart) << c.writer;
+    EXPECT_EQ(Markers(c.folder + "T_010.txt", "T_TEKIYO", 3, 1), chart) << c.writer;
+    // The other program's work goes on once the set is read.
+    const int before = marker;
+    commitMarker();
+    EXPECT_EQ(t.connection().scalar("SELECT COUNT(*) FROM T_TEKIYO WHERE TEKINO = ?", {QStringLiteral("M%1").arg(before + 1)}).toInt(), 1)
+        << c.writer;
+  }
+}
+
+TEST_F(Backup, AFileAnotherProgramHoldsIsAskedAboutAndNothingIsWritten) {
+  // Another program holds the file so that nobody may read it (SQLite's
+  // exclusive lock): the backup and the export ask to try again.
+  QTemporaryDir scratch;
+  const QString exchange = scratch.filePath("exchange") + "/";
+  QDir().mkpath(exchange);
+  struct Case {
+    const char* writer;
+    std::function<bool()> write;
+    QString folder;
+  };
+  const Case cases[] = {
+      {"exit backup", [&] { return BackUp(Exit()); }, DataFolder()},
+      {"exchange export", [&] { return maintenance::ExportEditionOnScreen(exchange); }, exchange},
+  };
+  for (const Case& c : cases) {
+    for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
+      quilbo::testing::SqlProgram other(t.databasePath());
+      ASSERT_EQ(other.run("BEGIN EXCLUSIVE;"), SQLITE_OK);
+      ui::MessageRecorder boxes;
+      ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+        if (r.buttons == ui::Buttons::RetryCancel) {
+          EXPECT_TRUE(r.text.contains(QStringLiteral("正在被其他程序使用"))) << r.text.toStdString();
+          // Nothing is written while the question waits.
+          EXPECT_TRUE(Snapshot(c.folder).isEmpty()) << c.writer;
+          other.run("ROLLBACK");
+          (void)recorder(r);
+          return answer;
+        }
+        return recorder(r);
+      });
+      const bool written = c.write();
+      ui::SetPresenter(recorder);
+      ASSERT_FALSE(boxes.seen().empty()) << c.writer;
+      EXPECT_EQ(boxes.seen()[0].buttons, ui::Buttons::RetryCancel) << c.writer;
+      if (answer == ui::Answer::Cancel) {
+        EXPECT_FALSE(written) << c.writer;
+        EXPECT_EQ(boxes.seen().size(), 1u) << c.writer;
+        EXPECT_TRUE(Snapshot(c.folder).isEmpty()) << c.writer;
+      } else {
+        EXPECT_TRUE(written) << c.writer;
+        EXPECT_EQ(Snapshot(c.folder).size(), 24) << c.writer;
+        QDir(c.folder).removeRecursively();
+        QDir().mkpath(c.folder);
+      }
+      EXPECT_TRUE(label.isHidden());
+      EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+  }
 }

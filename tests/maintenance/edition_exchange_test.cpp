@@ -13,6 +13,7 @@
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runConverter.h"
+#include "fixtures/sql_program.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "ledger/schema.h"
@@ -22,6 +23,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
+#include "platform/db/file_problem.h"
 #include "platform/text/gbk.h"
 #include "platform/ui/messages.h"
 
@@ -654,4 +656,85 @@ TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
     EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("文件“T_010.txt”：文件在检查之后被改动"))) << boxes.texts()[0].toStdString();
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+TEST_F(Exchange, ADescriptionLongerThanItsReaderTakesIsRefusedAndTheLongestGoesBothWays) {
+  // Four digits a character: 16,385 characters are 65,540 bytes, more than
+  // a field of a record file may hold.
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {QString(16385, u'水')});
+  QTemporaryDir dir;
+  WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
+  EXPECT_FALSE(maintenance::ExportEditionOnScreen(dir.path()));
+  EXPECT_EQ(quilbo::testing::Snapshot(dir.path()).keys(), QStringList{"T_010.txt"});
+  EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列的值长 65540 字节")))
+      << boxes.texts().front().toStdString();
+  EXPECT_TRUE(boxes.texts().front().endsWith(QStringLiteral("(write_data_to_text)")));
+
+  // The longest that fits, 65,536 bytes, is exported and read back.
+  const QString longest(16384, u'水');
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {longest});
+  boxes.clear();
+  const QString folder = Export();
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Chinese)) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), longest);
+}
+
+TEST_F(Exchange, AFileThatCannotBeWrittenOrIsHeldIsSaidSoAndTheBooksStay) {
+  const QString folder = Export();
+  const QString path = t.databasePath();
+  struct Case {
+    const char* name;
+    const char* before;  // on the program's own connection
+    const char* after;
+    QString says;        // the one box; empty: the in-use question
+  };
+  const Case cases[] = {
+      {"read-only file", "PRAGMA query_only = 1", "PRAGMA query_only = 0", db::DatabaseReadOnlyMessage(path)},
+      // The disk fills at the first change, or at a row writer's insert.
+      {"full at the chart",
+       "CREATE TEMP TRIGGER full BEFORE UPDATE ON T_KANJO BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+       "DROP TRIGGER full", db::DatabaseDiskFullMessage(path)},
+      {"full at a description",
+       "CREATE TEMP TRIGGER full BEFORE INSERT ON T_TEKIYO BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+       "DROP TRIGGER full", db::DatabaseDiskFullMessage(path)},
+      {"held by another program", nullptr, nullptr, QString()},
+  };
+  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
+  const QStringList before = Snapshot();
+  for (const Case& c : cases) {
+    quilbo::testing::SqlProgram other(path);
+    if (c.before) t.connection().exec(QString::fromLatin1(c.before));
+    else ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE T_COMP_MAIN SET ZIP = ZIP;"), SQLITE_OK);
+    boxes.clear();
+    if (c.says.isEmpty()) boxes.answerNext(ui::Answer::Cancel);
+    EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << c.name;
+    if (c.after) t.connection().exec(QString::fromLatin1(c.after));
+    ASSERT_EQ(boxes.seen().size(), 1u) << c.name << boxes.texts().join('\n').toStdString();
+    const ui::MessageRequest& box = boxes.seen()[0];
+    if (c.says.isEmpty()) {
+      EXPECT_EQ(box.buttons, ui::Buttons::RetryCancel) << c.name;
+      EXPECT_TRUE(box.text.contains(QStringLiteral("正在被其他程序使用"))) << box.text.toStdString();
+    } else {
+      EXPECT_TRUE(box.text.contains(c.says)) << c.name << box.text.toStdString();
+      EXPECT_FALSE(box.text.contains(QStringLiteral("SQLite"))) << box.text.toStdString();
+    }
+    EXPECT_EQ(Snapshot(), before) << c.name;
+  }
+
+  // Tried again once the other program is done, the import goes through.
+  quilbo::testing::SqlProgram other(path);
+  ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE T_COMP_MAIN SET ZIP = ZIP;"), SQLITE_OK);
+  boxes.clear();
+  ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+    if (r.buttons == ui::Buttons::RetryCancel) other.run("ROLLBACK");
+    return recorder(r);
+  });
+  const bool imported = maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese);
+  ui::SetPresenter(recorder);
+  EXPECT_TRUE(imported) << boxes.texts().join('\n').toStdString();
+  EXPECT_EQ(boxes.texts().last(), QStringLiteral("日文版数据导入成功！"));
+  EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), QStringLiteral("水电费　（月）"));
 }

@@ -38,11 +38,19 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
     if (messageLabel) messageLabel->setVisible(true);
     ui::Repaint(caller);
   };
-  const Result written = DataBackUp(request);
-  busy.reset();
-  // The work has ended: its label goes before any box is shown.
-  if (messageLabel) messageLabel->setVisible(false);
-  ui::Repaint(caller);
+  auto finish = [&] {
+    busy.reset();
+    // The work has ended: its label goes before any box is shown.
+    if (messageLabel) messageLabel->setVisible(false);
+    ui::Repaint(caller);
+  };
+  Result written = DataBackUp(request);
+  finish();
+  while (written.isDatabaseInUse() &&
+         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"))) {
+    written = DataBackUp(request);
+    finish();
+  }
   if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
   return ui::ShowResult(written);
 }

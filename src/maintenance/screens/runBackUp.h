@@ -68,8 +68,9 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents);
 // the set list's text; from the moment the files are written the hourglass
 // shows and messageLabel (the caller's lblMessage, its text set by the
 // caller) is visible; "数据备份成功！" when request.showNotice asks for it;
-// then the label hidden, caller repainted, and a failure's box. True when
-// the backup was written.
+// then the label hidden, caller repainted, and a failure's box. A database
+// file another program holds is asked about (重试/取消, "不备份") until the
+// backup is written or the user cancels. True when the backup was written.
 bool DataBackUpOnScreen(BackupRequest request, QWidget* caller = nullptr, QLabel* messageLabel = nullptr);
 
 }  // namespace quilbo::maintenance

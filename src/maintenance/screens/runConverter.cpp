@@ -12,6 +12,7 @@
 #include "maintenance/edition_exchange.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
+#include "platform/db/connection.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
@@ -196,9 +197,17 @@ void runConverter::cmdConverter_Click() {
 bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
   std::optional<ui::BusyCursor> busy;
   busy.emplace();
-  const Result exported = ExportEditionFiles(folder);
+  Result exported = ExportEditionFiles(folder);
   busy.reset();
   if (message) message->setVisible(false);
+  while (exported.isDatabaseInUse() &&
+         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导出数据"))) {
+    if (message) message->setVisible(true);
+    busy.emplace();
+    exported = ExportEditionFiles(folder);
+    busy.reset();
+    if (message) message->setVisible(false);
+  }
   if (exported) ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
   return ui::ShowResult(exported);
 }
@@ -220,8 +229,15 @@ bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutc
     };
   busy.emplace();
   ImportOutcome imported;
-  const Result result = ImportEditionFiles(folder, list, &imported, ask);
+  Result result = ImportEditionFiles(folder, list, &imported, ask);
   finish();
+  while (result.isDatabaseInUse() &&
+         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导入数据"))) {
+    if (message) message->setVisible(true);
+    busy.emplace();
+    result = ImportEditionFiles(folder, list, &imported, ask);
+    finish();
+  }
   if (result) {
     if (outcome) *outcome = imported;
     ui::ShowMessage(ImportNotice(imported), ui::Icon::Information);

@@ -70,7 +70,9 @@ class runConverter : public ui::Screen {
 // The exchange operations as the screen runs them: the hourglass while they
 // work, message (the screen's lblMessage, when given) hidden before the
 // closing box, then "数据导出成功！" / ImportNotice or the failure's box.
-// The import hides both before askUnchecked asks. True on success.
+// The import hides both before askUnchecked asks. A database file another
+// program holds is asked about (重试/取消) until the operation is done or
+// the user cancels. True on success.
 bool ExportEditionOnScreen(const QString& folder, QLabel* message = nullptr);
 bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
                            QLabel* message = nullptr, const UncheckedQuestion& askUnchecked = {});

@@ -226,6 +226,7 @@ void Connection::finishOpen() {
 }
 
 void Connection::close() {
+  snapshot_ = false;
   stepping_.reset();
   // Once closed, the connection leaves QtSql alone: the run-wide connection
   // is destroyed at exit after QtSql's own registry is gone.
@@ -324,13 +325,43 @@ Reader Connection::stream(const QString& sql, const QVariantList& params) {
   if (inTransaction_ || !isOpen() || path_.isEmpty()) return read(sql, params);
   const QString literal = params.isEmpty() ? sql : WithLiterals(sql, params);
   if (literal.isNull()) return read(sql, params);
+  return stepping().read(literal);
+}
+
+Connection& Connection::stepping() {
   if (!stepping_) {
     auto c = std::make_unique<Connection>();
     c->openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;StepAPI=1;").arg(DriverDatabaseValue(path_)));
     c->exec(QStringLiteral("PRAGMA query_only = 1"));
     stepping_ = std::move(c);
   }
-  return stepping_->read(literal);
+  return *stepping_;
+}
+
+void Connection::beginSnapshot() {
+  if (inTransaction_ || snapshot_) return;
+  if (!isOpen() || path_.isEmpty()) throw Failure(-1, QStringLiteral("数据库没有连接。"));
+  Connection& s = stepping();
+  s.exec(QStringLiteral("BEGIN"));
+  snapshot_ = true;
+  try {
+    // A deferred transaction takes its lock at its first read: taken now,
+    // so that the state is the one of this moment.
+    (void)s.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+  } catch (...) {
+    endSnapshot();
+    throw;
+  }
+}
+
+void Connection::endSnapshot() {
+  if (!snapshot_) return;
+  snapshot_ = false;
+  try {
+    if (stepping_) stepping_->exec(QStringLiteral("ROLLBACK"));
+  } catch (const Failure&) {
+    stepping_.reset();
+  }
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {

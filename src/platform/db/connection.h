@@ -122,6 +122,20 @@ class Connection {
   // transaction, reads as read() does. Nothing may be written to the file
   // while the returned reader is alive.
   Reader stream(const QString& sql, const QVariantList& params = {});
+  // One state of the file for a run of reads (a backup, an export): from
+  // beginSnapshot() to endSnapshot() every stream() read and every read of
+  // this connection sees the file as it was at the begin. The stream
+  // connection holds a read transaction meanwhile; with SQLite's rollback
+  // journal that keeps every other program's commit waiting until the end,
+  // so this connection's own reads see the same state. Nothing may be
+  // written meanwhile. Inside a transaction of this connection it does
+  // nothing (the transaction is one state already). Throws Failure (busy
+  // when another program holds the file).
+  void beginSnapshot();
+  // Ends it; never throws (a read transaction that cannot be ended closes
+  // its connection, which lets its lock go).
+  void endSnapshot();
+
   // First column of the first row, or an invalid QVariant when no row.
   QVariant scalar(const QString& sql, const QVariantList& params = {});
 
@@ -140,7 +154,9 @@ class Connection {
   // the connection works again in autocommit.
   static bool endFailedTransaction(QSqlDatabase& db);
 
+  Connection& stepping();
   std::unique_ptr<Connection> stepping_;  // the read-only connection of stream()
+  bool snapshot_ = false;                 // stepping_ holds a snapshot's read transaction
   QString name_;
   QString path_;
   QString lastOpen_;         // the text of the last open
@@ -175,6 +191,19 @@ class Transaction {
  private:
   Connection& c_;
   bool open_ = false;
+};
+
+// Connection::beginSnapshot for a scope: ended by end() or the destructor.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& c = DbConnection()) : c_(c) { c_.beginSnapshot(); }
+  ~ReadSnapshot() { end(); }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+  void end() { c_.endSnapshot(); }
+
+ private:
+  Connection& c_;
 };
 
 // A savepoint inside the caller's transaction (or on its own outside one),
