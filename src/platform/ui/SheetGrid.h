@@ -13,7 +13,8 @@
 //
 // Keys: Tab and Shift+Tab move through the visible, unlocked cells and past
 // the last (first) one fire `advance`; Enter moves on like Tab but stops at
-// the last cell; typing into a cell replaces its text, F2 edits it in place,
+// the last cell; typing into a cell replaces its text (keys never search
+// the rows), a click on the current cell or F2 edits it in place,
 // Esc during an edit restores the cell. A number cell takes a typed text
 // exactly or refuses it whole with a message, keeping its value. Every key
 // press (also during an edit) is first offered to `keyDown`.
@@ -179,6 +180,8 @@ class SheetGrid : public QTableView {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyboardSearch(const QString& search) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool focusNextPrevChild(bool next) override;
 
@@ -202,6 +205,7 @@ class SheetGrid : public QTableView {
   bool redraw_ = true;
   bool moving_ = false;  // the active cell is being put back or moved internally
   int leftCol_ = 1;
+  QPersistentModelIndex clickedCurrent_;  // pressed while it was the current cell
   QMetaObject::Connection focusWatch_;
 };
 
