@@ -462,7 +462,7 @@ void SheetGrid::init(int rows, int cols) {
   setSelectionBehavior(QAbstractItemView::SelectItems);
   // No SelectedClicked: Qt opens that editor only after the double-click
   // interval, and keys typed meanwhile would be lost or land in another row.
-  // A click on the current cell is handled in mouseReleaseEvent instead.
+  // A click on the current cell is handled in mousePressEvent instead.
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setWordWrap(false);
@@ -878,26 +878,17 @@ void SheetGrid::mousePressEvent(QMouseEvent* e) {
   const QModelIndex index = indexAt(e->position().toPoint());
   const bool drop = index.isValid() && dropDownHit(index, e->position().toPoint());
   const bool onCurrent = e->button() == Qt::LeftButton && index.isValid() && index == currentIndex();
-  clickedCurrent_ = QPersistentModelIndex();
   QTableView::mousePressEvent(e);
+  if (currentIndex() != index) return;
+  // A click on the cell that already was the current one edits it at once,
+  // on the press: keys typed right after the click (even before the button
+  // is released) go into that cell.
   if (!drop) {
-    if (onCurrent && currentIndex() == index) clickedCurrent_ = index;
+    if (onCurrent && !isEditing() && hasFocus()) edit(index);
     return;
   }
-  if (currentIndex() != index) return;
   if (!isEditing()) edit(index);
   if (auto* combo = qobject_cast<QComboBox*>(delegate_->current.data())) combo->showPopup();
-}
-
-void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
-  const QPersistentModelIndex clicked = clickedCurrent_;
-  clickedCurrent_ = QPersistentModelIndex();
-  QTableView::mouseReleaseEvent(e);
-  // A click on the cell that already was the current one edits it at once,
-  // so that the keys typed right after it go into that cell.
-  if (clicked.isValid() && clicked == currentIndex() && indexAt(e->position().toPoint()) == clicked &&
-      !isEditing() && hasFocus())
-    edit(clicked);
 }
 
 // Typing never searches the rows for the typed text: a key goes into the

@@ -180,7 +180,6 @@ class SheetGrid : public QTableView {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
   void keyboardSearch(const QString& search) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool focusNextPrevChild(bool next) override;
@@ -205,7 +204,6 @@ class SheetGrid : public QTableView {
   bool redraw_ = true;
   bool moving_ = false;  // the active cell is being put back or moved internally
   int leftCol_ = 1;
-  QPersistentModelIndex clickedCurrent_;  // pressed while it was the current cell
   QMetaObject::Connection focusWatch_;
 };
 
