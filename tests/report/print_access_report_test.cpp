@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
 
 #include "platform/report/print_access_report.h"
 #include "platform/report/report_preview.h"
@@ -72,6 +75,77 @@ TEST(ReportOutput, LongGroupsRunOverPagesWithTheirHeaderAndNumbers) {
       for (const auto& item : page.items) EXPECT_LE(item.rect.bottom(), 297 - 12 + 0.01);
     }
     EXPECT_EQ(printed, k.lines);
+  }
+}
+
+// A group's line never stands alone at the foot of a page: when no row of
+// the group fits below it, the line moves to the next page with the group.
+// The groups' row counts put a group's start on the last line of a page
+// (and one line before or after it), on the first page and further on.
+TEST(ReportOutput, AGroupLineNeverEndsAPage) {
+  ReportDatabase t;
+  auto& c = t.connection();
+  QByteArray flowing = quilbo::testing::kLedgerDefinition;
+  flowing.replace(R"("group": {"column": "KANKOCODE", )", R"("group": {"column": "KANKOCODE", "pageBreak": false, )");
+  ASSERT_TRUE(flowing.contains(R"("pageBreak": false)"));
+  StoreDefinition(c, "R_FLOW", flowing);
+  const QStringList accounts[] = {{"004", "100", "现金"}, {"005", "102", "银行存款"}, {"006", "103", "其他货币资金"}};
+  const auto fill = [&](const std::vector<int>& groups) {
+    db::Transaction tx(c);
+    c.exec("DELETE FROM T_SKANMT_OUT");
+    for (size_t g = 0; g < groups.size(); ++g)
+      for (int i = 1; i <= groups[g]; ++i)
+        quilbo::testing::AddLedgerLine(c, accounts[g][0], accounts[g][1], accounts[g][2], "24.01.05",
+                                       QString::number(i), QStringLiteral("g%1r%2").arg(g).arg(i), "601", "办公费",
+                                       10000, 0, 10000 * i);
+    tx.commit();
+  };
+  static const QRegularExpression rowText("^g(\\d)r\\d+$");
+  // The rows a page holds, from one long group.
+  fill({200});
+  int perPage = 0;
+  for (const PageItem& i : LoadReport(t.databasePath(), "R_FLOW").page(0).items)
+    perPage += rowText.match(i.text).hasMatch();
+  ASSERT_GT(perPage, 10);
+
+  const std::vector<int> cases[] = {
+      {perPage - 2, 3},     {perPage - 1, 3}, {perPage, 3},
+      {2 * perPage - 2, 3}, {2 * perPage - 1, 3},
+      {perPage - 3, 1, 3},  // a group of one row, then a group starting on the last line
+  };
+  for (const std::vector<int>& groups : cases) {
+    std::string what = "rows";
+    for (int n : groups) what += " " + std::to_string(n);
+    SCOPED_TRACE(what);
+    fill(groups);
+    const ReportDocument doc = LoadReport(t.databasePath(), "R_FLOW");
+    int printed = 0;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+      // The group lines and rows of the page, top to bottom.
+      std::vector<PageItem> lines;
+      for (const PageItem& i : doc.page(p).items)
+        if (i.kind == PageItem::Text && (i.role == FontRole::Group || rowText.match(i.text).hasMatch()))
+          lines.push_back(i);
+      std::stable_sort(lines.begin(), lines.end(),
+                       [](const PageItem& a, const PageItem& b) { return a.rect.top() < b.rect.top(); });
+      ASSERT_FALSE(lines.empty()) << "page " << p;
+      EXPECT_NE(lines.back().role, FontRole::Group) << "page " << p << " ends with " << lines.back().text.toStdString();
+      // Each group line stands right above a row of its own group.
+      for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].role != FontRole::Group) {
+          ++printed;
+          continue;
+        }
+        const QString next = k + 1 < lines.size() ? lines[k + 1].text : QString();
+        const auto m = rowText.match(next);
+        EXPECT_TRUE(m.hasMatch()) << "page " << p << ": " << lines[k].text.toStdString() << " before "
+                                  << next.toStdString();
+        if (!m.hasMatch()) continue;
+        const QStringList& a = accounts[m.captured(1).toInt()];
+        EXPECT_EQ(lines[k].text, QStringLiteral("科目：%1 %2").arg(a[1], a[2])) << "page " << p;
+      }
+    }
+    EXPECT_EQ(printed, std::accumulate(groups.begin(), groups.end(), 0));
   }
 }
 

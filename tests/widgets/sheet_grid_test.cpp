@@ -477,6 +477,51 @@ TEST(SheetGridTest, LeavingACellCanBeRefusedAndKeysComeFirstToTheScreen) {
   EXPECT_EQ(swallowed, 3);
 }
 
+// Keys typed right after a click go into the clicked cell however soon
+// they come: a click on the current cell edits it at once, and no key
+// searches the rows for a text starting with it (which moved the cursor).
+TEST(SheetGridTest, KeysTypedRightAfterAClickGoIntoTheClickedCell) {
+  MessageRecorder boxes;
+  GridWindow w(3, 3);
+  SheetGrid& g = *w.grid;
+  MakeCashColumns(g);
+  w.show();
+  const QString texts[3][2] = {{"a1", "555.55"}, {"b2", "1.00"}, {"c3", ""}};
+  struct Case {
+    const char* name;
+    int col;       // of row 1, clicked
+    int fromRow;   // the current row before the click
+    QString typed;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"the current amount cell", 2, 1, "12345.6", "12,345.60"},
+      {"the current text cell", 1, 1, "b9", "b9"},
+      {"another cell", 2, 3, "12345.6", "12,345.60"},
+  };
+  for (const Case& c : cases) {
+    for (int wait : {0, 50, 200, 1000}) {
+      SCOPED_TRACE(std::string(c.name) + ", keys after " + std::to_string(wait) + " ms");
+      for (int r = 1; r <= 3; ++r)
+        for (int col = 1; col <= 2; ++col) g.setText(r, col, texts[r - 1][col - 1]);
+      g.setActiveCell(c.fromRow, c.col);
+      QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(0, c.col - 1)).center());
+      QTest::qWait(wait);
+      Press(Qt::Key_A, Qt::ControlModifier);
+      Type(c.typed);
+      Press(Qt::Key_Tab);
+      for (int r = 1; r <= 3; ++r)
+        for (int col = 1; col <= 2; ++col) {
+          const QString expected = r == 1 && col == c.col ? c.shown : texts[r - 1][col - 1];
+          EXPECT_EQ(g.text(r, col).toStdString(), expected.toStdString()) << "row " << r << ", column " << col;
+        }
+      EXPECT_EQ(g.activeRow(), 1);
+      EXPECT_EQ(g.activeCol(), c.col + 1);
+    }
+  }
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
 TEST(SheetGridTest, ClicksReportCellsAndHeaders) {
   GridWindow w(3, 2);
   SheetGrid& g = *w.grid;

@@ -490,6 +490,8 @@ class Planner {
           pending_ = true;
           if (plan_->def.pageNumbersPerGroup) ++run_;
         }
+        // The group's line never ends a page alone: it goes on only with
+        // the group's first row below it.
         if (pending_ || y_ + 2 * rh > bottom_ + 1e-6)
           openPage();
         else

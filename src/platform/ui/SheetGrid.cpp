@@ -460,8 +460,11 @@ void SheetGrid::init(int rows, int cols) {
   setItemDelegate(delegate_);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // No SelectedClicked: Qt opens that editor only after the double-click
+  // interval, and keys typed meanwhile would be lost or land in another row.
+  // A click on the current cell is handled in mousePressEvent instead.
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
   setWordWrap(false);
   setAttribute(Qt::WA_InputMethodEnabled, true);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -874,11 +877,23 @@ bool SheetGrid::dropDownHit(const QModelIndex& index, const QPoint& pos) const {
 void SheetGrid::mousePressEvent(QMouseEvent* e) {
   const QModelIndex index = indexAt(e->position().toPoint());
   const bool drop = index.isValid() && dropDownHit(index, e->position().toPoint());
+  const bool onCurrent = e->button() == Qt::LeftButton && index.isValid() && index == currentIndex();
   QTableView::mousePressEvent(e);
-  if (!drop || currentIndex() != index) return;
+  if (currentIndex() != index) return;
+  // A click on the cell that already was the current one edits it at once,
+  // on the press: keys typed right after the click (even before the button
+  // is released) go into that cell.
+  if (!drop) {
+    if (onCurrent && !isEditing() && hasFocus()) edit(index);
+    return;
+  }
   if (!isEditing()) edit(index);
   if (auto* combo = qobject_cast<QComboBox*>(delegate_->current.data())) combo->showPopup();
 }
+
+// Typing never searches the rows for the typed text: a key goes into the
+// current cell or nowhere, and never moves the cursor to another row.
+void SheetGrid::keyboardSearch(const QString&) {}
 
 void SheetGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   if (!moving_ && previous.isValid() && current.isValid() && previous != current) {

@@ -13,7 +13,8 @@
 //
 // Keys: Tab and Shift+Tab move through the visible, unlocked cells and past
 // the last (first) one fire `advance`; Enter moves on like Tab but stops at
-// the last cell; typing into a cell replaces its text, F2 edits it in place,
+// the last cell; typing into a cell replaces its text (keys never search
+// the rows), a click on the current cell or F2 edits it in place,
 // Esc during an edit restores the cell. A number cell takes a typed text
 // exactly or refuses it whole with a message, keeping its value. Every key
 // press (also during an edit) is first offered to `keyDown`.
@@ -179,6 +180,7 @@ class SheetGrid : public QTableView {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void keyboardSearch(const QString& search) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool focusNextPrevChild(bool next) override;
 
