@@ -8,8 +8,9 @@ bash scripts/setup.sh
 bash scripts/print-queue.sh
 export QT_QPA_PLATFORM=offscreen
 # The money, day-save, balance and totals tests once more in a build under
-# UndefinedBehaviorSanitizer (only their programs are built there): a
-# signed overflow in the arithmetic they drive fails them.
+# UndefinedBehaviorSanitizer: a signed overflow in the arithmetic they drive
+# fails them. Their programs are logic test programs, so only the logic
+# libraries and these programs are compiled there, no screen.
 cmake -S . -B build-ubsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILBO_SANITIZE=undefined \
   -DQUILBO_WERROR="$QUILBO_WERROR" >/dev/null
 cmake --build build-ubsan -j"$(nproc)" --target platform_tests ledger_tests entry_tests
