@@ -272,7 +272,6 @@ void MainMenu::cmbRuzuziData_Click() {
     try {
       const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
       if (copy.found && copy.kisyu.trimmed() == kPlaceholderStart) {
-        run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
         OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
       }
@@ -297,7 +296,6 @@ void MainMenu::cmdSokkoInp_Click() {
     RequireScreenLinked(screens::InpSokkoSiwake);
     // A failed read of the voucher range shows its own box.
     if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
-    Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
   } catch (const Failure& e) {
     ui::ShowFailure(e, QStringLiteral("cmdSokkoInp_Click"));
@@ -327,7 +325,6 @@ void MainMenu::cmdSyokiSet_Click() { ui::Screen::open<SyokiSetMenu>(this); }
 void MainMenu::cmdNewKaisyaJoho_Click() {
   // The books record screen in new mode; it shows the main window again.
   RequireScreenLinked(screens::InpKaisyaJoho);
-  Run().CallerForm = QStringLiteral("MainMenu");
   OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::New);
 }
 
