@@ -22,7 +22,7 @@ QString Cid() { return Run().CurrentCID; }
 // built from it only after this check.
 int DayOfMonth(const QString& day) {
   const int d = day.right(2).toInt();
-  if (day.size() != 10 || d < 1 || d > 31) throw Failure(-1, QStringLiteral("日期不正确：") + day);
+  if (day.size() != 10 || d < 1 || d > 31) throw Failure(kOwnError, QStringLiteral("日期不正确：") + day);
   return d;
 }
 
@@ -113,7 +113,7 @@ QString SubAccountKey(db::Connection& c, const QString& cell, const QString& koc
   db::Reader r = c.read(
       QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
       {Cid(), kocode, hocode});
-  if (!r.next()) throw Failure(-1, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
+  if (!r.next()) throw Failure(kOwnError, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
   return r.text(0).trimmed();
 }
 
@@ -483,7 +483,7 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
       if (!a.subListRead) {
         if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
           subLists = r;
-          throw Failure(-1, QStringLiteral("辅助科目读取失败。"));
+          throw Failure(kOwnError, QStringLiteral("辅助科目读取失败。"));
         }
         a.subListRead = true;
       }
@@ -560,7 +560,7 @@ SaveResult SaveDay(const DaySave& in) {
     // The opening balance as it stands now, not as it was when the day was shown.
     const VoucherLookup current = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
     if (current.found < 1 || current.voucher.denday != day)
-      throw Failure(-1, QStringLiteral("这个凭证不存在。"));
+      throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
     if (!result.failure.add(ReadAccountInfo(accounts))) return result;
     QList<Money> receipts, payments;

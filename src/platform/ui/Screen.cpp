@@ -146,7 +146,7 @@ void Screen::runLoad() {
     ShowFailure(e, QStringLiteral("Form_Load"));
     loaded_ = false;
   } catch (const std::exception& e) {
-    ShowStandardError(-1, QString::fromLocal8Bit(e.what()), QStringLiteral("Form_Load"));
+    ShowStandardError(kOwnError, QString::fromLocal8Bit(e.what()), QStringLiteral("Form_Load"));
     loaded_ = false;
   }
   centre();

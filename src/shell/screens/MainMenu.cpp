@@ -284,7 +284,7 @@ void MainMenu::cmbRuzuziData_Click() {
 
 bool MainMenu::periodIsSet(const QString& secondLine) {
   const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-  if (!copy.found) throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
+  if (!copy.found) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
   if (copy.kisyu != kPlaceholderStart) return true;
   ui::ShowMessage(kPeriodNotSet + QStringLiteral("\r\n") + secondLine);
   return false;
@@ -542,7 +542,7 @@ void MainMenu::unloadScreen() {
         lblMessage->setVisible(true);
         ui::Repaint(this);
         const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-        if (!copy.found) throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
+        if (!copy.found) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
         const QString kisyu = copy.kisyu;
         const QString kimatu = copy.kimatu;
         options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
