@@ -41,8 +41,8 @@ bool& EndingFlag() {
 }
 
 // A control that takes typed text. Letters typed there are text, not button
-// keys: on the original platform such fields ran under the input method,
-// which kept letters from reaching the screen's key handling.
+// keys: typing a description or a pinyin syllable into a field must never
+// print, preview or close the screen by the way.
 bool IsTextEntry(const QWidget* w) {
   for (; w; w = w->parentWidget()) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
