@@ -141,7 +141,6 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   bench::OpenFreshDatabase(dir);
   Run().CurrentCID = kSet;
-  Run().CallerForm = QStringLiteral("prtSoukanjoMotocho");
 
   const int rounds = bench::Rounds();
   std::printf("%8s %8s %10s %12s %12s %12s %12s %8s %8s %8s\n", "lines", "raw ms", "read ms", "current ms",

@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   bench::OpenFreshDatabase(dir);
   Run().CurrentCID = kSet;
-  Run().CallerForm = QStringLiteral("prtTaisyakuTaisyo");
 
   const int rounds = 9;
   bool met = true;

@@ -24,7 +24,7 @@ QString Cid() { return Run().CurrentCID; }
 // built from it only after this check.
 int DayOfMonth(const QString& day) {
   const int d = day.right(2).toInt();
-  if (day.size() != 10 || d < 1 || d > 31) throw Failure(-1, QStringLiteral("日期不正确：") + day);
+  if (day.size() != 10 || d < 1 || d > 31) throw Failure(kOwnError, QStringLiteral("日期不正确：") + day);
   return d;
 }
 
@@ -127,7 +127,7 @@ QString SubAccountKey(db::Connection& c, const QString& cell, const QString& koc
   db::Reader r = c.read(
       QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
       {Cid(), kocode, hocode});
-  if (!r.next()) throw Failure(-1, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
+  if (!r.next()) throw Failure(kOwnError, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
   return r.text(0).trimmed();
 }
 
@@ -445,105 +445,140 @@ Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows
   });
 }
 
+namespace {
+// One saved transfer line of the shown day, its texts trimmed.
+struct SavedTransfer {
+  QString kr, krHo, ks, ksHo, tekiyo, ptcode;
+  Money amount;
+};
+
+// The day's transfer lines (SISYU "1"), in voucher and line order.
+QList<SavedTransfer> ReadSavedTransfers(db::Connection& c, const DayVoucher& shown) {
+  QList<SavedTransfer> saved;
+  db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KRHOKOCODE, KSKOCODE, KSHOKOCODE, KRKIN, TEKIYO, ptcode "
+                                       "FROM T_SI_MEISAI WHERE CID = ? AND DATEYM = ? AND SIDAY = ? AND SISYU = '1' "
+                                       "ORDER BY DENCODE, DENMENO"),
+                        {Cid(), shown.denday.left(7), shown.denday});
+  while (r.next())
+    saved << SavedTransfer{r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3).trimmed(),
+                           r.text(5).trimmed(), r.text(6).trimmed(), r.money(4)};
+  return saved;
+}
+
+// The chart rows of the transfer lines' accounts, each read once, and what
+// the grid shows of them.
+class TransferAccounts {
+ public:
+  // A sub-account list that cannot be read leaves its box in subListFailure.
+  TransferAccounts(db::Connection& c, const SheetLists& lists, Result& subListFailure)
+      : c_(c), lists_(lists), subListFailure_(subListFailure) {}
+
+  // The account's KMCODE, empty when it left the chart.
+  QString kmcode(const QString& kocode) { return account(kocode).kmcode; }
+
+  // "KMCODE KANNAME" as the account list has it; the code with "没有科目"
+  // for an account gone from the chart or the list; empty for no account.
+  QString text(const QString& kocode) {
+    if (kocode.isEmpty()) return {};
+    const QString km = kmcode(kocode);
+    if (km.isEmpty()) return MissingAccountText(kocode);
+    const qsizetype i = lists_.accountCodes.indexOf(km);
+    if (i < 0) return MissingAccountText(km);
+    return lists_.accountCodes[i] + QLatin1Char(' ') + lists_.accountNames[i];
+  }
+
+  // The sub-account list of an account that keeps sub-accounts, else empty.
+  QString subList(const QString& kocode) {
+    Account& a = account(kocode);
+    if (!a.keeps) return {};
+    if (!a.subListRead) {
+      if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
+        subListFailure_ = r;
+        throw Failure(kOwnError, QStringLiteral("辅助科目读取失败。"));
+      }
+      a.subListRead = true;
+    }
+    return a.subList;
+  }
+
+ private:
+  struct Account {
+    QString kmcode;
+    bool keeps = false;
+    QString subList;
+    bool subListRead = false;
+  };
+
+  Account& account(const QString& kocode) {
+    auto it = accounts_.find(kocode);
+    if (it != accounts_.end()) return *it;
+    Account a;
+    db::Reader r = c_.read(QStringLiteral("SELECT KMCODE, HOJOSET, HOSETNO FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+    if (r.next()) {
+      a.kmcode = r.text(0).trimmed();
+      a.keeps = r.text(1).trimmed() == u"Y" && r.text(2).trimmed() == u"N";
+    }
+    return *accounts_.insert(kocode, a);
+  }
+
+  db::Connection& c_;
+  const SheetLists& lists_;
+  Result& subListFailure_;
+  QHash<QString, Account> accounts_;
+};
+
+// The pattern whose two codes give the line's stored ptcode; where two
+// patterns run together alike, the one naming the line's accounts. Null
+// for a line without a ptcode or whose pattern is gone.
+const JournalPattern* PatternOfLine(const SavedTransfer& l, const SheetLists& lists, TransferAccounts& accounts) {
+  if (l.ptcode.isEmpty()) return nullptr;
+  const JournalPattern* chosen = nullptr;
+  for (const JournalPattern& p : lists.patternRows) {
+    if (p.ptcode() != l.ptcode) continue;
+    if (!chosen) chosen = &p;
+    if (p.krcode == accounts.kmcode(l.kr) && p.kscode == accounts.kmcode(l.ks)) return &p;
+  }
+  return chosen;
+}
+
+// One saved line as the transfer grid's row shows it.
+LoadedTransfer TransferOfLine(db::Connection& c, const SavedTransfer& l, const SheetLists& lists,
+                              TransferAccounts& accounts) {
+  LoadedTransfer t;
+  TransferRow& row = t.row;
+  if (const JournalPattern* pattern = PatternOfLine(l, lists, accounts)) {
+    row.pattern = pattern->item();
+    row.patternKr = pattern->krcode;
+    row.patternKs = pattern->kscode;
+  }
+  row.debit = accounts.text(l.kr);
+  row.credit = accounts.text(l.ks);
+  if (!l.krHo.isEmpty()) {
+    t.debitSubListed = true;
+    t.debitSubList = accounts.subList(l.kr);
+    row.debitSub = SubAccountText(c, l.kr, l.krHo, row.keptKrHo);
+  }
+  if (!l.ksHo.isEmpty()) {
+    t.creditSubListed = true;
+    t.creditSubList = accounts.subList(l.ks);
+    row.creditSub = SubAccountText(c, l.ks, l.ksHo, row.keptKsHo);
+  }
+  row.amount = l.amount;
+  row.tekiyo = l.tekiyo;
+  row.krkocode = l.kr;
+  row.kskocode = l.ks;
+  return t;
+}
+}  // namespace
+
 Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines) {
   // A sub-account list that cannot be read gives its own box first.
   Result subLists;
   Result read = RunStep(QStringLiteral("set_start_spread"), [&] {
     db::Connection& c = db::DbConnection();
-    struct Raw {
-      QString kr, krHo, ks, ksHo, tekiyo, ptcode;
-      Money amount;
-    };
-    QList<Raw> raw;
-    {
-      db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KRHOKOCODE, KSKOCODE, KSHOKOCODE, KRKIN, TEKIYO, ptcode "
-                                           "FROM T_SI_MEISAI WHERE CID = ? AND DATEYM = ? AND SIDAY = ? AND SISYU = '1' "
-                                           "ORDER BY DENCODE, DENMENO"),
-                            {Cid(), shown.denday.left(7), shown.denday});
-      while (r.next())
-        raw << Raw{r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3).trimmed(),
-                   r.text(5).trimmed(), r.text(6).trimmed(), r.money(4)};
-    }
-    // Each account's chart row, read once.
-    struct Account {
-      QString kmcode;
-      bool keeps = false;
-      QString subList;
-      bool subListRead = false;
-    };
-    QHash<QString, Account> accounts;
-    auto account = [&](const QString& kocode) -> Account& {
-      auto it = accounts.find(kocode);
-      if (it != accounts.end()) return *it;
-      Account a;
-      db::Reader r = c.read(QStringLiteral("SELECT KMCODE, HOJOSET, HOSETNO FROM T_KANJO WHERE KOCODE = ?"), {kocode});
-      if (r.next()) {
-        a.kmcode = r.text(0).trimmed();
-        a.keeps = r.text(1).trimmed() == u"Y" && r.text(2).trimmed() == u"N";
-      }
-      return *accounts.insert(kocode, a);
-    };
-    auto accountText = [&](const QString& kocode) -> QString {
-      if (kocode.isEmpty()) return {};
-      const QString km = account(kocode).kmcode;
-      if (km.isEmpty()) return MissingAccountText(kocode);
-      const qsizetype i = lists.accountCodes.indexOf(km);
-      if (i < 0) return MissingAccountText(km);
-      return lists.accountCodes[i] + QLatin1Char(' ') + lists.accountNames[i];
-    };
-    auto subList = [&](const QString& kocode) -> QString {
-      Account& a = account(kocode);
-      if (!a.keeps) return {};
-      if (!a.subListRead) {
-        if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
-          subLists = r;
-          throw Failure(-1, QStringLiteral("辅助科目读取失败。"));
-        }
-        a.subListRead = true;
-      }
-      return a.subList;
-    };
-
+    TransferAccounts accounts(c, lists, subLists);
     QList<LoadedTransfer> out;
-    for (const Raw& l : raw) {
-      LoadedTransfer t;
-      TransferRow& row = t.row;
-      if (!l.ptcode.isEmpty()) {
-        // The pattern whose two codes give the stored ptcode; where two
-        // patterns run together alike, the one naming the line's accounts.
-        const JournalPattern* chosen = nullptr;
-        for (const JournalPattern& p : lists.patternRows) {
-          if (p.ptcode() != l.ptcode) continue;
-          if (!chosen) chosen = &p;
-          if (p.krcode == account(l.kr).kmcode && p.kscode == account(l.ks).kmcode) {
-            chosen = &p;
-            break;
-          }
-        }
-        if (chosen) {
-          row.pattern = chosen->item();
-          row.patternKr = chosen->krcode;
-          row.patternKs = chosen->kscode;
-        }
-      }
-      row.debit = accountText(l.kr);
-      row.credit = accountText(l.ks);
-      if (!l.krHo.isEmpty()) {
-        t.debitSubListed = true;
-        t.debitSubList = subList(l.kr);
-        row.debitSub = SubAccountText(c, l.kr, l.krHo, row.keptKrHo);
-      }
-      if (!l.ksHo.isEmpty()) {
-        t.creditSubListed = true;
-        t.creditSubList = subList(l.ks);
-        row.creditSub = SubAccountText(c, l.ks, l.ksHo, row.keptKsHo);
-      }
-      row.amount = l.amount;
-      row.tekiyo = l.tekiyo;
-      row.krkocode = l.kr;
-      row.kskocode = l.ks;
-      out << t;
-    }
+    for (const SavedTransfer& l : ReadSavedTransfers(c, shown)) out << TransferOfLine(c, l, lists, accounts);
     lines = out;
     return Result();
   });
@@ -576,7 +611,7 @@ SaveResult SaveDayInOneTransaction(const DaySave& in) {
     // The opening balance as it stands now, not as it was when the day was shown.
     const VoucherLookup current = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
     if (current.found < 1 || current.voucher.denday != day)
-      throw Failure(-1, QStringLiteral("这个凭证不存在。"));
+      throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
     if (!result.failure.add(ReadAccountInfo(accounts))) return result;
     QList<Money> receipts, payments;

@@ -221,7 +221,7 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
 
     // The newest voucher is the one with the highest code.
     const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, newestCode);
-    if (newest.found < 1) throw Failure(-1, QStringLiteral("没有最新的凭证：") + newestCode);
+    if (newest.found < 1) throw Failure(kOwnError, QStringLiteral("没有最新的凭证：") + newestCode);
 
     const QString endDay = today < entryLimit ? today : entryLimit;
     const std::optional<QDate> from = dates::FromText(newest.voucher.denday);

@@ -167,7 +167,7 @@ std::optional<QString> CheckSetAmounts(db::Connection& c, const QString& cid) {
 }
 
 void RequireSetAmounts(db::Connection& c, const QString& cid) {
-  if (auto outside = CheckSetAmounts(c, cid)) throw Failure(-1, *outside);
+  if (auto outside = CheckSetAmounts(c, cid)) throw Failure(kOwnError, *outside);
 }
 
 }  // namespace quilbo::ledger

@@ -21,7 +21,8 @@ void CreateSchema(db::Connection& c) {
 int LoadContentFile(db::Connection& c, const QString& tableName, const QString& tsvPath) {
   const schema::Table& t = schema::Require(tableName);
   QFile f(tsvPath);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) throw Failure(-1, QStringLiteral("cannot read ") + tsvPath);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    throw Failure(kOwnError, QStringLiteral("cannot read ") + tsvPath);
   QTextStream in(&f);
   in.setEncoding(QStringConverter::Utf8);
   QStringList header = in.readLine().split(QLatin1Char('\t'));
@@ -29,7 +30,7 @@ int LoadContentFile(db::Connection& c, const QString& tableName, const QString& 
   QStringList quoted;
   for (const QString& h : header) {
     int i = t.indexOf(h.trimmed());
-    if (i < 0) throw Failure(-1, QStringLiteral("%1: no column %2 in %3").arg(tsvPath, h, t.name));
+    if (i < 0) throw Failure(kOwnError, QStringLiteral("%1: no column %2 in %3").arg(tsvPath, h, t.name));
     index.push_back(i);
     quoted << QStringLiteral("\"%1\"").arg(t.columns[i].name);
   }
@@ -44,7 +45,11 @@ int LoadContentFile(db::Connection& c, const QString& tableName, const QString& 
     if (text.isEmpty() || text.startsWith(QLatin1Char('#'))) continue;
     QStringList fields = text.split(QLatin1Char('\t'));
     if (fields.size() != header.size())
-      throw Failure(-1, QStringLiteral("%1:%2: %3 fields, expected %4").arg(tsvPath).arg(line).arg(fields.size()).arg(header.size()));
+      throw Failure(kOwnError, QStringLiteral("%1:%2: %3 fields, expected %4")
+                                   .arg(tsvPath)
+                                   .arg(line)
+                                   .arg(fields.size())
+                                   .arg(header.size()));
     QVariantList params;
     for (int k = 0; k < fields.size(); ++k) {
       const schema::Column& col = t.columns[index[k]];
@@ -53,14 +58,14 @@ int LoadContentFile(db::Connection& c, const QString& tableName, const QString& 
         case schema::Kind::Amount:
         case schema::Kind::Rate: {
           auto m = v.isEmpty() ? Money() : Money::parse(v);
-          if (!m) throw Failure(-1, QStringLiteral("%1:%2: bad amount %3").arg(tsvPath).arg(line).arg(v));
+          if (!m) throw Failure(kOwnError, QStringLiteral("%1:%2: bad amount %3").arg(tsvPath).arg(line).arg(v));
           params << QVariant::fromValue<qlonglong>(m->raw());
           break;
         }
         case schema::Kind::Integer: {
           bool ok = true;
           qlonglong n = v.isEmpty() ? 0 : v.toLongLong(&ok);
-          if (!ok) throw Failure(-1, QStringLiteral("%1:%2: bad integer %3").arg(tsvPath).arg(line).arg(v));
+          if (!ok) throw Failure(kOwnError, QStringLiteral("%1:%2: bad integer %3").arg(tsvPath).arg(line).arg(v));
           params << QVariant::fromValue<qlonglong>(n);
           break;
         }
@@ -83,11 +88,11 @@ void LoadReportDefinitions(db::Connection& c, const QString& folder) {
   const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
   for (const QString& file : files) {
     QFile f(dir.filePath(file));
-    if (!f.open(QIODevice::ReadOnly)) throw Failure(-1, QStringLiteral("cannot read ") + f.fileName());
+    if (!f.open(QIODevice::ReadOnly)) throw Failure(kOwnError, QStringLiteral("cannot read ") + f.fileName());
     const QByteArray bytes = f.readAll();
     QJsonParseError error;
     if (!QJsonDocument::fromJson(bytes, &error).isObject())
-      throw Failure(-1, QStringLiteral("%1: not a JSON object (%2)").arg(f.fileName(), error.errorString()));
+      throw Failure(kOwnError, QStringLiteral("%1: not a JSON object (%2)").arg(f.fileName(), error.errorString()));
     c.exec(QStringLiteral("INSERT INTO \"R_REPORTDEF\" (\"RNAME\", \"RDEF\") VALUES (?, ?)"),
            {QFileInfo(file).completeBaseName(), QString::fromUtf8(bytes)});
   }
@@ -96,7 +101,7 @@ void LoadReportDefinitions(db::Connection& c, const QString& folder) {
 
 void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
   // Without its data folder the file would ship without a chart of accounts.
-  if (!QFileInfo(dataFolder).isDir()) throw Failure(-1, QStringLiteral("no data folder ") + dataFolder);
+  if (!QFileInfo(dataFolder).isDir()) throw Failure(kOwnError, QStringLiteral("no data folder ") + dataFolder);
   QFileInfo out(outputPath);
   QDir().mkpath(out.absolutePath());
   const QString temp = out.absoluteFilePath() + QStringLiteral(".building");
@@ -122,7 +127,7 @@ void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
   }
   QFile::remove(out.absoluteFilePath());
   if (!QFile::rename(temp, out.absoluteFilePath()))
-    throw Failure(-1, QStringLiteral("cannot write ") + out.absoluteFilePath());
+    throw Failure(kOwnError, QStringLiteral("cannot write ") + out.absoluteFilePath());
 }
 
 }  // namespace quilbo::dbfile

@@ -404,6 +404,92 @@ Result msum_misyobunrieki(const QString& openYM, const QString& toYM) {
   });
 }
 
+namespace {
+
+// The sub-account cumulative totals at toYM that the sub-ledger reads, and
+// the flags that say they are there.
+Result CompleteSubAccountTotals(const QString& openYM, const QString& toYM) {
+  if (Result r = msum_update_tukihojo(toYM); !r) return r;
+  return UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM);
+}
+
+// Builds month m again from the journal lines (the opening month from the
+// opening balances); a month before toYM gets its cumulative totals too.
+Result RebuildMonth(const QString& openYM, const QString& m, const QString& toYM) {
+  Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
+  Db().exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
+  if (IsOpeningMonth(m)) return msum_new_tukidata(m);
+  // Each side's lines are read once and feed both tables.
+  std::vector<LineGroup> debit, credit;
+  Result collected = Step("msum_to_tukikanjo", [&] {
+    debit = CollectSide(m, Side::Debit);
+    WriteAccountMonth(openYM, m, Side::Debit, debit);
+    credit = CollectSide(m, Side::Credit);
+    WriteAccountMonth(openYM, m, Side::Credit, credit);
+  });
+  if (!collected) return collected;
+  Result paired = Step("msum_to_tukihojo", [&] {
+    WritePairMonth(openYM, m, Side::Debit, debit);
+    WritePairMonth(openYM, m, Side::Credit, credit);
+  });
+  if (!paired) return paired;
+  if (m == toYM) return Result();
+  if (Result r = msum_update_tukikanjo0(m); !r) return r;
+  return msum_update_tukihojo0(m);
+}
+
+// Every month after the first rebuilt month keeps month totals that are
+// still right (it is either rebuilt or was current), but its cumulative
+// totals include the rebuilt months: bring them up to date, the months
+// after toYM included. A month marked current by an earlier run for a
+// later month would otherwise keep a wrong balance, and a ledger that
+// starts there (or at a later month without rows of its own) would
+// carry it forward. toYM itself is done by the cumulative step at toYM.
+Result RefreshLaterCumulatives(const QStringList& rebuilt, const QString& toYM) {
+  if (rebuilt.isEmpty()) return Result();
+  QStringList later;
+  {
+    db::Reader rows =
+        Db().read(QStringLiteral("SELECT DATEYM FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? "
+                                 "UNION SELECT DATEYM FROM T_TUKIHOJO WHERE CID = ? AND DATEYM > ? ORDER BY 1"),
+                  {Cid(), rebuilt.front(), Cid(), rebuilt.front()});
+    while (rows.next()) later << rows.text(0);
+  }
+  for (const QString& m : later) {
+    if (m == toYM || rebuilt.contains(m) || IsOpeningMonth(m)) continue;
+    if (Result r = msum_update_tukikanjo0(m); !r) return r;
+    if (Result r = msum_update_tukihojo0(m); !r) return r;
+  }
+  return Result();
+}
+
+// The summary accounts, valid at toYM only: their rows after the opening
+// month go, then fromYM through the month before toYM is rolled up into
+// one row there and toYM into its own; the undistributed profit follows
+// and every account gets its cumulative totals at toYM.
+Result RollUpAt(const QString& fromYM, const QString& toYM, const QString& openYM) {
+  Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND KANKOCODE IN "
+                           "(SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '1' AND SIYOU = 'Y')"),
+            {Cid(), openYM});
+  if (fromYM != toYM) {
+    if (Result r = msum_syukei(fromYM, dates::AddMonthsToMonth(toYM, -1)); !r) return r;
+  }
+  if (Result r = msum_syukei(toYM, toYM); !r) return r;
+  if (Result r = msum_misyobunrieki(openYM, toYM); !r) return r;
+  return msum_update_tukikanjo(toYM);
+}
+
+// Rows without any amount after the opening month are dropped; a row
+// whose amounts merely add up to 0 (a negative opening balance against
+// its movements) carries a balance and stays.
+void DropEmptyAccountRows(const QString& openYM) {
+  Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND KRTOTAL = 0 AND "
+                           "KSTOTAL = 0 AND KRRUI = 0 AND KSRUI = 0 AND KANKOCODE NOT IN ('152', '348', '353')"),
+            {Cid(), openYM});
+}
+
+}  // namespace
+
 Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts) {
   const QString openYM = fromYM.left(4) + QStringLiteral("/00");
   const bool subLedger = subAccounts == SubAccountTotals::Complete;
@@ -418,8 +504,7 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
     if (Result r = msum_check_tukisime(fromYM, toYM, months, due, subAccounts); !r) return r;
     if (due == 0) {
       if (months.value(1) == kNothingToDo && subLedger) {
-        if (Result r = msum_update_tukihojo(toYM); !r) return r;
-        if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM); !r) return r;
+        if (Result r = CompleteSubAccountTotals(openYM, toYM); !r) return r;
       }
       run.release();
       return Result();
@@ -427,78 +512,17 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
 
     QStringList rebuilt;
     for (int i = 1; i < months.size() && !months[i].trimmed().isEmpty(); ++i) {
-      const QString m = months[i];
-      Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
-      Db().exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
-      if (IsOpeningMonth(m)) {
-        if (Result r = msum_new_tukidata(m); !r) return r;
-      } else {
-        // Each side's lines are read once and feed both tables.
-        std::vector<LineGroup> debit, credit;
-        Result collected = Step("msum_to_tukikanjo", [&] {
-          debit = CollectSide(m, Side::Debit);
-          WriteAccountMonth(openYM, m, Side::Debit, debit);
-          credit = CollectSide(m, Side::Credit);
-          WriteAccountMonth(openYM, m, Side::Credit, credit);
-        });
-        if (!collected) return collected;
-        Result paired = Step("msum_to_tukihojo", [&] {
-          WritePairMonth(openYM, m, Side::Debit, debit);
-          WritePairMonth(openYM, m, Side::Credit, credit);
-        });
-        if (!paired) return paired;
-        if (m != toYM) {
-          if (Result r = msum_update_tukikanjo0(m); !r) return r;
-          if (Result r = msum_update_tukihojo0(m); !r) return r;
-        }
-      }
-      rebuilt << m;
+      if (Result r = RebuildMonth(openYM, months[i], toYM); !r) return r;
+      rebuilt << months[i];
     }
-
-    // Every month after the first rebuilt month keeps month totals that are
-    // still right (it is either rebuilt or was current), but its cumulative
-    // totals include the rebuilt months: bring them up to date, the months
-    // after toYM included. A month marked current by an earlier run for a
-    // later month would otherwise keep a wrong balance, and a ledger that
-    // starts there (or at a later month without rows of its own) would
-    // carry it forward. toYM itself is done by the cumulative step below.
-    if (!rebuilt.isEmpty()) {
-      QStringList later;
-      {
-        db::Reader rows = Db().read(
-            QStringLiteral("SELECT DATEYM FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? "
-                           "UNION SELECT DATEYM FROM T_TUKIHOJO WHERE CID = ? AND DATEYM > ? ORDER BY 1"),
-            {Cid(), rebuilt.front(), Cid(), rebuilt.front()});
-        while (rows.next()) later << rows.text(0);
-      }
-      for (const QString& m : later) {
-        if (m == toYM || rebuilt.contains(m) || IsOpeningMonth(m)) continue;
-        if (Result r = msum_update_tukikanjo0(m); !r) return r;
-        if (Result r = msum_update_tukihojo0(m); !r) return r;
-      }
-    }
-
-    Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND KANKOCODE IN "
-                             "(SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '1' AND SIYOU = 'Y')"),
-              {Cid(), openYM});
-    if (fromYM != toYM) {
-      if (Result r = msum_syukei(fromYM, dates::AddMonthsToMonth(toYM, -1)); !r) return r;
-    }
-    if (Result r = msum_syukei(toYM, toYM); !r) return r;
-    if (Result r = msum_misyobunrieki(openYM, toYM); !r) return r;
-    if (Result r = msum_update_tukikanjo(toYM); !r) return r;
+    if (Result r = RefreshLaterCumulatives(rebuilt, toYM); !r) return r;
+    if (Result r = RollUpAt(fromYM, toYM, openYM); !r) return r;
     if (subLedger) {
-      if (Result r = msum_update_tukihojo(toYM); !r) return r;
-      if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM); !r) return r;
+      if (Result r = CompleteSubAccountTotals(openYM, toYM); !r) return r;
     } else {
       if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
     }
-    // Rows without any amount after the opening month are dropped; a row
-    // whose amounts merely add up to 0 (a negative opening balance against
-    // its movements) carries a balance and stays.
-    Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND KRTOTAL = 0 AND "
-                             "KSTOTAL = 0 AND KRRUI = 0 AND KSRUI = 0 AND KANKOCODE NOT IN ('152', '348', '353')"),
-              {Cid(), openYM});
+    DropEmptyAccountRows(openYM);
     Db().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"), {toYM, Cid()});
     if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();

@@ -292,7 +292,7 @@ const Table* Find(QStringView name) {
 
 const Table& Require(QStringView name) {
   const Table* t = Find(name);
-  if (!t) throw Failure(-1, QStringLiteral("未知的表名：") + name.toString());
+  if (!t) throw Failure(kOwnError, QStringLiteral("未知的表名：") + name.toString());
   return *t;
 }
 

@@ -90,7 +90,7 @@ QWidget* OpenScreen(const QString& name, QWidget* opener, ui::OpenerMode mode = 
 // The names below that no screen is linked under, in their order.
 QStringList UnlinkedScreens();
 
-// The names, as CallerForm and the screens' own code spell them.
+// The names, as the screens' own code spells them.
 namespace screens {
 inline const QString InpSokkoSiwake = QStringLiteral("InpSokkoSiwake");          // day sheet
 inline const QString InpKaisyaJoho = QStringLiteral("InpKaisyaJoho");            // books record

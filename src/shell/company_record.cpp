@@ -249,7 +249,7 @@ void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
        Text(start.left(7)), Text(end), Flag(r.midTerm), Flag(r.corporate), Flag(r.rateEntered),
        QStringLiteral("004"), db::Bind(r.rate), cid});
   // A set whose row has gone is not saved: say so instead of reporting success.
-  if (changed == 0) throw Failure(-1, kNoStoredRow);
+  if (changed == 0) throw Failure(kOwnError, kNoStoredRow);
   // The vouchers were made from the old start date: they go with the save
   // that changes it, so that no end of the program in between can leave them
   // in the new period. The day sheet makes them anew from the new date.

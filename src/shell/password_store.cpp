@@ -19,7 +19,7 @@ constexpr int kPlainP1Length = 4;
 
 void RequireSodium() {
   static const int ready = sodium_init();
-  if (ready < 0) throw Failure(-1, QStringLiteral("密码库无法初始化。"));
+  if (ready < 0) throw Failure(kOwnError, QStringLiteral("密码库无法初始化。"));
 }
 
 // A UTF-8 copy of a secret that is wiped when it goes.
@@ -92,7 +92,7 @@ QString ProtectPassword(const QString& normalised) {
   const SecretBytes password(normalised);
   if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-    throw Failure(-1, QStringLiteral("内存不足，密码不能保存。"));
+    throw Failure(kOwnError, QStringLiteral("内存不足，密码不能保存。"));
   return QString::fromLatin1(out);
 }
 

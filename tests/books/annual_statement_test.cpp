@@ -219,7 +219,6 @@ TEST_F(AnnualScreens, BalanceSheetFormOnB4) {
   auto* s = ui::Screen::open<books::prtZichan>(&menu_);
   EXPECT_EQ(s->windowTitle(), "测试公司 — 第 1 期 — 资产负债表");
   EXPECT_EQ(s->lblReadMe->text(), "年终申报用资产负债表。\n\n按财会年企01表编制，可直接使用本表进行年终申报。");
-  EXPECT_EQ(quilbo::Run().CallerForm, "prtZichan");
   QTest::keyClick(s, Qt::Key_P);
   ASSERT_TRUE(QFile::exists(pdf_)) << boxes_.texts().join(", ").toStdString();
   EXPECT_TRUE(printedPageSize().startsWith("709 x 1001")) << printedPageSize().toStdString();
@@ -242,7 +241,6 @@ TEST_F(AnnualScreens, ProfitStatementFormOnB4) {
   conn().exec("INSERT INTO P_KESANSYO (CID, KIN1, KIN43, DATEYMD) VALUES ('51', 12345000, 4560000, '2023/12/31')");
   auto* s = ui::Screen::open<books::prtLirun>(&menu_);
   EXPECT_EQ(s->windowTitle(), "测试公司 — 第 1 期 — 利润及利润分配表");
-  EXPECT_EQ(quilbo::Run().CallerForm, "prtLirun");
   QTest::keyClick(s, Qt::Key_P);
   ASSERT_TRUE(QFile::exists(pdf_)) << boxes_.texts().join(", ").toStdString();
   EXPECT_TRUE(printedPageSize().startsWith("709 x 1001")) << printedPageSize().toStdString();

@@ -46,14 +46,13 @@ class JournalScreen : public quilbo::testing::LedgerBookTest {
     LedgerBookTest::SetUp();
     quilbo::Run().AppFolder = db_->folder();
     quilbo::Run().PeriodLabel = "第 3 期";
-    quilbo::Run().CallerForm = "InOutMenu";
     ui::SetCurrentSetNameSource([this] { return setName_; });
     pdf_ = db_->folder() + "journal.pdf";
     report::SetPrintFileForTests(pdf_);
     // The day sheet as a stand-in: it records the range it is given and
     // hides its opener, as the day sheet does.
     shell::LinkScreen(shell::screens::InpSokkoSiwake, [this](QWidget* opener, ui::OpenerMode) -> QWidget* {
-      daySheetOpened_ << quilbo::Run().MinDenCode + ".." + quilbo::Run().MaxDenCode + " " + quilbo::Run().CallerForm;
+      daySheetOpened_ << quilbo::Run().MinDenCode + ".." + quilbo::Run().MaxDenCode;
       opener->hide();
       return opener;
     });
@@ -94,7 +93,6 @@ class JournalScreen : public quilbo::testing::LedgerBookTest {
 TEST_F(JournalScreen, ListsTheVouchersAndPrintsTheChosenRange) {
   prtSiwakeNikki* s = open();
   EXPECT_EQ(s->windowTitle(), "测试商店 — 第 3 期 — 日记账");
-  EXPECT_EQ(quilbo::Run().CallerForm, "InOutMenu");
   const QStringList vouchers = {"2024/04/05=12", "2024/04/10=13", "2024/05/03=14", "2024/05/20=15", "2024/05/25=16"};
   EXPECT_EQ(Items(s->cmbTaisyoHizuke1), vouchers);
   EXPECT_EQ(Items(s->cmbTaisyoHizuke2), vouchers);
@@ -252,7 +250,7 @@ TEST_F(JournalScreen, CorrectionHandsTheRangeToTheDaySheet) {
   conn().exec("UPDATE T_SIWAKE SET DENNO = DENCODE");
   prtSiwakeNikki* s = open();
   QTest::keyClick(s, Qt::Key_E);  // nothing chosen: every voucher
-  EXPECT_EQ(daySheetOpened_, QStringList{"00001..00005 prtSiwakeNikki"});
+  EXPECT_EQ(daySheetOpened_, QStringList{"00001..00005"});
   EXPECT_FALSE(s->isVisible());
   EXPECT_FALSE(menu_.isVisible());
   EXPECT_TRUE(boxes_.texts().isEmpty()) << boxes_.texts().join(", ").toStdString();
@@ -263,7 +261,7 @@ TEST_F(JournalScreen, CorrectionHandsTheRangeToTheDaySheet) {
   Choose(s->cmbTaisyoHizuke1, "2024/04/10");
   Choose(s->cmbTaisyoHizuke2, "2024/05/03");
   s->cmdSyusei->click();
-  EXPECT_EQ(daySheetOpened_, QStringList{"00002..00003 prtSiwakeNikki"});
+  EXPECT_EQ(daySheetOpened_, QStringList{"00002..00003"});
 
   // A last voucher whose number is not a voucher key: the day sheet could
   // not open on it.

@@ -89,7 +89,6 @@ class LedgerScreens : public quilbo::testing::LedgerBookTest {
 TEST_F(LedgerScreens, GeneralLedgerPrintsTheChosenMonthsForAllAccounts) {
   prtSoukanjoMotocho* s = open<prtSoukanjoMotocho>();
   EXPECT_EQ(s->windowTitle(), "测试商店 — 第 3 期 — 总账");
-  EXPECT_EQ(quilbo::Run().CallerForm, "prtSoukanjoMotocho");
   const QStringList months = Items(s->cmbTaisyoNenTuki1);
   ASSERT_EQ(months.size(), 12);
   EXPECT_EQ(months.front(), "2024年4月");
@@ -215,7 +214,6 @@ TEST_F(LedgerScreens, AccountViewBuildsTheFirstAccountAndOpensTheCorrectionList)
   EXPECT_EQ(column("SELECT DISTINCT KMCODE FROM T_SKANMT_OUT"), QStringList{"102"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SKANMT_OUT"), 4);  // carry and three lines of the year so far
   EXPECT_FALSE(printed());
-  EXPECT_EQ(quilbo::Run().CallerForm, "prtSoukanjoMotocho");
   EXPECT_FALSE(s->isVisible());
 
   // Back from the list: a later print prints the range now shown.
@@ -230,7 +228,6 @@ TEST_F(LedgerScreens, AccountViewBuildsTheFirstAccountAndOpensTheCorrectionList)
 TEST_F(LedgerScreens, SubLedgerPrintsOneLedgerPerSubAccount) {
   prtSoukanjoHojoMotocho* s = open<prtSoukanjoHojoMotocho>();
   EXPECT_EQ(s->windowTitle(), "测试商店 — 第 3 期 — 辅助账");
-  EXPECT_EQ(quilbo::Run().CallerForm, "prtSoukanjoHojoMotocho");
   Choose(s->cmbTaisyoNenTuki1, "2024年4月");
   Choose(s->cmbTaisyoNenTuki2, "2024年5月");
   Press(s, Qt::Key_P);

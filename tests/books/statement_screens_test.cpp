@@ -86,7 +86,6 @@ TEST_F(StatementScreens, BalanceSheetPrintsTheLastMonthWhenNoneIsChosen) {
   conn().exec("UPDATE WK_COMPANY SET KIMATU = '2024/03/31'");
   prtTaisyakuTaisyo* s = open<prtTaisyakuTaisyo>();
   EXPECT_EQ(s->windowTitle(), "测试公司 — 第 1 期 — 借贷对照表");
-  EXPECT_EQ(quilbo::Run().CallerForm, "prtTaisyakuTaisyo");
   // Months after the year's end are not offered.
   ASSERT_EQ(s->cmbTaisyoNenTuki->count(), 3);
   EXPECT_EQ(s->cmbTaisyoNenTuki->currentIndex(), -1);

@@ -58,13 +58,11 @@ TEST_F(EndToEnd, ALedgerLineIsCorrectedInItsDayAndTheWayLeadsBack) {
   EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr);
   EXPECT_TRUE(list->isVisible());
   EXPECT_FALSE(menu->isVisible());
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSoukanjoMotocho"));
   test::ShowActive(*list);
   test::Press(Qt::Key_X);
   Settle();
   EXPECT_EQ(ui::Screen::find<InpSoukanjoMotchoH>(), nullptr);
   EXPECT_TRUE(ledger->isVisible());
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSoukanjoMotocho"));
 
   // The account view left the range on the cash account; printed again, the
   // ledger shows the corrected amount and balance.

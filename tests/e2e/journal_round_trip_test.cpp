@@ -46,7 +46,6 @@ TEST_F(EndToEnd, TheJournalLeadsToItsDayAndTheCorrectionPrints) {
   // The day of the range opens in the day sheet.
   test::Press(Qt::Key_E);
   Settle();
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSiwakeNikki"));
   InpSokkoSiwake* day = CorrectTheSecondReceipt(journal);
   ASSERT_NE(day, nullptr);
 

@@ -44,7 +44,6 @@ class CorrectionList : public quilbo::testing::EntryTest {
  protected:
   void SetUp() override {
     EntryTest::SetUp();
-    quilbo::Run().CallerForm = QStringLiteral("prtSoukanjoMotocho");
     quilbo::Run().PeriodLabel = QStringLiteral("第 3 期");
     ui::SetCurrentSetNameSource([] { return QStringLiteral("测试商店"); });
     conn().exec(
@@ -180,20 +179,18 @@ TEST_F(CorrectionList, ALineOpensItsDayAndTheDaySheetComesBackToTheList) {
   ASSERT_TRUE(day->isLoaded());
   EXPECT_TRUE(day->isVisible());
   EXPECT_FALSE(list->isVisible());
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("InpSoukanjoMotchoH"));
   EXPECT_EQ(quilbo::Run().MinDenCode, QStringLiteral("00002"));
   EXPECT_EQ(quilbo::Run().MaxDenCode, QStringLiteral("00002"));
   EXPECT_EQ(day->txtSyoriNen->dateText(), QStringLiteral("2024/05/18"));
   EXPECT_EQ(day->shownVoucher().denno, QStringLiteral("00013"));
   EXPECT_TRUE(boxes.seen().empty()) << LastBox().toStdString();
 
-  // Leaving the day sheet shows the list again, working for the ledger.
+  // Leaving the day sheet shows the list again.
   QTest::mouseClick(day->cmdBack, Qt::LeftButton);
   Settle();
   EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr);
   EXPECT_TRUE(list->isVisible());
   EXPECT_FALSE(ledger_.isVisible());
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSoukanjoMotocho"));
   // The same list as before; the other voucher by the button.
   EXPECT_EQ(list->spdSS->text(4, 2), "13");
   list->spdSS->setActiveCell(1, 1);
@@ -237,7 +234,6 @@ TEST_F(CorrectionList, ALineWithoutItsVoucherIsToldPlainly) {
     EXPECT_EQ(boxes.seen()[0].icon, ui::Icon::Exclamation) << c.why;
     EXPECT_EQ(ui::Screen::find<InpSokkoSiwake>(), nullptr) << c.why;
     EXPECT_TRUE(list->isVisible()) << c.why;
-    EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSoukanjoMotocho")) << c.why;
     list->close();
     Settle();
   }
@@ -268,7 +264,6 @@ TEST_F(CorrectionList, AnEmptyRowOrAnEmptyListHasNothingToOpen) {
 }
 
 TEST_F(CorrectionList, SubLedgerModeNamesTheSubAccountOfTheCurrentLine) {
-  quilbo::Run().CallerForm = QStringLiteral("prtSoukanjoHojoMotocho");
   Sub({
       {"00.01.01", "0", "0", 0, "", "", "1", "工商银行", "结转余额", "0", "0"},
       {"24.05.17", "12", "001", 0, "现金", "银行存款", "1", "工商银行", "存入银行", "0", "2000"},
@@ -291,7 +286,7 @@ TEST_F(CorrectionList, SubLedgerModeNamesTheSubAccountOfTheCurrentLine) {
   Press(Qt::Key_Up);
   EXPECT_EQ(list->lblKoumoku->text(), QStringLiteral("1 工商银行"));
 
-  // Back from the day sheet, the sub-ledger screen is the caller again.
+  // Back from the day sheet, the list shows again.
   Press(Qt::Key_Down);
   Press(Qt::Key_E);
   Settle();
@@ -301,12 +296,10 @@ TEST_F(CorrectionList, SubLedgerModeNamesTheSubAccountOfTheCurrentLine) {
   day->close();
   Settle();
   EXPECT_TRUE(list->isVisible());
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("prtSoukanjoHojoMotocho"));
 }
 
-// The opener says which ledger the list shows; the run's CallerForm (here
-// still the general ledger's) does not steer it.
-TEST_F(CorrectionList, TheOpenerChoosesTheLedgerNotCallerForm) {
+// The opener says which ledger the list shows.
+TEST_F(CorrectionList, TheOpenerChoosesTheLedger) {
   Sub({{"24.05.17", "12", "001", 0, "现金", "银行存款", "1", "工商银行", "存入银行", "0", "2000"}});
   General(kLedger);
   InpSoukanjoMotchoH* list = Open(entry::LedgerKind::Sub);

@@ -480,7 +480,6 @@ TEST_F(DaySheet, OpenedOnOneVoucherItKeepsToItAndGoesBackToItsOpener) {
   Start();
   QWidget list;  // stands in for the correction list
   list.show();
-  quilbo::Run().CallerForm = QStringLiteral("InpSoukanjoMotchoH");
   quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = QStringLiteral("00002");
   auto* s = ui::Screen::open<InpSokkoSiwake>(&list, ui::OpenerMode::Hide,
                                              shell::DaySheetChoices{false, shell::DaySheetReturn::Opener});

@@ -31,7 +31,6 @@ class LedgerTest : public ::testing::Test {
     db_ = std::make_unique<TestDatabase>();
     Clock::setToday(QDate(2024, 5, 20));
     quilbo::Run().CurrentCID = QStringLiteral("51");
-    quilbo::Run().CallerForm.clear();
     quilbo::Run().PeriodLabel.clear();
     errors.clear();
     notices.clear();

@@ -42,7 +42,7 @@ class MonthScreens : public quilbo::testing::MonthFiles {
     shell::LinkScreen<runDataout>(shell::screens::runDataout);
     shell::LinkScreen<runDatain>(shell::screens::runDatain);
     FileDialog::setDriveSource([this] { return QStringList{"/", dir.path()}; });
-    menu = shell::ShowSaveUpdateMenu();
+    menu = ui::Screen::open<shell::SaveUpdateMenu>(nullptr);
     test::ShowActive(*menu);
   }
   void TearDown() override {

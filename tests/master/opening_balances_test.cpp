@@ -51,7 +51,6 @@ TEST_F(OpeningBalances, EachChangedCellIsStoredAtOnceAndTheTotalsFollow) {
   InpKisyuZandaka* s = OpenScreen();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->windowTitle(), QStringLiteral(" — 第 1 期 — 期初余额"));
-  EXPECT_EQ(quilbo::Run().CallerForm, "InpKisyuZandaka");
   const qint64 listed =
       Count("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE < '177' AND SYORIKBN = '0' AND SIYOU = 'Y'");
   ASSERT_GT(listed, 20);

@@ -169,14 +169,14 @@ TEST_F(Menus, EachOpenedScreenBringsItsMenuBack) {
   struct Case {
     int menu;  // 0 settings, 1 ledger, 2 data processing
     const char* button;
-    const char* callerForm;  // CallerForm the screen loads with; "-" unchanged
+    const char* choices;  // the choices the screen loads with; "-" none
     bool disables;
   };
   const Case cases[] = {
-      {0, "cmdKaisyaJoho", "SyokiSetMenu", false}, {0, "cmdKisyuZandaka", "-", false},
+      {0, "cmdKaisyaJoho", "edit", false},         {0, "cmdKisyuZandaka", "-", false},
       {0, "cmdKanjyoKamoku", "-", false},          {0, "cmdSiwake", "-", false},
-      {0, "cmdTekiyou", "-", false},               {0, "cmdPassword", "SyokiSetMenu", true},
-      {1, "cmdInpSokko", "InOutMenu", false},      {1, "cmdSiwakeNikki", "-", false},
+      {0, "cmdTekiyou", "-", false},               {0, "cmdPassword", "-", true},
+      {1, "cmdInpSokko", "create LedgerMenu", false}, {1, "cmdSiwakeNikki", "-", false},
       {1, "cmdSoukanjo", "-", false},              {1, "cmdHojo", "-", false},
       {1, "cmdTaisyakuTaisyo", "-", false},        {1, "cmdSonekiKeisan", "-", false},
       {1, "cmdZichan", "-", false},                {1, "cmdLirun", "-", false},
@@ -190,12 +190,11 @@ TEST_F(Menus, EachOpenedScreenBringsItsMenuBack) {
                                   : static_cast<MenuScreen*>(Open<SaveUpdateMenu>());
     ASSERT_NE(m, nullptr);
     const QString caption = m->windowTitle();
-    quilbo::Run().CallerForm = QStringLiteral("-");
     QTest::mouseClick(Button(m, c.button), Qt::LeftButton);
     StandInScreen* s = ui::Screen::find<StandInScreen>();
     ASSERT_NE(s, nullptr) << c.button;
     EXPECT_TRUE(s->isVisible()) << c.button;
-    EXPECT_EQ(StandInScreen::callerAtLoad, QString(c.callerForm)) << c.button;
+    EXPECT_EQ(StandInScreen::choicesAtLoad, QString(c.choices)) << c.button;
     EXPECT_EQ(m->isVisible(), c.disables) << c.button;
     EXPECT_FALSE(m->isEnabled() && c.disables) << c.button;
     EXPECT_FALSE(menu->isVisible());
@@ -232,7 +231,6 @@ TEST_F(Menus, AScreenWhoseLoadFailedBringsItsMenuBack) {
 
 TEST_F(Menus, UnlinkedButtonsAndAFailedVoucherRangeOpenNothing) {
   InOutMenu* m = Open<InOutMenu>();
-  quilbo::Run().CallerForm = QStringLiteral("MainMenu");
   // A button to a screen nobody linked names it in a box: never a button
   // that just does nothing.
   const std::pair<QPushButton*, QString> unlinked[] = {{m->cmdInpSokko, shell::screens::InpSokkoSiwake},
@@ -244,7 +242,6 @@ TEST_F(Menus, UnlinkedButtonsAndAFailedVoucherRangeOpenNothing) {
     EXPECT_EQ(Boxes(), ui::EscapedExceptionText(QStringLiteral("画面“%1”没有连接。").arg(screen)));
     EXPECT_TRUE(m->isVisible());
   }
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("MainMenu"));
 
   // The voucher range cannot be read: its box, and the menu stays.
   boxes.clear();
@@ -253,7 +250,6 @@ TEST_F(Menus, UnlinkedButtonsAndAFailedVoucherRangeOpenNothing) {
   QTest::mouseClick(m->cmdInpSokko, Qt::LeftButton);
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("(GetMinMaxSiwakeDenCode)"))) << Boxes().toStdString();
-  EXPECT_EQ(quilbo::Run().CallerForm, QStringLiteral("MainMenu"));
   EXPECT_EQ(StandInScreen::loads, 0);
   EXPECT_TRUE(m->isVisible());
 }

@@ -166,7 +166,7 @@ TEST_F(SetSwitch, APresetSetWithoutItsPeriodOpensTheBooksRecordFirst) {
   Key(Qt::Key_Home);
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
   EXPECT_EQ(StandInScreen::loads, 1);
-  EXPECT_EQ(StandInScreen::callerAtLoad, QStringLiteral("SyokiSetMenu"));
+  EXPECT_EQ(StandInScreen::choicesAtLoad, QStringLiteral("edit"));
   EXPECT_TRUE(ui::Screen::find<StandInScreen>()->isVisible());
   EXPECT_FALSE(menu->isVisible());
   EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
@@ -217,7 +217,7 @@ TEST_F(SetSwitch, ThePeriodGuardRefusesTheThreeButtonsOfASetWithoutItsPeriod) {
   ui::Screen::find<shell::SyokiSetMenu>()->close();
   EXPECT_TRUE(menu->isVisible());
   QTest::mouseClick(menu->controlsForTests().cmdNewKaisyaJoho, Qt::LeftButton);
-  EXPECT_EQ(StandInScreen::callerAtLoad, QStringLiteral("MainMenu"));
+  EXPECT_EQ(StandInScreen::choicesAtLoad, QStringLiteral("new"));
   EXPECT_FALSE(menu->isVisible());
   ui::Screen::find<StandInScreen>()->close();
   EXPECT_TRUE(menu->isVisible());
@@ -237,7 +237,7 @@ TEST_F(SetSwitch, ThePeriodGuardRefusesTheThreeButtonsOfASetWithoutItsPeriod) {
   // The day sheet, on a set without vouchers: an empty range.
   quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = QStringLiteral("stale");
   QTest::mouseClick(menu->controlsForTests().cmdSokkoInp, Qt::LeftButton);
-  EXPECT_EQ(StandInScreen::callerAtLoad, QStringLiteral("MainMenu"));
+  EXPECT_EQ(StandInScreen::choicesAtLoad, QStringLiteral("create MainMenu"));
   EXPECT_TRUE(quilbo::Run().MinDenCode.isEmpty());
   EXPECT_TRUE(quilbo::Run().MaxDenCode.isEmpty());
   EXPECT_FALSE(menu->isVisible());

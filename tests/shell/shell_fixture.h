@@ -26,23 +26,36 @@ namespace quilbo::testing {
 using test::Settle;
 
 // Stands in for a screen of another part of the program: it records the
-// CallerForm it loaded with and loads or fails as told.
+// choices its opener handed it, in words, and loads or fails as told.
 class StandInScreen : public ui::Screen {
  public:
   StandInScreen() {
     setTitle(QStringLiteral("替身"));
     resize(240, 120);
   }
+  explicit StandInScreen(shell::BooksRecordMode mode) : StandInScreen() {
+    choices_ = mode == shell::BooksRecordMode::New ? QStringLiteral("new") : QStringLiteral("edit");
+  }
+  explicit StandInScreen(const shell::DaySheetChoices& c) : StandInScreen() {
+    static const char* const returns[] = {"MainMenu", "LedgerMenu", "Opener"};
+    choices_ = QStringLiteral("%1 %2").arg(c.createDayVouchers ? QStringLiteral("create") : QStringLiteral("keep"),
+                                          QLatin1String(returns[static_cast<int>(c.returnTo)]));
+  }
   static inline bool loadSucceeds = true;
-  static inline QString callerAtLoad;
+  // "-" for no choices, "new" or "edit", or the day sheet's "create
+  // LedgerMenu" (whether it makes the day vouchers, where it returns).
+  static inline QString choicesAtLoad;
   static inline int loads = 0;
 
  protected:
   bool loadScreen() override {
     ++loads;
-    callerAtLoad = quilbo::Run().CallerForm;
+    choicesAtLoad = choices_;
     return loadSucceeds;
   }
+
+ private:
+  QString choices_ = QStringLiteral("-");
 };
 
 inline const QStringList& LinkedScreenNames() {
@@ -60,7 +73,7 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     quilbo::Run() = RunState{};
     StandInScreen::loadSucceeds = true;
-    StandInScreen::callerAtLoad.clear();
+    StandInScreen::choicesAtLoad.clear();
     StandInScreen::loads = 0;
     shell::LinkShellScreens();
   }

@@ -86,7 +86,7 @@ TEST(GridRoutinesTest, DeleteGridRowAsksThenMovesTheRowsBelowUp) {
 TEST(GridRoutinesTest, ClearAndLockGridBlocks) {
   SheetGrid g;
   Fill(g, 4);
-  LockGridBlock(g, 1, 4, 2, 2, true);
+  g.lockBlock(1, 4, 2, 2, true);
   ClearGridBlock(g, 2, 3, 1, 2);
   EXPECT_EQ(Column(g, 2), (QStringList{"t1", "", "", "t4"}));
   EXPECT_EQ(Column(g, 1), (QStringList{"item1", "", "", "item4"}));
@@ -96,7 +96,7 @@ TEST(GridRoutinesTest, ClearAndLockGridBlocks) {
   // A block reaching beyond the grid is cut to it.
   ClearGridBlock(g, 1, 99, 1, 99);
   EXPECT_EQ(Column(g, 2), (QStringList{"", "", "", ""}));
-  LockGridBlock(g, 0, 99, 0, 99, false);
+  g.lockBlock(0, 99, 0, 99, false);
   EXPECT_FALSE(g.locked(4, 2));
 }
 

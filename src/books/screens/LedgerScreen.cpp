@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
@@ -113,8 +112,6 @@ LedgerScreen::LedgerScreen(Design design, ledger::SubAccountTotals subAccounts)
 
 bool LedgerScreen::loadScreen() {
   LedgerLoaded = true;
-  // The working report screen, as the run names it.
-  Run().CallerForm = name_;
   db::Connection& c = db::DbConnection();
 
   cmbTaisyoNenTuki1->clear();

@@ -55,7 +55,7 @@ class LedgerScreen : public ui::Screen {
   QToolButton* Command1;
   QLabel* lblGuide;
 
-  // The screen's name as CallerForm holds it.
+  // The screen's name, as the screen links spell it.
   const QString& screenName() const { return name_; }
 
   // Gives an empty list its default (first month, last month, first

@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/core/run_state.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/messages.h"
 
@@ -45,7 +44,6 @@ ReportScreen::ReportScreen(Buttons buttons) : design_(std::move(buttons)) {
 
 bool ReportScreen::loadScreen() {
   setFixedSize(sizeHint().expandedTo(QSize(460, 180)));
-  Run().CallerForm = design_.name;
   return true;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the statement screens share: preview, print and back buttons and the
 // help button in one row, the keys (R preview, P print, X back without Shift;
-// any other letter does nothing), the help box, and CallerForm set to the
-// screen's name on loading.
+// any other letter does nothing) and the help box.
 #include <QString>
 
 #include "platform/ui/Screen.h"

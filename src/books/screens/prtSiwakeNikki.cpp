@@ -126,7 +126,6 @@ prtSiwakeNikki::prtSiwakeNikki() {
 }
 
 bool prtSiwakeNikki::loadScreen() {
-  // The journal leaves CallerForm as it is: only its correction sets it.
   fillLists();
   cmbTaisyoHizuke1->setCurrentIndex(-1);
   cmbTaisyoHizuke2->setCurrentIndex(-1);
@@ -242,7 +241,6 @@ void prtSiwakeNikki::cmdSyusei_Click() {
   ui::BusyCursor busy;
   Run().MinDenCode = r.fromNumber;
   Run().MaxDenCode = r.toNumber;
-  Run().CallerForm = kName;
   shell::OpenScreen(shell::screens::InpSokkoSiwake, this, ui::OpenerMode::Hide,
                     shell::DaySheetChoices{false, shell::DaySheetReturn::LedgerMenu});
 }

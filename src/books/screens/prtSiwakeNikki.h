@@ -2,9 +2,9 @@
 // The journal-book screen "日记账": the user picks a first and a last day
 // voucher by its day; the screen builds T_SIALL_OUT and its header (see
 // journal_book.h) and hands the report "R_SIWAKE_NIKKI" to preview or print.
-// "修改(E)" opens the day sheet on the same run of vouchers (CallerForm
-// "prtSiwakeNikki"); the day sheet then goes back to the ledger menu and
-// this screen stays loaded and hidden until the menu shows it again.
+// "修改(E)" opens the day sheet on the same run of vouchers; the day sheet
+// then goes back to the ledger menu and this screen stays loaded and hidden
+// until the menu shows it again.
 //
 // The lists are read again every time the screen is shown, so a screen that
 // waited hidden while the set was switched or days were added never offers

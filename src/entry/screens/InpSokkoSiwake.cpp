@@ -330,7 +330,7 @@ bool InpSokkoSiwake::loadScreen() {
       numRate->setVisible(rated);
       lblRate_->setVisible(rated);
     } else {
-      throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
+      throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
     }
   }
   refreshCaption();
@@ -834,7 +834,7 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
     if (!read) return;
     const VoucherLookup& first = *read;
     if (first.found < 1) {
-      ui::ShowStandardError(-1, QStringLiteral("没有凭证数据。"), QStringLiteral("txtSyoriNen_LostFocus"));
+      ui::ShowStandardError(kOwnError, QStringLiteral("没有凭证数据。"), QStringLiteral("txtSyoriNen_LostFocus"));
       restoreDate();
       return;
     }

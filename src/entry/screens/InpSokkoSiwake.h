@@ -4,14 +4,13 @@
 // spdSS3, the day totals, and moving from day to day, saving and clearing
 // the day.
 //
-// Openers set MinDenCode, MaxDenCode and CallerForm, then open the screen
-// with their choices (shell::DaySheetChoices) and hide themselves:
-//   - the main window (CallerForm "MainMenu") and the ledger menu
-//     ("InOutMenu") after ledger::GetMinMaxSiwakeDenCode(); the load then
-//     creates the missing day vouchers up to today;
-//   - the correction list ("InpSoukanjoMotchoH") with both codes set to the
-//     chosen line's DENCODE;
-//   - the journal book ("prtSiwakeNikki") with the chosen range.
+// Openers set MinDenCode and MaxDenCode, then open the screen with their
+// choices (shell::DaySheetChoices) and hide themselves:
+//   - the main window and the ledger menu after
+//     ledger::GetMinMaxSiwakeDenCode(); the load then creates the missing
+//     day vouchers up to today;
+//   - the correction list with both codes set to the chosen line's DENCODE;
+//   - the journal book with the chosen range.
 // The screen opens on MaxDenCode and shows only vouchers inside the range.
 // Closing it shows the main window, the ledger menu or the opener (the
 // correction list), as the choices say.

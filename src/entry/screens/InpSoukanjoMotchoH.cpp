@@ -114,7 +114,6 @@ InpSoukanjoMotchoH::InpSoukanjoMotchoH(LedgerChoices choices) : choices_(std::mo
 }
 
 bool InpSoukanjoMotchoH::loadScreen() {
-  caller_ = Run().CallerForm;
   kind_ = choices_.kind;
   lblKoumoku->setText(choices_.account);
   lblKikan->setText(choices_.firstMonth + QStringLiteral(" ～ ") + choices_.lastMonth);
@@ -143,13 +142,6 @@ bool InpSoukanjoMotchoH::loadScreen() {
   }
   spdSS->setActiveCell(1, ColDay);
   return true;
-}
-
-void InpSoukanjoMotchoH::showEvent(QShowEvent* event) {
-  ui::Screen::showEvent(event);
-  // Shown again after the day sheet, which changed CallerForm: the ledger
-  // screen is the working report screen again, and closing the list shows it.
-  if (isLoaded()) Run().CallerForm = caller_;
 }
 
 void InpSoukanjoMotchoH::onRowChanged(int row) {
@@ -182,7 +174,6 @@ void InpSoukanjoMotchoH::cmdsyusei_Click() {
   }
   Run().MinDenCode = voucher.dencode;
   Run().MaxDenCode = voucher.dencode;
-  Run().CallerForm = QStringLiteral("InpSoukanjoMotchoH");
   ui::Screen::open<InpSokkoSiwake>(this, ui::OpenerMode::Hide,
                                    shell::DaySheetChoices{false, shell::DaySheetReturn::Opener});
   busy.restore();

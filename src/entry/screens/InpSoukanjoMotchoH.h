@@ -5,19 +5,17 @@
 // read-only; the chosen line's day voucher opens in the day sheet for
 // correction.
 //
-// The ledger screen's account view opens it with CallerForm still naming
-// the ledger screen and hides itself; it hands over which ledger it built
-// and the texts of its first account list and its two month lists for the
-// labels:
+// The ledger screen's account view opens it and hides itself; it hands over
+// which ledger it built and the texts of its first account list and its two
+// month lists for the labels:
 //
 //   ui::Screen::open<entry::InpSoukanjoMotchoH>(ledger, ui::OpenerMode::Hide,
 //       entry::LedgerChoices{account, firstMonth, lastMonth, LedgerKind::Sub});
 //
 // (the program installs exactly that as the ledger screens' opener, where it
-// links the screens.) Opening a line sets MinDenCode = MaxDenCode = the line's DENCODE
-// and CallerForm = "InpSoukanjoMotchoH", shows the day sheet and hides the
-// list; closing the day sheet shows the list again, which puts CallerForm
-// back to the ledger screen's name. Closing the list shows the ledger screen.
+// links the screens.) Opening a line sets MinDenCode = MaxDenCode = the
+// line's DENCODE, shows the day sheet and hides the list; closing the day
+// sheet shows the list again. Closing the list shows the ledger screen.
 //
 // The list is built once, at load: it shows the ledger as it was built,
 // also after a correction (the ledger is built again from its screen).
@@ -76,19 +74,15 @@ class InpSoukanjoMotchoH : public ui::Screen {
   };
 
   LedgerKind kind() const { return kind_; }
-  // The ledger screen's name, kept at load to give CallerForm back to it.
-  const QString& callerName() const { return caller_; }
 
  protected:
   bool loadScreen() override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void onRowChanged(int row);
 
   LedgerChoices choices_;
   LedgerKind kind_ = LedgerKind::General;
-  QString caller_;
 };
 
 }  // namespace quilbo::entry

@@ -169,7 +169,7 @@ bool EditCopyListScreen::copyBack() {
     QString order;
     if (!design_.copyBackOrder.isEmpty()) {
       if (work.indexOf(design_.copyBackOrder) < 0)
-        throw Failure(-1, QStringLiteral("“%1”不是%2的列。").arg(design_.copyBackOrder, work.name));
+        throw Failure(kOwnError, QStringLiteral("“%1”不是%2的列。").arg(design_.copyBackOrder, work.name));
       order = QStringLiteral(" ORDER BY \"%1\"").arg(design_.copyBackOrder);
     }
     auto& c = db::DbConnection();

@@ -9,7 +9,6 @@
 
 #include "ledger/books_record.h"
 #include "master/opening_balances.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/ui/ScreenParts.h"
 #include "platform/ui/BusyCursor.h"
@@ -124,9 +123,6 @@ InpKisyuZandaka::InpKisyuZandaka() {
 }
 
 bool InpKisyuZandaka::loadScreen() {
-  // The day balances read the amount as the new balance brought forward
-  // while this screen is the caller.
-  Run().CallerForm = QStringLiteral("InpKisyuZandaka");
   edited_ = false;
   kisyu_ = ledger::ReadBooksRecordCopy().kisyu;
 

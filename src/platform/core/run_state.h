@@ -6,7 +6,6 @@ namespace quilbo {
 
 struct RunState {
   QString AppFolder;        // the program folder, ending in a separator
-  QString CallerForm;       // the screen that opened the current one, or the working report screen
   QString CurrentCID;       // id of the current set; "没有" while none is chosen
   QString PeriodLabel;      // "第 n 期" or "yyyy年度"; the middle of every caption
   QString MinDenCode;       // voucher range the day sheet may show

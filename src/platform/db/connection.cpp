@@ -132,7 +132,7 @@ void Connection::open(const QString& connectionString) {
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
     registered_ = true;
-    if (!db.isValid()) throw Failure(-1, QStringLiteral("QODBC driver not available"));
+    if (!db.isValid()) throw Failure(kOwnError, QStringLiteral("QODBC driver not available"));
     // QtSql's ODBC driver opens a bare data-source name, not "DSN=...".
     db.setDatabaseName(cs.dataSource);
     db.setUserName(cs.userId);
@@ -179,7 +179,7 @@ void Connection::openDriverString(const QString& odbcString) {
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(name_);
       registered_ = false;
-      throw DbError(-1, TextOf(e));
+      throw DbError(kOwnError, TextOf(e));
     }
   }
   finishOpen();
@@ -188,14 +188,14 @@ void Connection::openDriverString(const QString& odbcString) {
 }
 
 void Connection::reopen() {
-  if (lastOpen_.isEmpty()) throw Failure(-1, QStringLiteral("数据库没有连接。"));
+  if (lastOpen_.isEmpty()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
   const QString text = lastOpen_;
   if (lastByDriver_) openDriverString(text);
   else open(text);
 }
 
 void Connection::openLike(const Connection& other) {
-  if (other.lastOpen_.isEmpty()) throw Failure(-1, QStringLiteral("数据库没有连接。"));
+  if (other.lastOpen_.isEmpty()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
   lastOpen_ = other.lastOpen_;
   lastByDriver_ = other.lastByDriver_;
   reopen();
@@ -211,7 +211,7 @@ void Connection::finishOpen() {
     QVariant v = scalar(QStringLiteral("SELECT 5000000000"));
     if (v.toLongLong() != 5000000000LL) {
       close();
-      throw Failure(-1, QStringLiteral("数据源未设置 BigInt=1，金额会被截断。"));
+      throw Failure(kOwnError, QStringLiteral("数据源未设置 BigInt=1，金额会被截断。"));
     }
     Reader r = read(QStringLiteral("PRAGMA database_list"));
     path_.clear();
@@ -251,7 +251,7 @@ bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && databa
 
 QSqlQuery Connection::prepare(const QString& sql, const QVariantList& params) {
   QSqlDatabase db = database();
-  if (!db.isOpen()) throw Failure(-1, QStringLiteral("数据库没有连接。"));
+  if (!db.isOpen()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) fail(q.lastError());
@@ -371,9 +371,9 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
 }
 
 void Connection::begin() {
-  if (inTransaction_) throw Failure(-1, QStringLiteral("事务不能嵌套。"));
+  if (inTransaction_) throw Failure(kOwnError, QStringLiteral("事务不能嵌套。"));
   QSqlDatabase db = database();
-  if (!db.isOpen()) throw Failure(-1, QStringLiteral("数据库没有连接。"));
+  if (!db.isOpen()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
   if (!db.transaction()) fail(db.lastError());
   inTransaction_ = true;
 }

@@ -27,7 +27,7 @@ constexpr SQLLEN kChunkBytes = 1024;
   if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message, sizeof(message), &length)))
     throw DbError(native != 0 ? static_cast<int>(native) : -1,
                   QString::fromUtf8(reinterpret_cast<const char*>(message)));
-  throw Failure(-1, QStringLiteral("读取数据失败。"));
+  throw Failure(kOwnError, QStringLiteral("读取数据失败。"));
 }
 
 // The executed statement behind a QtSql ODBC query, or null for any other

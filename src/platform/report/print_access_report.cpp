@@ -108,7 +108,7 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
     ShowReportError(e);
     return false;
   } catch (const std::exception& e) {
-    ShowReportError(Failure(-1, QString::fromLocal8Bit(e.what())));
+    ShowReportError(Failure(kOwnError, QString::fromLocal8Bit(e.what())));
     return false;
   }
   return true;

@@ -16,7 +16,7 @@ const schema::Table* FindReportTable(QStringView name) { return schema::Find(nam
 
 const schema::Table& RequireReportTable(QStringView name) {
   const schema::Table* t = FindReportTable(name);
-  if (!t) throw Failure(-1, QStringLiteral("未知的表名：") + name.toString());
+  if (!t) throw Failure(kOwnError, QStringLiteral("未知的表名：") + name.toString());
   return *t;
 }
 

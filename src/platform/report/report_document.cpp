@@ -908,7 +908,7 @@ Page ReportDocument::page(int index) const {
         const schema::Table& t = *s.source;
         const std::vector<Row> rows = RowsOf(p, o.section, o.ref, o.rows);
         if (rows.size() != o.rows)
-          throw Failure(-1, QStringLiteral("报表“%1”的第 %2 页读不到数据。").arg(d.name).arg(index + 1));
+          throw Failure(kOwnError, QStringLiteral("报表“%1”的第 %2 页读不到数据。").arg(d.name).arg(index + 1));
         for (const Row& row : rows) {
           double x = p.left;
           for (size_t i = 0; i < s.columns.size(); ++i) {

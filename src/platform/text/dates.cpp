@@ -32,8 +32,6 @@ QString MonthOf(const QDate& d) {
   return QStringLiteral("%1/%2").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month(), 2, 10, QLatin1Char('0'));
 }
 
-QString MonthOfText(const QString& dateText) { return dateText.left(7); }
-
 QDate AddMonths(const QDate& d, int months) {
   // QDate::addMonths already clamps to the month's last day.
   return d.addMonths(months);

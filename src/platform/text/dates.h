@@ -14,8 +14,6 @@ std::optional<QDate> FromText(QStringView text);
 
 // 'yyyy/mm' of a date.
 QString MonthOf(const QDate& d);
-// 'yyyy/mm' of a 'yyyy/mm/dd' text (its first seven characters).
-QString MonthOfText(const QString& dateText);
 
 // Adds months, clamping the day to the target month's last day
 // (2024/01/31 + 1 month = 2024/02/29).

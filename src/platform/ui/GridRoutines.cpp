@@ -8,10 +8,6 @@ namespace quilbo::ui {
 
 void ClearGridBlock(SheetGrid& grid, int row, int row2, int col, int col2) { grid.clearBlock(row, row2, col, col2); }
 
-void LockGridBlock(SheetGrid& grid, int row, int row2, int col, int col2, bool lock) {
-  grid.lockBlock(row, row2, col, col2, lock);
-}
-
 Answer DeleteGridRow(SheetGrid& grid, int row) {
   const Answer answer =
       ShowMessageTitled(QStringLiteral("确认"), QStringLiteral("可以删除被选择的行吗？"), Icon::Exclamation, Buttons::YesNo, Answer::Yes);

@@ -10,9 +10,6 @@ namespace quilbo::ui {
 // Clears the texts of a block of cells; kinds, list items and locks stay.
 void ClearGridBlock(SheetGrid& grid, int row, int row2, int col, int col2);
 
-// Locks (true) or unlocks a block of cells.
-void LockGridBlock(SheetGrid& grid, int row, int row2, int col, int col2, bool lock);
-
 // Asks "可以删除被选择的行吗？" (Yes/No, Yes the default). On Yes the row goes:
 // the rows below move up whole (texts with their kinds, list items, locks and
 // colours) and a blank row with the formats of the last row takes the last

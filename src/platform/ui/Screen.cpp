@@ -41,8 +41,8 @@ bool& EndingFlag() {
 }
 
 // A control that takes typed text. Letters typed there are text, not button
-// keys: on the original platform such fields ran under the input method,
-// which kept letters from reaching the screen's key handling.
+// keys: typing a description or a pinyin syllable into a field must never
+// print, preview or close the screen by the way.
 bool IsTextEntry(const QWidget* w) {
   for (; w; w = w->parentWidget()) {
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
@@ -146,7 +146,7 @@ void Screen::runLoad() {
     ShowFailure(e, QStringLiteral("Form_Load"));
     loaded_ = false;
   } catch (const std::exception& e) {
-    ShowStandardError(-1, QString::fromLocal8Bit(e.what()), QStringLiteral("Form_Load"));
+    ShowStandardError(kOwnError, QString::fromLocal8Bit(e.what()), QStringLiteral("Form_Load"));
     loaded_ = false;
   }
   centre();

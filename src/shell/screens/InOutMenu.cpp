@@ -3,7 +3,6 @@
 #include <QPushButton>
 
 #include "ledger/day_balances.h"
-#include "platform/core/run_state.h"
 #include "platform/ui/messages.h"
 #include "shell/screens/SetUsePrinter.h"
 #include "screen_links/screen_links.h"
@@ -42,7 +41,6 @@ void InOutMenu::cmdInpSokko_Click() {
   // The day sheet keeps to the set's voucher range; a failed read shows its
   // own box and nothing opens.
   if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
-  Run().CallerForm = QStringLiteral("InOutMenu");
   openLinked(screens::InpSokkoSiwake, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::LedgerMenu});
 }
 

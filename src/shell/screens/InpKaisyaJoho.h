@@ -1,13 +1,11 @@
 #pragma once
 // The books record screen "账套选项": registers further sets of books (new
 // mode) and keeps the current set's record (edit mode). The opener chooses
-// the mode when the screen opens (and sets CallerForm, as the run names its
-// caller):
-//   Run().CallerForm = "MainMenu";       // new mode, from the main window
+// the mode when the screen opens: new mode from the main window,
 //   OpenScreen(screens::InpKaisyaJoho, mainWindow, ui::OpenerMode::Hide, BooksRecordMode::New);
-//   Run().CallerForm = "SyokiSetMenu";   // edit mode, from the settings menu
+// edit mode from the settings menu (or the main window's redirect):
 //   OpenScreen(screens::InpKaisyaJoho, menuOrMainWindow, ui::OpenerMode::Hide,
-//              BooksRecordMode::Edit);   // or the main window's redirect
+//              BooksRecordMode::Edit);
 // The opener is hidden while the screen is open. Closing shows the settings
 // menu in edit mode (loading it when needed, as after the main window's
 // redirect of a preset set) and the main window in new mode. In edit mode the

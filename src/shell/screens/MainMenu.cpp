@@ -272,7 +272,6 @@ void MainMenu::cmbRuzuziData_Click() {
     try {
       const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
       if (copy.found && copy.kisyu.trimmed() == kPlaceholderStart) {
-        run.CallerForm = QStringLiteral("SyokiSetMenu");
         busy.restore();
         OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
       }
@@ -285,7 +284,7 @@ void MainMenu::cmbRuzuziData_Click() {
 
 bool MainMenu::periodIsSet(const QString& secondLine) {
   const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-  if (!copy.found) throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
+  if (!copy.found) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
   if (copy.kisyu != kPlaceholderStart) return true;
   ui::ShowMessage(kPeriodNotSet + QStringLiteral("\r\n") + secondLine);
   return false;
@@ -297,7 +296,6 @@ void MainMenu::cmdSokkoInp_Click() {
     RequireScreenLinked(screens::InpSokkoSiwake);
     // A failed read of the voucher range shows its own box.
     if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
-    Run().CallerForm = QStringLiteral("MainMenu");
     OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
   } catch (const Failure& e) {
     ui::ShowFailure(e, QStringLiteral("cmdSokkoInp_Click"));
@@ -327,7 +325,6 @@ void MainMenu::cmdSyokiSet_Click() { ui::Screen::open<SyokiSetMenu>(this); }
 void MainMenu::cmdNewKaisyaJoho_Click() {
   // The books record screen in new mode; it shows the main window again.
   RequireScreenLinked(screens::InpKaisyaJoho);
-  Run().CallerForm = QStringLiteral("MainMenu");
   OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::New);
 }
 
@@ -545,7 +542,7 @@ void MainMenu::unloadScreen() {
         lblMessage->setVisible(true);
         ui::Repaint(this);
         const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-        if (!copy.found) throw Failure(-1, QStringLiteral("没有当前账套的基础信息。"));
+        if (!copy.found) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
         const QString kisyu = copy.kisyu;
         const QString kimatu = copy.kimatu;
         options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);

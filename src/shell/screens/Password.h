@@ -3,7 +3,6 @@
 // 密码") and changes it when one is ("修改密码"). Opened only from the
 // settings menu, which stays visible but disabled while it is open:
 //
-//   Run().CallerForm = "SyokiSetMenu";
 //   ui::Screen::open<Password>(menu, ui::OpenerMode::Disable);
 //
 // Every close, by "确定" or the window's close box, checks the current

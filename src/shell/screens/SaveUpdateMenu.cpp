@@ -38,6 +38,4 @@ QString SaveUpdateMenu::readMeText() const {
                         "会计年度变更时，选择年底结转进行处理。");
 }
 
-SaveUpdateMenu* ShowSaveUpdateMenu() { return ui::Screen::open<SaveUpdateMenu>(nullptr); }
-
 }  // namespace quilbo::shell

@@ -26,7 +26,4 @@ class SaveUpdateMenu : public MenuScreen {
   QString readMeText() const override;
 };
 
-// Makes the data-processing menu visible, loading it when it is not loaded.
-SaveUpdateMenu* ShowSaveUpdateMenu();
-
 }  // namespace quilbo::shell

@@ -3,7 +3,6 @@
 #include <QPushButton>
 
 #include "ledger/books_record.h"
-#include "platform/core/run_state.h"
 #include "screen_links/screen_links.h"
 
 namespace quilbo::shell {
@@ -33,14 +32,12 @@ SyokiSetMenu::SyokiSetMenu() : MenuScreen(QStringLiteral("SyokiSetMenu"), QStrin
 void SyokiSetMenu::cmdKaisyaJoho_Click() {
   // The books record screen opens in edit mode for the current set.
   RequireScreenLinked(screens::InpKaisyaJoho);
-  Run().CallerForm = QStringLiteral("SyokiSetMenu");
   openLinked(screens::InpKaisyaJoho, ui::OpenerMode::Hide, BooksRecordMode::Edit);
 }
 
 void SyokiSetMenu::cmdPassword_Click() {
   // The password screen leaves the menu visible but disabled.
   RequireScreenLinked(screens::Password);
-  Run().CallerForm = QStringLiteral("SyokiSetMenu");
   openLinked(screens::Password, ui::OpenerMode::Disable);
 }
 
