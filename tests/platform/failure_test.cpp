@@ -54,3 +54,26 @@ TEST(FailureResult, OnlyTheDatabaseSaysBusyReadOnlyOrDuplicate) {
 }
 
 }  // namespace
+
+// A refusal is a box like any other, with its title; a declined question
+// and a refusal both fail the work, and what they are survives adding them
+// to another result.
+TEST(FailureResult, ARefusalCarriesItsTitleAndACancelKeepsNoBox) {
+  const Result refused = Result::refused(QStringLiteral("文件为空。"), QStringLiteral("Warning"));
+  EXPECT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.isRefused());
+  EXPECT_EQ(refused.refusal(), QStringLiteral("文件为空。"));
+  ASSERT_EQ(refused.reports().size(), 1u);
+  EXPECT_EQ(refused.reports().front().kind, Report::Kind::Refusal);
+  EXPECT_EQ(refused.reports().front().title, QStringLiteral("Warning"));
+  EXPECT_EQ(Result::refused(QStringLiteral("x")).reports().front().title, QStringLiteral("Quilbo"));
+  EXPECT_FALSE(Result::error(1, QStringLiteral("y"), QStringLiteral("p")).isRefused());
+
+  const Result cancelled = Result::cancelled();
+  EXPECT_FALSE(cancelled.ok());
+  EXPECT_TRUE(cancelled.isCancelled());
+  EXPECT_TRUE(cancelled.reports().empty());
+  EXPECT_FALSE(cancelled.isRefused());
+  EXPECT_TRUE(Result().add(cancelled).isCancelled());
+  EXPECT_TRUE(Result().add(refused).isRefused());
+}

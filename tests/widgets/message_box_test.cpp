@@ -10,6 +10,7 @@
 #include "platform/ui/messages.h"
 
 using namespace quilbo::ui;
+using quilbo::Result;
 
 TEST(MessageBoxTest, StandardButtonsReadInChinese) {
   ASSERT_TRUE(LoadChineseQtTranslations());
@@ -49,4 +50,18 @@ TEST(MessageBoxTest, DataSourceDialogButtonsReadInChinese) {
   for (auto* b : dialog.findChildren<QAbstractButton*>()) seen << b->text().section(u'(', 0, 0).remove(u'&');
   seen.sort();
   EXPECT_EQ(seen, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+}
+
+// A result's boxes are shown in order, each as it is: the refusal with its
+// title and the exclamation icon, the standard error box with none.
+TEST(MessageBoxTest, AResultShowsARefusalUnderItsTitle) {
+  MessageRecorder boxes;
+  const Result r = Result::refused(QStringLiteral("文件为空。"), QStringLiteral("Warning"))
+                       .addError(5, QStringLiteral("locked"), QStringLiteral("cmdStart_Click"));
+  EXPECT_FALSE(ShowResult(r));
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Warning"));
+  EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("文件为空。"));
+  EXPECT_EQ(boxes.seen()[0].icon, Icon::Exclamation);
+  EXPECT_EQ(boxes.seen()[1].text, quilbo::db::StandardErrorText(5, QStringLiteral("locked"), QStringLiteral("cmdStart_Click")));
 }

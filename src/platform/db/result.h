@@ -24,6 +24,8 @@ struct Report {
   enum class Kind {
     StandardError,  // "number\ntext(procedure)"
     Message,        // the text alone, no icon
+    Refusal,        // a notice with its title and the exclamation icon: the
+                    // work was refused before anything changed
   };
   Kind kind = Kind::StandardError;
   int number = 0;
@@ -32,6 +34,8 @@ struct Report {
   // A box of a routine of a lower library that a procedure passes on before
   // its own: the box the procedure adds names its own failure, not this one.
   bool passedOn = false;
+  // A refusal's box title ("Quilbo" unless the refusal names another).
+  QString title{};
 
   bool operator==(const Report&) const = default;
 };
@@ -53,11 +57,22 @@ class [[nodiscard]] Result {
   // A failure because another program holds the database file: the screen
   // asks to try again (ui::AskRetryWhileDatabaseInUse) and shows no box.
   static Result databaseInUse();
-
+  // The work was refused before anything changed: one notice box with its
+  // title (the program's name, or another the refusal names).
+  static Result refused(const QString& text, const QString& title = QStringLiteral("Quilbo"));
+  // The user answered No to a question the work asked: nothing changed and
+  // no box is shown.
+  static Result cancelled();
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   bool isDatabaseInUse() const { return inUse_; }
+  bool isCancelled() const { return cancelled_; }
+  // True when the work was refused before anything changed: its first box
+  // is a refusal.
+  bool isRefused() const { return !ok_ && !reports_.empty() && reports_.front().kind == Report::Kind::Refusal; }
+  // The first refusal's text, or empty.
+  QString refusal() const;
   const std::vector<Report>& reports() const { return reports_; }
 
   // Marks the result failed and adds a box after those it holds.
@@ -77,8 +92,33 @@ class [[nodiscard]] Result {
  private:
   bool ok_ = true;
   bool inUse_ = false;
+  bool cancelled_ = false;
   std::vector<Report> reports_;
 };
+
+inline Result Result::refused(const QString& text, const QString& title) {
+  Result r;
+  r.ok_ = false;
+  Report box;
+  box.kind = Report::Kind::Refusal;
+  box.text = text;
+  box.title = title;
+  r.reports_.push_back(std::move(box));
+  return r;
+}
+
+inline Result Result::cancelled() {
+  Result r;
+  r.ok_ = false;
+  r.cancelled_ = true;
+  return r;
+}
+
+inline QString Result::refusal() const {
+  for (const Report& r : reports_)
+    if (r.kind == Report::Kind::Refusal) return r.text;
+  return QString();
+}
 
 inline Result Result::failed() {
   Result r;
@@ -114,6 +154,7 @@ inline Result& Result::addMessage(const QString& text) {
 inline Result& Result::add(const Result& other) {
   if (!other.ok_) ok_ = false;
   if (other.inUse_) inUse_ = true;
+  if (other.cancelled_) cancelled_ = true;
   reports_.insert(reports_.end(), other.reports_.begin(), other.reports_.end());
   return *this;
 }

@@ -33,7 +33,7 @@ QString NameOfCurrentException() {
     const Result r = Result::error(e, QString());
     if (r.reports().empty()) return QStringLiteral("未知的错误");
     const Report& first = r.reports().front();
-    if (first.kind == Report::Kind::Message) return first.text;
+    if (first.kind != Report::Kind::StandardError) return first.text;
     const QString named = QStringLiteral("%1 %2").arg(first.number).arg(first.text);
     return first.procedure.isEmpty() ? named : QStringLiteral("%1(%2)").arg(named, first.procedure);
   } catch (const std::exception& e) {

@@ -112,8 +112,17 @@ bool LoadChineseQtTranslations() {
 
 bool ShowResult(const Result& result) {
   for (const Report& r : result.reports()) {
-    if (r.kind == Report::Kind::Message) ShowMessage(r.text, Icon::None);
-    else ShowStandardError(r.number, r.text, r.procedure);
+    switch (r.kind) {
+      case Report::Kind::Message:
+        ShowMessage(r.text, Icon::None);
+        break;
+      case Report::Kind::Refusal:
+        ShowMessageTitled(r.title.isEmpty() ? QStringLiteral("Quilbo") : r.title, r.text);
+        break;
+      case Report::Kind::StandardError:
+        ShowStandardError(r.number, r.text, r.procedure);
+        break;
+    }
   }
   return result.ok();
 }
