@@ -340,7 +340,7 @@ Connection& Connection::stepping() {
 
 void Connection::beginSnapshot() {
   if (inTransaction_ || snapshot_) return;
-  if (!isOpen() || path_.isEmpty()) throw Failure(-1, QStringLiteral("数据库没有连接。"));
+  if (!isOpen() || path_.isEmpty()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
   Connection& s = stepping();
   s.exec(QStringLiteral("BEGIN"));
   snapshot_ = true;
