@@ -89,9 +89,9 @@ QStringList Keys(std::initializer_list<const char*> names) {
   return out;
 }
 
-std::vector<Table> Build() {
-  std::vector<Table> v;
-
+// The set's books: the books record, the chart, the vouchers and their
+// lines, the day totals, the patterns and descriptions, with their twins.
+void AddBookTables(std::vector<Table>& v) {
   // Books record and its twins.
   Table compMain{QStringLiteral("T_COMP_MAIN"), CompanyColumns(), Keys({"CID"})};
   v.push_back(compMain);
@@ -155,7 +155,10 @@ std::vector<Table> Build() {
   v.push_back(tekiyo);
   v.push_back(Twin(tekiyo, "WK_TEKIYO"));
   v.push_back(Twin(tekiyo, "BT_TEKIYO"));
+}
 
+// Month closing, the totals and the statement vector, with their twins.
+void AddClosingTables(std::vector<Table>& v) {
   // Month closing.
   Table tukisime{QStringLiteral("T_TUKISIME"),
                  {C("CID", K::Text), C("DATEYM", K::Month), C("SYORIFLG", K::Flag), C("SYORIFLGH", K::Flag),
@@ -185,7 +188,11 @@ std::vector<Table> Build() {
   std::vector<Column> bkanjo = {C("CID", K::Text)};
   for (const auto& c : KanjoColumns()) bkanjo.push_back(c);
   v.push_back(Table{QStringLiteral("BT_KANJO"), bkanjo, Keys({"CID", "KOCODE"})});
+}
 
+// The tables every set shares: the master chart, the backup catalogue and
+// the character table.
+void AddSharedTables(std::vector<Table>& v) {
   // The master chart: every access names its columns; CID only carries the
   // id of the set being made.
   std::vector<Column> master = KanjoColumns();
@@ -203,7 +210,10 @@ std::vector<Table> Build() {
                     {C("CHINESE", K::Text), C("JAPANESE", K::Text), C("MOJINO", K::Integer)},
                     Keys({"MOJINO"}),
                     true});
+}
 
+// The report work tables and the report definitions.
+void AddReportTables(std::vector<Table>& v) {
   // Report work tables: no keys, no set.
   std::vector<Column> komoku;
   for (int i = 1; i <= 9; ++i) komoku.push_back({QStringLiteral("PCODE%1").arg(i), K::Text});
@@ -263,6 +273,14 @@ std::vector<Table> Build() {
 
   // Report definitions: one declarative layout per report name.
   v.push_back(Table{QStringLiteral("R_REPORTDEF"), {C("RNAME", K::Text), C("RDEF", K::Text)}, Keys({"RNAME"}), true});
+}
+
+std::vector<Table> Build() {
+  std::vector<Table> v;
+  AddBookTables(v);
+  AddClosingTables(v);
+  AddSharedTables(v);
+  AddReportTables(v);
   return v;
 }
 

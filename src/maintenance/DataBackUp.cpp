@@ -21,8 +21,6 @@ namespace {
 
 const QString kProcedure = QStringLiteral("DataBackUp");
 const QString kRecordProcedure = QStringLiteral("write_data_to_text");
-// Our own failures (folders, files, the catalogue) carry this number in the
-// standard error box; the database's own carry the driver's.
 
 // Writes one table's rows to an open file, streaming row by row; returns
 // the number of record lines written.

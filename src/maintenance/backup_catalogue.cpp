@@ -5,10 +5,6 @@
 
 namespace quilbo::maintenance {
 
-namespace {
-// Our own failures carry this number in the standard error box.
-}  // namespace
-
 std::vector<CatalogueRow> ReadCatalogue(db::Connection& c) {
   std::vector<CatalogueRow> rows;
   db::Reader r = c.read(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));

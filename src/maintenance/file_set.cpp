@@ -455,178 +455,247 @@ std::optional<QByteArray> SmallFile(const QString& path) {
 
 QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
-}  // namespace
+// One recovery of a folder's interrupted write. Everything is checked and
+// every step decided before the first change: a journal that does not fit
+// the folder (damaged, copied from another folder, left from another write,
+// edited) is not obeyed, and nothing is touched.
+class FolderRecovery {
+ public:
+  FolderRecovery(const QString& folder, const QString& recordName)
+      : dir_(folder),
+        folder_(folder),
+        recordName_(recordName),
+        journalPath_(dir_.filePath(JournalName(recordName))),
+        recordPath_(dir_.filePath(recordName)) {}
 
-void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
-  const QDir dir(folder);
-  const QString journalPath = dir.filePath(JournalName(recordName));
-  if (!Exists(journalPath)) {
-    QFile::remove(PartName(journalPath));
-    return;
-  }
-  const QString advice =
-      QStringLiteral("请先把该文件夹复制一份保存，再检查其中的文件；确认不需要复原时，删除其中的隐藏文件“%1”，"
-                     "该文件夹就可以再使用。也可以选择其他文件夹。")
-          .arg(JournalName(recordName));
-  auto fail = [&](const QString& path, int err) {
-    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”：%3\r\n"
-                                            "请确认可以写入该文件夹（不是只读的文件夹或光盘，有写入的权限，"
-                                            "磁盘有空间）后再试。复原之前，该文件夹中的文件不会被读取。")
-                                 .arg(Native(folder), ShownName(path), StepProblem(err)));
-  };
-  // A journal that does not fit the folder (damaged, copied from another
-  // folder, left from another write, edited) is not obeyed: everything is
-  // checked before the first change, and nothing is touched.
-  auto damaged = [&] {
-    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但它留下的记录“%2”已损坏或不是本系统写的，"
-                                            "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
-                                 .arg(Native(folder), JournalName(recordName), advice));
-  };
-  auto refuse = [&](const QString& name) {
-    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
-                                            "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
-                                 .arg(Native(folder), name, advice));
-  };
-  const std::optional<QByteArray> journalBytes = SmallFile(journalPath);
-  std::optional<Journal> journal = journalBytes ? ParseJournal(*journalBytes, recordName) : std::nullopt;
-  if (!journal) damaged();
+  // False when there is no journal: no write was cut short.
+  bool readJournal();
+  // Whether the write was committed, and its new record where it is found.
+  void findNewRecord();
+  // The steps, decided whole.
+  void plan();
+  void carryOut();
 
-  const QString recordPath = dir.filePath(recordName);
-  const QString oldRecordPath = dir.filePath(OldName(recordName));
-  // The new record, found by the checksum the journal names: in place (the
-  // write was committed) or still under its part name.
-  bool committed = false;
-  std::optional<SetRecord> next;
-  if (journal->version >= 2) {
-    for (const QString& path : {recordPath, PartName(recordPath)}) {
-      const std::optional<QByteArray> bytes = SmallFile(path);
-      if (!bytes || Sha256(*bytes) != journal->files.back().sha256) continue;
-      try {
-        next = ParseSetRecord(QFileInfo(path).fileName(), *bytes);
-      } catch (const RecordFileError&) {
-        refuse(recordName);
-      }
-      committed = path == recordPath;
-      break;
-    }
-    // It is this write's record: the journal's run, never the previous one,
-    // and the journal's files in its order with its checksums.
-    if (next) {
-      if (next->run != journal->run || next->files.size() + 1 != journal->files.size()) refuse(recordName);
-      for (size_t i = 0; i < next->files.size(); ++i)
-        if (next->files[i].name != journal->files[i].name || next->files[i].sha256 != journal->files[i].sha256)
-          refuse(journal->files[i].name);
-    }
-  } else {
-    committed = !journal->run.isEmpty() && QFileInfo(recordPath).isFile() && RunOf(recordPath) == journal->run;
-  }
-
-  // What to do, decided whole before the first change.
+ private:
   struct Action {
     QString from, to;  // to empty: remove from
   };
-  std::vector<Action> actions;
-  if (committed) {
-    // The new set counts: what is left is the files this write moved aside.
-    for (const Journal::File& f : journal->files) {
-      const QString old = dir.filePath(OldName(f.name));
-      if (!Exists(old)) continue;
-      if (f.hadOld == false || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
-      actions.push_back({old, {}});
-    }
-  } else {
-    // The record the write replaces is the folder's record (moved aside or
-    // not): its run mark must be the one the journal names. It is moved
-    // aside first and comes back last: while it is in place, no other file
-    // is aside.
-    const bool movedAside = Exists(oldRecordPath);
-    const QString previousPath = movedAside ? oldRecordPath : recordPath;
-    const bool previousThere = Exists(previousPath);
-    if (previousThere && (!QFileInfo(previousPath).isFile() || (movedAside && Exists(recordPath)))) refuse(recordName);
-    if (previousThere && !movedAside)
-      for (const Journal::File& f : journal->files)
-        if (Exists(dir.filePath(OldName(f.name)))) refuse(f.name);
-    if (journal->previous) {
-      const Journal::File& r = journal->files.back();
-      if (previousThere ? RunOf(previousPath) != *journal->previous : !journal->previous->isEmpty()) refuse(recordName);
-      if (*r.hadOld != previousThere || (!r.oldSha256.isEmpty() && Sha256Of(previousPath) != r.oldSha256))
-        refuse(recordName);
-    }
-    if (journal->version == 2 && previousThere) {
-      // Version 2 holds no old checksums: the replaced record tells them.
-      const std::optional<QByteArray> bytes = SmallFile(previousPath);
-      std::optional<SetRecord> previous;
-      try {
-        if (bytes) previous = ParseSetRecord(QFileInfo(previousPath).fileName(), *bytes);
-      } catch (const RecordFileError&) {
-      }
-      if (!previous) refuse(recordName);
-      for (Journal::File& f : journal->files)
-        if (const SetRecord::File* p = previous->find(f.name); p && *f.hadOld) f.oldSha256 = p->sha256;
-    }
-    if (journal->version == 1) {
-      // Version 1: which names held a file is told by the replaced record,
-      // the new files' checksums by the new record not yet in place. What
-      // neither tells stays unknown.
-      std::optional<SetRecord> previous;
-      try {
-        if (previousThere) previous = ReadSetRecord(folder, QFileInfo(previousPath).fileName());
-        if (QFileInfo(PartName(recordPath)).isFile()) next = ReadSetRecord(folder, QFileInfo(PartName(recordPath)).fileName());
-      } catch (const RecordFileError&) {
-        refuse(recordName);
-      }
-      if (next && next->run != journal->run) next.reset();
-      for (Journal::File& f : journal->files) {
-        if (f.name == recordName) f.hadOld = previousThere;
-        else if (previous && previous->find(f.name)) f.hadOld = true;
-        if (const SetRecord::File* n = next ? next->find(f.name) : nullptr) f.sha256 = n->sha256;
-      }
-    }
-    for (const Journal::File& f : journal->files) {
-      const QString target = dir.filePath(f.name);
-      const QString old = dir.filePath(OldName(f.name));
-      auto holds = [&target](const QByteArray& sum) {
-        return !sum.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == sum;
-      };
-      if (Exists(old)) {
-        // Moved aside: it comes back as it was, over the new file, never
-        // over anything else.
-        if (f.hadOld == false || !QFileInfo(old).isFile() || (Exists(target) && !holds(f.sha256)) ||
-            (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
-          refuse(f.name);
-        actions.push_back({old, target});
-      } else if (Exists(target) && !Exists(PartName(target)) && f.hadOld != true) {
-        // Its part took the name: new only where there was no file before,
-        // and only with the bytes this write's record names.
-        if (f.hadOld != false || !holds(f.sha256) || !next) refuse(f.name);
-        actions.push_back({target, {}});
-      } else if (f.hadOld == true && !Exists(target)) {
-        // A file that was there is neither in place nor aside.
-        refuse(f.name);
-      }
-    }
-    // The new record is removed last of all the parts: a part left without
-    // it is not this write's.
-    if (journal->version >= 2 && !next)
-      for (const Journal::File& f : journal->files)
-        if (Exists(PartName(dir.filePath(f.name)))) refuse(f.name);
-  }
-  for (const Journal::File& f : journal->files)
-    if (const QString part = PartName(dir.filePath(f.name)); Exists(part)) actions.push_back({part, {}});
 
+  [[noreturn]] void fail(const QString& path, int err) const;
+  [[noreturn]] void damaged() const;
+  [[noreturn]] void refuse(const QString& name) const;
+  QString advice() const;
+  void planCommitted();
+  void planUndo();
+  void takeOldChecksumsFrom(const QString& previousPath);
+  void learnFromVersion1Records(const QString& previousPath, bool previousThere);
+  void planUndoOfFiles();
+
+  QDir dir_;
+  QString folder_;
+  QString recordName_;
+  QString journalPath_;
+  QString recordPath_;
+  Journal journal_;
+  bool committed_ = false;
+  std::optional<SetRecord> next_;
+  std::vector<Action> actions_;
+};
+
+void FolderRecovery::fail(const QString& path, int err) const {
+  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，无法复原文件“%2”：%3\r\n"
+                                          "请确认可以写入该文件夹（不是只读的文件夹或光盘，有写入的权限，"
+                                          "磁盘有空间）后再试。复原之前，该文件夹中的文件不会被读取。")
+                               .arg(Native(folder_), ShownName(path), StepProblem(err)));
+}
+
+QString FolderRecovery::advice() const {
+  return QStringLiteral("请先把该文件夹复制一份保存，再检查其中的文件；确认不需要复原时，删除其中的隐藏文件“%1”，"
+                        "该文件夹就可以再使用。也可以选择其他文件夹。")
+      .arg(JournalName(recordName_));
+}
+
+void FolderRecovery::damaged() const {
+  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但它留下的记录“%2”已损坏或不是本系统写的，"
+                                          "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
+                               .arg(Native(folder_), JournalName(recordName_), advice()));
+}
+
+void FolderRecovery::refuse(const QString& name) const {
+  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
+                                          "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
+                               .arg(Native(folder_), name, advice()));
+}
+
+bool FolderRecovery::readJournal() {
+  if (!Exists(journalPath_)) {
+    QFile::remove(PartName(journalPath_));
+    return false;
+  }
+  const std::optional<QByteArray> journalBytes = SmallFile(journalPath_);
+  std::optional<Journal> journal = journalBytes ? ParseJournal(*journalBytes, recordName_) : std::nullopt;
+  if (!journal) damaged();
+  journal_ = std::move(*journal);
+  return true;
+}
+
+void FolderRecovery::findNewRecord() {
+  if (journal_.version < 2) {
+    committed_ = !journal_.run.isEmpty() && QFileInfo(recordPath_).isFile() && RunOf(recordPath_) == journal_.run;
+    return;
+  }
+  // The new record, found by the checksum the journal names: in place (the
+  // write was committed) or still under its part name.
+  for (const QString& path : {recordPath_, PartName(recordPath_)}) {
+    const std::optional<QByteArray> bytes = SmallFile(path);
+    if (!bytes || Sha256(*bytes) != journal_.files.back().sha256) continue;
+    try {
+      next_ = ParseSetRecord(QFileInfo(path).fileName(), *bytes);
+    } catch (const RecordFileError&) {
+      refuse(recordName_);
+    }
+    committed_ = path == recordPath_;
+    break;
+  }
+  // It is this write's record: the journal's run, never the previous one,
+  // and the journal's files in its order with its checksums.
+  if (next_) {
+    if (next_->run != journal_.run || next_->files.size() + 1 != journal_.files.size()) refuse(recordName_);
+    for (size_t i = 0; i < next_->files.size(); ++i)
+      if (next_->files[i].name != journal_.files[i].name || next_->files[i].sha256 != journal_.files[i].sha256)
+        refuse(journal_.files[i].name);
+  }
+}
+
+void FolderRecovery::plan() {
+  if (committed_) planCommitted();
+  else planUndo();
+  for (const Journal::File& f : journal_.files)
+    if (const QString part = PartName(dir_.filePath(f.name)); Exists(part)) actions_.push_back({part, {}});
+}
+
+void FolderRecovery::planCommitted() {
+  // The new set counts: what is left is the files this write moved aside.
+  for (const Journal::File& f : journal_.files) {
+    const QString old = dir_.filePath(OldName(f.name));
+    if (!Exists(old)) continue;
+    if (f.hadOld == false || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
+    actions_.push_back({old, {}});
+  }
+}
+
+void FolderRecovery::planUndo() {
+  // The record the write replaces is the folder's record (moved aside or
+  // not): its run mark must be the one the journal names. It is moved
+  // aside first and comes back last: while it is in place, no other file
+  // is aside.
+  const QString oldRecordPath = dir_.filePath(OldName(recordName_));
+  const bool movedAside = Exists(oldRecordPath);
+  const QString previousPath = movedAside ? oldRecordPath : recordPath_;
+  const bool previousThere = Exists(previousPath);
+  if (previousThere && (!QFileInfo(previousPath).isFile() || (movedAside && Exists(recordPath_)))) refuse(recordName_);
+  if (previousThere && !movedAside)
+    for (const Journal::File& f : journal_.files)
+      if (Exists(dir_.filePath(OldName(f.name)))) refuse(f.name);
+  if (journal_.previous) {
+    const Journal::File& r = journal_.files.back();
+    if (previousThere ? RunOf(previousPath) != *journal_.previous : !journal_.previous->isEmpty()) refuse(recordName_);
+    if (*r.hadOld != previousThere || (!r.oldSha256.isEmpty() && Sha256Of(previousPath) != r.oldSha256))
+      refuse(recordName_);
+  }
+  if (journal_.version == 2 && previousThere) takeOldChecksumsFrom(previousPath);
+  if (journal_.version == 1) learnFromVersion1Records(previousPath, previousThere);
+  planUndoOfFiles();
+  // The new record is removed last of all the parts: a part left without
+  // it is not this write's.
+  if (journal_.version >= 2 && !next_)
+    for (const Journal::File& f : journal_.files)
+      if (Exists(PartName(dir_.filePath(f.name)))) refuse(f.name);
+}
+
+// Version 2 holds no old checksums: the replaced record tells them.
+void FolderRecovery::takeOldChecksumsFrom(const QString& previousPath) {
+  const std::optional<QByteArray> bytes = SmallFile(previousPath);
+  std::optional<SetRecord> previous;
+  try {
+    if (bytes) previous = ParseSetRecord(QFileInfo(previousPath).fileName(), *bytes);
+  } catch (const RecordFileError&) {
+  }
+  if (!previous) refuse(recordName_);
+  for (Journal::File& f : journal_.files)
+    if (const SetRecord::File* p = previous->find(f.name); p && *f.hadOld) f.oldSha256 = p->sha256;
+}
+
+// Version 1: which names held a file is told by the replaced record, the
+// new files' checksums by the new record not yet in place. What neither
+// tells stays unknown.
+void FolderRecovery::learnFromVersion1Records(const QString& previousPath, bool previousThere) {
+  std::optional<SetRecord> previous;
+  try {
+    if (previousThere) previous = ReadSetRecord(folder_, QFileInfo(previousPath).fileName());
+    if (QFileInfo(PartName(recordPath_)).isFile())
+      next_ = ReadSetRecord(folder_, QFileInfo(PartName(recordPath_)).fileName());
+  } catch (const RecordFileError&) {
+    refuse(recordName_);
+  }
+  if (next_ && next_->run != journal_.run) next_.reset();
+  for (Journal::File& f : journal_.files) {
+    if (f.name == recordName_) f.hadOld = previousThere;
+    else if (previous && previous->find(f.name)) f.hadOld = true;
+    if (const SetRecord::File* n = next_ ? next_->find(f.name) : nullptr) f.sha256 = n->sha256;
+  }
+}
+
+void FolderRecovery::planUndoOfFiles() {
+  for (const Journal::File& f : journal_.files) {
+    const QString target = dir_.filePath(f.name);
+    const QString old = dir_.filePath(OldName(f.name));
+    auto holds = [&target](const QByteArray& sum) {
+      return !sum.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == sum;
+    };
+    if (Exists(old)) {
+      // Moved aside: it comes back as it was, over the new file, never
+      // over anything else.
+      if (f.hadOld == false || !QFileInfo(old).isFile() || (Exists(target) && !holds(f.sha256)) ||
+          (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
+        refuse(f.name);
+      actions_.push_back({old, target});
+    } else if (Exists(target) && !Exists(PartName(target)) && f.hadOld != true) {
+      // Its part took the name: new only where there was no file before,
+      // and only with the bytes this write's record names.
+      if (f.hadOld != false || !holds(f.sha256) || !next_) refuse(f.name);
+      actions_.push_back({target, {}});
+    } else if (f.hadOld == true && !Exists(target)) {
+      // A file that was there is neither in place nor aside.
+      refuse(f.name);
+    }
+  }
+}
+
+void FolderRecovery::carryOut() {
   int steps = 0;
   auto step = [&steps] {
     ++steps;
     errno = 0;
     return !RecoveryHook() || RecoveryHook()(steps);
   };
-  for (const Action& a : actions) {
+  for (const Action& a : actions_) {
     const bool done = step() && (a.to.isEmpty() ? Remove(a.from) : Rename(a.from, a.to));
     if (!done) fail(a.to.isEmpty() ? a.from : a.to, errno);
   }
-  SyncFolderOf(folder);
-  if (!step() || !Remove(journalPath)) fail(journalPath, errno);
-  SyncFolderOf(folder);
+  SyncFolderOf(folder_);
+  if (!step() || !Remove(journalPath_)) fail(journalPath_, errno);
+  SyncFolderOf(folder_);
+}
+
+}  // namespace
+
+void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
+  FolderRecovery recovery(folder, recordName);
+  if (!recovery.readJournal()) return;
+  recovery.findNewRecord();
+  recovery.plan();
+  recovery.carryOut();
 }
 
 // ------------------------------------------------------------------ reader

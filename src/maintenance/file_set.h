@@ -89,7 +89,7 @@ QString MonthRecordName(const QString& lineFileName);
 QString WriteProblem(const QString& path, const QFile& file);
 
 // Writes one set of files into a folder; see the steps above. Every failure
-// throws Failure (number -1) after the folder has been put back as it
+// throws Failure (kOwnError) after the folder has been put back as it
 // was; the destructor removes the part files of a write never committed.
 class FileSetWriter {
  public:

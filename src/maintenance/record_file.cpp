@@ -11,8 +11,6 @@ namespace quilbo::maintenance {
 namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
-// No stored value comes near this; a longer field means a damaged file (or
-// not a record file at all), and reading on would only grow memory.
 
 // GBK's byte structure: ASCII, 0x80 (the euro sign of code page 936), or a
 // lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F. The

@@ -33,8 +33,10 @@
 
 namespace quilbo::maintenance {
 
-// The most bytes a field may have; a longer one is refused by the reader
-// ("字段过长。"), so the writers refuse to write one.
+// The most bytes a field may have. No stored value comes near it: a longer
+// one means a damaged file (or not a record file at all), and reading on
+// would only grow memory, so the reader refuses it ("字段过长。") and the
+// writers refuse to write one.
 inline constexpr qsizetype kMaxFieldBytes = 64 * 1024;
 
 // What a field must hold beyond being valid text.

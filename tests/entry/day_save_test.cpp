@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "entry_fixture.h"
-#include "fixtures/lock_holder.h"
+#include "fixtures/other_program.h"
 #include "platform/db/file_problem.h"
 #include "ledger/monthly_totals.h"
 
@@ -419,7 +419,7 @@ TEST_F(DaySaveTest, AKeptTurnoverIsNotUsedOnceLinesCameAnotherWay) {
 TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   const QString before = State();
   const DaySave in = Day("2024/05/18", {{"180", "10"}});
-  quilbo::testing::WriteLockHolder other(conn().databasePath());
+  quilbo::testing::OtherProgram other(conn().databasePath());
   ASSERT_TRUE(other.held());
   const SaveResult r = SaveRecorded(in);
   EXPECT_FALSE(r.saved);
@@ -427,7 +427,7 @@ TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   EXPECT_FALSE(r.refusal.has_value());
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   EXPECT_FALSE(conn().inTransaction());
-  other.release();
+  other.finish();
   EXPECT_EQ(State(), before);
   EXPECT_TRUE(Save(in));
 }

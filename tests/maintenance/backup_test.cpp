@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "maintenance/screens/runBackUp.h"
-#include "fixtures/sql_program.h"
+#include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "maintenance/DataBackUp.h"
@@ -245,7 +245,7 @@ int Markers(const QString& path, const char* table, int fields, int field) {
 TEST_F(Backup, EveryWrittenSetHoldsOneStateOfTheBooks) {
   // Another program commits one marker into the chart, the journal lines
   // and the descriptions at a time, after every table a writer has written.
-  quilbo::testing::SqlProgram other(t.databasePath());
+  quilbo::testing::OtherProgram other(t.databasePath(), quilbo::testing::OtherProgram::Holds::Nothing);
   ASSERT_TRUE(other.isOpen());
   int marker = 0;
   auto commitMarker = [&] {
@@ -314,7 +314,7 @@ TEST_F(Backup, AFileAnotherProgramHoldsIsAskedAboutAndNothingIsWritten) {
   };
   for (const Case& c : cases) {
     for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
-      quilbo::testing::SqlProgram other(t.databasePath());
+      quilbo::testing::OtherProgram other(t.databasePath(), quilbo::testing::OtherProgram::Holds::Nothing);
       ASSERT_EQ(other.run("BEGIN EXCLUSIVE;"), SQLITE_OK);
       ui::MessageRecorder boxes;
       ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {

@@ -13,7 +13,7 @@
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runConverter.h"
-#include "fixtures/sql_program.h"
+#include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "ledger/schema.h"
@@ -705,7 +705,7 @@ TEST_F(Exchange, AFileThatCannotBeWrittenOrIsHeldIsSaidSoAndTheBooksStay) {
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
   const QStringList before = Snapshot();
   for (const Case& c : cases) {
-    quilbo::testing::SqlProgram other(path);
+    quilbo::testing::OtherProgram other(path, quilbo::testing::OtherProgram::Holds::Nothing);
     if (c.before) t.connection().exec(QString::fromLatin1(c.before));
     else ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE T_COMP_MAIN SET ZIP = ZIP;"), SQLITE_OK);
     boxes.clear();
@@ -725,7 +725,7 @@ TEST_F(Exchange, AFileThatCannotBeWrittenOrIsHeldIsSaidSoAndTheBooksStay) {
   }
 
   // Tried again once the other program is done, the import goes through.
-  quilbo::testing::SqlProgram other(path);
+  quilbo::testing::OtherProgram other(path, quilbo::testing::OtherProgram::Holds::Nothing);
   ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE T_COMP_MAIN SET ZIP = ZIP;"), SQLITE_OK);
   boxes.clear();
   ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "maintenance/screens/result_boxes.h"
-#include "fixtures/lock_holder.h"
+#include "fixtures/other_program.h"
 #include "folder_files.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
@@ -551,7 +551,7 @@ TEST_F(Compaction, AFileHeldByAnotherProgramAsksToTryAgainOrNotToCompact) {
                             .arg(t.databasePath());
   for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
     SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
-    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    auto other = std::make_unique<quilbo::testing::OtherProgram>(t.databasePath());
     ASSERT_TRUE(other->held());
     const QByteArray before = FileHash(t.databasePath());
     std::vector<ui::MessageRequest> seen;
@@ -559,7 +559,7 @@ TEST_F(Compaction, AFileHeldByAnotherProgramAsksToTryAgainOrNotToCompact) {
       seen.push_back(r);
       if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;
       if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
-      if (answer == ui::Answer::Retry) other->release();
+      if (answer == ui::Answer::Retry) other->finish();
       return answer;
     });
     s->cmdCompack->click();
@@ -606,14 +606,14 @@ TEST_F(Restore, AFileHeldByAnotherProgramAsksToTryAgainOrNotToRestore) {
                             .arg(t.databasePath());
   for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
     SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
-    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    auto other = std::make_unique<quilbo::testing::OtherProgram>(t.databasePath());
     ASSERT_TRUE(other->held());
     std::vector<ui::MessageRequest> seen;
     const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
       seen.push_back(r);
       if (r.buttons == ui::Buttons::YesNo) return ui::Answer::Yes;  // the restore's question
       if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
-      if (answer == ui::Answer::Retry) other->release();
+      if (answer == ui::Answer::Retry) other->finish();
       return answer;
     });
     RestoreThroughScreen(dir);

@@ -23,7 +23,7 @@
 #include "platform/ui/InputBoxes.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/messages.h"
-#include "fixtures/lock_holder.h"
+#include "fixtures/other_program.h"
 #include "folder_files.h"
 #include "restore_fixture.h"
 
@@ -301,9 +301,9 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
   const QRegularExpression empty(QStringLiteral("^-?\\d+\\n\\("));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<quilbo::testing::WriteLockHolder> other;
+    std::unique_ptr<quilbo::testing::OtherProgram> other;
     if (c.locked) {
-      other = std::make_unique<quilbo::testing::WriteLockHolder>(conn().databasePath());
+      other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath());
       ASSERT_TRUE(other->held());
     }
     if (!c.locked) Inject("BEFORE INSERT", "P_KESANSYO_E");
@@ -399,7 +399,7 @@ class FileTrouble {
         c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(c.scalar("PRAGMA page_count").toLongLong()));
         break;
       case Trouble::Held:
-        holder_ = std::make_unique<quilbo::testing::WriteLockHolder>(c.databasePath());
+        holder_ = std::make_unique<quilbo::testing::OtherProgram>(c.databasePath());
         EXPECT_TRUE(holder_->held());
         break;
     }
@@ -429,7 +429,7 @@ class FileTrouble {
  private:
   db::Connection& c_;
   Trouble t_;
-  std::unique_ptr<quilbo::testing::WriteLockHolder> holder_;
+  std::unique_ptr<quilbo::testing::OtherProgram> holder_;
 };
 
 const char* NameOf(Trouble t) {
@@ -684,7 +684,7 @@ TEST_F(YearEndScreen, TheWorkingLabelIsGoneBeforeEveryBox) {
     QString nextStart;
   };
   std::vector<Seen> seen;
-  auto other = std::make_unique<quilbo::testing::WriteLockHolder>(conn().databasePath());
+  auto other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath());
   ASSERT_TRUE(other->held());
   const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
     seen.push_back({r.text, s->lblMessage->isVisible(), s->lblKisyubi->text()});

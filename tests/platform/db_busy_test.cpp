@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-#include "fixtures/lock_holder.h"
+#include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -48,7 +48,7 @@ TEST(LockedDatabase, AWriteGivesUpWithinTheTimeoutAndWorksOnceTheFileIsFree) {
     c.open(db::MakeConnectionString(info.name, info.user, QString()));
     EXPECT_EQ(db::ReadDataSourceAttribute(info.name, "Timeout"), QString::number(db::kBusyTimeoutMs));
 
-    quilbo::testing::WriteLockHolder other(t.databasePath());
+    quilbo::testing::OtherProgram other(t.databasePath());
     ASSERT_TRUE(other.held());
     // Reading goes on; the write gives up.
     EXPECT_GT(c.scalar("SELECT COUNT(*) FROM T_COMP_MAIN").toLongLong(), 0);
@@ -56,7 +56,7 @@ TEST(LockedDatabase, AWriteGivesUpWithinTheTimeoutAndWorksOnceTheFileIsFree) {
     EXPECT_GE(waited, 0);
     EXPECT_LT(waited, kGiveUpWithin);
     EXPECT_FALSE(c.inTransaction());
-    other.release();
+    other.finish();
     EXPECT_EQ(FailingWrite(c), -1);
   }
 }
@@ -65,7 +65,7 @@ TEST(LockedDatabase, ADriverStringCarriesTheTimeout) {
   quilbo::testing::TestDatabase t(false);
   db::Connection c;
   c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(t.databasePath()));
-  quilbo::testing::WriteLockHolder other(t.databasePath());
+  quilbo::testing::OtherProgram other(t.databasePath());
   ASSERT_TRUE(other.held());
   const qint64 waited = FailingWrite(c);
   EXPECT_GE(waited, 0);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "fixtures/lock_holder.h"
+#include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -73,7 +73,7 @@ TEST(EscapedException, TheDatabaseFilesOwnTroublesNameTheFile) {
   } cases[] = {
       {"a write while another program holds the file",
        [&] {
-         quilbo::testing::WriteLockHolder other(path);
+         quilbo::testing::OtherProgram other(path);
          ASSERT_TRUE(other.held());
          conn.exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = '半途' WHERE CID = '01'"));
        },

@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "fixtures/lock_holder.h"
+#include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "platform/db/db_error.h"
 #include "platform/core/run_state.h"
@@ -515,12 +515,12 @@ TEST_F(Startup, AFileHeldByAnotherProgramAsksToTryAgainOrEnd) {
   for (const ui::Answer answer : {ui::Answer::Retry, ui::Answer::Cancel}) {
     SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
     ends = 0;
-    auto other = std::make_unique<quilbo::testing::WriteLockHolder>(t.databasePath());
+    auto other = std::make_unique<quilbo::testing::OtherProgram>(t.databasePath());
     ASSERT_TRUE(other->held());
     std::vector<ui::MessageRequest> seen;
     const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
       seen.push_back(r);
-      if (answer == ui::Answer::Retry) other->release();
+      if (answer == ui::Answer::Retry) other->finish();
       return answer;
     });
     auto m = Start();
