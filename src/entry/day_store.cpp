@@ -590,15 +590,15 @@ namespace {
 
 SaveResult SaveDayInOneTransaction(const DaySave& in) {
   SaveResult result;
-  if (auto refusal = CheckCashRows(in.receipts, in.payments)) {
+  if (Result refusal = CheckCashRows(in.receipts, in.payments); !refusal) {
     result.refusal = refusal;
     return result;
   }
-  if (auto refusal = CheckTransferRows(in.transfers)) {
+  if (Result refusal = CheckTransferRows(in.transfers); !refusal) {
     result.refusal = refusal;
     return result;
   }
-  if (auto refusal = CheckAmountRanges(in.receipts, in.payments, in.transfers)) {
+  if (Result refusal = CheckAmountRanges(in.receipts, in.payments, in.transfers); !refusal) {
     result.refusal = refusal;
     return result;
   }
@@ -619,7 +619,7 @@ SaveResult SaveDayInOneTransaction(const DaySave& in) {
     for (const CashRow& r : in.payments) payments << r.amount;
     const DayTotals totals = CalcDayTotals(receipts, payments, in.transfers, in.cashAccount, current.voucher.ydayzan,
                                            [&](const QString& k) { return accounts.contains(k) ? &accounts[k] : nullptr; });
-    if (auto refusal = CheckDayTotals(totals)) {
+    if (Result refusal = CheckDayTotals(totals); !refusal) {
       result.refusal = refusal;
       return result;
     }
@@ -641,7 +641,7 @@ SaveResult SaveDayInOneTransaction(const DaySave& in) {
     if (!result.failure.add(MarkMonthStale(day))) return result;
     // The later days' balances and the set's totals this save leads to.
     if (auto outside = ranges.check(day)) {
-      result.refusal = Refusal{*outside + QStringLiteral("\n这一天没有保存。"), QStringLiteral("Quilbo")};
+      result.refusal = Result::refused(*outside + QStringLiteral("\n这一天没有保存。"));
       return result;
     }
     t.commit();

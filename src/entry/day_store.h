@@ -82,7 +82,7 @@ struct DaySave {
 
 struct SaveResult {
   bool saved = false;
-  std::optional<Refusal> refusal;  // refused before anything was written
+  Result refusal;                  // refused before anything was written (ok when not)
   Money closing;                   // the saved closing balance
   bool inUse = false;              // another program held the file locked: nothing saved, no box shown
   Result failure;                  // the boxes to show, in order: a failure's, or those of a step that went on

@@ -52,7 +52,7 @@ class DaySaveTest : public quilbo::testing::EntryTest {
 
   bool Save(const DaySave& in) {
     const SaveResult r = SaveRecorded(in);
-    EXPECT_FALSE(r.refusal.has_value()) << (r.refusal ? r.refusal->text.toStdString() : "");
+    EXPECT_FALSE(r.refusal.isRefused()) << (r.refusal.isRefused() ? r.refusal.refusal().toStdString() : "");
     return r.saved;
   }
 
@@ -175,15 +175,15 @@ TEST_F(DaySaveTest, RefusalsAndFailuresChangeNothing) {
     // A receipts amount without a counter account.
     const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "10"}, {"181", "5"}}));
     EXPECT_FALSE(r.saved);
-    ASSERT_TRUE(r.refusal.has_value());
-    EXPECT_EQ(r.refusal->text, "科目“产品销售收入”没有设定对方科目，无法保存。");
+    ASSERT_TRUE(r.refusal.isRefused());
+    EXPECT_EQ(r.refusal.refusal(), "科目“产品销售收入”没有设定对方科目，无法保存。");
   }
   {
     // A transfer row the check refuses.
     const SaveResult r =
         SaveRecorded(Day("2024/05/18", {{"180", "10"}}, {Transfer("102 银行存款", "009", "", "", "", "", "5", "")}));
-    ASSERT_TRUE(r.refusal.has_value());
-    EXPECT_EQ(r.refusal->text, "未选择贷方科目。");
+    ASSERT_TRUE(r.refusal.isRefused());
+    EXPECT_EQ(r.refusal.refusal(), "未选择贷方科目。");
   }
   {
     // A sub-account that is not there fails the save after the day amounts
@@ -191,7 +191,7 @@ TEST_F(DaySaveTest, RefusalsAndFailuresChangeNothing) {
     const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "10"}},
                                      {Transfer("102 银行存款", "009", "7 不存在", "101 现金", "004", "", "5", "")}));
     EXPECT_FALSE(r.saved);
-    EXPECT_FALSE(r.refusal.has_value());
+    EXPECT_FALSE(r.refusal.isRefused());
     EXPECT_EQ(errors, QStringList{"write_siwake_meisai_data3"});
   }
   EXPECT_EQ(State(), before);
@@ -314,8 +314,8 @@ TEST_F(DaySaveTest, DaysOfTheLargestAmountsStopAtTheTotalRange) {
     const QString before = State();
     const SaveResult r = SaveRecorded(fullDay(day));
     if (!r.saved) {
-      ASSERT_TRUE(r.refusal.has_value()) << errors.join(",").toStdString();
-      refusal = r.refusal->text;
+      ASSERT_TRUE(r.refusal.isRefused()) << errors.join(",").toStdString();
+      refusal = r.refusal.refusal();
       EXPECT_EQ(State(), before) << day.toStdString();
       break;
     }
@@ -372,11 +372,11 @@ TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
     const SaveResult r = SaveRecorded(Day("2024/05/18", c.cells, transfers));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
     if (c.refusal.isEmpty()) {
-      EXPECT_TRUE(r.saved) << (r.refusal ? r.refusal->text.toStdString() : "");
+      EXPECT_TRUE(r.saved) << (r.refusal.isRefused() ? r.refusal.refusal().toStdString() : "");
     } else {
       EXPECT_FALSE(r.saved);
-      ASSERT_TRUE(r.refusal.has_value());
-      EXPECT_TRUE(r.refusal->text.contains(c.refusal)) << r.refusal->text.toStdString();
+      ASSERT_TRUE(r.refusal.isRefused());
+      EXPECT_TRUE(r.refusal.refusal().contains(c.refusal)) << r.refusal.refusal().toStdString();
       EXPECT_EQ(State(), before);
     }
   }
@@ -405,8 +405,8 @@ TEST_F(DaySaveTest, AKeptTurnoverIsNotUsedOnceLinesCameAnotherWay) {
     const QString before = State();
     const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "20"}}));
     EXPECT_FALSE(r.saved);
-    ASSERT_TRUE(r.refusal.has_value());
-    EXPECT_TRUE(r.refusal->text.contains(kTotalRange)) << r.refusal->text.toStdString();
+    ASSERT_TRUE(r.refusal.isRefused());
+    EXPECT_TRUE(r.refusal.refusal().contains(kTotalRange)) << r.refusal.refusal().toStdString();
     EXPECT_EQ(State(), before);
     conn().exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = '09999'"));
   }
@@ -424,7 +424,7 @@ TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   const SaveResult r = SaveRecorded(in);
   EXPECT_FALSE(r.saved);
   EXPECT_TRUE(r.inUse);
-  EXPECT_FALSE(r.refusal.has_value());
+  EXPECT_FALSE(r.refusal.isRefused());
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   EXPECT_FALSE(conn().inTransaction());
   other.release();
@@ -466,7 +466,7 @@ TEST_F(DaySaveTest, AReadOnlyFileOrAFullDiskSavesNothingAndSaysWhatToDo) {
       conn().exec(QStringLiteral("DROP TRIGGER refused"));
       EXPECT_FALSE(r.saved);
       EXPECT_FALSE(r.inUse);
-      EXPECT_FALSE(r.refusal.has_value());
+      EXPECT_FALSE(r.refusal.isRefused());
       EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
       EXPECT_EQ(notices, QStringList{refusal.box});
       EXPECT_FALSE(conn().inTransaction());
