@@ -880,20 +880,20 @@ void InpSokkoSiwake::cmdTouroku_Click() {
   in.transfers = transferRows();
   in.rate = numRate->value();
   in.cashAccount = cashAccount_;
-  SaveResult saved;
+  Result saved;
+  Money closing;
   for (;;) {
     ui::BusyCursor busy;
-    saved = SaveDay(in);
+    saved = SaveDay(in, closing);
     busy.restore();
-    ui::ShowResult(saved.failure);
-    if (!saved.inUse) break;
+    ui::ShowResult(saved);
+    if (!saved.isDatabaseInUse()) break;
     // Nothing was saved; the day stays on the sheet as typed.
     if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不保存这一天的数据")))
       return;
   }
-  if (!ui::ShowResult(saved.refusal)) return;
-  if (!saved.saved) return;
-  shown_.dayzan = saved.closing;
+  if (!saved) return;
+  shown_.dayzan = closing;
   shown_.rate = in.rate;
   ui::ShowMessage(QStringLiteral("数据保存成功。"));
   txtSyoriNen->setFocus();
