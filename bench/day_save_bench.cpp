@@ -127,15 +127,16 @@ double Percentile25(std::vector<double> v) {
 
 double TimeSaves() {
   const int rounds = 41;
-  entry::SaveDay(Day(0));  // warm the cache
+  Money closing;
+  (void)entry::SaveDay(Day(0), closing);  // warm the cache
   std::vector<double> times;
   for (int round = 1; round <= rounds; ++round) {
     const entry::DaySave in = Day(round);
     QElapsedTimer timer;
     timer.start();
-    const entry::SaveResult r = entry::SaveDay(in);
+    const Result r = entry::SaveDay(in, closing);
     times.push_back(timer.nsecsElapsed() / 1e6);
-    if (!r.saved) qFatal("save failed");
+    if (!r) qFatal("save failed");
   }
   return Percentile25(times);
 }

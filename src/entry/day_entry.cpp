@@ -42,55 +42,55 @@ bool IsMissingAccountText(const QString& text, const QString& code) {
   return !code.isEmpty() && text == MissingAccountText(code);
 }
 
-std::optional<Refusal> CheckTransferRows(const QList<TransferRow>& rows) {
+Result CheckTransferRows(const QList<TransferRow>& rows) {
   Money debit999, credit999;
   for (const TransferRow& row : rows) {
     const bool counts = RowCounts(row);
     const Money amount = row.amount.value_or(Money());
     if (row.debit.trimmed().isEmpty()) {
-      if (counts) return Refusal{QStringLiteral("未选择借方科目。"), kError};
+      if (counts) return Result::refused(QStringLiteral("未选择借方科目。"), kError);
     } else if (row.debit.trimmed().startsWith(QLatin1String("999"))) {
       debit999 += amount;
     }
     if (row.credit.trimmed().isEmpty()) {
-      if (counts) return Refusal{QStringLiteral("未选择贷方科目。"), kError};
+      if (counts) return Result::refused(QStringLiteral("未选择贷方科目。"), kError);
     } else if (row.credit.trimmed().startsWith(QLatin1String("999"))) {
       credit999 += amount;
     }
-    if (amount.isZero() && counts) return Refusal{QStringLiteral("请输入金额。"), kQuilbo};
+    if (amount.isZero() && counts) return Result::refused(QStringLiteral("请输入金额。"), kQuilbo);
     // A row that will be written names both accounts by their keys; a name
     // without its key would post to no account.
     if (!row.debit.trimmed().isEmpty()) {
-      if (row.krkocode.trimmed().isEmpty()) return Refusal{QStringLiteral("未选择借方科目。"), kError};
-      if (row.kskocode.trimmed().isEmpty()) return Refusal{QStringLiteral("未选择贷方科目。"), kError};
+      if (row.krkocode.trimmed().isEmpty()) return Result::refused(QStringLiteral("未选择借方科目。"), kError);
+      if (row.kskocode.trimmed().isEmpty()) return Result::refused(QStringLiteral("未选择贷方科目。"), kError);
     }
   }
-  if (debit999 != credit999) return Refusal{QStringLiteral("请输入各个分类的借贷金额，使其差值为0。"), kQuilbo};
-  return std::nullopt;
+  if (debit999 != credit999) return Result::refused(QStringLiteral("请输入各个分类的借贷金额，使其差值为0。"), kQuilbo);
+  return Result();
 }
 
-std::optional<Refusal> CheckCashRows(const QList<CashRow>& receipts, const QList<CashRow>& payments) {
+Result CheckCashRows(const QList<CashRow>& receipts, const QList<CashRow>& payments) {
   for (const QList<CashRow>* grid : {&receipts, &payments})
     for (const CashRow& row : *grid)
       if (!row.amount.isZero() && row.aicode.trimmed().isEmpty())
-        return Refusal{QStringLiteral("科目“%1”没有设定对方科目，无法保存。").arg(row.name.trimmed()), kQuilbo};
-  return std::nullopt;
+        return Result::refused(QStringLiteral("科目“%1”没有设定对方科目，无法保存。").arg(row.name.trimmed()), kQuilbo);
+  return Result();
 }
 
-std::optional<Refusal> CheckDayInFiscalYear(const QString& day, const QString& fiscalEnd) {
-  if (fiscalEnd.size() < 7 || day <= fiscalEnd || day.left(7) != fiscalEnd.left(7)) return std::nullopt;
-  return Refusal{QStringLiteral("%1 在本年度结束日 %2 之后，与结束日同在一个月。\r\n"
-                                "这一天的凭证会同时计入两个年度，现在不能保存。\r\n"
-                                "请在年底结转之后再输入这一天的数据。")
-                     .arg(day, fiscalEnd),
-                 kQuilbo};
+Result CheckDayInFiscalYear(const QString& day, const QString& fiscalEnd) {
+  if (fiscalEnd.size() < 7 || day <= fiscalEnd || day.left(7) != fiscalEnd.left(7)) return Result();
+  return Result::refused(QStringLiteral("%1 在本年度结束日 %2 之后，与结束日同在一个月。\r\n"
+                                        "这一天的凭证会同时计入两个年度，现在不能保存。\r\n"
+                                        "请在年底结转之后再输入这一天的数据。")
+                             .arg(day, fiscalEnd),
+                         kQuilbo);
 }
 
-std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
-                                         const QList<TransferRow>& transfers) {
+Result CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
+                         const QList<TransferRow>& transfers) {
   const Money limit = Money::amountLimit();
   auto refused = [&](const QString& where) {
-    return Refusal{ledger::OutOfRangeText(where + QStringLiteral("的金额"), limit), kQuilbo};
+    return Result::refused(ledger::OutOfRangeText(where + QStringLiteral("的金额"), limit), kQuilbo);
   };
   for (const CashRow& row : receipts)
     if (!row.amount.withinAmountRange()) return refused(QStringLiteral("收入科目“%1”").arg(row.name.trimmed()));
@@ -99,22 +99,22 @@ std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const Q
   for (qsizetype i = 0; i < transfers.size(); ++i)
     if (!transfers[i].amount.value_or(Money()).withinAmountRange())
       return refused(QStringLiteral("转账第 %1 行").arg(i + 1));
-  return std::nullopt;
+  return Result();
 }
 
-std::optional<Refusal> CheckDayTotals(const DayTotals& t) {
+Result CheckDayTotals(const DayTotals& t) {
   const Money limit = Money::totalLimit();
   const std::pair<Money, const char*> totals[] = {{t.receipts, "收入小计"}, {t.payments, "支出小计"},
                                                   {t.cashIn, "收入总计"},   {t.cashOut, "支出总计"},
                                                   {t.profit, "当日利润"},   {t.closing, "当日余额"}};
   for (const auto& [value, name] : totals)
     if (!value.withinTotalRange())
-      return Refusal{ledger::OutOfRangeText(QString::fromUtf8(name), limit), kQuilbo};
-  return std::nullopt;
+      return Result::refused(ledger::OutOfRangeText(QString::fromUtf8(name), limit), kQuilbo);
+  return Result();
 }
 
-Refusal DayTotalsOverflow() {
-  return Refusal{ledger::OutOfRangeText(QStringLiteral("当日合计"), Money::totalLimit()), kQuilbo};
+Result DayTotalsOverflow() {
+  return Result::refused(ledger::OutOfRangeText(QStringLiteral("当日合计"), Money::totalLimit()), kQuilbo);
 }
 
 ProfitKind ProfitKindOf(const QString& kmcode) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::entry {
@@ -49,36 +50,32 @@ struct TransferRow {
   QString ptcode() const;
 };
 
-// A refusal before anything is written: its text and the title of its box.
-struct Refusal {
-  QString text;
-  QString title;  // "Quilbo" or "错误"
-  bool operator==(const Refusal&) const = default;
-};
-
 // The text a grid cell shows for an account or sub-account that is no longer
 // in the chart: its code and this word.
 QString MissingAccountText(const QString& code);
 bool IsMissingAccountText(const QString& text, const QString& code);
 
+// The checks before a save return ok, or the refusal (its box and title) of
+// the first thing they refuse.
+
 // CheckTransferRows: every row with anything in it needs both accounts and
 // an amount; the amounts on the compound-entry account 999 must balance.
-std::optional<Refusal> CheckTransferRows(const QList<TransferRow>& rows);
+Result CheckTransferRows(const QList<TransferRow>& rows);
 
 // An amount on a cash-grid account without a counter account would move the
 // cash balance without any journal line: refused.
-std::optional<Refusal> CheckCashRows(const QList<CashRow>& receipts, const QList<CashRow>& payments);
+Result CheckCashRows(const QList<CashRow>& receipts, const QList<CashRow>& payments);
 
 // A day after the fiscal year's end that still lies in the end's month:
 // that month's totals would count it in the closing year while it belongs
 // to the next, and the year-end could not run. It is entered once the
 // year-end has carried the books into the next year.
-std::optional<Refusal> CheckDayInFiscalYear(const QString& day, const QString& fiscalEnd);
+Result CheckDayInFiscalYear(const QString& day, const QString& fiscalEnd);
 
 // Every amount of the three grids within +-Money::amountLimit(); the first
 // one beyond it is refused.
-std::optional<Refusal> CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
-                                         const QList<TransferRow>& transfers);
+Result CheckAmountRanges(const QList<CashRow>& receipts, const QList<CashRow>& payments,
+                         const QList<TransferRow>& transfers);
 
 // How an account counts in the day's profit, by its user code.
 enum class ProfitKind { None, Income, Expense };
@@ -113,9 +110,9 @@ DayTotals CalcDayTotals(const QList<Money>& receipts, const QList<Money>& paymen
 
 // Every total of the day and its closing balance within
 // +-Money::totalLimit().
-std::optional<Refusal> CheckDayTotals(const DayTotals& totals);
+Result CheckDayTotals(const DayTotals& totals);
 // A day whose totals cannot even be summed (a sum beyond 64 bits).
-Refusal DayTotalsOverflow();
+Result DayTotalsOverflow();
 
 // The texts of a grid's compared cells as they stood when the day was shown
 // (or a row was added). Any number of rows.

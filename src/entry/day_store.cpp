@@ -588,21 +588,13 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
 
 namespace {
 
-SaveResult SaveDayInOneTransaction(const DaySave& in) {
-  SaveResult result;
-  if (auto refusal = CheckCashRows(in.receipts, in.payments)) {
-    result.refusal = refusal;
-    return result;
-  }
-  if (auto refusal = CheckTransferRows(in.transfers)) {
-    result.refusal = refusal;
-    return result;
-  }
-  if (auto refusal = CheckAmountRanges(in.receipts, in.payments, in.transfers)) {
-    result.refusal = refusal;
-    return result;
-  }
+Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
+  if (Result refusal = CheckCashRows(in.receipts, in.payments); !refusal) return refusal;
+  if (Result refusal = CheckTransferRows(in.transfers); !refusal) return refusal;
+  if (Result refusal = CheckAmountRanges(in.receipts, in.payments, in.transfers); !refusal) return refusal;
   const QString procedure = QStringLiteral("cmdTouroku_Click");
+  // The boxes to show, in order: a failure's, or those of a step that went on.
+  Result result;
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -613,59 +605,54 @@ SaveResult SaveDayInOneTransaction(const DaySave& in) {
     if (current.found < 1 || current.voucher.denday != day)
       throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
-    if (!result.failure.add(ReadAccountInfo(accounts))) return result;
+    if (!result.add(ReadAccountInfo(accounts))) return result;
     QList<Money> receipts, payments;
     for (const CashRow& r : in.receipts) receipts << r.amount;
     for (const CashRow& r : in.payments) payments << r.amount;
     const DayTotals totals = CalcDayTotals(receipts, payments, in.transfers, in.cashAccount, current.voucher.ydayzan,
                                            [&](const QString& k) { return accounts.contains(k) ? &accounts[k] : nullptr; });
-    if (auto refusal = CheckDayTotals(totals)) {
-      result.refusal = refusal;
-      return result;
-    }
+    if (Result refusal = CheckDayTotals(totals); !refusal) return result.add(refusal);
 
     ledger::DaySaveCheck ranges(c, Cid(), shown.dencode);
-    if (!result.failure.add(write_day_toran_data(in.receipts, day)) ||
-        !result.failure.add(write_day_toran_data(in.payments, day)))
+    if (!result.add(write_day_toran_data(in.receipts, day)) ||
+        !result.add(write_day_toran_data(in.payments, day)))
       return result;
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
     int lineNo = 0;
-    result.failure.addGoingOn(get_siwake_meisai_MaxNo(shown.dencode, lineNo));
-    if (!result.failure.add(write_siwake_meisai_data12(in.receipts, shown, lineNo)) ||
-        !result.failure.add(write_siwake_meisai_data12(in.payments, shown, lineNo)) ||
-        !result.failure.add(write_siwake_meisai_data3(in.transfers, shown, lineNo)))
+    result.addGoingOn(get_siwake_meisai_MaxNo(shown.dencode, lineNo));
+    if (!result.add(write_siwake_meisai_data12(in.receipts, shown, lineNo)) ||
+        !result.add(write_siwake_meisai_data12(in.payments, shown, lineNo)) ||
+        !result.add(write_siwake_meisai_data3(in.transfers, shown, lineNo)))
       return result;
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ? WHERE CID = ? AND DENCODE = ?"),
            {db::Bind(totals.closing), db::Bind(in.rate), Cid(), shown.dencode});
-    if (!result.failure.add(CarryDayBalance(day))) return result;
-    if (!result.failure.add(MarkMonthStale(day))) return result;
+    if (!result.add(CarryDayBalance(day))) return result;
+    if (!result.add(MarkMonthStale(day))) return result;
     // The later days' balances and the set's totals this save leads to.
-    if (auto outside = ranges.check(day)) {
-      result.refusal = Refusal{*outside + QStringLiteral("\n这一天没有保存。"), QStringLiteral("Quilbo")};
-      return result;
-    }
+    if (auto outside = ranges.check(day))
+      return result.add(Result::refused(*outside + QStringLiteral("\n这一天没有保存。")));
     t.commit();
     ranges.kept();
-    result.saved = true;
-    result.closing = totals.closing;
+    closing = totals.closing;
   } catch (const Failure& e) {
-    if (e.isBusy()) result.inUse = true;
+    if (e.isBusy()) result.add(Result::databaseInUse());
     else if (auto problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
-      result.failure.addMessage(problem->text());
-    else result.failure.addError(e, procedure);
+      result.addMessage(problem->text());
+    else result.addError(e, procedure);
   } catch (const MoneyOverflow&) {
-    result.refusal = DayTotalsOverflow();
+    result.add(DayTotalsOverflow());
   }
   return result;
 }
 
 }  // namespace
 
-SaveResult SaveDay(const DaySave& in) {
-  SaveResult result = SaveDayInOneTransaction(in);
-  // Rolled back: one box that names the file and what to do.
-  if (!result.failure)
-    if (auto problem = FileProblemIn(result.failure)) result.failure = Result().addMessage(problem->text());
+Result SaveDay(const DaySave& in, Money& closing) {
+  Result result = SaveDayInOneTransaction(in, closing);
+  // Rolled back by a failure (neither refused nor kept out by another
+  // program): one box that names the file and what to do.
+  if (!result && !result.isDatabaseInUse() && result.refusal().isEmpty())
+    if (auto problem = FileProblemIn(result)) result = Result().addMessage(problem->text());
   return result;
 }
 

@@ -2,8 +2,8 @@
 // Reading a day of the current set for the day sheet and writing it back:
 // the lists its grid cells offer, the cash-grid rows with the day's amounts,
 // the day's transfer lines, and the save and the clear of a day, each in one
-// transaction. No widgets: a failure comes back as a Result carrying the
-// standard error box, refusals come back to the caller.
+// transaction. No widgets: a failure or a refusal comes back as a Result
+// carrying its box.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -80,25 +80,19 @@ struct DaySave {
   QString cashAccount;  // AICODE of the books record
 };
 
-struct SaveResult {
-  bool saved = false;
-  std::optional<Refusal> refusal;  // refused before anything was written
-  Money closing;                   // the saved closing balance
-  bool inUse = false;              // another program held the file locked: nothing saved, no box shown
-  Result failure;                  // the boxes to show, in order: a failure's, or those of a step that went on
-};
-
 // The save of "确 定": after the checks, in one transaction: the day's amount
 // of every cash-grid account into T_DAY_TORAN, the voucher's lines deleted
 // and written again (cash-grid lines, then transfer lines), the voucher
 // marked saved with its closing balance and rate, the change carried into
 // the later days, the month marked stale. Any failure rolls everything back.
-// A refusal comes back when an amount or a total would leave its range
-// (Money::amountLimit(), Money::totalLimit()); inUse when the database file
-// was held by another program past the driver's timeout. A database file
-// that cannot be written, or a full disk, fails with the one box that names
-// the file and what to do (db::DatabaseFileProblem).
-SaveResult SaveDay(const DaySave& in);
+// Saved: ok, with the day's closing balance in closing (and the boxes of a
+// step that went on, if any). It is refused (Result::refused, nothing
+// written) by the checks, or when an amount or a total would leave its range
+// (Money::amountLimit(), Money::totalLimit()); isDatabaseInUse when the
+// database file was held by another program past the driver's timeout. A
+// database file that cannot be written, or a full disk, fails with the one
+// box that names the file and what to do (db::DatabaseFileProblem).
+Result SaveDay(const DaySave& in, Money& closing);
 
 // Whether the voucher has journal lines; a failure carries the box
 // "(cmdDelete_Click)".

@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
+#include "shell/startup.h"
 #include "shell/working_chart.h"
 
 namespace quilbo::shell {
@@ -333,11 +334,12 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
 
 // ---------------------------------------------------------------- leaving
 
-StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& progress) {
+Result LoadStartupSets(const std::function<void(int, const QString&)>& progress, StartupSets& out) {
   RunState& run = Run();
   db::Connection& c = db::DbConnection();
-  StartupSets out;
-  out.procedure = QStringLiteral("set_start");
+  out = StartupSets{};
+  const QString procedure = QStringLiteral("set_start");
+  Result result;
   try {
     db::Transaction tx(c);
     {
@@ -375,25 +377,25 @@ StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& prog
       if (progress) progress(50, QStringLiteral("装载日期输入数据。"));
       // The routines carry their own box; the caller's box then shows what
       // is left pending, which is nothing.
-      if (!out.failure.add(ledger::SetDayInputData(kisyu.left(7), kimatu.left(7))) ||
-          !out.failure.add(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7))))
-        return out;
+      if (!result.add(ledger::SetDayInputData(kisyu.left(7), kimatu.left(7))) ||
+          !result.add(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7))))
+        return result.addError(0, QString(), procedure);
       // A set that has never been current (the first set of a new database
       // file) has no working chart yet: make it now, as a switch would.
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {run.CurrentCID}).toLongLong() ==
               0 &&
-          !out.failure.add(change_kanjo_data()))
-        return out;
+          !result.add(change_kanjo_data()))
+        return result.addError(0, QString(), procedure);
     }
     tx.commit();
-    out.ok = true;
+    return result;
   } catch (const Failure& e) {
-    out.errorNumber = e.number();
-    out.errorText = e.text();
-    out.busy = e.isBusy();
-    out.readOnly = e.isReadOnly();
+    // Rolled back; the sets are there, only held by another program for now.
+    if (e.isBusy()) return Result::databaseInUse();
+    // A file that cannot be written is said so, with what to do.
+    if (e.isReadOnly()) return Result::refused(DatabaseReadOnlyText(c.databasePath()));
+    return Result::error(e.number(), e.text(), procedure);
   }
-  return out;
 }
 
 Result unload_form(LeaveOutcome& outcome) {

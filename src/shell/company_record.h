@@ -148,22 +148,9 @@ struct SetListEntry {
   QString company;
 };
 
-// What the start-up load gives the main window.
+// What the start-up load gives the main window: the sets of T_COMP_MAIN by
+// CID, and the entry of the current one (-1 when there is no set).
 struct StartupSets {
-  bool ok = false;
-  // The boxes of a routine that failed, shown before anything else.
-  Result failure;
-  // The failure, rolled back, for the standard error box. A routine that
-  // failed with its own box (in failure) leaves number 0 and an empty text.
-  int errorNumber = 0;
-  QString errorText;
-  QString procedure;
-  // The database file is held by another program (nothing was loaded).
-  bool busy = false;
-  // The database file, or its folder, cannot be written (nothing was loaded).
-  bool readOnly = false;
-  // When ok: the sets of T_COMP_MAIN by CID, and the entry of the current
-  // one (-1 when there is no set). A failed load has nothing to show.
   std::vector<SetListEntry> sets;
   int currentIndex = -1;
 };
@@ -174,8 +161,13 @@ struct StartupSets {
 // month-closing rows, and its working chart when the set has never been
 // current. progress(50, text) is called before the month rows. Any failure
 // rolls everything back; CurrentCID and PeriodLabel are then the caller's to
-// reset. A set list without sets is no failure.
-StartupSets LoadStartupSets(const std::function<void(int, const QString&)>& progress);
+// reset, and what was loaded has nothing to show. A set list without sets is
+// no failure. A failure carries, after the boxes of a routine that failed,
+// the standard error box naming set_start (number 0 and no text when the
+// routine's own box said it all); isDatabaseInUse when another program holds
+// the file; a file, or its folder, that cannot be written is refused with
+// the box that says what to do.
+Result LoadStartupSets(const std::function<void(int, const QString&)>& progress, StartupSets& loaded);
 
 // ------------------------------------------------------------ leaving
 

@@ -33,19 +33,27 @@ TransferRow Row(const char* pattern, const char* debit, const char* credit, cons
 struct CheckCase {
   const char* name;
   QList<TransferRow> rows;
-  std::optional<Refusal> expected;
+  Result expected;
 };
 
-const Refusal kNoDebit{QStringLiteral("未选择借方科目。"), QStringLiteral("错误")};
-const Refusal kNoCredit{QStringLiteral("未选择贷方科目。"), QStringLiteral("错误")};
-const Refusal kNoAmount{QStringLiteral("请输入金额。"), QStringLiteral("Quilbo")};
-const Refusal kUnbalanced999{QStringLiteral("请输入各个分类的借贷金额，使其差值为0。"), QStringLiteral("Quilbo")};
+const Result kNoDebit = Result::refused(QStringLiteral("未选择借方科目。"), QStringLiteral("错误"));
+const Result kNoCredit = Result::refused(QStringLiteral("未选择贷方科目。"), QStringLiteral("错误"));
+const Result kNoAmount = Result::refused(QStringLiteral("请输入金额。"), QStringLiteral("Quilbo"));
+const Result kUnbalanced999 =
+    Result::refused(QStringLiteral("请输入各个分类的借贷金额，使其差值为0。"), QStringLiteral("Quilbo"));
+
+// The same outcome: both ok, or both with the same boxes (text and title).
+void ExpectSame(const Result& got, const Result& expected, const char* name = "") {
+  EXPECT_EQ(got.ok(), expected.ok()) << name;
+  EXPECT_EQ(got.isRefused(), expected.isRefused()) << name;
+  EXPECT_EQ(got.reports(), expected.reports()) << name;
+}
 
 TEST(CheckTransferRows, RowsToMessages) {
   const CheckCase cases[] = {
-      {"empty rows pass", {Row("", "", "", "0"), Row("", "", "", "")}, std::nullopt},
-      {"a complete row passes", {Row("", "102 银行存款", "101 现金", "300", "存款")}, std::nullopt},
-      {"only a description that is no number is ignored", {Row("", "", "", "", "房租")}, std::nullopt},
+      {"empty rows pass", {Row("", "", "", "0"), Row("", "", "", "")}, Result()},
+      {"a complete row passes", {Row("", "102 银行存款", "101 现金", "300", "存款")}, Result()},
+      {"only a description that is no number is ignored", {Row("", "", "", "", "房租")}, Result()},
       {"a description starting with a number needs accounts", {Row("", "", "", "", "12号房租")}, kNoDebit},
       {"an amount without accounts", {Row("", "", "", "50")}, kNoDebit},
       {"a credit account alone", {Row("", "", "101 现金", "50")}, kNoDebit},
@@ -58,28 +66,28 @@ TEST(CheckTransferRows, RowsToMessages) {
       {"999 sides that balance",
        {Row("", "999 复合分录", "101 现金", "500"), Row("", "102 银行存款", "999 复合分录", "300"),
         Row("", "113 应收账款", "999 复合分录", "200")},
-       std::nullopt},
+       Result()},
       {"the first refused row decides", {Row("", "102 银行存款", "101 现金", "0"), Row("", "", "", "9")}, kNoAmount},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckTransferRows(c.rows), c.expected) << c.name;
+  for (const auto& c : cases) ExpectSame(CheckTransferRows(c.rows), c.expected, c.name);
 }
 
 TEST(CheckTransferRows, ANamedAccountWithoutItsKeyIsRefused) {
   TransferRow r = Row("", "102 银行存款", "101 现金", "300");
   r.kskocode.clear();
-  EXPECT_EQ(CheckTransferRows({r}), kNoCredit);
+  ExpectSame(CheckTransferRows({r}), kNoCredit);
   r = Row("", "102 银行存款", "101 现金", "300");
   r.krkocode.clear();
-  EXPECT_EQ(CheckTransferRows({r}), kNoDebit);
+  ExpectSame(CheckTransferRows({r}), kNoDebit);
 }
 
 TEST(CheckCashRows, AnAmountWithoutCounterAccountIsRefused) {
   CashRow sales{QStringLiteral("商品销售收入"), M("100"), {}, "180", "501", {}, "004", "1"};
   CashRow idle{QStringLiteral("其他收入"), Money(), {}, "191", "509", {}, "", "1"};
-  EXPECT_EQ(CheckCashRows({sales, idle}, {}), std::nullopt);
+  ExpectSame(CheckCashRows({sales, idle}, {}), Result());
   idle.amount = M("5");
-  EXPECT_EQ(CheckCashRows({sales}, {idle}),
-            (Refusal{QStringLiteral("科目“其他收入”没有设定对方科目，无法保存。"), QStringLiteral("Quilbo")}));
+  ExpectSame(CheckCashRows({sales}, {idle}),
+             Result::refused(QStringLiteral("科目“其他收入”没有设定对方科目，无法保存。"), QStringLiteral("Quilbo")));
 }
 
 // A year that ends mid-month (2025/03/15): the rest of the end's month
@@ -104,10 +112,13 @@ TEST(CheckDayInFiscalYear, OnlyTheRestOfAMidMonthEndsMonthWaits) {
   };
   for (const auto& c : cases) {
     const QString day = QString::fromLatin1(c.day);
-    const std::optional<Refusal> refusal = CheckDayInFiscalYear(day, end);
-    EXPECT_EQ(refusal.has_value(), c.refused) << c.day;
-    if (refusal) {
-      EXPECT_EQ(refusal->text, QStringLiteral("%1 在本年度结束日 2025/03/15 之后，与结束日同在一个月。\r\n"
+    const Result refusal = CheckDayInFiscalYear(day, end);
+    EXPECT_EQ(refusal.isRefused(), c.refused) << c.day;
+    EXPECT_EQ(refusal.ok(), !c.refused) << c.day;
+    if (refusal.isRefused()) {
+      EXPECT_EQ(refusal.reports().size(), 1u) << c.day;
+      EXPECT_EQ(refusal.reports().front().title, QStringLiteral("Quilbo")) << c.day;
+      EXPECT_EQ(refusal.refusal(), QStringLiteral("%1 在本年度结束日 2025/03/15 之后，与结束日同在一个月。\r\n"
                                               "这一天的凭证会同时计入两个年度，现在不能保存。\r\n"
                                               "请在年底结转之后再输入这一天的数据。")
                                    .arg(day))
@@ -116,7 +127,7 @@ TEST(CheckDayInFiscalYear, OnlyTheRestOfAMidMonthEndsMonthWaits) {
   }
   // A year that ends on its month's last day holds back nothing.
   for (const char* day : {"2025/03/31", "2025/04/01"})
-    EXPECT_FALSE(CheckDayInFiscalYear(QString::fromLatin1(day), QStringLiteral("2025/03/31")).has_value()) << day;
+    EXPECT_TRUE(CheckDayInFiscalYear(QString::fromLatin1(day), QStringLiteral("2025/03/31")).ok()) << day;
 }
 
 TEST(DayProfit, KindsByAccountCode) {

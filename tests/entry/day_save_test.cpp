@@ -44,16 +44,21 @@ class DaySaveTest : public quilbo::testing::EntryTest {
   }
 
   // The save, its boxes noted as the screen shows them.
-  SaveResult SaveRecorded(const DaySave& in) {
-    SaveResult r = SaveDay(in);
-    Record(r.failure);
+  // A refusal is read from the result itself.
+  Result SaveRecorded(const DaySave& in) {
+    Money closing;
+    Result r = SaveDay(in, closing);
+    for (const Report& box : r.reports()) {
+      if (box.kind == Report::Kind::Message) notices << box.text;
+      else if (box.kind != Report::Kind::Refusal) errors << box.procedure;
+    }
     return r;
   }
 
   bool Save(const DaySave& in) {
-    const SaveResult r = SaveRecorded(in);
-    EXPECT_FALSE(r.refusal.has_value()) << (r.refusal ? r.refusal->text.toStdString() : "");
-    return r.saved;
+    const Result r = SaveRecorded(in);
+    EXPECT_FALSE(r.isRefused()) << (r.isRefused() ? r.refusal().toStdString() : "");
+    return r.ok();
   }
 
   // Everything a save may touch, to show that a refused or failed one
@@ -173,25 +178,25 @@ TEST_F(DaySaveTest, RefusalsAndFailuresChangeNothing) {
   const QString before = State();
   {
     // A receipts amount without a counter account.
-    const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "10"}, {"181", "5"}}));
-    EXPECT_FALSE(r.saved);
-    ASSERT_TRUE(r.refusal.has_value());
-    EXPECT_EQ(r.refusal->text, "科目“产品销售收入”没有设定对方科目，无法保存。");
+    const Result r = SaveRecorded(Day("2024/05/18", {{"180", "10"}, {"181", "5"}}));
+    EXPECT_FALSE(r.ok());
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal(), "科目“产品销售收入”没有设定对方科目，无法保存。");
   }
   {
     // A transfer row the check refuses.
-    const SaveResult r =
+    const Result r =
         SaveRecorded(Day("2024/05/18", {{"180", "10"}}, {Transfer("102 银行存款", "009", "", "", "", "", "5", "")}));
-    ASSERT_TRUE(r.refusal.has_value());
-    EXPECT_EQ(r.refusal->text, "未选择贷方科目。");
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal(), "未选择贷方科目。");
   }
   {
     // A sub-account that is not there fails the save after the day amounts
     // were written: everything is rolled back.
-    const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "10"}},
+    const Result r = SaveRecorded(Day("2024/05/18", {{"180", "10"}},
                                      {Transfer("102 银行存款", "009", "7 不存在", "101 现金", "004", "", "5", "")}));
-    EXPECT_FALSE(r.saved);
-    EXPECT_FALSE(r.refusal.has_value());
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.isRefused());
     EXPECT_EQ(errors, QStringList{"write_siwake_meisai_data3"});
   }
   EXPECT_EQ(State(), before);
@@ -312,10 +317,10 @@ TEST_F(DaySaveTest, DaysOfTheLargestAmountsStopAtTheTotalRange) {
   QString refusal;
   for (const QString& day : days) {
     const QString before = State();
-    const SaveResult r = SaveRecorded(fullDay(day));
-    if (!r.saved) {
-      ASSERT_TRUE(r.refusal.has_value()) << errors.join(",").toStdString();
-      refusal = r.refusal->text;
+    const Result r = SaveRecorded(fullDay(day));
+    if (!r.ok()) {
+      ASSERT_TRUE(r.isRefused()) << errors.join(",").toStdString();
+      refusal = r.refusal();
       EXPECT_EQ(State(), before) << day.toStdString();
       break;
     }
@@ -369,14 +374,14 @@ TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
     QList<TransferRow> transfers;
     if (c.transfer) transfers << Transfer("101 现金", "004", "", "501 主营业务收入", "180", "", c.transfer, "");
     const QString before = State();
-    const SaveResult r = SaveRecorded(Day("2024/05/18", c.cells, transfers));
+    const Result r = SaveRecorded(Day("2024/05/18", c.cells, transfers));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
     if (c.refusal.isEmpty()) {
-      EXPECT_TRUE(r.saved) << (r.refusal ? r.refusal->text.toStdString() : "");
+      EXPECT_TRUE(r.ok()) << (r.isRefused() ? r.refusal().toStdString() : "");
     } else {
-      EXPECT_FALSE(r.saved);
-      ASSERT_TRUE(r.refusal.has_value());
-      EXPECT_TRUE(r.refusal->text.contains(c.refusal)) << r.refusal->text.toStdString();
+      EXPECT_FALSE(r.ok());
+      ASSERT_TRUE(r.isRefused());
+      EXPECT_TRUE(r.refusal().contains(c.refusal)) << r.refusal().toStdString();
       EXPECT_EQ(State(), before);
     }
   }
@@ -403,10 +408,10 @@ TEST_F(DaySaveTest, AKeptTurnoverIsNotUsedOnceLinesCameAnotherWay) {
       conn().exec(line);
     }
     const QString before = State();
-    const SaveResult r = SaveRecorded(Day("2024/05/18", {{"180", "20"}}));
-    EXPECT_FALSE(r.saved);
-    ASSERT_TRUE(r.refusal.has_value());
-    EXPECT_TRUE(r.refusal->text.contains(kTotalRange)) << r.refusal->text.toStdString();
+    const Result r = SaveRecorded(Day("2024/05/18", {{"180", "20"}}));
+    EXPECT_FALSE(r.ok());
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_TRUE(r.refusal().contains(kTotalRange)) << r.refusal().toStdString();
     EXPECT_EQ(State(), before);
     conn().exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = '09999'"));
   }
@@ -421,10 +426,10 @@ TEST_F(DaySaveTest, AFileHeldByAnotherProgramSavesNothingUntilItIsFree) {
   const DaySave in = Day("2024/05/18", {{"180", "10"}});
   quilbo::testing::OtherProgram other(conn().databasePath());
   ASSERT_TRUE(other.held());
-  const SaveResult r = SaveRecorded(in);
-  EXPECT_FALSE(r.saved);
-  EXPECT_TRUE(r.inUse);
-  EXPECT_FALSE(r.refusal.has_value());
+  const Result r = SaveRecorded(in);
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.isDatabaseInUse());
+  EXPECT_FALSE(r.isRefused());
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   EXPECT_FALSE(conn().inTransaction());
   other.finish();
@@ -461,12 +466,12 @@ TEST_F(DaySaveTest, AReadOnlyFileOrAFullDiskSavesNothingAndSaysWhatToDo) {
       ASSERT_EQ(::chmod(file.constData(), refusal.mode), 0);
       errors.clear();
       notices.clear();
-      const SaveResult r = SaveRecorded(in);
+      const Result r = SaveRecorded(in);
       ::chmod(file.constData(), st.st_mode & 07777);
       conn().exec(QStringLiteral("DROP TRIGGER refused"));
-      EXPECT_FALSE(r.saved);
-      EXPECT_FALSE(r.inUse);
-      EXPECT_FALSE(r.refusal.has_value());
+      EXPECT_FALSE(r.ok());
+      EXPECT_FALSE(r.isDatabaseInUse());
+      EXPECT_FALSE(r.isRefused());
       EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
       EXPECT_EQ(notices, QStringList{refusal.box});
       EXPECT_FALSE(conn().inTransaction());

@@ -536,7 +536,7 @@ TEST_F(DaySheet, AnEditThatCarriesTheDaysTotalsOutOfTheirRangeIsRefused) {
        ledger::OutOfRangeText(QStringLiteral("收入总计"), Money::totalLimit()), "0.50"},
       // Stored beyond the total range, the day stays editable until the sum
       // itself no longer fits.
-      {"past what 64 bits hold", 922, {}, false, entry::DayTotalsOverflow().text, "0.50"},
+      {"past what 64 bits hold", 922, {}, false, entry::DayTotalsOverflow().refusal(), "0.50"},
       {"a deletion past the total range", 100, {10000, -10000}, true,
        ledger::OutOfRangeText(QStringLiteral("收入总计"), Money::totalLimit()), "-0.50"},
   };

@@ -95,9 +95,10 @@ class MonthFiles : public EntryTest {
     return in;
   }
   bool Save(const entry::DaySave& in) {
-    const entry::SaveResult r = entry::SaveDay(in);
-    Reported(r.failure);
-    return r.saved;
+    Money closing;
+    const Result r = entry::SaveDay(in, closing);
+    Reported(r);
+    return r.ok();
   }
 
   // The set's lines, vouchers and day amounts, every column.

@@ -457,19 +457,25 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
     quilbo::Run() = RunState{};
     quilbo::Run().CurrentCID = kNoSet;
     QList<int> steps;
-    const StartupSets loaded = LoadStartupSets([&](int percent, const QString& text) {
-      steps << percent;
-      EXPECT_EQ(text, QStringLiteral("装载日期输入数据。"));
-    });
-    ui::ShowResult(loaded.failure);
+    StartupSets loaded;
+    const Result result = LoadStartupSets(
+        [&](int percent, const QString& text) {
+          steps << percent;
+          EXPECT_EQ(text, QStringLiteral("装载日期输入数据。"));
+        },
+        loaded);
+    EXPECT_TRUE(shown.texts().isEmpty());
+    ui::ShowResult(result);
 
-    EXPECT_EQ(loaded.ok, k.ok);
-    EXPECT_FALSE(loaded.busy);
+    EXPECT_EQ(result.ok(), k.ok);
+    EXPECT_FALSE(result.isDatabaseInUse());
     EXPECT_FALSE(fresh.connection().inTransaction());
     EXPECT_EQ(quilbo::Run().CurrentCID, k.current);
+    // The routine's own boxes, then (failed) the load's standard error box,
+    // checked below.
     const QStringList boxTexts = shown.texts();
-    ASSERT_EQ(boxTexts.size(), k.shown.size()) << boxTexts.join(" | ").toStdString();
-    for (int i = 0; i < boxTexts.size(); ++i) EXPECT_TRUE(boxTexts[i].endsWith(k.shown[i]));
+    ASSERT_EQ(boxTexts.size(), k.shown.size() + (k.ok ? 0 : 1)) << boxTexts.join(" | ").toStdString();
+    for (int i = 0; i < k.shown.size(); ++i) EXPECT_TRUE(boxTexts[i].endsWith(k.shown[i]));
     if (k.ok) {
       const qint64 stored = fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")).toLongLong();
       ASSERT_EQ(static_cast<qint64>(loaded.sets.size()), stored);
@@ -485,13 +491,15 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
       EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), k.current);
       EXPECT_GT(fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_DAY_INPUT")).toLongLong(), 0);
     } else {
-      EXPECT_EQ(loaded.procedure, QStringLiteral("set_start"));
+      const Report& failure = result.reports().back();
+      EXPECT_EQ(failure.kind, Report::Kind::StandardError);
+      EXPECT_EQ(failure.procedure, QStringLiteral("set_start"));
       if (k.errorText.isEmpty()) {
-        EXPECT_EQ(loaded.errorNumber, 0);
-        EXPECT_TRUE(loaded.errorText.isEmpty());
+        EXPECT_EQ(failure.number, 0);
+        EXPECT_TRUE(failure.text.isEmpty());
       } else {
-        EXPECT_NE(loaded.errorNumber, 0);
-        EXPECT_TRUE(loaded.errorText.contains(k.errorText)) << loaded.errorText.toStdString();
+        EXPECT_NE(failure.number, 0);
+        EXPECT_TRUE(failure.text.contains(k.errorText)) << failure.text.toStdString();
       }
       // Rolled back: the copy is the one from before the load.
       EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString(), copyBefore);

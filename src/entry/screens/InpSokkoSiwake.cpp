@@ -68,11 +68,6 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
   return ui::MakeButton(name, caption, tip, {96, 32});
 }
 
-void ShowRefusal(const Refusal& r) {
-  if (r.title == u"Quilbo") ui::ShowMessage(r.text);
-  else ui::ShowMessageTitled(r.title, r.text);
-}
-
 // Redraw off on the grids for the life of the guard.
 class RedrawOff {
  public:
@@ -528,13 +523,13 @@ QList<TransferRow> InpSokkoSiwake::transferRows() const {
 
 bool InpSokkoSiwake::CalcDayTotals() {
   bool shown = false;
-  const std::optional<Refusal> refusal = showTotals(&shown);
+  const Result refusal = showTotals(&shown);
   if (shown) return true;  // beyond a range as stored: the save says so
-  ShowRefusal(*refusal);
+  ui::ShowResult(refusal);
   return false;
 }
 
-std::optional<Refusal> InpSokkoSiwake::showTotals(bool* shown) {
+Result InpSokkoSiwake::showTotals(bool* shown) {
   if (shown) *shown = false;
   QList<Money> receipts, payments;
   for (int r = 1; r <= spdSS1->maxRows(); ++r) receipts << spdSS1->value(r, CashColAmount).value_or(Money());
@@ -557,8 +552,8 @@ std::optional<Refusal> InpSokkoSiwake::showTotals(bool* shown) {
   txtHonjituRieki->setValue(t.profit);
   txtHonjituZandaka->setValue(t.closing);
   if (shown) *shown = true;
-  std::optional<Refusal> refusal = CheckDayTotals(t);
-  totalsInRange_ = !refusal;
+  Result refusal = CheckDayTotals(t);
+  totalsInRange_ = refusal.ok();
   return refusal;
 }
 
@@ -590,16 +585,16 @@ void InpSokkoSiwake::putBack(ui::SheetGrid* grid, const RowBefore& before) {
 bool InpSokkoSiwake::totalsAfterEdit(ui::SheetGrid* grid, int row) {
   const bool wereInRange = totalsInRange_;
   bool shown = false;
-  const std::optional<Refusal> refusal = showTotals(&shown);
+  const Result refusal = showTotals(&shown);
   // Refused is the edit that carries the totals out of their range (or
   // beyond what can be summed); a day stored beyond them stays editable
   // and its save says why it is refused.
-  if (!refusal || (shown && !wereInRange)) return true;
+  if (refusal.ok() || (shown && !wereInRange)) return true;
   if (beforeEdit_.grid == grid && beforeEdit_.row == row) {
     putBack(grid, beforeEdit_);
-    showTotals();
+    (void)showTotals();  // the row as it was: within the range it stood in
   }
-  grid->refuseEdit(refusal->text);
+  grid->refuseEdit(refusal.refusal());
   return false;
 }
 
@@ -716,12 +711,12 @@ void InpSokkoSiwake::onTransferHeaderClicked(int row, int col) {
   spdSS3->setMaxRows(spdSS3->maxRows() - 1);
   const bool wereInRange = totalsInRange_;
   bool shown = false;
-  if (const std::optional<Refusal> refusal = showTotals(&shown); refusal && (!shown || wereInRange)) {
+  if (const Result refusal = showTotals(&shown); !refusal.ok() && (!shown || wereInRange)) {
     // The totals without the row would leave their range: the row stays.
     spdSS3->insertRow(row);
     putBack(spdSS3, before);
-    showTotals();
-    ShowRefusal(*refusal);
+    (void)showTotals();
+    ui::ShowResult(refusal);
     return;
   }
   if (spdSS3->maxRows() == 1) AddTransferRow(1);
@@ -869,8 +864,7 @@ void InpSokkoSiwake::cmdTouroku_Click() {
     txtSyoriNen->setFocus();
     return;
   }
-  if (const std::optional<Refusal> refusal = CheckDayInFiscalYear(shown_.denday, fiscalEnd_)) {
-    ShowRefusal(*refusal);
+  if (!ui::ShowResult(CheckDayInFiscalYear(shown_.denday, fiscalEnd_))) {
     txtSyoriNen->setFocus();
     return;
   }
@@ -886,23 +880,20 @@ void InpSokkoSiwake::cmdTouroku_Click() {
   in.transfers = transferRows();
   in.rate = numRate->value();
   in.cashAccount = cashAccount_;
-  SaveResult saved;
+  Result saved;
+  Money closing;
   for (;;) {
     ui::BusyCursor busy;
-    saved = SaveDay(in);
+    saved = SaveDay(in, closing);
     busy.restore();
-    ui::ShowResult(saved.failure);
-    if (!saved.inUse) break;
+    ui::ShowResult(saved);
+    if (!saved.isDatabaseInUse()) break;
     // Nothing was saved; the day stays on the sheet as typed.
     if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不保存这一天的数据")))
       return;
   }
-  if (saved.refusal) {
-    ShowRefusal(*saved.refusal);
-    return;
-  }
-  if (!saved.saved) return;
-  shown_.dayzan = saved.closing;
+  if (!saved) return;
+  shown_.dayzan = closing;
   shown_.rate = in.rate;
   ui::ShowMessage(QStringLiteral("数据保存成功。"));
   txtSyoriNen->setFocus();

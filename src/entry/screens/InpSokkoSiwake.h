@@ -167,9 +167,9 @@ class InpSokkoSiwake : public ui::Screen {
   RowBefore captureRow(const ui::SheetGrid* grid, int row) const;
   void putBack(ui::SheetGrid* grid, const RowBefore& before);
   // Shows the day totals of the grids as they stand when they can be
-  // summed at all (*shown); returns the refusal the save would give for
-  // them, if any, and keeps whether they lie within their ranges.
-  std::optional<Refusal> showTotals(bool* shown = nullptr);
+  // summed at all (*shown); returns ok, or the refusal the save would
+  // give for them, and keeps whether they lie within their ranges.
+  Result showTotals(bool* shown = nullptr);
   // The totals after the user's edit of a row; an edit that carries them
   // out of their range is refused and the row put back as it was.
   bool totalsAfterEdit(ui::SheetGrid* grid, int row);

@@ -482,10 +482,18 @@ void MainMenu::set_start() {
   loading_ = true;
   run.NowYearLoaded = true;
 
-  const StartupSets loaded =
-      LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); });
-  ui::ShowResult(loaded.failure);
-  if (loaded.ok) {
+  StartupSets loaded;
+  const Result result =
+      LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); }, loaded);
+  if (result.isDatabaseInUse()) {
+    loading_ = false;
+    // Rolled back already; the sets are there, only held by another
+    // program for now: try again or end, never an empty list.
+    clearSetList();
+    if (askRetryWhileInUse()) set_start();
+    return;
+  }
+  if (ui::ShowResult(result)) {
     for (const SetListEntry& s : loaded.sets) cmbRuzuziData->addItem(s.company, s.cid.toInt());
     if (loaded.currentIndex >= 0) cmbRuzuziData->setCurrentIndex(loaded.currentIndex);
     setSetButtonsEnabled(!loaded.sets.empty());
@@ -509,20 +517,9 @@ void MainMenu::set_start() {
     return;
   }
   loading_ = false;
-  if (loaded.busy) {
-    // Rolled back already; the sets are there, only held by another
-    // program for now: try again or end, never an empty list.
-    clearSetList();
-    if (askRetryWhileInUse()) set_start();
-    return;
-  }
   // The transaction has been rolled back: nothing of the load stays in
   // WK_COMPANY or the month tables, and nothing of it is on screen. A file
-  // that cannot be written is said so, with what to do.
-  if (loaded.readOnly)
-    ui::ShowMessage(DatabaseReadOnlyText(db::DbConnection().databasePath()), ui::Icon::Exclamation);
-  else
-    ui::ShowStandardError(loaded.errorNumber, loaded.errorText, loaded.procedure);
+  // that cannot be written has been said so, with what to do.
   run.StartupStatus = 2;
   run.CurrentCID = kNoSet;
   run.PeriodLabel.clear();
