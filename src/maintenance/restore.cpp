@@ -9,6 +9,7 @@
 #include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/books_record_layout.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/year_vectors.h"
@@ -24,7 +25,6 @@ namespace quilbo::maintenance {
 namespace {
 
 constexpr int kCurrentYearFiles = 11;
-constexpr int kBooksRecordFields = 27;
 
 QString FileNameOf(const CatalogueRow& row) { return row.textName + QStringLiteral(".txt"); }
 
@@ -51,10 +51,9 @@ struct YearSpan {
   }
 };
 
-// Field positions (0-based) of the books record.
-constexpr int kKisyu = 13;
-constexpr int kKimatu = 14;
-constexpr int kInputEnd = 24;
+using books_record::kInputEnd;
+using books_record::kKimatu;
+using books_record::kKisyu;
 
 YearSpan SpanOf(const QStringList& books) {
   YearSpan y;
@@ -139,7 +138,7 @@ class FileCheck {
 // backup carries the printed fiscal dates ("2000年01月01日") and the name
 // as text; the exchange files carry them as four-digit character codes.
 SetKind KindByContent(const QString& folder) {
-  RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{kBooksRecordFields, {}});
+  RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
   QStringList f;
   if (!reader.next(f)) return SetKind::Backup;
   auto coded = [](const QString& v) {
@@ -148,9 +147,9 @@ SetKind KindByContent(const QString& folder) {
       if (ch < u'0' || ch > u'9') return false;
     return true;
   };
-  const QString printedStart = f[19];
+  const QString printedStart = f[books_record::kPrintedStart];
   if (!printedStart.isEmpty()) return coded(printedStart) ? SetKind::Exchange : SetKind::Backup;
-  return coded(f[1]) ? SetKind::Exchange : SetKind::Backup;
+  return coded(f[books_record::kName]) ? SetKind::Exchange : SetKind::Backup;
 }
 
 std::function<void(const QString&)>& LoadHook() {
@@ -207,11 +206,11 @@ Result check_company(const QString& folder, bool& current, const SetRecord* reco
   try {
     const QString name = QStringLiteral("T_002.txt");
     FileSum sum = SumFor(name, record, nullptr);
-    RecordFileReader reader(FileInFolder(folder, name), RecordFormat{kBooksRecordFields, {}}, &sum);
+    RecordFileReader reader(FileInFolder(folder, name), RecordFormat{books_record::kFieldCount, {}}, &sum);
     QStringList fields;
     const bool read = reader.next(fields);
     ReadToEnd(reader);
-    current = read && fields[0] == Run().CurrentCID;
+    current = read && fields[books_record::kCid] == Run().CurrentCID;
     return {};
   } catch (const RecordFileError& e) {
     return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));

@@ -10,6 +10,7 @@
 
 #include "ledger/books_record.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/books_record_layout.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
 #include "maintenance/record_file.h"
@@ -64,12 +65,12 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
     time = contents.record->time;
   } else {
     try {
-      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{27, {}});
+      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
       QStringList f;
       if (reader.next(f)) {
-        setName = f[1];
-        start = f[13];
-        end = f[14];
+        setName = f[books_record::kName];
+        start = f[books_record::kKisyu];
+        end = f[books_record::kKimatu];
       }
     } catch (const RecordFileError&) {
       // Read and checked before; nothing more to name.
