@@ -157,14 +157,26 @@ std::function<void(const QString&)>& LoadHook() {
   return hook;
 }
 
-// The sum a file read for a check or a load must have.
-FileSum SumFor(const QString& name, const SetRecord* record, const FileSums* checked) {
+// The sum the checks read a file with; nullopt when they did not read it.
+std::optional<QByteArray> CheckedSumOf(const QString& name, const FileSums& checked) {
+  const auto found = checked.constFind(name);
+  if (found == checked.cend() || found->isEmpty()) return std::nullopt;
+  return *found;
+}
+
+// What a load expects of a file the checks did not read: no file's bytes
+// have this sum (it is not hex), so such a file is not loaded either.
+QByteArray NoFileHasThisSum() { return QByteArrayLiteral("-"); }
+
+// The sum a file read for a load must have, by the checks' sums.
+QByteArray LoadSum(const QString& name, const FileSums& checked) {
+  return CheckedSumOf(name, checked).value_or(NoFileHasThisSum());
+}
+
+// The sum a file read for a check must have: the one its record holds.
+FileSum SumFor(const QString& name, const SetRecord* record) {
   FileSum sum;
-  if (checked) {
-    sum.expected = checked->value(name);
-    // A file the checks did not read is not loaded either.
-    if (sum.expected.isEmpty()) sum.expected = "-";
-  } else if (record) {
+  if (record) {
     if (const SetRecord::File* f = record->find(name)) sum.expected = f->sha256;
     sum.reason = QStringLiteral("文件的内容与文件记录不符（文件被改动、截短，或来自另一次写入），"
                                 "文件夹中的文件不是一次写入的完整的一组。");
@@ -205,7 +217,7 @@ Result check_company(const QString& folder, bool& current, const SetRecord* reco
   current = false;
   try {
     const QString name = QStringLiteral("T_002.txt");
-    FileSum sum = SumFor(name, record, nullptr);
+    FileSum sum = SumFor(name, record);
     RecordFileReader reader(FileInFolder(folder, name), RecordFormat{books_record::kFieldCount, {}}, &sum);
     QStringList fields;
     const bool read = reader.next(fields);
@@ -249,7 +261,7 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
     const schema::Table& t = CheckCatalogueRow(row);
     FileCheck check(row, t, kind, row.seqNo < 12 ? &current : &archived);
     const QString path = FileInFolder(folder, FileNameOf(row));
-    FileSum sum = SumFor(FileNameOf(row), record, nullptr);
+    FileSum sum = SumFor(FileNameOf(row), record);
     const qint64 records = ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check), &sum);
     if (checked) checked->insert(FileNameOf(row), sum.read);
     const QString name = QFileInfo(path).fileName();
@@ -288,7 +300,7 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
     const schema::Table& t = CheckCatalogueRow(row);
     if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
     else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
-    const QByteArray sum = checked ? SumFor(FileNameOf(row), nullptr, checked).expected : QByteArray();
+    const QByteArray sum = checked ? LoadSum(FileNameOf(row), *checked) : QByteArray();
     if (Result written =
             WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
         !written)
