@@ -32,8 +32,8 @@ void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
   if (state) {
     state->kisyuDate = *kisyu;
     state->kimatuDate = *kimatu;
-    if (state->captionsChanged) state->captionsChanged();
   }
+  ledger::AnnounceBooksRecordChanged();
 }
 
 }  // namespace

@@ -345,7 +345,7 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
     }
     if (Run().PeriodLabel != now) {
       Run().PeriodLabel = now;
-      if (state.captionsChanged) state.captionsChanged();
+      ledger::AnnounceBooksRecordChanged();
     }
     return r;
   };

@@ -145,8 +145,6 @@ BooksRecordState runBackUp::readerState() {
   BooksRecordState state;
   state.kisyuDate = KisyuDate;
   state.kimatuDate = KimatuDate;
-  // This screen and the data-processing menu show the period label.
-  state.captionsChanged = ledger::AnnounceBooksRecordChanged;
   return state;
 }
 
