@@ -372,4 +372,84 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
   }
 }
 
+namespace {
+
+const QString kStopRestore = QStringLiteral("中止数据恢复处理。");
+
+// The backup files a picked folder holds (T_001.txt to T_023.txt, letter
+// case ignored, hidden files not counted), as the file picker lists them.
+int BackupFileCount(const QString& folder) {
+  QSet<QString> wanted;
+  for (int i = 1; i <= 23; ++i) wanted.insert(QStringLiteral("t_%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+  int count = 0;
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    if (wanted.contains(name.toLower())) ++count;
+  return count;
+}
+
+// The folder's contents, read and checked before anything is deleted; what
+// is checked is what the load takes (checked). nullopt with the refusal in
+// refused.
+std::optional<FolderContents> CheckRestoreFolder(const QString& folder, int fileCount, const QString& setName,
+                                                 FileSums& checked, Result& refused) {
+  try {
+    FolderContents contents = ReadFolderContents(folder, SetKind::Backup, fileCount);
+    const SetRecord* record = contents.record ? &*contents.record : nullptr;
+    bool current = false;
+    Result company = check_company(folder, current, record);
+    if (!company || !current) {
+      refused = company.add(Result::refused(QStringLiteral("要恢复的数据不是现在使用中的") + setName +
+                                            QStringLiteral("的数据，\n\n") + kStopRestore));
+      return std::nullopt;
+    }
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, record, &checked);
+    return contents;
+  } catch (const RecordFileError& e) {
+    refused = Result::refused(e.message() + QStringLiteral("\n\n") + kStopRestore);
+  } catch (const Failure& e) {
+    refused = Result::error(e, QStringLiteral("cmdLoalBack_Click"));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions) {
+  // A write the folder holds half-done is put in order before its files are
+  // counted: an earlier backup may wait under hidden names.
+  try {
+    RecoverInterruptedWrite(folder, FolderRecordName());
+  } catch (const Failure& e) {
+    return Result::refused(e.text());
+  }
+  const int fileCount = BackupFileCount(folder);
+  if (fileCount != kCurrentYearFiles && fileCount != 23)
+    return Result::refused(QStringLiteral("没找到符合条件的数据，") + kStopRestore);
+
+  questions.working();
+  FileSums checked;
+  Result refused;
+  const std::optional<FolderContents> contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, refused);
+  // The books are replaced only after the user has seen what replaces them;
+  // nothing is being restored while the question waits.
+  questions.waiting();
+  if (!contents) return refused;
+  if (!questions.replaceBooks(*contents)) return Result::cancelled();
+
+  // What is loaded is what was checked: a file changed while the question
+  // was open fails the restore, rolled back.
+  const BooksRecordState before = state;
+  for (;;) {
+    questions.working();
+    state = before;
+    Result restored = RestoreSet(folder, contents->fileCount, state, &checked);
+    questions.waiting();
+    if (!restored.isDatabaseInUse()) {
+      if (restored) Run().NowYearLoaded = true;
+      return restored;
+    }
+    if (!questions.retryWhileInUse()) return Result::cancelled();
+  }
+}
+
 }  // namespace quilbo::maintenance
