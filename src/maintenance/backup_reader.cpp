@@ -4,6 +4,7 @@
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/books_record_layout.h"
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -17,11 +18,10 @@ namespace {
 
 const QString kProcedure = QStringLiteral("write_data_to_table");
 
-// Field positions (0-based) of the books record.
-constexpr int kKisyu = 13;
-constexpr int kKimatu = 14;
-constexpr int kGkbn = 15;
-constexpr int kNendosu = 18;
+using books_record::kGkbn;
+using books_record::kKimatu;
+using books_record::kKisyu;
+using books_record::kNendosu;
 
 void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
   const auto kisyu = dates::FromText(f.value(kKisyu));
@@ -32,8 +32,8 @@ void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
   if (state) {
     state->kisyuDate = *kisyu;
     state->kimatuDate = *kimatu;
-    if (state->captionsChanged) state->captionsChanged();
   }
+  ledger::AnnounceBooksRecordChanged();
 }
 
 }  // namespace

@@ -100,108 +100,153 @@ QString CompactedCopyPath(const QString& databasePath) {
   return fi.dir().filePath(QStringLiteral("bak_") + fi.fileName());
 }
 
-Result CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy,
-                       const std::function<void(const QString&)>& beforeRename) {
-  const QString path = c.databasePath();
-  const QString copy = CompactedCopyPath(path);
-  const QString marker = MarkerPath(copy);
-  bool copyIsOurs = false, markerIsOurs = false;
-  bool reopenAfterFailure = true;
-  db::Connection writeGuard;
-  try {
-    struct stat original {};
-    try {
-      if (path.isEmpty() || !QFileInfo(path).isFile() || ::stat(QFile::encodeName(path).constData(), &original) != 0)
-        throw Failure(kOwnError, QStringLiteral("找不到数据库文件。"));
-      // A file nobody may write (or this user may not) stays as it is: the
-      // compacted copy would replace it with a writable one.
-      if ((original.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        throw Failure(kOwnError, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(QDir::toNativeSeparators(path)));
-      if (c.inTransaction()) throw Failure(kOwnError, QStringLiteral("数据库正在更新中。"));
-      // Another program's write must neither run while the copy is made nor
-      // begin before the copy has taken the file's name: its commit would go
-      // into the file being replaced and be lost. A second connection holds
-      // the file's write lock (readers still read, the copy included) until
-      // the rename is done; a program that writes after it finds the file
-      // replaced and gets an error, never a lost commit.
-      try {
-        writeGuard.openLike(c);
-        writeGuard.exec(QStringLiteral("BEGIN IMMEDIATE"));
-      } catch (const Failure& e) {
-        if (e.isBusy()) throw Failure::databaseInUse();
-        throw;
-      }
-      // A copy left by a compaction of ours that was ended half-way goes;
-      // a file of that name without our marker belongs to someone else:
-      // never write over it, never remove it.
-      if (QFileInfo::exists(marker)) {
-        RemoveCopy(copy);
-        QFile::remove(marker);
-      }
-      if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
-        throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy)));
-      CreateExclusive(marker);
-      markerIsOurs = true;
-      CreateExclusive(copy);
-      copyIsOurs = true;
-      c.exec(QStringLiteral("VACUUM INTO ?"), {copy});
-      if (afterCopy) afterCopy(copy);
-      CheckCopy(c, copy);
-      // The copy takes the original's place: it keeps its permission bits,
-      // and its owner and group where this process may set them.
-      if (::chmod(QFile::encodeName(copy).constData(), original.st_mode & 07777) != 0)
-        FailWithErrno(QStringLiteral("无法设定文件的权限"), copy);
-      if (::chown(QFile::encodeName(copy).constData(), original.st_uid, original.st_gid) != 0) {
-        // Not allowed to give the file away; at least keep the group.
-        (void)!::chown(QFile::encodeName(copy).constData(), static_cast<uid_t>(-1), original.st_gid);
-      }
-    } catch (const Failure& e) {
-      throw e.arisingIn(kCompact);
-    }
+namespace {
 
-    // The copy is sound: close the connection and let the copy take the
-    // file's name in one step (rename replaces the target atomically).
-    c.close();
-    if (beforeRename) beforeRename(copy);
-    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
+// One compaction's steps and what each leaves behind for the undo.
+class Compaction {
+ public:
+  explicit Compaction(db::Connection& c)
+      : c_(c), path_(c.databasePath()), copy_(CompactedCopyPath(path_)), marker_(MarkerPath(copy_)) {}
+
+  const QString& path() const { return path_; }
+
+  // The original must be there, writable and not in the middle of a write.
+  void checkOriginal() {
+    if (path_.isEmpty() || !QFileInfo(path_).isFile() || ::stat(QFile::encodeName(path_).constData(), &original_) != 0)
+      throw Failure(kOwnError, QStringLiteral("找不到数据库文件。"));
+    // A file nobody may write (or this user may not) stays as it is: the
+    // compacted copy would replace it with a writable one.
+    if ((original_.st_mode & S_IWUSR) == 0 || ::access(QFile::encodeName(path_).constData(), W_OK) != 0)
+      throw Failure(kOwnError, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(QDir::toNativeSeparators(path_)));
+    if (c_.inTransaction()) throw Failure(kOwnError, QStringLiteral("数据库正在更新中。"));
+  }
+
+  // Another program's write must neither run while the copy is made nor
+  // begin before the copy has taken the file's name: its commit would go
+  // into the file being replaced and be lost. A second connection holds
+  // the file's write lock (readers still read, the copy included) until
+  // the rename is done; a program that writes after it finds the file
+  // replaced and gets an error, never a lost commit.
+  void takeWriteLock() {
+    try {
+      writeGuard_.openLike(c_);
+      writeGuard_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const Failure& e) {
+      if (e.isBusy()) throw Failure::databaseInUse();
+      throw;
+    }
+  }
+
+  // A copy left by a compaction of ours that was ended half-way goes;
+  // a file of that name without our marker belongs to someone else:
+  // never write over it, never remove it.
+  void claimCopyName() {
+    if (QFileInfo::exists(marker_)) {
+      RemoveCopy(copy_);
+      QFile::remove(marker_);
+    }
+    if (QFileInfo::exists(copy_) || QFileInfo(copy_).isSymLink())
+      throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy_)));
+    CreateExclusive(marker_);
+    markerIsOurs_ = true;
+    CreateExclusive(copy_);
+    copyIsOurs_ = true;
+  }
+
+  // Writes the compacted copy and checks it against the original.
+  void makeCopy(const std::function<void(const QString&)>& afterCopy) {
+    c_.exec(QStringLiteral("VACUUM INTO ?"), {copy_});
+    if (afterCopy) afterCopy(copy_);
+    CheckCopy(c_, copy_);
+    // The copy takes the original's place: it keeps its permission bits,
+    // and its owner and group where this process may set them.
+    if (::chmod(QFile::encodeName(copy_).constData(), original_.st_mode & 07777) != 0)
+      FailWithErrno(QStringLiteral("无法设定文件的权限"), copy_);
+    if (::chown(QFile::encodeName(copy_).constData(), original_.st_uid, original_.st_gid) != 0) {
+      // Not allowed to give the file away; at least keep the group.
+      (void)!::chown(QFile::encodeName(copy_).constData(), static_cast<uid_t>(-1), original_.st_gid);
+    }
+  }
+
+  // The copy is sound: close the connection and let the copy take the
+  // file's name in one step (rename replaces the target atomically), then
+  // open the compacted file.
+  void replaceOriginal(const std::function<void(const QString&)>& beforeRename) {
+    c_.close();
+    if (beforeRename) beforeRename(copy_);
+    if (std::rename(QFile::encodeName(copy_).constData(), QFile::encodeName(path_).constData()) != 0) {
       const QString why = QString::fromLocal8Bit(std::strerror(errno));
       throw Failure(kOwnError,
                     QStringLiteral("无法把“%1”改名为“%2”：%3")
-                        .arg(QDir::toNativeSeparators(copy), QDir::toNativeSeparators(path), why),
+                        .arg(QDir::toNativeSeparators(copy_), QDir::toNativeSeparators(path_), why),
                     kRename);
     }
-    copyIsOurs = false;
-    ReleaseWriteGuard(writeGuard);
-    QFile::remove(marker);
-    markerIsOurs = false;
+    copyIsOurs_ = false;
+    ReleaseWriteGuard(writeGuard_);
+    QFile::remove(marker_);
+    markerIsOurs_ = false;
     try {
-      c.reopen();
+      c_.reopen();
     } catch (const Failure& e) {
       throw e.arisingIn(kRename);
     }
-    if (QFileInfo(c.databasePath()).canonicalFilePath() != QFileInfo(path).canonicalFilePath()) {
-      const QString opened = c.databasePath();
-      c.close();
-      reopenAfterFailure = false;
-      throw Failure(kOwnError, QStringLiteral("重新连接的数据库文件“%1”不是“%2”。").arg(opened, path), kRename);
+    if (QFileInfo(c_.databasePath()).canonicalFilePath() != QFileInfo(path_).canonicalFilePath()) {
+      const QString opened = c_.databasePath();
+      c_.close();
+      reopenAfterFailure_ = false;
+      throw Failure(kOwnError, QStringLiteral("重新连接的数据库文件“%1”不是“%2”。").arg(opened, path_), kRename);
     }
-    return {};
-  } catch (const Failure& f) {
+  }
+
+  // After a failure: what this compaction made goes, and the connection is
+  // back on the untouched (or already replaced) file.
+  void undo() {
     // Another program holding the file stops the work before the marker
     // or the copy exist: only the write lock's connection is let go.
-    ReleaseWriteGuard(writeGuard);
-    if (copyIsOurs) RemoveCopy(copy);
-    if (markerIsOurs) QFile::remove(marker);
-    // Back to the untouched (or already replaced) file; a missing file is
-    // never opened, so it is never created empty.
-    if (reopenAfterFailure && !c.isOpen() && QFileInfo(path).isFile()) {
+    ReleaseWriteGuard(writeGuard_);
+    if (copyIsOurs_) RemoveCopy(copy_);
+    if (markerIsOurs_) QFile::remove(marker_);
+    // A missing file is never opened, so it is never created empty.
+    if (reopenAfterFailure_ && !c_.isOpen() && QFileInfo(path_).isFile()) {
       try {
-        c.reopen();
+        c_.reopen();
       } catch (const Failure&) {
       }
     }
+  }
+
+ private:
+  db::Connection& c_;
+  const QString path_;
+  const QString copy_;
+  const QString marker_;
+  struct stat original_ {};
+  bool copyIsOurs_ = false;
+  bool markerIsOurs_ = false;
+  bool reopenAfterFailure_ = true;
+  db::Connection writeGuard_;
+};
+
+}  // namespace
+
+Result CompactDatabase(db::Connection& c, const std::function<void(const QString&)>& afterCopy,
+                       const std::function<void(const QString&)>& beforeRename) {
+  Compaction compaction(c);
+  try {
+    try {
+      compaction.checkOriginal();
+      compaction.takeWriteLock();
+      compaction.claimCopyName();
+      compaction.makeCopy(afterCopy);
+    } catch (const Failure& e) {
+      throw e.arisingIn(kCompact);
+    }
+    compaction.replaceOriginal(beforeRename);
+    return {};
+  } catch (const Failure& f) {
+    compaction.undo();
     // A full disk is said so, with what to do.
-    if (const auto problem = db::DatabaseFileProblem(f, path)) return Result::error(*problem, kCompact);
+    if (const auto problem = db::DatabaseFileProblem(f, compaction.path())) return Result::error(*problem, kCompact);
     return Result::error(f, kCompact);
   }
 }

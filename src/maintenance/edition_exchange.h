@@ -135,4 +135,43 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
 // the chart lacks.
 QString ImportNotice(const ImportOutcome& outcome);
 
+// What the import asks its screen on the way, and tells it.
+struct EditionImportQuestions {
+  // The set list's text, named when the folder holds another set's data.
+  QString setName;
+  // The import begins or is tried again: the screen shows its progress.
+  std::function<void()> working;
+  // The import waits for an answer or has ended: the screen hides its
+  // progress.
+  std::function<void()> waiting;
+  // The import goes on after the user chose to read a folder without a set
+  // record: the screen shows that it works, but not the progress message,
+  // which the question has closed.
+  std::function<void()> resumed;
+  // Given the warning, true reads a folder without a set record; when
+  // empty, such a folder is read without asking (ImportEditionFiles).
+  UncheckedQuestion readUnchecked;
+  // The database file another program holds: true imports again.
+  std::function<bool()> retryWhileInUse;
+};
+
+// ImportEditionFiles, asked again (retryWhileInUse) while another program
+// holds the database file; cancelled when the user declines. Every
+// attempt is the whole import, its question included.
+Result ImportEditionRetrying(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
+                             ImportOutcome* outcome = nullptr);
+
+// The import from a picked folder, in its order: a write the folder holds
+// half-done is put in order (refused with the reason when it cannot be), the
+// folder must hold the 23 exchange files T_001.txt to T_023.txt (letter
+// case ignored, beside them only their set record), the current year must be
+// the one in use (a switched-in previous year would be overwritten and the
+// current year's copy kept for the return stranded), CheckCompany must find
+// the current set's books record (after its own box, when it failed), then
+// ImportEditionRetrying. Each refusal says why and that the import stops;
+// before the import itself nothing changes. On success, outcome (when
+// given) is filled; the screen then shows ImportNotice.
+Result ImportEditionFromFolder(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
+                               ImportOutcome* outcome = nullptr);
+
 }  // namespace quilbo::maintenance

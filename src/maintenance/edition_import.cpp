@@ -505,4 +505,73 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
   }
 }
 
+Result ImportEditionRetrying(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
+                             ImportOutcome* outcome) {
+  UncheckedQuestion ask;
+  if (questions.readUnchecked)
+    ask = [&](const QString& warning) {
+      questions.waiting();
+      if (!questions.readUnchecked(warning)) return false;
+      questions.resumed();
+      return true;
+    };
+  ImportOutcome imported;
+  for (;;) {
+    questions.working();
+    Result result = ImportEditionFiles(folder, list, &imported, ask);
+    questions.waiting();
+    if (!result.isDatabaseInUse()) {
+      if (result && outcome) *outcome = imported;
+      return result;
+    }
+    if (!questions.retryWhileInUse()) return Result::cancelled();
+  }
+}
+
+namespace {
+
+const QString kStopImport = QStringLiteral("中止日文版数据导入处理。");
+
+// The folder holds the 23 exchange files, T_001.txt to T_023.txt (the
+// backup's own names, letter case ignored, hidden files not counted), as
+// the file picker lists them, and nothing else of those names.
+bool HoldsTheExchangeFiles(const QString& folder) {
+  QSet<QString> wanted;
+  for (int i = 1; i <= 23; ++i) wanted.insert(QStringLiteral("t_%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+  int count = 0;
+  QSet<QString> found;
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    const QString lower = name.toLower();
+    if (!wanted.contains(lower)) continue;
+    ++count;
+    found.insert(lower);
+  }
+  return count == wanted.size() && found.size() == wanted.size();
+}
+
+}  // namespace
+
+Result ImportEditionFromFolder(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
+                               ImportOutcome* outcome) {
+  // A write the folder holds half-done is put in order before its files are
+  // counted: the earlier files may wait under hidden names.
+  try {
+    RecoverInterruptedWrite(folder, FolderRecordName());
+  } catch (const Failure& e) {
+    return Result::refused(e.text());
+  }
+  if (!HoldsTheExchangeFiles(folder)) return Result::refused(QStringLiteral("没找到符合条件的数据，") + kStopImport);
+  // Importing over a switched-in previous year would overwrite that year and
+  // strand the current year's copy kept for the return.
+  if (!Run().NowYearLoaded)
+    return Result::refused(
+        QStringLiteral("现在使用的是上一年度的数据，不能导入。请先返回本年度，再进行日文版数据导入处理。"));
+  bool current = false;
+  Result company = CheckCompany(folder, current);
+  if (!company || !current)
+    return company.add(Result::refused(QStringLiteral("要导入的数据不是现在使用中的") + questions.setName +
+                                       QStringLiteral("的数据，\n\n") + kStopImport));
+  return ImportEditionRetrying(folder, list, questions, outcome);
+}
+
 }  // namespace quilbo::maintenance

@@ -9,6 +9,7 @@
 #include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/books_record_layout.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/year_vectors.h"
@@ -24,7 +25,6 @@ namespace quilbo::maintenance {
 namespace {
 
 constexpr int kCurrentYearFiles = 11;
-constexpr int kBooksRecordFields = 27;
 
 QString FileNameOf(const CatalogueRow& row) { return row.textName + QStringLiteral(".txt"); }
 
@@ -51,10 +51,9 @@ struct YearSpan {
   }
 };
 
-// Field positions (0-based) of the books record.
-constexpr int kKisyu = 13;
-constexpr int kKimatu = 14;
-constexpr int kInputEnd = 24;
+using books_record::kInputEnd;
+using books_record::kKimatu;
+using books_record::kKisyu;
 
 YearSpan SpanOf(const QStringList& books) {
   YearSpan y;
@@ -139,7 +138,7 @@ class FileCheck {
 // backup carries the printed fiscal dates ("2000年01月01日") and the name
 // as text; the exchange files carry them as four-digit character codes.
 SetKind KindByContent(const QString& folder) {
-  RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{kBooksRecordFields, {}});
+  RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
   QStringList f;
   if (!reader.next(f)) return SetKind::Backup;
   auto coded = [](const QString& v) {
@@ -148,9 +147,9 @@ SetKind KindByContent(const QString& folder) {
       if (ch < u'0' || ch > u'9') return false;
     return true;
   };
-  const QString printedStart = f[19];
+  const QString printedStart = f[books_record::kPrintedStart];
   if (!printedStart.isEmpty()) return coded(printedStart) ? SetKind::Exchange : SetKind::Backup;
-  return coded(f[1]) ? SetKind::Exchange : SetKind::Backup;
+  return coded(f[books_record::kName]) ? SetKind::Exchange : SetKind::Backup;
 }
 
 std::function<void(const QString&)>& LoadHook() {
@@ -158,14 +157,26 @@ std::function<void(const QString&)>& LoadHook() {
   return hook;
 }
 
-// The sum a file read for a check or a load must have.
-FileSum SumFor(const QString& name, const SetRecord* record, const FileSums* checked) {
+// The sum the checks read a file with; nullopt when they did not read it.
+std::optional<QByteArray> CheckedSumOf(const QString& name, const FileSums& checked) {
+  const auto found = checked.constFind(name);
+  if (found == checked.cend() || found->isEmpty()) return std::nullopt;
+  return *found;
+}
+
+// What a load expects of a file the checks did not read: no file's bytes
+// have this sum (it is not hex), so such a file is not loaded either.
+QByteArray NoFileHasThisSum() { return QByteArrayLiteral("-"); }
+
+// The sum a file read for a load must have, by the checks' sums.
+QByteArray LoadSum(const QString& name, const FileSums& checked) {
+  return CheckedSumOf(name, checked).value_or(NoFileHasThisSum());
+}
+
+// The sum a file read for a check must have: the one its record holds.
+FileSum SumFor(const QString& name, const SetRecord* record) {
   FileSum sum;
-  if (checked) {
-    sum.expected = checked->value(name);
-    // A file the checks did not read is not loaded either.
-    if (sum.expected.isEmpty()) sum.expected = "-";
-  } else if (record) {
+  if (record) {
     if (const SetRecord::File* f = record->find(name)) sum.expected = f->sha256;
     sum.reason = QStringLiteral("文件的内容与文件记录不符（文件被改动、截短，或来自另一次写入），"
                                 "文件夹中的文件不是一次写入的完整的一组。");
@@ -206,12 +217,12 @@ Result check_company(const QString& folder, bool& current, const SetRecord* reco
   current = false;
   try {
     const QString name = QStringLiteral("T_002.txt");
-    FileSum sum = SumFor(name, record, nullptr);
-    RecordFileReader reader(FileInFolder(folder, name), RecordFormat{kBooksRecordFields, {}}, &sum);
+    FileSum sum = SumFor(name, record);
+    RecordFileReader reader(FileInFolder(folder, name), RecordFormat{books_record::kFieldCount, {}}, &sum);
     QStringList fields;
     const bool read = reader.next(fields);
     ReadToEnd(reader);
-    current = read && fields[0] == Run().CurrentCID;
+    current = read && fields[books_record::kCid] == Run().CurrentCID;
     return {};
   } catch (const RecordFileError& e) {
     return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
@@ -250,7 +261,7 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
     const schema::Table& t = CheckCatalogueRow(row);
     FileCheck check(row, t, kind, row.seqNo < 12 ? &current : &archived);
     const QString path = FileInFolder(folder, FileNameOf(row));
-    FileSum sum = SumFor(FileNameOf(row), record, nullptr);
+    FileSum sum = SumFor(FileNameOf(row), record);
     const qint64 records = ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check), &sum);
     if (checked) checked->insert(FileNameOf(row), sum.read);
     const QString name = QFileInfo(path).fileName();
@@ -289,7 +300,7 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
     const schema::Table& t = CheckCatalogueRow(row);
     if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
     else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
-    const QByteArray sum = checked ? SumFor(FileNameOf(row), nullptr, checked).expected : QByteArray();
+    const QByteArray sum = checked ? LoadSum(FileNameOf(row), *checked) : QByteArray();
     if (Result written =
             WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
         !written)
@@ -334,7 +345,7 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
     }
     if (Run().PeriodLabel != now) {
       Run().PeriodLabel = now;
-      if (state.captionsChanged) state.captionsChanged();
+      ledger::AnnounceBooksRecordChanged();
     }
     return r;
   };
@@ -358,6 +369,86 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
     if (const auto problem = db::DatabaseFileProblem(e, c.databasePath()))
       return failed(Result::error(*problem, QStringLiteral("cmdLoalBack_Click")));
     return failed(Result::error(e, QStringLiteral("cmdLoalBack_Click")));
+  }
+}
+
+namespace {
+
+const QString kStopRestore = QStringLiteral("中止数据恢复处理。");
+
+// The backup files a picked folder holds (T_001.txt to T_023.txt, letter
+// case ignored, hidden files not counted), as the file picker lists them.
+int BackupFileCount(const QString& folder) {
+  QSet<QString> wanted;
+  for (int i = 1; i <= 23; ++i) wanted.insert(QStringLiteral("t_%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+  int count = 0;
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    if (wanted.contains(name.toLower())) ++count;
+  return count;
+}
+
+// The folder's contents, read and checked before anything is deleted; what
+// is checked is what the load takes (checked). nullopt with the refusal in
+// refused.
+std::optional<FolderContents> CheckRestoreFolder(const QString& folder, int fileCount, const QString& setName,
+                                                 FileSums& checked, Result& refused) {
+  try {
+    FolderContents contents = ReadFolderContents(folder, SetKind::Backup, fileCount);
+    const SetRecord* record = contents.record ? &*contents.record : nullptr;
+    bool current = false;
+    Result company = check_company(folder, current, record);
+    if (!company || !current) {
+      refused = company.add(Result::refused(QStringLiteral("要恢复的数据不是现在使用中的") + setName +
+                                            QStringLiteral("的数据，\n\n") + kStopRestore));
+      return std::nullopt;
+    }
+    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, record, &checked);
+    return contents;
+  } catch (const RecordFileError& e) {
+    refused = Result::refused(e.message() + QStringLiteral("\n\n") + kStopRestore);
+  } catch (const Failure& e) {
+    refused = Result::error(e, QStringLiteral("cmdLoalBack_Click"));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions) {
+  // A write the folder holds half-done is put in order before its files are
+  // counted: an earlier backup may wait under hidden names.
+  try {
+    RecoverInterruptedWrite(folder, FolderRecordName());
+  } catch (const Failure& e) {
+    return Result::refused(e.text());
+  }
+  const int fileCount = BackupFileCount(folder);
+  if (fileCount != kCurrentYearFiles && fileCount != 23)
+    return Result::refused(QStringLiteral("没找到符合条件的数据，") + kStopRestore);
+
+  questions.working();
+  FileSums checked;
+  Result refused;
+  const std::optional<FolderContents> contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, refused);
+  // The books are replaced only after the user has seen what replaces them;
+  // nothing is being restored while the question waits.
+  questions.waiting();
+  if (!contents) return refused;
+  if (!questions.replaceBooks(*contents)) return Result::cancelled();
+
+  // What is loaded is what was checked: a file changed while the question
+  // was open fails the restore, rolled back.
+  const BooksRecordState before = state;
+  for (;;) {
+    questions.working();
+    state = before;
+    Result restored = RestoreSet(folder, contents->fileCount, state, &checked);
+    questions.waiting();
+    if (!restored.isDatabaseInUse()) {
+      if (restored) Run().NowYearLoaded = true;
+      return restored;
+    }
+    if (!questions.retryWhileInUse()) return Result::cancelled();
   }
 }
 

@@ -97,6 +97,34 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
 // UpdateTukiSimebi's box, marked passed on; the deletes throw Failure.
 Result MarkYearStale(const QString& fromYM, const QString& toYM);
 
+// What the restore asks its screen on the way, and tells it.
+struct RestoreQuestions {
+  // The set list's text, named when the folder holds another set's data.
+  QString setName;
+  // The work begins or goes on: the screen shows its progress.
+  std::function<void()> working;
+  // The work waits for an answer or has ended: the screen hides its progress.
+  std::function<void()> waiting;
+  // Before the books are replaced, given what replaces them: true restores.
+  std::function<bool(const FolderContents& contents)> replaceBooks;
+  // The database file another program holds: true loads again.
+  std::function<bool()> retryWhileInUse;
+};
+
+// The restore of the current set from a picked folder, in its order: a
+// write the folder holds half-done is put in order, its files counted (11
+// or 23), its set record read, check_company, every file checked against
+// the record (CheckBackupFolder), the question (replaceBooks), then the load
+// of the bytes checked (RestoreSet), asked again while another program
+// holds the database file. Before the question nothing changes. Refused
+// (with the reason and "中止数据恢复处理。") for a folder that cannot be put
+// in order, lacks the files, holds another set's data (after check_company's
+// own box, when it failed) or a file the checks refuse; cancelled when the
+// user declines the question or the retry; else RestoreSet's result. On
+// success, state holds the restored year's dates and the current year is
+// loaded.
+Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions);
+
 // The restore proper, after the checks: in one transaction, deletes the
 // set's rows of every catalogued table (all of T_KANJO) and reads its file
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month

@@ -103,7 +103,7 @@ void CopySetRows(const QString& from, const QString& to) {
   const schema::Table& source = schema::Require(from);
   const schema::Table& target = schema::Require(to);
   const QString cols = QuotedColumns(target);
-  if (QuotedColumns(source) != cols) throw Failure(-1, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
+  if (QuotedColumns(source) != cols) throw Failure(kOwnError, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
   // "SELECT *" pairs the columns by their stored order, so both files'
   // tables must store them alike.
   if (OnlySetRows(source.name) && StoredColumns(source.name) == StoredColumns(target.name)) {
@@ -309,7 +309,7 @@ Result update_company_data(const QString& closedEndDate) {
   try {
     const QString start = NextStartDate(closedEndDate);
     const QString end = NextEndDate(closedEndDate);
-    if (start.isEmpty() || end.isEmpty()) throw Failure(-1, QStringLiteral("年度结束日不正确：") + closedEndDate);
+    if (start.isEmpty() || end.isEmpty()) throw Failure(kOwnError, QStringLiteral("年度结束日不正确：") + closedEndDate);
     auto printed = [](const QString& d) { return dates::PrintedDate(dates::FromText(d).value_or(QDate())); };
     const QVariantList values{start, end, start.left(7), end, printed(start), printed(end)};
     const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
@@ -333,7 +333,7 @@ Result reset_siwake() {
       db::Reader r = c.read(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {Cid()});
       while (r.next()) codes << r.text(0);
     }
-    if (codes.size() > 99999) throw Failure(-1, QStringLiteral("凭证超过 99999 张，无法重新编号。"));
+    if (codes.size() > 99999) throw Failure(kOwnError, QStringLiteral("凭证超过 99999 张，无法重新编号。"));
     // Ascending order: every new number is at most the old code, so no
     // update meets a code still in use.
     for (int i = 0; i < codes.size(); ++i) {
@@ -406,7 +406,7 @@ Result LoadArchivedYear() {
 
   ledger::RefreshBooksRecordCopy(Cid());
   const FiscalYear loaded = WorkingFiscalYear();
-  if (!loaded.valid()) throw Failure(-1, QStringLiteral("上一年度的账套信息不正确。"));
+  if (!loaded.valid()) throw Failure(kOwnError, QStringLiteral("上一年度的账套信息不正确。"));
   if (Result marked = MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
   return {};
 }
@@ -443,7 +443,7 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
     Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), startYM, endYM)));
     Check(update_kisyuzan_hojo(endYM));
     const FiscalYear current = WorkingFiscalYear();
-    if (!current.valid()) throw Failure(-1, QStringLiteral("本年度的账套信息不正确。"));
+    if (!current.valid()) throw Failure(kOwnError, QStringLiteral("本年度的账套信息不正确。"));
     Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
   });
   // The books record read from the Temp folder changed the period label;

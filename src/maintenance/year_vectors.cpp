@@ -47,7 +47,7 @@ Result StoreArchivedYearVector() {
     } catch (const MoneyOverflow&) {
       // Archived amounts no save has checked (read from a backup) may sum
       // past 64 bits in the statement's formulas.
-      throw Failure(-1, ledger::OutOfRangeText(QStringLiteral("上一年度的年度利润"), Money::totalLimit()));
+      throw Failure(kOwnError, ledger::OutOfRangeText(QStringLiteral("上一年度的年度利润"), Money::totalLimit()));
     }
   }
   // One stored vector per set.

@@ -5,6 +5,7 @@
 
 #include "maintenance/screens/result_boxes.h"
 #include "fixtures/test_database.h"
+#include "ledger/books_record.h"
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/backup_reader.h"
@@ -284,13 +285,15 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
     t.connection().exec("DELETE FROM T_COMP_MAIN WHERE CID='01'");
     int captions = 0;
     maintenance::BooksRecordState state;
-    state.captionsChanged = [&] { ++captions; };
+    const QMetaObject::Connection counted = QObject::connect(&ledger::BooksRecordEvents::instance(),
+                                                             &ledger::BooksRecordEvents::changed, [&] { ++captions; });
     ui::MessageRecorder boxes;
     ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(path, "T_COMP_MAIN", 2, 27, &state)));
     EXPECT_EQ(quilbo::Run().PeriodLabel, c.label);
     EXPECT_EQ(state.kisyuDate, QDate(2009, 4, 1));
     EXPECT_EQ(state.kimatuDate, QDate(2010, 3, 31));
     EXPECT_EQ(captions, 1);
+    QObject::disconnect(counted);
     EXPECT_EQ(t.connection().scalar("SELECT COMPANY FROM WK_COMPANY").toString(), QStringLiteral("测试账套"));
     EXPECT_EQ(t.connection().scalar("SELECT COUNT(*) FROM WK_COMPANY").toInt(), 1);
   }

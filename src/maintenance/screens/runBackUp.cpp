@@ -10,6 +10,7 @@
 
 #include "ledger/books_record.h"
 #include "maintenance/DataBackUp.h"
+#include "maintenance/books_record_layout.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
 #include "maintenance/record_file.h"
@@ -26,7 +27,6 @@ namespace quilbo::maintenance {
 namespace {
 
 const QString kTitle = QStringLiteral("账套数据表处理");
-const QString kStop = QStringLiteral("中止数据恢复处理。");
 
 }  // namespace
 
@@ -64,12 +64,12 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
     time = contents.record->time;
   } else {
     try {
-      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{27, {}});
+      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
       QStringList f;
       if (reader.next(f)) {
-        setName = f[1];
-        start = f[13];
-        end = f[14];
+        setName = f[books_record::kName];
+        start = f[books_record::kKisyu];
+        end = f[books_record::kKimatu];
       }
     } catch (const RecordFileError&) {
       // Read and checked before; nothing more to name.
@@ -144,8 +144,6 @@ BooksRecordState runBackUp::readerState() {
   BooksRecordState state;
   state.kisyuDate = KisyuDate;
   state.kimatuDate = KimatuDate;
-  // This screen and the data-processing menu show the period label.
-  state.captionsChanged = ledger::AnnounceBooksRecordChanged;
   return state;
 }
 
@@ -199,81 +197,30 @@ void runBackUp::cmdLoalBack_Click() {
   const PickResult pick = FileDialog::pick(this, BackupFilesPattern());
   if (!pick.ok) return;
   const QString folder = pick.folderWithSeparator();
-  // A write the folder holds half-done is put in order before its files are
-  // counted: an earlier backup may wait under hidden names.
-  if (!RecoverPickedFolder(folder, FolderRecordName())) return;
-  const int fileCount = int(MatchingFiles(folder, BackupFilesPattern()).size());
-  if (fileCount != 11 && fileCount != 23) {
-    ui::ShowMessage(QStringLiteral("没找到符合条件的数据，") + kStop);
-    return;
-  }
-  const QString working = QStringLiteral("数 据 恢 复 中 ！！");
-  showProgress(working);
   std::optional<ui::BusyCursor> busy;
-  busy.emplace();
-  auto stop = [&](const QString& text) {
-    busy.reset();
-    endProgress();
-    ui::ShowMessage(text);
-  };
-  // Every file is checked against the folder's record and read before
-  // anything is deleted.
-  FolderContents contents;
-  FileSums checked;
-  try {
-    contents = ReadFolderContents(folder, SetKind::Backup, fileCount);
-    bool current = false;
-    const Result company = check_company(folder, current, contents.record ? &*contents.record : nullptr);
-    if (!company || !current) {
-      busy.reset();
-      endProgress();
-      ui::ShowResult(company);
-      stop(QStringLiteral("要恢复的数据不是现在使用中的") + ui::CurrentSetName() + QStringLiteral("的数据，\n\n") + kStop);
-      return;
-    }
-    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
-  } catch (const RecordFileError& e) {
-    stop(e.message() + QStringLiteral("\n\n") + kStop);
-    return;
-  } catch (const Failure& e) {
-    busy.reset();
-    endProgress();
-    ui::ShowFailure(e, QStringLiteral("cmdLoalBack_Click"));
-    return;
-  }
-
-  // The books are replaced only after the user has seen what replaces them;
-  // nothing is being restored while the question waits.
-  busy.reset();
-  endProgress();
-  if (ui::ShowMessage(RestoreQuestion(folder, contents), ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::No) !=
-      ui::Answer::Yes)
-    return;
-  showProgress(working);
-  busy.emplace();
-
-  BooksRecordState state = readerState();
-  // What is loaded is what was checked: a file changed while the question
-  // was open fails the restore, rolled back.
-  Result restored = RestoreSet(folder, contents.fileCount, state, &checked);
-  busy.reset();
-  endProgress();
-  while (restored.isDatabaseInUse()) {
-    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"))) return;
-    showProgress(working);
+  RestoreQuestions questions;
+  questions.setName = ui::CurrentSetName();
+  questions.working = [&] {
+    showProgress(QStringLiteral("数 据 恢 复 中 ！！"));
     busy.emplace();
-    state = readerState();
-    restored = RestoreSet(folder, contents.fileCount, state, &checked);
+  };
+  questions.waiting = [&] {
     busy.reset();
     endProgress();
-  }
-  ui::ShowResult(restored);
-  if (restored) {
-    KisyuDate = state.kisyuDate;
-    KimatuDate = state.kimatuDate;
-    Run().NowYearLoaded = true;
-    ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
-  }
+  };
+  questions.replaceBooks = [&](const FolderContents& contents) {
+    return ui::ShowMessage(RestoreQuestion(folder, contents), ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::No) ==
+           ui::Answer::Yes;
+  };
+  questions.retryWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"));
+  };
+  BooksRecordState state = readerState();
+  const Result restored = RestoreFromFolder(folder, state, questions);
+  if (!ui::ShowResult(restored)) return;
+  KisyuDate = state.kisyuDate;
+  KimatuDate = state.kimatuDate;
+  ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
 }
 
 void runBackUp::cmdCompack_Click() {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/edition_exchange.h"
@@ -35,15 +34,33 @@ FolderChooser& Chooser() {
   return chooser;
 }
 
-// The folder holds the 23 exchange files, T_001.txt to T_023.txt (the
-// backup's own names, letter case ignored), and nothing else but their set
-// record.
-bool HoldsTheExchangeFiles(QStringList files) {
-  files.removeIf([](const QString& f) { return f.compare(FolderRecordName(), Qt::CaseInsensitive) == 0; });
-  const QStringList wanted = BackupFilesPattern().names;
-  return files.size() == wanted.size() && std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
-           return files.contains(w, Qt::CaseInsensitive);
-         });
+// What the import asks on the screen: the hourglass and message (when
+// given) while it works, both hidden before a question; after the user
+// chooses to read an unchecked folder only the hourglass comes back.
+EditionImportQuestions ImportQuestions(std::optional<ui::BusyCursor>& busy, QLabel* message,
+                                       const UncheckedQuestion& askUnchecked) {
+  EditionImportQuestions q;
+  q.working = [&busy, message] {
+    if (message) message->setVisible(true);
+    busy.emplace();
+  };
+  q.waiting = [&busy, message] {
+    busy.reset();
+    if (message) message->setVisible(false);
+  };
+  q.resumed = [&busy] { busy.emplace(); };
+  q.readUnchecked = askUnchecked;
+  q.retryWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导入数据"));
+  };
+  return q;
+}
+
+// The closing boxes of an import: the notice after a success, then the
+// boxes the result carries. Whether it succeeded.
+bool ShowImportResult(const Result& result, const ImportOutcome& imported) {
+  if (result) ui::ShowMessage(ImportNotice(imported), ui::Icon::Information);
+  return ui::ShowResult(result);
 }
 
 }  // namespace
@@ -148,37 +165,31 @@ bool runConverter::exportTo(const QString& folder) {
 }
 
 bool runConverter::importFrom(const ChosenFolder& chosen) {
-  // A write the folder holds half-done is put in order before its files are
-  // counted: the earlier files may wait under hidden names.
-  if (!RecoverPickedFolder(chosen.path, FolderRecordName())) return false;
-  if (!HoldsTheExchangeFiles(MatchingFiles(chosen.path, BackupFilesPattern()))) {
-    ui::ShowMessage(QStringLiteral("没找到符合条件的数据，中止日文版数据导入处理。"), ui::Icon::Exclamation);
-    return false;
-  }
-  // Importing over a switched-in previous year would overwrite that year and
-  // strand the current year's copy kept for the return.
-  if (!Run().NowYearLoaded) {
-    ui::ShowMessage(QStringLiteral("现在使用的是上一年度的数据，不能导入。请先返回本年度，再进行日文版数据导入处理。"),
-                    ui::Icon::Exclamation);
-    return false;
-  }
-  bool current = false;
-  if (!ui::ShowResult(CheckCompany(chosen.path, current)) || !current) {
-    ui::ShowMessage(QStringLiteral("要导入的数据不是现在使用中的") + ui::CurrentSetName() +
-                        QStringLiteral("的数据，\n\n中止日文版数据导入处理。"),
-                    ui::Icon::Exclamation);
-    return false;
-  }
-  lblMessage->setText(kImportMessage);
-  lblMessage->setVisible(true);
-  ui::Repaint(this);
-  const bool ok = ImportEditionOnScreen(chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
-                                        nullptr, lblMessage, AskToReadUnchecked);
+  std::optional<ui::BusyCursor> busy;
+  bool started = false;
+  EditionImportQuestions questions = ImportQuestions(busy, lblMessage, AskToReadUnchecked);
+  questions.setName = ui::CurrentSetName();
+  // The progress message is first shown, with its text, when the import
+  // itself begins; a retry only shows it again.
+  questions.working = [&, shown = questions.working] {
+    if (!started) {
+      started = true;
+      lblMessage->setText(kImportMessage);
+      lblMessage->setVisible(true);
+      ui::Repaint(this);
+    }
+    shown();
+  };
+  ImportOutcome imported;
+  const Result result = ImportEditionFromFolder(
+      chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese, questions, &imported);
+  const bool ok = ShowImportResult(result, imported);
   if (ok) {
     refreshCaption();
     if (opener()) opener()->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));
   }
-  endOperation();
+  // Refused before the import began, the screen is left as it was.
+  if (started) endOperation();
   return ok;
 }
 
@@ -215,34 +226,11 @@ bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
 bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutcome* outcome, QLabel* message,
                            const UncheckedQuestion& askUnchecked) {
   std::optional<ui::BusyCursor> busy;
-  auto finish = [&busy, message] {
-    busy.reset();
-    if (message) message->setVisible(false);
-  };
-  UncheckedQuestion ask;
-  if (askUnchecked)
-    ask = [&](const QString& warning) {
-      finish();
-      if (!askUnchecked(warning)) return false;
-      busy.emplace();
-      return true;
-    };
-  busy.emplace();
   ImportOutcome imported;
-  Result result = ImportEditionFiles(folder, list, &imported, ask);
-  finish();
-  while (result.isDatabaseInUse() &&
-         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导入数据"))) {
-    if (message) message->setVisible(true);
-    busy.emplace();
-    result = ImportEditionFiles(folder, list, &imported, ask);
-    finish();
-  }
-  if (result) {
-    if (outcome) *outcome = imported;
-    ui::ShowMessage(ImportNotice(imported), ui::Icon::Information);
-  }
-  return ui::ShowResult(result);
+  const Result result = ImportEditionRetrying(folder, list, ImportQuestions(busy, message, askUnchecked), &imported);
+  const bool ok = ShowImportResult(result, imported);
+  if (ok && outcome) *outcome = imported;
+  return ok;
 }
 
 }  // namespace quilbo::maintenance

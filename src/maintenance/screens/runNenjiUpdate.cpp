@@ -48,7 +48,6 @@ void reset_now_year_data(const QString& startYM, const QString& endYM, const QSt
   auto* screen = ui::Screen::find<runNenjiUpdate>();
   auto back = [&] {
     BooksRecordState state;
-    state.captionsChanged = RefreshCaptions;
     ui::BusyCursor busy;
     return ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state);
   };
