@@ -6,8 +6,8 @@
 #include "link_check.h"
 #include "link_screens.h"
 #include "platform/db/connection.h"
-#include "platform/ui/guarded_application.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/guarded_application.h"
+#include "screen_platform/ui/messages.h"
 #include "shell/screens/MainMenu.h"
 
 using namespace quilbo;

@@ -27,7 +27,7 @@
 #include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 

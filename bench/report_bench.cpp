@@ -19,10 +19,10 @@
 
 #include "bench_support.h"
 #include "platform/db/connection.h"
-#include "platform/report/print_access_report.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 

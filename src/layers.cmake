@@ -43,7 +43,7 @@ set(QUILBO_LOGIC_TOP 6)
 set(QUILBO_FOLDER_LIBRARIES
     platform/core=quilbo_core platform/text=quilbo_text platform/db=quilbo_db ledger=quilbo_ledger
     entry=quilbo_entry books=quilbo_books master=quilbo_master shell=quilbo_shell maintenance=quilbo_maintenance
-    platform/ui=quilbo_ui platform/report=quilbo_report screen_links=quilbo_screen_links
+    screen_platform/ui=quilbo_ui screen_platform/report=quilbo_report screen_links=quilbo_screen_links
     entry/screens=quilbo_entry_screens books/screens=quilbo_books_screens master/screens=quilbo_master_screens
     maintenance/screens=quilbo_maintenance_screens shell/screens=quilbo_shell_screens)
 # Qt's screen modules, which the logic neither links nor includes.

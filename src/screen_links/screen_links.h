@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 namespace quilbo::shell {
 

@@ -18,9 +18,9 @@
 #include "books/screens/prtZichan.h"
 #include "fixtures/printed_pdf.h"
 #include "ledger/monthly_totals.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 #include "statement_fixture.h"
 
 using namespace quilbo;

@@ -14,9 +14,9 @@
 
 #include "books/screens/prtSiwakeNikki.h"
 #include "ledger_book_fixture.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 #include "report/report_fixture.h"
 #include "screen_links/screen_links.h"
 #include "widgets/driving.h"

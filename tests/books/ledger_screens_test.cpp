@@ -17,9 +17,9 @@
 #include "fixtures/printed_pdf.h"
 #include "fixtures/screens.h"
 #include "ledger_book_fixture.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 using books::LedgerScreen;

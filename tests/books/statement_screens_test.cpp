@@ -15,9 +15,9 @@
 
 #include "books/screens/prtSonekiKeisan.h"
 #include "books/screens/prtTaisyakuTaisyo.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 #include "fixtures/printed_pdf.h"
 #include "fixtures/screens.h"
 #include "statement_fixture.h"

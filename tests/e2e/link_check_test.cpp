@@ -9,7 +9,7 @@
 #include "entry/screens/InpSoukanjoMotchoH.h"
 #include "link_check.h"
 #include "shell/screens/InpKaisyaJoho.h"
-#include "platform/ui/guarded_application.h"
+#include "screen_platform/ui/guarded_application.h"
 
 using namespace quilbo;
 using quilbo::testing::EndToEnd;

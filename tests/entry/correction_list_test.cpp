@@ -11,9 +11,9 @@
 #include "entry/screens/InpSoukanjoMotchoH.h"
 #include "entry_fixture.h"
 #include "fixtures/screens.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

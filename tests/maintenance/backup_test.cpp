@@ -17,7 +17,7 @@
 #include "maintenance/screens/runConverter.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 using maintenance::BackupFolder;

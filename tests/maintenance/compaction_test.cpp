@@ -19,7 +19,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 

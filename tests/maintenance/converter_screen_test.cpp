@@ -18,7 +18,7 @@
 #include "maintenance/file_set.h"
 #include "maintenance/screens/runConverter.h"
 #include "platform/core/run_state.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

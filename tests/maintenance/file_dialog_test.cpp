@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "maintenance/screens/FileDialog.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

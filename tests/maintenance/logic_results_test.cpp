@@ -13,7 +13,7 @@
 #include "maintenance/restore.h"
 #include "month_fixture.h"
 #include "platform/db/connection.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "maintenance/screens/runDataout.h"
 #include "fixtures/other_program.h"
 #include "month_fixture.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 #include "shell/screens/SaveUpdateMenu.h"
 #include "screen_links/screen_links.h"
 #include "widgets/driving.h"

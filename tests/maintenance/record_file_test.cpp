@@ -13,7 +13,7 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 using maintenance::FieldKind;

@@ -18,7 +18,7 @@
 #include "maintenance/screens/runBackUp.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::testing {
 

@@ -30,8 +30,8 @@
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "platform/text/dates.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 

@@ -34,8 +34,8 @@
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/money.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 using books::StatementBuild;

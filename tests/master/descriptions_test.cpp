@@ -15,9 +15,9 @@
 #include "fixtures/test_database.h"
 #include "master/screens/InpTekiyouTouroku.h"
 #include "platform/core/run_state.h"
-#include "platform/report/printers.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

@@ -16,11 +16,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/report/printers.h"
+#include "screen_platform/report/printers.h"
 #include "platform/text/money.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 namespace quilbo::mastertest {

@@ -5,7 +5,7 @@
 
 #include "master/screens/InpKisyuZandaka.h"
 #include "master_fixture.h"
-#include "platform/ui/InputBoxes.h"
+#include "screen_platform/ui/InputBoxes.h"
 
 using namespace quilbo;
 using namespace quilbo::mastertest;

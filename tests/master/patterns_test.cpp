@@ -17,10 +17,10 @@
 #include "fixtures/test_database.h"
 #include "master/screens/InpIkkatuSiwake.h"
 #include "platform/core/run_state.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

@@ -12,7 +12,7 @@
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
-#include "platform/ui/DataSourceDialog.h"
+#include "screen_platform/ui/DataSourceDialog.h"
 
 using namespace quilbo;
 using quilbo::testing::TestDatabase;

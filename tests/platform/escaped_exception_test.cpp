@@ -14,8 +14,8 @@
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
 #include "platform/text/money.h"
-#include "platform/ui/guarded_application.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/guarded_application.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

@@ -10,10 +10,10 @@
 
 #include "platform/core/run_state.h"
 #include "platform/db/db_error.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

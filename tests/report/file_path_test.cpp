@@ -5,7 +5,7 @@
 
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
-#include "platform/report/report_file.h"
+#include "screen_platform/report/report_file.h"
 
 namespace quilbo::testing {
 namespace {

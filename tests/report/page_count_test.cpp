@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include "platform/report/print_access_report.h"
+#include "screen_platform/report/print_access_report.h"
 #include "report_fixture.h"
 
 using namespace quilbo;

@@ -2,9 +2,9 @@
 
 #include <QProcess>
 
-#include "platform/report/print_access_report.h"
-#include "platform/report/printers.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/ui/messages.h"
 #include "report_fixture.h"
 
 using namespace quilbo;

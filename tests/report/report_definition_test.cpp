@@ -6,7 +6,7 @@
 
 #include "ledger/database_file.h"
 #include "ledger/schema.h"
-#include "platform/report/report_definition.h"
+#include "screen_platform/report/report_definition.h"
 #include "report_fixture.h"
 
 using namespace quilbo;

@@ -7,8 +7,8 @@
 
 #include "fixtures/printed_pdf.h"
 #include "fixtures/test_database.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_definition.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_definition.h"
 
 namespace quilbo::testing {
 

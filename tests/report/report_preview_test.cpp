@@ -6,9 +6,9 @@
 #include <QTest>
 #include <limits>
 
-#include "platform/report/print_access_report.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 #include "report_fixture.h"
 
 using namespace quilbo;

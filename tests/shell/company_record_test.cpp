@@ -9,7 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 #include "shell/company_record.h"
 
 using namespace quilbo;

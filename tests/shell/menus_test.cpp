@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "platform/ui/guarded_application.h"
+#include "screen_platform/ui/guarded_application.h"
 #include "shell/screens/InOutMenu.h"
 #include "shell/screens/Manyual.h"
 #include "shell/screens/SaveUpdateMenu.h"

@@ -9,8 +9,8 @@
 #include "fixtures/test_database.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/messages.h"
 #include "shell/screens/Password.h"
 #include "shell/password_store.h"
 

@@ -23,7 +23,7 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 #include "shell/screens/MainMenu.h"
 #include "shell/screens/frmOpenscr.h"
 #include "shell/startup.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <Qt>
 
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::test {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "driving.h"
-#include "platform/ui/GridRoutines.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/InputMethod.h"
+#include "screen_platform/ui/GridRoutines.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/InputMethod.h"
 
 using quilbo::Money;
 using namespace quilbo::ui;

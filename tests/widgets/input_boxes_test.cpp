@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "driving.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/messages.h"
 
 using quilbo::Money;
 using namespace quilbo::ui;

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "platform/ui/DataSourceDialog.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/DataSourceDialog.h"
+#include "screen_platform/ui/messages.h"
 
 using namespace quilbo::ui;
 using quilbo::Result;

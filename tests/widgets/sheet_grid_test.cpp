@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "driving.h"
-#include "platform/ui/GridRoutines.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/GridRoutines.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 using quilbo::Money;
 using quilbo::ui::CellType;

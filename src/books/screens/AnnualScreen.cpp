@@ -4,10 +4,10 @@
 #include <QVBoxLayout>
 
 #include "platform/core/run_state.h"
-#include "platform/report/print_access_report.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {
 

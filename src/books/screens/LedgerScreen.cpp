@@ -16,8 +16,8 @@
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {
 

@@ -13,11 +13,11 @@
 #include "entry/day_vouchers.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/report/print_access_report.h"
+#include "screen_platform/report/print_access_report.h"
 #include "platform/text/text_routines.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/messages.h"
 #include "screen_links/screen_links.h"
 
 namespace quilbo::books {

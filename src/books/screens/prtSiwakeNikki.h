@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "books/journal_book.h"
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QComboBox;
 class QLabel;

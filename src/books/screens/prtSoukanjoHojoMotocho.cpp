@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "platform/core/run_state.h"
-#include "platform/report/print_access_report.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {
 

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "platform/ui/ScreenParts.h"
+#include "screen_platform/ui/ScreenParts.h"
 
 namespace quilbo::books {
 

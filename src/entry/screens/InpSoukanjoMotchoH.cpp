@@ -11,9 +11,9 @@
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
 #include "platform/text/text_routines.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::entry {
 

@@ -15,8 +15,8 @@
 
 #include "maintenance/file_set.h"
 #include "platform/db/result.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 

@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QComboBox;
 class QLabel;

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/db/connection.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 

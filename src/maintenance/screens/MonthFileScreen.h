@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "maintenance/month_files.h"
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QComboBox;
 class QLabel;

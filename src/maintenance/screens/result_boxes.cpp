@@ -1,6 +1,6 @@
 #include "maintenance/screens/result_boxes.h"
 
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 

@@ -18,9 +18,9 @@
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 

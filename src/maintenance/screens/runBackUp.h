@@ -15,7 +15,7 @@
 #include "maintenance/DataBackUp.h"
 #include "maintenance/backup_reader.h"
 #include "maintenance/restore.h"
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QLabel;
 class QPushButton;

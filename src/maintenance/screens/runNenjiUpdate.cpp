@@ -18,10 +18,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {
 

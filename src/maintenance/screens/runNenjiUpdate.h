@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "platform/db/result.h"
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QLabel;
 class QPushButton;

@@ -14,10 +14,10 @@
 #include "ledger/schema.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "platform/report/print_access_report.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {
 

@@ -17,7 +17,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QComboBox;
 class QGridLayout;

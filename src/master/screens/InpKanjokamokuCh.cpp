@@ -12,12 +12,12 @@
 
 #include "platform/db/result.h"
 #include "platform/text/text_routines.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/GridRoutines.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/InputMethod.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/GridRoutines.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/InputMethod.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {
 

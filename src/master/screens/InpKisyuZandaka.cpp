@@ -10,11 +10,11 @@
 #include "ledger/books_record.h"
 #include "master/opening_balances.h"
 #include "platform/db/connection.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {
 

@@ -13,9 +13,9 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/InputMethod.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/InputMethod.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {
 

@@ -16,12 +16,12 @@
 #include "master/screens/InpKanjokamokuCh.h"
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
-#include "platform/report/print_access_report.h"
-#include "platform/ui/ScreenParts.h"
-#include "platform/ui/BusyCursor.h"
-#include "platform/ui/GridRoutines.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/print_access_report.h"
+#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/GridRoutines.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {
 

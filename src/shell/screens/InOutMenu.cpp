@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "ledger/day_balances.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 #include "shell/screens/SetUsePrinter.h"
 #include "screen_links/screen_links.h"
 

@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "platform/db/datasource.h"
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 class QComboBox;
 class QLabel;

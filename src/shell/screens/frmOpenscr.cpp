@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/ui/Screen.h"
-#include "platform/ui/ScreenParts.h"
+#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/ScreenParts.h"
 
 namespace quilbo::shell {
 

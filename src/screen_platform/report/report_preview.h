@@ -11,7 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QMainWindow>
 
-#include "platform/report/report_document.h"
+#include "screen_platform/report/report_document.h"
 
 namespace quilbo::report {
 

@@ -1,8 +1,8 @@
-#include "platform/ui/GridRoutines.h"
+#include "screen_platform/ui/GridRoutines.h"
 
 #include <QComboBox>
 
-#include "platform/ui/InputBoxes.h"
+#include "screen_platform/ui/InputBoxes.h"
 
 namespace quilbo::ui {
 

@@ -1,4 +1,4 @@
-#include "platform/report/report_document.h"
+#include "screen_platform/report/report_document.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -15,7 +15,7 @@
 #endif
 
 #include "platform/core/clock.h"
-#include "platform/report/report_file.h"
+#include "screen_platform/report/report_file.h"
 #include "platform/text/money.h"
 
 namespace quilbo::report {

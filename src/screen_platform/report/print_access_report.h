@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "platform/db/result.h"
-#include "platform/report/report_document.h"
+#include "screen_platform/report/report_document.h"
 
 namespace quilbo::report {
 

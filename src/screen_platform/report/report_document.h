@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/db/connection.h"
-#include "platform/report/report_definition.h"
+#include "screen_platform/report/report_definition.h"
 
 class QPainter;
 class QPrinter;

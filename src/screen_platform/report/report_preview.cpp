@@ -1,4 +1,4 @@
-#include "platform/report/report_preview.h"
+#include "screen_platform/report/report_preview.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/report/print_access_report.h"
+#include "screen_platform/report/print_access_report.h"
 
 namespace quilbo::report {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/InputBoxes.h"
+#include "screen_platform/ui/InputBoxes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -11,7 +11,7 @@
 
 #include "platform/text/dates.h"
 #include "platform/text/gbk.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {
 

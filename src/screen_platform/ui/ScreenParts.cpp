@@ -1,4 +1,4 @@
-#include "platform/ui/ScreenParts.h"
+#include "screen_platform/ui/ScreenParts.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/report/printers.h"
+#include "screen_platform/report/printers.h"
 
 #include <QPrinterInfo>
 

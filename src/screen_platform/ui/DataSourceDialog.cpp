@@ -1,4 +1,4 @@
-#include "platform/ui/DataSourceDialog.h"
+#include "screen_platform/ui/DataSourceDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
-#include "platform/ui/InputMethod.h"
+#include "screen_platform/ui/InputMethod.h"
 
 #include <QApplication>
 #include <QInputMethod>
 #include <QWidget>
 
-#include "platform/ui/SheetGrid.h"
+#include "screen_platform/ui/SheetGrid.h"
 
 namespace quilbo::ui {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/Screen.h"
+#include "screen_platform/ui/Screen.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,8 +17,8 @@
 
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {
 

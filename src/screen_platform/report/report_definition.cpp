@@ -1,4 +1,4 @@
-#include "platform/report/report_definition.h"
+#include "screen_platform/report/report_definition.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

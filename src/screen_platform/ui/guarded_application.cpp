@@ -1,4 +1,4 @@
-#include "platform/ui/guarded_application.h"
+#include "screen_platform/ui/guarded_application.h"
 
 #include <QDir>
 #include <exception>
@@ -7,7 +7,7 @@
 #include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 #include "platform/text/money.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {
 

@@ -1,4 +1,4 @@
-#include "platform/report/print_access_report.h"
+#include "screen_platform/report/print_access_report.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/db/connection.h"
-#include "platform/report/printers.h"
-#include "platform/report/report_file.h"
-#include "platform/report/report_preview.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/report/printers.h"
+#include "screen_platform/report/report_file.h"
+#include "screen_platform/report/report_preview.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::report {
 

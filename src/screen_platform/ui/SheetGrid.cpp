@@ -1,4 +1,4 @@
-#include "platform/ui/SheetGrid.h"
+#include "screen_platform/ui/SheetGrid.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/InputBoxes.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {
 

@@ -1,8 +1,8 @@
-#include "platform/report/report_file.h"
+#include "screen_platform/report/report_file.h"
 
 #include <QFileInfo>
 
-#include "platform/report/report_definition.h"
+#include "screen_platform/report/report_definition.h"
 
 namespace quilbo::report {
 

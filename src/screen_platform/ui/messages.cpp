@@ -1,4 +1,4 @@
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "platform/db/db_error.h"
-#include "platform/ui/ScreenParts.h"
+#include "screen_platform/ui/ScreenParts.h"
 
 namespace quilbo::ui {
 

@@ -2,8 +2,8 @@
 // Routines the screens share on their grids and input controls.
 #include <QWidget>
 
-#include "platform/ui/SheetGrid.h"
-#include "platform/ui/messages.h"
+#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {
 
