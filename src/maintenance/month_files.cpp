@@ -527,8 +527,8 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
   }
 }
 
-ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, const UncheckedQuestion& askUnchecked) {
-  ImportResult result;
+Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const UncheckedQuestion& askUnchecked) {
+  Result result;
   try {
     db::Connection& c = db::DbConnection();
     const ImportContext ctx = ReadContext(c, month);
@@ -543,32 +543,27 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     if (const std::optional<SetRecord> record = ReadSetRecord(folder, recordName)) {
       CheckFilesAgainstRecord(folder, *record, SetKind::Month, {LineFileName(ctx.cid, month), BooksFileName(ctx.cid, month)});
       if (ExportRunUnfinished(c, record->run)) {
-        result.refusal = QStringLiteral("文件“%1”是一次没有完成的单月数据表备份写下的，其中的数据没有标记为已备份。\n"
-                                        "请重新进行这个月份的单月数据表备份后再恢复。")
-                             .arg(LineFileName(ctx.cid, month));
-        result.refusalTitle = QStringLiteral("Quilbo");
-        return result;
+        return Result::refused(QStringLiteral("文件“%1”是一次没有完成的单月数据表备份写下的，其中的数据没有标记为已备份。\n"
+                                              "请重新进行这个月份的单月数据表备份后再恢复。")
+                                   .arg(LineFileName(ctx.cid, month)));
       }
       booksSum.expected = record->find(BooksFileName(ctx.cid, month))->sha256;
       lineSum.expected = record->find(LineFileName(ctx.cid, month))->sha256;
     } else if (askUnchecked && !askUnchecked(UncheckedWarning())) {
-      result.cancelled = true;
-      return result;
+      return Result::cancelled();
     }
     BeforeLoad(folder);
     for (const QString& p : {booksPath, linePath}) {
       if (QFileInfo(p).isFile() && QFileInfo(p).size() == 0) {
-        result.refusal = QStringLiteral("File is NULL");
-        result.refusalTitle = QStringLiteral("Warning");
-        return result;
+        return Result::refused(QStringLiteral("File is NULL"), QStringLiteral("Warning"));
       }
     }
 
     // A routine's failure with its boxes; the database's refusal of the
     // file in the screen's own words instead.
     auto wrote = [&result](const Result& w) {
-      if (std::optional<Result> trouble = FileTrouble(w)) result.failure = *trouble;
-      else result.failure.add(w);
+      if (std::optional<Result> trouble = FileTrouble(w)) result = *trouble;
+      else result.add(w);
       return w.ok();
     };
     db::Transaction transaction(c);
@@ -635,13 +630,10 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     // makes it, on the fiscal start with the opening cash.
     if (!staged.isEmpty() && ctx.voucherDays.isEmpty()) {
       const Result first = entry::WriteFirstVoucher(ctx.kisyu);
-      if (std::optional<Result> trouble = FileTrouble(first)) {
-        result.failure = *trouble;
-        return result;
-      }
-      result.failure.addGoingOn(first);
+      if (std::optional<Result> trouble = FileTrouble(first)) return *trouble;
+      result.addGoingOn(first);
       if (!first) {
-        result.failure.addError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
+        result.addError(kOwnError, QStringLiteral("无法建立第一张凭证。"), QStringLiteral("SetNewRec"));
         return result;
       }
     }
@@ -652,13 +644,12 @@ ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month, c
     if (!wrote(ledger::ResetCompanyData())) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
     transaction.commit();
-    result.imported = true;
   } catch (const RecordFileError& e) {
-    result.refusal = e.message() + QStringLiteral("\n数据没有恢复。");
-    result.refusalTitle = QStringLiteral("Quilbo");
+    // After the boxes of a routine that let the work go on, as they came.
+    result.add(Result::refused(e.message() + QStringLiteral("\n数据没有恢复。")));
   } catch (const Failure& e) {
-    if (std::optional<Result> trouble = FileTrouble(e)) result.failure = *trouble;
-    else result.failure.addError(e, kImportProcedure);
+    if (std::optional<Result> trouble = FileTrouble(e)) result = *trouble;
+    else result.addError(e, kImportProcedure);
   }
   return result;
 }
