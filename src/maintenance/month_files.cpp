@@ -14,6 +14,7 @@
 
 #include "entry/day_entry.h"
 #include "entry/day_vouchers.h"
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
@@ -55,14 +56,22 @@ struct YearDays {
   QString first, last;
 };
 
-YearDays ReadYearDays(db::Connection& c) {
-  db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, SIINLDAY FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
-  if (!r.next()) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
-  YearDays y{text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1))};
-  const QString inputEnd = text::TrimBlanks(r.text(2));
+// The current set's books record, read through its working copy.
+ledger::BooksRecordCopy ReadBooks() {
+  ledger::BooksRecordCopy books = ledger::ReadBooksRecordCopy();
+  if (!books.found || text::TrimBlanks(books.cid) != Cid())
+    throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
+  return books;
+}
+
+YearDays YearDaysOf(const ledger::BooksRecordCopy& books) {
+  YearDays y{text::TrimBlanks(books.kisyu), text::TrimBlanks(books.kimatu)};
+  const QString inputEnd = text::TrimBlanks(books.siinlday);
   if (dates::FromText(inputEnd) && inputEnd > y.last) y.last = inputEnd;
   return y;
 }
+
+YearDays ReadYearDays() { return YearDaysOf(ReadBooks()); }
 
 // The export selection: the set's lines with a day of the year, not
 // exported yet ('00' or empty), of the chosen month.
@@ -74,7 +83,7 @@ QString SelectionWhere(const MonthChoice& month) {
 }
 
 QVariantList SelectionParams(const MonthChoice& month) {
-  const YearDays year = ReadYearDays(db::DbConnection());
+  const YearDays year = ReadYearDays();
   QVariantList p{Cid(), year.first, year.last};
   if (!month.wholeYear()) p << month.key;
   return p;
@@ -106,14 +115,11 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
   ImportContext ctx;
   ctx.cid = Cid();
   ctx.month = month;
-  {
-    db::Reader r = c.read(QStringLiteral("SELECT KISYU, KIMATU, AICODE FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
-    if (!r.next()) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
-    ctx.kisyu = text::TrimBlanks(r.text(0));
-    ctx.kimatu = text::TrimBlanks(r.text(1));
-    ctx.cashAccount = text::TrimBlanks(r.text(2));
-  }
-  ctx.year = ReadYearDays(c);
+  const ledger::BooksRecordCopy books = ReadBooks();
+  ctx.kisyu = text::TrimBlanks(books.kisyu);
+  ctx.kimatu = text::TrimBlanks(books.kimatu);
+  ctx.cashAccount = text::TrimBlanks(books.aicode);
+  ctx.year = YearDaysOf(books);
   db::Reader r = c.read(QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ?"), {ctx.cid});
   while (r.next()) ctx.voucherDays.insert(text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1)));
   return ctx;
@@ -406,7 +412,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     SetRecord header = CurrentSetHeader(SetKind::Month);
     // The record names the days the pair holds: the year's days, of the
     // month when one is chosen (a year may begin or end inside a month).
-    const YearDays year = ReadYearDays(c);
+    const YearDays year = ReadYearDays();
     header.periodEnd = year.last;
     if (!month.wholeYear()) {
       const std::optional<QDate> first = dates::FromText(month.key + QStringLiteral("/01"));
@@ -470,17 +476,28 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
       return {};
     };
     const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
-    const schema::Table& books = schema::Require(u"WK_COMPANY");
     if (Result written = writeFile(lineName, lines, kLineFields,
                                    QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2")
                                        .arg(ColumnList(lines, kLineFields), SelectionWhere(month)),
                                    SelectionParams(month), true);
         !written)
       return written;
-    if (Result written = writeFile(booksName, books, kBooksFields,
-                                   QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(ColumnList(books, kBooksFields)), {}, false);
-        !written)
-      return written;
+    // The books file: the set's books record as its working copy holds it.
+    {
+      const schema::Table& books = schema::Require(u"WK_COMPANY");
+      const ledger::BooksRecordCopy record = ledger::ReadBooksRecordCopy();
+      QFile& file = writer.open(booksName);
+      RecordLineWriter lineWriter(books, file, encoder, QStringLiteral("文件"));
+      if (record.found) {
+        QStringList fields;
+        for (int i = 0; i < kBooksFields; ++i) fields << FieldText(record.values.value(i), books.columns[i].kind);
+        if (const QString refusal = lineWriter.write(fields); !refusal.isEmpty()) {
+          writer.discard();
+          return Result::error(kOwnError, refusal, kRecordProcedure);
+        }
+      }
+      writer.close(lineWriter.lines());
+    }
 
     reached(ExportStep::FilesWritten);
 
@@ -567,10 +584,12 @@ Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const U
       return w.ok();
     };
     db::Transaction transaction(c);
-    // RWdata: the books file into WK_COMPANY, then the lines into the
-    // staging table, every record checked as it is read; nothing of the
-    // set's own lines is touched before both files have passed.
-    c.exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    // RWdata: the books file's one record, checked as its row writer takes
+    // it and kept nowhere (the set's working copy follows the stored record
+    // below), then the lines into the staging table, every record checked
+    // as it is read; nothing of the set's own lines is touched before both
+    // files have passed.
+    c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
     {
       RecordFileReader reader(booksPath, FormatOf(schema::Require(u"T_COMP_MAIN"), kBooksFields), &booksSum);
       QStringList f;
@@ -578,10 +597,11 @@ Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const U
       while (reader.next(f)) {
         if (++records > 1) reader.reject(QStringLiteral("账套信息文件只能有一条记录。"));
         if (const QString why = CheckBooks(f, ctx); !why.isEmpty()) reader.reject(why);
-        if (!wrote(ledger::WriteCompanyTable(ledger::RowValues(f), QStringLiteral("WK_COMPANY")))) return result;
+        if (!wrote(ledger::CheckRow(*ledger::FindWriterLayout(QStringLiteral("WriteCompanyTable")), ledger::RowValues(f),
+                                    QStringLiteral("WK_COMPANY"))))
+          return result;
       }
     }
-    c.exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"));
     {
       RecordFileReader reader(linePath, FormatOf(schema::Require(u"T_SI_MEISAI"), kLineFields), &lineSum);
       QStringList f;

@@ -233,6 +233,8 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   // The day sheet makes vouchers up to the input end day, past the fiscal
   // end: a line on 2025/04/02.
   conn().exec("UPDATE T_COMP_MAIN SET SIINLDAY = '2025/06/30' WHERE CID = '51'");
+  // The set's working copy follows the saved record, as after a save.
+  ASSERT_TRUE(ledger::ResetCompanyData());
   conn().exec("INSERT INTO T_SIWAKE SELECT CID, '99999', '99999', '2025/04/02', SAKUSEIDAY, KESSAN, YDAYZAN, DAYZAN, RATE "
               "FROM T_SIWAKE WHERE CID = '51' AND DENDAY = '2024/05/19'");
   QStringList cols = schema::Require(u"T_SI_MEISAI").columnNames();

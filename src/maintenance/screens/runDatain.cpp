@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "ledger/books_record.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
@@ -18,6 +19,8 @@ runDatain::runDatain()
                              QStringLiteral("开始恢复(S)"), QStringLiteral("恢复指定月份的数据。"),
                              QStringLiteral("单月数据表恢复中！！")}) {
   cmdStr = startButton();
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
+          [this] { refreshCaption(); });
 }
 
 void runDatain::cmdStr_Click() {
@@ -65,9 +68,9 @@ void runDatain::cmdStr_Click() {
       import();
     // A refusal shows as its notice with its own title.
     if (ui::ShowResult(result)) {
-      // The period label follows the stored books record again.
-      refreshCaption();
-      if (auto* menu = qobject_cast<ui::Screen*>(opener())) menu->refreshCaption();
+      // The period label follows the stored books record again: this
+      // screen and the data-processing menu show it.
+      ledger::AnnounceBooksRecordChanged();
       ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
       cmdBack->setFocus();
     }
