@@ -15,19 +15,20 @@ void RefreshBooksRecordCopy(const QString& cid) {
 }
 
 BooksRecordCopy ReadBooksRecordCopy() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT CID, KISYU, KIMATU, NENDOSU, GKBN, SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
+  const schema::Table& t = schema::Require(u"WK_COMPANY");
+  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(t.columnNames().join(u", ")));
   BooksRecordCopy copy;
   if (!r.next()) return copy;
   copy.found = true;
-  copy.cid = r.text(0);
-  copy.kisyu = r.text(1);
-  copy.kimatu = r.text(2);
-  copy.nendosu = r.text(3);
-  copy.gkbn = r.text(4);
-  copy.siinlday = r.text(5);
-  copy.aicode = r.text(6);
-  copy.kancng = r.text(7);
+  for (int i = 0; i < t.columnCount(); ++i) copy.values << r.value(i);
+  copy.cid = r.text(QStringLiteral("CID"));
+  copy.kisyu = r.text(QStringLiteral("KISYU"));
+  copy.kimatu = r.text(QStringLiteral("KIMATU"));
+  copy.nendosu = r.text(QStringLiteral("NENDOSU"));
+  copy.gkbn = r.text(QStringLiteral("GKBN"));
+  copy.siinlday = r.text(QStringLiteral("SIINLDAY"));
+  copy.aicode = r.text(QStringLiteral("AICODE"));
+  copy.kancng = r.text(QStringLiteral("KANCNG"));
   return copy;
 }
 

@@ -9,6 +9,7 @@
 //   connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, ...);
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 namespace quilbo::ledger {
 
@@ -29,6 +30,9 @@ struct BooksRecordCopy {
   QString siinlday; // SIINLDAY, the last day open for entry
   QString aicode;   // AICODE, the cash account of the day sheet
   QString kancng;   // KANCNG, "1" when the set keeps an exchange rate
+  // Every column as stored, in the record's column order: what a file of
+  // the record is written from.
+  QVariantList values;
 };
 // Reads the one row of WK_COMPANY. Throws Failure.
 BooksRecordCopy ReadBooksRecordCopy();

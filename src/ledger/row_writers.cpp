@@ -179,15 +179,30 @@ const WriterLayout* FindWriterLayout(const QString& member) {
   return nullptr;
 }
 
+namespace {
+
+QVariantList RowParams(const WriterLayout& layout, const QStringList& values, const schema::Table& t) {
+  const int n = layout.columnCount();
+  if (values.size() < n + 1) throw Failure(kSubscriptOutOfRange, QStringLiteral("下标越界"));
+  QVariantList params;
+  params.reserve(n);
+  for (int c = 1; c <= n; ++c) params << Convert(layout.kinds[c - 1], values[c], t.columns[c - 1].kind);
+  return params;
+}
+
+}  // namespace
+
 Result WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table) {
-  return Insert(layout, table, [&](const schema::Table& t) {
-    const int n = layout.columnCount();
-    if (values.size() < n + 1) throw Failure(kSubscriptOutOfRange, QStringLiteral("下标越界"));
-    QVariantList params;
-    params.reserve(n);
-    for (int c = 1; c <= n; ++c) params << Convert(layout.kinds[c - 1], values[c], t.columns[c - 1].kind);
-    return params;
-  });
+  return Insert(layout, table, [&](const schema::Table& t) { return RowParams(layout, values, t); });
+}
+
+Result CheckRow(const WriterLayout& layout, const QStringList& values, const QString& table) {
+  try {
+    (void)RowParams(layout, values, ServedTable(layout, table));
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, layout.member);
+  }
 }
 
 Result WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table) {

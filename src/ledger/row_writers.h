@@ -72,6 +72,10 @@ const WriterLayout* FindWriterLayout(const QString& member);
 // amounts is used by layouts of kind A only.
 Result WriteRow(const WriterLayout& layout, const QStringList& values, const QString& table);
 Result WriteAmountRow(const WriterLayout& layout, const QList<Money>& amounts, const QString& table);
+// Converts the values as WriteRow would and inserts nothing: the box the
+// writer gives for a value it refuses, else success. For a record that is
+// checked as its writer takes it but kept in memory.
+Result CheckRow(const WriterLayout& layout, const QStringList& values, const QString& table);
 
 Result WriteCompanyTable(const QStringList& values, const QString& table);       // 27
 Result WriteKisyuzanTable(const QStringList& values, const QString& table);      // 11

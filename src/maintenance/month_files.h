@@ -73,21 +73,6 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month,
 
 // ----------------------------------------------------------------- import
 
-struct ImportResult {
-  bool imported = false;
-  // The user answered No to reading a pair whose completeness cannot be
-  // checked: nothing changed.
-  bool cancelled = false;
-  // Set when the pair was refused before anything changed: the text names
-  // the file, the line and the reason; the title is "Quilbo", or "Warning"
-  // for an empty file.
-  QString refusal;
-  QString refusalTitle;
-  // Any other failure: the boxes to show (a row writer's or the month
-  // closing's own, or the standard error box of the import).
-  Result failure;
-};
-
 // The import of the pair for the chosen month from folder. Both files are
 // read strictly (see record_file.h) and every record is checked: a record of
 // another set, of another month or outside the fiscal year, a repeated line
@@ -96,16 +81,22 @@ struct ImportResult {
 // refused with nothing changed. Then, in the same transaction, the month's
 // lines of the year's days are replaced, the set gets its first voucher
 // when it has none, the day amounts and running balances follow and every
-// month is marked for recomputation. Any other
-// failure rolls everything back (imported false, refusal empty, the box in
-// failure): another program holding the database file gives
-// failure.isDatabaseInUse() (the screen asks to try again), a file that
-// cannot be written or a full disk the box of db::DatabaseFileProblem.
+// month is marked for recomputation.
+//
+// A refusal (Result::refused) names the file, the line and the reason; its
+// title is "Quilbo", or "Warning" for an empty file. Any other failure
+// rolls everything back and carries its boxes (a row writer's or the month
+// closing's own, or the standard error box of the import): another program
+// holding the database file gives Result::databaseInUse (the screen asks
+// to try again), a file that cannot be written or a full disk the box of
+// db::DatabaseFileProblem. A successful import may carry the boxes of a
+// routine that failed and let it go on.
 //
 // A pair written with its set record (see file_set.h) is first checked
 // against it (refused when a file does not match); a pair without one is
-// read only when askUnchecked (given the warning) returns true.
-ImportResult ImportMonthFiles(const QString& folder, const MonthChoice& month,
+// read only when askUnchecked (given the warning) returns true, else the
+// import is Result::cancelled with nothing changed.
+Result ImportMonthFiles(const QString& folder, const MonthChoice& month,
                               const UncheckedQuestion& askUnchecked = {});
 
 }  // namespace quilbo::maintenance

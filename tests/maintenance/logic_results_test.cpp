@@ -72,12 +72,13 @@ TEST_F(MonthFiles, AMonthImportRefusalIsCarriedNotShown) {
   WriteBytes(Folder() + "Kaisha51_2024年5月.CSV", "");
   ui::MessageRecorder boxes;
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV"));
-  const maintenance::ImportResult r =
-      maintenance::ImportMonthFiles(Folder(), Month("2024年5月"), [](const QString&) { return true; });
-  EXPECT_FALSE(r.imported);
-  EXPECT_EQ(r.refusal, QStringLiteral("File is NULL"));
-  EXPECT_EQ(r.refusalTitle, QStringLiteral("Warning"));
-  EXPECT_TRUE(r.failure.ok());
+  const Result r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"), [](const QString&) { return true; });
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.isRefused());
+  EXPECT_EQ(r.refusal(), QStringLiteral("File is NULL"));
+  // The refusal is the only box.
+  ASSERT_EQ(r.reports().size(), 1u);
+  EXPECT_EQ(r.reports()[0].title, QStringLiteral("Warning"));
   EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }

@@ -61,8 +61,8 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
 
     ChangeTheDays(m.wholeYear());
     ASSERT_NE(State("51"), before);
-    const maintenance::ImportResult r = ImportAndReport(Folder(), m);
-    EXPECT_TRUE(r.imported) << r.refusal.toStdString();
+    const Result r = ImportAndReport(Folder(), m);
+    EXPECT_TRUE(r.ok()) << r.refusal().toStdString();
     // Lines (KRBUKBN back as exported), running balances and day amounts.
     EXPECT_EQ(State("51").split(u'\n'), before.split(u'\n'));
     EXPECT_EQ(State("52"), other);
@@ -192,9 +192,9 @@ TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
     if (!c.lineBytes.isEmpty()) WriteBytes(linePath, c.lineBytes);
     WriteBytes(booksPath, c.bookBytes);
     const auto folder = Snapshot(Folder());
-    const maintenance::ImportResult r = ImportAndReport(Folder(), Month("2024年5月"));
-    EXPECT_FALSE(r.imported);
-    EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.expected))) << r.refusal.toStdString();
+    const Result r = ImportAndReport(Folder(), Month("2024年5月"));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.refusal().contains(QString::fromUtf8(c.expected))) << r.refusal().toStdString();
     EXPECT_EQ(Everything(), before);
     EXPECT_EQ(Snapshot(Folder()), folder);
   }
@@ -210,17 +210,17 @@ TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
   // Read as a pair without its record, so the line itself is refused.
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_00.CSV"));
   const QString before = Everything();
-  const maintenance::ImportResult r = ImportAndReport(Folder(), Month(""));
-  EXPECT_FALSE(r.imported);
-  EXPECT_TRUE(r.refusal.contains(QStringLiteral("会计年度"))) << r.refusal.toStdString();
+  const Result r = ImportAndReport(Folder(), Month(""));
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.refusal().contains(QStringLiteral("会计年度"))) << r.refusal().toStdString();
   EXPECT_EQ(Everything(), before);
 }
 
 TEST_F(MonthFiles, ASetWithoutVouchersGetsItsFirstVoucherAsTheDaySheetMakesIt) {
   ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
   conn().exec("DELETE FROM T_SIWAKE WHERE CID = '51'");
-  const maintenance::ImportResult r = ImportAndReport(Folder(), Month("2024年5月"));
-  ASSERT_TRUE(r.imported) << r.refusal.toStdString();
+  const Result r = ImportAndReport(Folder(), Month("2024年5月"));
+  ASSERT_TRUE(r.ok()) << r.refusal().toStdString();
   // On the fiscal start with the opening cash and rate, not on the first
   // line's day with nothing.
   EXPECT_EQ(Rows("T_SIWAKE", "CID = '51'"),
@@ -233,6 +233,8 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   // The day sheet makes vouchers up to the input end day, past the fiscal
   // end: a line on 2025/04/02.
   conn().exec("UPDATE T_COMP_MAIN SET SIINLDAY = '2025/06/30' WHERE CID = '51'");
+  // The set's working copy follows the saved record, as after a save.
+  ASSERT_TRUE(ledger::ResetCompanyData());
   conn().exec("INSERT INTO T_SIWAKE SELECT CID, '99999', '99999', '2025/04/02', SAKUSEIDAY, KESSAN, YDAYZAN, DAYZAN, RATE "
               "FROM T_SIWAKE WHERE CID = '51' AND DENDAY = '2024/05/19'");
   QStringList cols = schema::Require(u"T_SI_MEISAI").columnNames();
@@ -256,15 +258,15 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   const QByteArray pair = ReadBytes(Folder() + "Data51_00.CSV");
   WriteBytes(Folder() + "Data51_00.CSV", pair.left(pair.lastIndexOf("\r\n", pair.size() - 3) + 2));
   const QString unchanged = Everything();
-  maintenance::ImportResult r = ImportAndReport(Folder(), Month(""));
-  EXPECT_FALSE(r.imported);
-  EXPECT_TRUE(r.refusal.startsWith(QStringLiteral("文件“Data51_00.CSV”：文件的内容与文件记录不符"))) << r.refusal.toStdString();
+  Result r = ImportAndReport(Folder(), Month(""));
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.refusal().startsWith(QStringLiteral("文件“Data51_00.CSV”：文件的内容与文件记录不符"))) << r.refusal().toStdString();
   EXPECT_EQ(Everything(), unchanged);
 
   // The pair as written reads back whole.
   WriteBytes(Folder() + "Data51_00.CSV", pair);
   r = ImportAndReport(Folder(), Month(""));
-  ASSERT_TRUE(r.imported) << r.refusal.toStdString();
+  ASSERT_TRUE(r.ok()) << r.refusal().toStdString();
   EXPECT_EQ(column(lines), before);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 
@@ -273,8 +275,8 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE = '99999'");
   const QString asked = Everything();
   r = ImportAndReport(Folder(), Month(""), [](const QString&) { return false; });
-  EXPECT_TRUE(r.cancelled);
-  EXPECT_FALSE(r.imported);
+  EXPECT_TRUE(r.isCancelled());
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ(Everything(), asked);
 }
 
@@ -344,9 +346,9 @@ TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
     if (newPair && !counts) {
       const QString state = Everything();
       errors.clear();
-      const maintenance::ImportResult r = ImportAndReport(Folder(), may);
-      EXPECT_FALSE(r.imported);
-      EXPECT_TRUE(r.refusal.contains(QStringLiteral("没有完成"))) << r.refusal.toStdString();
+      const Result r = ImportAndReport(Folder(), may);
+      EXPECT_FALSE(r.ok());
+      EXPECT_TRUE(r.refusal().contains(QStringLiteral("没有完成"))) << r.refusal().toStdString();
       EXPECT_EQ(Everything(), state);
     }
     if (!ended) continue;
@@ -438,8 +440,8 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
 
   // The month's lines come back from the pair.
   ChangeTheDays(false);
-  const maintenance::ImportResult r = ImportAndReport(Folder(), may);
-  EXPECT_TRUE(r.imported) << r.refusal.toStdString();
+  const Result r = ImportAndReport(Folder(), may);
+  EXPECT_TRUE(r.ok()) << r.refusal().toStdString();
   EXPECT_EQ(State("51"), before);
 }
 
@@ -482,11 +484,11 @@ TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
     if (!withRecord) {
       ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2025年3月.CSV")));
     }
-    const maintenance::ImportResult r = ImportAndReport(Folder(), march, [](const QString&) { return true; });
-    EXPECT_FALSE(r.imported);
-    EXPECT_TRUE(r.refusal.contains(QStringLiteral("这对文件是 2025/03/16～2026/03/15 会计年度的 2025年3月 的数据，"
+    const Result r = ImportAndReport(Folder(), march, [](const QString&) { return true; });
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.refusal().contains(QStringLiteral("这对文件是 2025/03/16～2026/03/15 会计年度的 2025年3月 的数据，"
                                                   "当前载入的是 2024/03/16～2025/03/15 会计年度，不能恢复到这个年度。")))
-        << r.refusal.toStdString();
+        << r.refusal().toStdString();
     EXPECT_EQ(Everything(), before);
     EXPECT_GT(count(kOldSale), 0);
   }
@@ -542,13 +544,13 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
     c.arrange();
     if (other) { ASSERT_TRUE(other->held()); }
     const Result exported = maintenance::WriteMonthPair(Folder(), may);
-    const maintenance::ImportResult imported = maintenance::ImportMonthFiles(pairFolder, may);
+    const Result imported = maintenance::ImportMonthFiles(pairFolder, may);
     c.undo();
     EXPECT_FALSE(exported.ok());
-    EXPECT_FALSE(imported.imported);
-    EXPECT_TRUE(imported.refusal.isEmpty()) << imported.refusal.toStdString();
+    EXPECT_FALSE(imported.ok());
+    EXPECT_TRUE(imported.refusal().isEmpty()) << imported.refusal().toStdString();
     const std::pair<const Result*, const char*> outcomes[] = {{&exported, "cmdStart_Click"},
-                                                              {&imported.failure, "cmdStr_Click"}};
+                                                              {&imported, "cmdStr_Click"}};
     for (const auto& [result, procedure] : outcomes) {
       SCOPED_TRACE(procedure);
       EXPECT_EQ(result->isDatabaseInUse(), c.message.isEmpty());
@@ -566,6 +568,6 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
   }
   // With the file free again both go through.
   EXPECT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
-  EXPECT_TRUE(ImportAndReport(pairFolder, may).imported);
+  EXPECT_TRUE(ImportAndReport(pairFolder, may).ok());
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }

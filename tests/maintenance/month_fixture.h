@@ -45,10 +45,17 @@ class MonthFiles : public EntryTest {
   // The month logic's boxes, noted as the screens show them.
   bool Reported(const Result& r) { return Record(r); }
 
-  maintenance::ImportResult ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
-                                            const maintenance::UncheckedQuestion& askUnchecked = {}) {
-    maintenance::ImportResult r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
-    Reported(r.failure);
+  // The import's boxes are noted but for its refusal, which the tests read
+  // from the result.
+  Result ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
+                         const maintenance::UncheckedQuestion& askUnchecked = {}) {
+    Result r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
+    Result boxes;
+    for (const Report& box : r.reports()) {
+      if (box.kind == Report::Kind::StandardError) boxes.addError(box.number, box.text, box.procedure);
+      else if (box.kind == Report::Kind::Message) boxes.addMessage(box.text);
+    }
+    Reported(boxes);
     return r;
   }
 

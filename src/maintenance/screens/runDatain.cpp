@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "ledger/books_record.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
@@ -18,6 +19,8 @@ runDatain::runDatain()
                              QStringLiteral("开始恢复(S)"), QStringLiteral("恢复指定月份的数据。"),
                              QStringLiteral("单月数据表恢复中！！")}) {
   cmdStr = startButton();
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
+          [this] { refreshCaption(); });
 }
 
 void runDatain::cmdStr_Click() {
@@ -37,7 +40,7 @@ void runDatain::cmdStr_Click() {
     ui::ShowMessage(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
     return;
   }
-  ImportResult result;
+  Result result;
   {
     // The answer to reading a pair that cannot be checked holds for a try
     // again after the file was in use.
@@ -60,18 +63,16 @@ void runDatain::cmdStr_Click() {
       showWorking(false);
     };
     import();
-    while (result.failure.isDatabaseInUse() &&
+    while (result.isDatabaseInUse() &&
            ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据")))
       import();
-    ui::ShowResult(result.failure);
-    if (result.imported) {
-      // The period label follows the stored books record again.
-      refreshCaption();
-      if (auto* menu = qobject_cast<ui::Screen*>(opener())) menu->refreshCaption();
+    // A refusal shows as its notice with its own title.
+    if (ui::ShowResult(result)) {
+      // The period label follows the stored books record again: this
+      // screen and the data-processing menu show it.
+      ledger::AnnounceBooksRecordChanged();
       ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
       cmdBack->setFocus();
-    } else if (!result.refusal.isEmpty()) {
-      ui::ShowMessageTitled(result.refusalTitle, result.refusal);
     }
   }
 }

@@ -1,0 +1,53 @@
+#pragma once
+// What the month export, the month import and the days' rebuild share
+// (month_files.h is their public header).
+#include <QString>
+#include <QStringList>
+
+#include "ledger/books_record.h"
+#include "ledger/schema.h"
+#include "platform/db/connection.h"
+
+namespace quilbo::maintenance::month_files {
+
+inline constexpr int kLineFields = 31;
+inline constexpr int kBooksFields = 27;
+
+// The fields of a line record the files are keyed and checked by.
+enum LineField { DENCODE = 0, DENMENO = 1, CID = 2, SIDAY = 3, DATEYM = 4 };
+
+QString Cid();
+
+// The days that belong to the set's year, for the export and the import
+// alike: from the fiscal start to the fiscal end or, when it lies later, the
+// input end day (SIINLDAY), up to which the day sheet makes vouchers.
+struct YearDays {
+  QString first, last;
+};
+
+// The current set's books record, read through its working copy. Throws
+// Failure when the copy holds no record of the current set.
+ledger::BooksRecordCopy ReadBooks();
+YearDays YearDaysOf(const ledger::BooksRecordCopy& books);
+YearDays ReadYearDays();
+
+// The first n columns of t, quoted, for a SELECT.
+QString ColumnList(const schema::Table& t, int n);
+
+// The export runs the database has begun and not finished: a run's mark
+// (the one its set record carries) is put here, committed, before its pair
+// is written, and taken out in the transaction that marks its lines. A pair
+// whose record names a run found here was put in place by an export that
+// ended or failed before its mark: it counts as not written. A table of our
+// own, made when first needed; nothing else reads it.
+inline const QString kRunTable = QStringLiteral("QUILBO_MONTH_RUN");
+void BeginExportRun(db::Connection& c, const QString& run, const QString& cid);
+bool ExportRunUnfinished(db::Connection& c, const QString& run);
+
+// The day amounts (T_DAY_TORAN) of the months and the running balances of
+// every voucher follow the months' journal lines, as the day save writes
+// them: a cash-grid line counts on its account's day, and the day's cash
+// moves as the day sheet's totals move it. Throws Failure.
+void RebuildDays(db::Connection& c, const QStringList& months, const QString& cashAccount);
+
+}  // namespace quilbo::maintenance::month_files
