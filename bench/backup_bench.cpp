@@ -24,7 +24,7 @@
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/backup_catalogue.h"
-#include "maintenance/restore.h"
+#include "maintenance/restore_load.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "screen_platform/ui/messages.h"

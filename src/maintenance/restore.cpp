@@ -1,4 +1,4 @@
-#include "maintenance/restore.h"
+#include "maintenance/restore_load.h"
 
 #include <QDir>
 #include <QFileInfo>

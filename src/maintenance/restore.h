@@ -125,16 +125,4 @@ struct RestoreQuestions {
 // loaded.
 Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions);
 
-// The restore proper, after the checks: in one transaction, deletes the
-// set's rows of every catalogued table (all of T_KANJO) and reads its file
-// (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
-// of the restored year stale and empties the set's monthly totals. Succeeds
-// after the commit. On a failure everything is rolled back; the result
-// carries the failing file's box (a month mark that failed, its own),
-// an unexpected error the standard error box naming "(cmdLoalBack_Click)";
-// a file another program holds, Result::databaseInUse. With checked
-// (CheckBackupFolder's), a file no longer holding the bytes checked fails the
-// restore as a fault of that file.
-Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked = nullptr);
-
 }  // namespace quilbo::maintenance

@@ -10,7 +10,7 @@
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/compaction.h"
 #include "maintenance/month_files.h"
-#include "maintenance/restore.h"
+#include "maintenance/restore_load.h"
 #include "month_fixture.h"
 #include "platform/db/connection.h"
 #include "screen_platform/ui/messages.h"

@@ -13,7 +13,7 @@
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
 #include "maintenance/record_file.h"
-#include "maintenance/restore.h"
+#include "maintenance/restore_load.h"
 #include "maintenance/screens/runBackUp.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"

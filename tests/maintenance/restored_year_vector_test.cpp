@@ -24,7 +24,7 @@
 #include "maintenance/DataBackUp.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
-#include "maintenance/restore.h"
+#include "maintenance/restore_load.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/runNenjiUpdate.h"

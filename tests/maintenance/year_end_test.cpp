@@ -15,7 +15,7 @@
 #include "ledger/schema.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/record_file.h"
-#include "maintenance/restore.h"
+#include "maintenance/restore_load.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "platform/db/db_error.h"
