@@ -1,5 +1,8 @@
 #include "maintenance/year_end.h"
 
+#include "maintenance/DataBackUp.h"
+#include "maintenance/year_end_internal.h"
+
 #include "books/annual_statement.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
@@ -411,8 +414,44 @@ Result LoadArchivedYear() {
   return {};
 }
 
-Result SwitchToPreviousYear() {
+Result SwitchToPreviousYearWithoutCopy() {
   return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] { Check(LoadArchivedYear()); });
+}
+
+Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
+  if (!questions.switchToPrevious()) return Result::cancelled();
+  try {
+    const FiscalYear archived = ArchivedFiscalYear();
+    if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
+      return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
+  } catch (const Failure& e) {
+    return Result::error(e, QStringLiteral("cmdPerYear_Click"));
+  }
+  // The archived year is loaded over the current one: the current year
+  // waits in the Temp folder first, for the return to load it back.
+  BackupRequest request;
+  request.folder = BackupFolder::Temp;
+  request.appFolder = Run().AppFolder;
+  request.setName = questions.setName;
+  request.rows = BackupRows::CurrentYear;
+  request.showNotice = false;
+  request.working = questions.working;
+  questions.working();
+  for (;;) {
+    Result copied = DataBackUp(request);
+    questions.waiting();
+    if (copied) break;
+    if (!copied.isDatabaseInUse()) return copied;
+    if (!questions.retryCopyWhileInUse()) return Result::cancelled();
+  }
+  for (;;) {
+    questions.working();
+    Result switched = SwitchToPreviousYearWithoutCopy();
+    questions.waiting();
+    questions.loadEnded();
+    if (!switched.isDatabaseInUse()) return switched;
+    if (!questions.retrySwitchWhileInUse()) return Result::cancelled();
+  }
 }
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,

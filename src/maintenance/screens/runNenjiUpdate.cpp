@@ -1,6 +1,7 @@
 #include "maintenance/screens/runNenjiUpdate.h"
 
 #include <QFileInfo>
+#include <optional>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -252,34 +253,29 @@ void runNenjiUpdate::cmdJikkou_Click() {
 }
 
 void runNenjiUpdate::cmdPerYear_Click() {
-  if (ui::ShowMessage(QStringLiteral("是要转到上一年度吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
-                      ui::Answer::No) != ui::Answer::Yes)
-    return;
-  try {
-    const FiscalYear archived = ArchivedFiscalYear();
-    if (!archived.valid() || NextStartDate(archived.endDate) != StartDate) {
-      ui::ShowMessage(QStringLiteral("没有上一年度的数据。"), ui::Icon::Information);
-      return;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdPerYear_Click"));
-    return;
-  }
-  showProgress();
-  ui::BusyCursor busy;
-  BackupRequest request;
-  request.folder = BackupFolder::Temp;
-  request.appFolder = Run().AppFolder;
-  request.setName = ui::CurrentSetName();
-  request.rows = BackupRows::CurrentYear;
-  request.showNotice = false;
-  if (!DataBackUpOnScreen(request, this, lblMessage)) {
-    busy.restore();
+  std::optional<ui::BusyCursor> busy;
+  PreviousYearQuestions questions;
+  questions.setName = ui::CurrentSetName();
+  questions.switchToPrevious = [] {
+    return ui::ShowMessage(QStringLiteral("是要转到上一年度吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                           ui::Answer::No) == ui::Answer::Yes;
+  };
+  questions.working = [&] {
+    busy.emplace();
+    showProgress();
+  };
+  questions.waiting = [&] {
+    busy.reset();
     endProgress();
-    return;
-  }
-  busy.restore();
-  const Result switched = work(SwitchToPreviousYear, QStringLiteral("不转到上一年度"));
+  };
+  questions.retryCopyWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"));
+  };
+  questions.loadEnded = [this] { form_init(); };
+  questions.retrySwitchWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不转到上一年度"));
+  };
+  const Result switched = SwitchToPreviousYear(FiscalYear{StartDate, EndDate}, questions);
   // A commit can fail after it took effect: which year is loaded is what
   // the database holds, read again. Taken for the current year, the
   // previous one would be closed again and its copy would replace the
