@@ -11,6 +11,7 @@
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
+#include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/file_problem.h"
@@ -388,6 +389,33 @@ Result CarryForward(const FiscalYear& closed, Money rate) {
     Check(ledger::SetTukisimeData(next.startYM(), next.endYM()).markPassedOn());
     Check(reset_siwake());
   });
+}
+
+Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
+  try {
+    // A year that ends before its end month does: lines dated after the end
+    // would be counted in the closed year's totals and stay in the new one.
+    const QStringList later = DaysAfterYearEnd(closed);
+    if (!later.isEmpty())
+      return Result::refused(QStringLiteral("本年度结束日 %1 之后，同月还有以下日期的凭证：\r\n%2\r\n"
+                                            "这些凭证会同时计入两个年度，不能进行年底结转。\r\n"
+                                            "请先把它们改到下一年度开始之后的日期或删除。")
+                                 .arg(closed.endDate, later.join(QStringLiteral("、"))));
+  } catch (const Failure& e) {
+    return Result::error(e, QStringLiteral("cmdJikkou_Click"));
+  }
+  if (!questions.backedUp() || !questions.start()) return Result::cancelled();
+  // The archive holds one year: closing a year that has not ended yet (the
+  // year just opened, when the year-end runs twice) replaces the archived one.
+  if (Clock::today() <= *dates::FromText(closed.endDate) && !questions.closeBeforeItEnds(closed.endDate))
+    return Result::cancelled();
+  for (;;) {
+    questions.working();
+    Result done = CarryForward(closed, rate);
+    questions.waiting();
+    if (!done.isDatabaseInUse()) return done;
+    if (!questions.retryWhileInUse()) return Result::cancelled();
+  }
 }
 
 FiscalYear ArchivedFiscalYear() {

@@ -112,6 +112,32 @@ QStringList DaysAfterYearEnd(const FiscalYear& year);
 // "(cmdJikkou_Click)".
 Result CarryForward(const FiscalYear& closed, Money rate);
 
+// What the year-end asks its screen on the way, and tells it.
+struct YearEndQuestions {
+  // Whether the previous year's data were backed up: true goes on.
+  std::function<bool()> backedUp;
+  // Whether to start the year-end: true goes on.
+  std::function<bool()> start;
+  // Asked only when the year has not ended yet (today on or before its end
+  // date), given the end date: true closes it all the same.
+  std::function<bool(const QString& endDate)> closeBeforeItEnds;
+  // The work begins: the screen shows its progress.
+  std::function<void()> working;
+  // The work has ended, done or rolled back: the screen hides its progress
+  // and shows what the books record now says.
+  std::function<void()> waiting;
+  // The database file another program holds: true tries again.
+  std::function<bool()> retryWhileInUse;
+};
+
+// The year-end of the loaded year, in its order: refused (with the days)
+// when its end month holds lines dated after its end (DaysAfterYearEnd),
+// the questions backedUp and start, closeBeforeItEnds for a year that has
+// not ended yet, then CarryForward, asked again while another program
+// holds the database file. Cancelled when the user declines a question or
+// the retry; else CarryForward's result.
+Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions);
+
 // The archived year of the set: its BT_COMP_MAIN dates; invalid when none.
 FiscalYear ArchivedFiscalYear();
 
