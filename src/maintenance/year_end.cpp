@@ -1,5 +1,8 @@
 #include "maintenance/year_end.h"
 
+#include "maintenance/DataBackUp.h"
+#include "maintenance/year_end_internal.h"
+
 #include "books/annual_statement.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
@@ -8,6 +11,7 @@
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
+#include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/file_problem.h"
@@ -387,6 +391,33 @@ Result CarryForward(const FiscalYear& closed, Money rate) {
   });
 }
 
+Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
+  try {
+    // A year that ends before its end month does: lines dated after the end
+    // would be counted in the closed year's totals and stay in the new one.
+    const QStringList later = DaysAfterYearEnd(closed);
+    if (!later.isEmpty())
+      return Result::refused(QStringLiteral("本年度结束日 %1 之后，同月还有以下日期的凭证：\r\n%2\r\n"
+                                            "这些凭证会同时计入两个年度，不能进行年底结转。\r\n"
+                                            "请先把它们改到下一年度开始之后的日期或删除。")
+                                 .arg(closed.endDate, later.join(QStringLiteral("、"))));
+  } catch (const Failure& e) {
+    return Result::error(e, QStringLiteral("cmdJikkou_Click"));
+  }
+  if (!questions.backedUp() || !questions.start()) return Result::cancelled();
+  // The archive holds one year: closing a year that has not ended yet (the
+  // year just opened, when the year-end runs twice) replaces the archived one.
+  if (Clock::today() <= *dates::FromText(closed.endDate) && !questions.closeBeforeItEnds(closed.endDate))
+    return Result::cancelled();
+  for (;;) {
+    questions.working();
+    Result done = CarryForward(closed, rate);
+    questions.waiting();
+    if (!done.isDatabaseInUse()) return done;
+    if (!questions.retryWhileInUse()) return Result::cancelled();
+  }
+}
+
 FiscalYear ArchivedFiscalYear() {
   db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {Cid()});
   if (!r.next()) return {};
@@ -411,8 +442,44 @@ Result LoadArchivedYear() {
   return {};
 }
 
-Result SwitchToPreviousYear() {
+Result SwitchToPreviousYearWithoutCopy() {
   return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] { Check(LoadArchivedYear()); });
+}
+
+Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
+  if (!questions.switchToPrevious()) return Result::cancelled();
+  try {
+    const FiscalYear archived = ArchivedFiscalYear();
+    if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
+      return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
+  } catch (const Failure& e) {
+    return Result::error(e, QStringLiteral("cmdPerYear_Click"));
+  }
+  // The archived year is loaded over the current one: the current year
+  // waits in the Temp folder first, for the return to load it back.
+  BackupRequest request;
+  request.folder = BackupFolder::Temp;
+  request.appFolder = Run().AppFolder;
+  request.setName = questions.setName;
+  request.rows = BackupRows::CurrentYear;
+  request.showNotice = false;
+  request.working = questions.working;
+  questions.working();
+  for (;;) {
+    Result copied = DataBackUp(request);
+    questions.waiting();
+    if (copied) break;
+    if (!copied.isDatabaseInUse()) return copied;
+    if (!questions.retryCopyWhileInUse()) return Result::cancelled();
+  }
+  for (;;) {
+    questions.working();
+    Result switched = SwitchToPreviousYearWithoutCopy();
+    questions.waiting();
+    questions.loadEnded();
+    if (!switched.isDatabaseInUse()) return switched;
+    if (!questions.retrySwitchWhileInUse()) return Result::cancelled();
+  }
 }
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,

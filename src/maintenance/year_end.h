@@ -112,13 +112,66 @@ QStringList DaysAfterYearEnd(const FiscalYear& year);
 // "(cmdJikkou_Click)".
 Result CarryForward(const FiscalYear& closed, Money rate);
 
+// What the year-end asks its screen on the way, and tells it.
+struct YearEndQuestions {
+  // Whether the previous year's data were backed up: true goes on.
+  std::function<bool()> backedUp;
+  // Whether to start the year-end: true goes on.
+  std::function<bool()> start;
+  // Asked only when the year has not ended yet (today on or before its end
+  // date), given the end date: true closes it all the same.
+  std::function<bool(const QString& endDate)> closeBeforeItEnds;
+  // The work begins: the screen shows its progress.
+  std::function<void()> working;
+  // The work has ended, done or rolled back: the screen hides its progress
+  // and shows what the books record now says.
+  std::function<void()> waiting;
+  // The database file another program holds: true tries again.
+  std::function<bool()> retryWhileInUse;
+};
+
+// The year-end of the loaded year, in its order: refused (with the days)
+// when its end month holds lines dated after its end (DaysAfterYearEnd),
+// the questions backedUp and start, closeBeforeItEnds for a year that has
+// not ended yet, then CarryForward, asked again while another program
+// holds the database file. Cancelled when the user declines a question or
+// the retry; else CarryForward's result.
+Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions);
+
 // The archived year of the set: its BT_COMP_MAIN dates; invalid when none.
 FiscalYear ArchivedFiscalYear();
 
-// Working tables of the set replaced from the archive (the current year must
-// already be saved in the Temp folder). Succeeds after the commit; else a
-// rollback and the standard error box naming "(cmdPerYear_Click)".
-Result SwitchToPreviousYear();
+// What the switch to the previous year asks its screen on the way, and
+// tells it.
+struct PreviousYearQuestions {
+  // The set list's text, named in the record of the current year's copy.
+  QString setName;
+  // Before anything is done: true switches.
+  std::function<bool()> switchToPrevious;
+  // The work begins or goes on: the screen shows its progress.
+  std::function<void()> working;
+  // The work waits for an answer or has ended: the screen hides its progress.
+  std::function<void()> waiting;
+  // A load of the archived year has ended, done or rolled back (before the
+  // question to try again): the screen shows what the books record says.
+  std::function<void()> loadEnded;
+  // The database file another program holds while the current year is
+  // copied, and while the previous year is loaded: true tries again.
+  std::function<bool()> retryCopyWhileInUse;
+  std::function<bool()> retrySwitchWhileInUse;
+};
+
+// The switch to the previous year of the set, in its order: the question
+// (switchToPrevious), the archive checked to hold the year before loaded
+// (else "没有上一年度的数据。", an information notice), the current year
+// copied into the Temp folder (DataBackUp, its 11 files), then the archived
+// year loaded in its place in one transaction. The current year is never
+// loaded over before its copy is written. Cancelled when the user declines
+// the question or a retry; a failed copy gives DataBackUp's boxes and
+// changes no table; a failed load, a rollback and the standard error box
+// naming "(cmdPerYear_Click)". The caller reads again which year is loaded
+// (PreviousYearSwitchedIn): a commit can fail after it took effect.
+Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions);
 
 // The loaded previous year saved back into the archive and the current year
 // read back from the Temp folder, its opening balances recomputed. Succeeds

@@ -29,6 +29,7 @@
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
+#include "maintenance/year_end_internal.h"
 #include "platform/text/dates.h"
 #include "screen_platform/ui/Screen.h"
 #include "screen_platform/ui/messages.h"
@@ -219,7 +220,7 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
     ASSERT_TRUE(maintenance::DataBackUpOnScreen(r)) << boxes.texts().join(" | ").toStdString();
-    ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYear())) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYearWithoutCopy())) << boxes.texts().join(" | ").toStdString();
     switchedIn_ = true;
   }
   void SwitchOut() {

@@ -31,6 +31,7 @@
 #include "maintenance/DataBackUp.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
+#include "maintenance/year_end_internal.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/money.h"
@@ -746,7 +747,7 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
   ASSERT_TRUE(maintenance::DataBackUpOnScreen(backup));
-  ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYear()));
+  ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYearWithoutCopy()));
   ASSERT_TRUE(ui::ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), "2024/01", "2024/12", "2024/12/31")))
       << boxes.texts().join(" | ").toStdString();
   EXPECT_EQ(opening("171"), M("350"));

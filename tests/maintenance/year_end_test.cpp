@@ -18,6 +18,7 @@
 #include "maintenance/restore_load.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
+#include "maintenance/year_end_internal.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
 #include "screen_platform/ui/InputBoxes.h"
@@ -129,7 +130,7 @@ class YearEnd : public quilbo::testing::BooksTest {
     r.setName = kSetName;
     r.rows = BackupRows::CurrentYear;
     r.showNotice = false;
-    return DataBackUpOnScreen(r) && ui::ShowResult(SwitchToPreviousYear());
+    return DataBackUpOnScreen(r) && ui::ShowResult(SwitchToPreviousYearWithoutCopy());
   }
   void Inject(const QString& when, const QString& table) {
     conn().exec(QStringLiteral("CREATE TRIGGER injected %1 ON %2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
@@ -468,7 +469,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
       ASSERT_TRUE(DataBackUpOnScreen(r));
     }
     if (op.procedure == back) {
-      ASSERT_TRUE(ui::ShowResult(SwitchToPreviousYear()));
+      ASSERT_TRUE(ui::ShowResult(SwitchToPreviousYearWithoutCopy()));
     }
     const auto before = Dump();
     for (const Trouble t : op.troubles) {
@@ -478,7 +479,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
       {
         FileTrouble trouble(conn(), t);
         if (op.procedure == yearEnd) r = CarryForward(kClosed, Money());
-        else if (op.procedure == toPrevious) r = SwitchToPreviousYear();
+        else if (op.procedure == toPrevious) r = SwitchToPreviousYearWithoutCopy();
         else r = ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31");
         EXPECT_FALSE(ui::ShowResult(r));
         if (t == Trouble::Held) {

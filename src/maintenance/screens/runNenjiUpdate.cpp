@@ -1,6 +1,7 @@
 #include "maintenance/screens/runNenjiUpdate.h"
 
 #include <QFileInfo>
+#include <optional>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,11 +14,9 @@
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/year_end.h"
-#include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/result.h"
-#include "platform/text/dates.h"
 #include "screen_platform/ui/BusyCursor.h"
 #include "screen_platform/ui/InputBoxes.h"
 #include "screen_platform/ui/ScreenParts.h"
@@ -212,39 +211,38 @@ void runNenjiUpdate::cmdJikkou_Click() {
     ui::ShowMessage(QStringLiteral("汇率未输入。"));
     return;
   }
-  const FiscalYear year{StartDate, EndDate};
-  try {
-    // A year that ends before its end month does: lines dated after the end
-    // would be counted in the closed year's totals and stay in the new one.
-    const QStringList later = DaysAfterYearEnd(year);
-    if (!later.isEmpty()) {
-      ui::ShowMessage(QStringLiteral("本年度结束日 %1 之后，同月还有以下日期的凭证：\r\n%2\r\n"
-                                     "这些凭证会同时计入两个年度，不能进行年底结转。\r\n"
-                                     "请先把它们改到下一年度开始之后的日期或删除。")
-                          .arg(EndDate, later.join(QStringLiteral("、"))));
-      return;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdJikkou_Click"));
-    return;
-  }
-  if (ui::ShowMessage(QStringLiteral("进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？"),
-                      ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::Yes) != ui::Answer::Yes)
-    return;
-  if (ui::ShowMessage(QStringLiteral("可以开始年底结转了吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
-                      ui::Answer::No) != ui::Answer::Yes)
-    return;
-  // The archive holds one year: closing a year that has not ended yet (the
-  // year just opened, when the year-end runs twice) replaces the archived one.
-  if (Clock::today() <= *dates::FromText(EndDate) &&
-      ui::ShowMessage(QStringLiteral("本年度到 %1 才结束。\r\n现在结转，已保存的上一年度数据将被本年度的数据替换。\r\n"
-                                     "确实要进行年底结转吗?")
-                          .arg(EndDate),
-                      ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
-    return;
-
-  const bool ok = ui::ShowResult(work([&] { return CarryForward(year, numRate->value()); },
-                                       QStringLiteral("不进行年底结转")));
+  std::optional<ui::BusyCursor> busy;
+  YearEndQuestions questions;
+  questions.backedUp = [] {
+    return ui::ShowMessage(
+               QStringLiteral("进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？"),
+               ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::Yes) == ui::Answer::Yes;
+  };
+  questions.start = [] {
+    return ui::ShowMessage(QStringLiteral("可以开始年底结转了吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                           ui::Answer::No) == ui::Answer::Yes;
+  };
+  questions.closeBeforeItEnds = [](const QString& endDate) {
+    return ui::ShowMessage(QStringLiteral("本年度到 %1 才结束。\r\n现在结转，已保存的上一年度数据将被本年度的数据替换。\r\n"
+                                          "确实要进行年底结转吗?")
+                               .arg(endDate),
+                           ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
+  };
+  questions.working = [&] {
+    showProgress();
+    busy.emplace();
+  };
+  // The work has ended: its label goes and the screen shows what the books
+  // record now says, before any box.
+  questions.waiting = [&] {
+    busy.reset();
+    endProgress();
+    form_init();
+  };
+  questions.retryWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不进行年底结转"));
+  };
+  const bool ok = ui::ShowResult(CloseYear(FiscalYear{StartDate, EndDate}, numRate->value(), questions));
   if (ok) {
     ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
     cmdBack->setFocus();
@@ -252,34 +250,29 @@ void runNenjiUpdate::cmdJikkou_Click() {
 }
 
 void runNenjiUpdate::cmdPerYear_Click() {
-  if (ui::ShowMessage(QStringLiteral("是要转到上一年度吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
-                      ui::Answer::No) != ui::Answer::Yes)
-    return;
-  try {
-    const FiscalYear archived = ArchivedFiscalYear();
-    if (!archived.valid() || NextStartDate(archived.endDate) != StartDate) {
-      ui::ShowMessage(QStringLiteral("没有上一年度的数据。"), ui::Icon::Information);
-      return;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdPerYear_Click"));
-    return;
-  }
-  showProgress();
-  ui::BusyCursor busy;
-  BackupRequest request;
-  request.folder = BackupFolder::Temp;
-  request.appFolder = Run().AppFolder;
-  request.setName = ui::CurrentSetName();
-  request.rows = BackupRows::CurrentYear;
-  request.showNotice = false;
-  if (!DataBackUpOnScreen(request, this, lblMessage)) {
-    busy.restore();
+  std::optional<ui::BusyCursor> busy;
+  PreviousYearQuestions questions;
+  questions.setName = ui::CurrentSetName();
+  questions.switchToPrevious = [] {
+    return ui::ShowMessage(QStringLiteral("是要转到上一年度吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                           ui::Answer::No) == ui::Answer::Yes;
+  };
+  questions.working = [&] {
+    busy.emplace();
+    showProgress();
+  };
+  questions.waiting = [&] {
+    busy.reset();
     endProgress();
-    return;
-  }
-  busy.restore();
-  const Result switched = work(SwitchToPreviousYear, QStringLiteral("不转到上一年度"));
+  };
+  questions.retryCopyWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"));
+  };
+  questions.loadEnded = [this] { form_init(); };
+  questions.retrySwitchWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不转到上一年度"));
+  };
+  const Result switched = SwitchToPreviousYear(FiscalYear{StartDate, EndDate}, questions);
   // A commit can fail after it took effect: which year is loaded is what
   // the database holds, read again. Taken for the current year, the
   // previous one would be closed again and its copy would replace the

@@ -26,6 +26,8 @@ struct Report {
     Message,        // the text alone, no icon
     Refusal,        // a notice with its title and the exclamation icon: the
                     // work was refused before anything changed
+    Information,    // a notice with the information icon, titled "Quilbo":
+                    // the work found nothing to do and changed nothing
   };
   Kind kind = Kind::StandardError;
   int number = 0;
@@ -60,6 +62,9 @@ class [[nodiscard]] Result {
   // The work was refused before anything changed: one notice box with its
   // title (the program's name, or another the refusal names).
   static Result refused(const QString& text, const QString& title = QStringLiteral("Quilbo"));
+  // The work found nothing to do and changed nothing: one notice box with
+  // the information icon.
+  static Result nothingToDo(const QString& text);
   // The user answered No to a question the work asked: nothing changed and
   // no box is shown.
   static Result cancelled();
@@ -103,6 +108,16 @@ inline Result Result::refused(const QString& text, const QString& title) {
   box.kind = Report::Kind::Refusal;
   box.text = text;
   box.title = title;
+  r.reports_.push_back(std::move(box));
+  return r;
+}
+
+inline Result Result::nothingToDo(const QString& text) {
+  Result r;
+  r.ok_ = false;
+  Report box;
+  box.kind = Report::Kind::Information;
+  box.text = text;
   r.reports_.push_back(std::move(box));
   return r;
 }

@@ -119,6 +119,9 @@ bool ShowResult(const Result& result) {
       case Report::Kind::Refusal:
         ShowMessageTitled(r.title.isEmpty() ? QStringLiteral("Quilbo") : r.title, r.text);
         break;
+      case Report::Kind::Information:
+        ShowMessage(r.text, Icon::Information);
+        break;
       case Report::Kind::StandardError:
         ShowStandardError(r.number, r.text, r.procedure);
         break;
