@@ -28,5 +28,7 @@ if ! has_display; then
   exit 1
 fi
 
-bash scripts/setup.sh
+# Only the program and its database file: the tests and benchmarks are
+# built by the test command.
+bash scripts/setup.sh quilbo
 exec ./build/app/quilbo "$@"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Quilbo needs from Debian's packages (only what is missing),
 # then configures and builds into ./build. Safe to run again.
+# Arguments name the targets to build (the program alone: "quilbo", which
+# brings its database file); none builds everything, tests and benchmarks
+# included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +31,6 @@ fi
 # QUILBO_WERROR=ON (as CI sets it) makes every compiler warning an error;
 # any other run builds with the warnings shown only.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILBO_WERROR="${QUILBO_WERROR:-OFF}" >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build build -j"$(nproc)" "${targets[@]}"
