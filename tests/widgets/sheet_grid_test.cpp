@@ -550,11 +550,13 @@ TEST(SheetGridTest, APressOnTheCurrentCellEditsItBeforeTheReleaseAndAnyKey) {
     const QPoint at = g.visualRect(g.model()->index(0, c.col - 1)).center();
     QTest::mousePress(g.viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(g.isEditing()) << "the press opens the editor";
-    EXPECT_NE(QApplication::focusWidget(), &g) << "the editor holds the focus";
+    QWidget* const editor = QApplication::focusWidget();
+    EXPECT_NE(editor, &g) << "the editor holds the focus";
     QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(g.isEditing()) << "the release keeps it open";
     Press(Qt::Key_A, Qt::ControlModifier);
     Type(c.typed);
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys went into the editor the press opened";
     Press(Qt::Key_Return);
     EXPECT_EQ(g.text(1, c.col), c.shown);
     for (int r = 2; r <= 3; ++r) {
