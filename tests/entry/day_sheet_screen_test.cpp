@@ -515,6 +515,95 @@ TEST_F(DaySheet, OpenedOnOneVoucherItKeepsToItAndGoesBackToItsOpener) {
   EXPECT_TRUE(list.isVisible());
 }
 
+// Days before the fiscal start still in the file (the year's start moved on
+// in the books record): none of them is shown or saved. Saved on when the
+// sheet was opened on one, typed or reached by 前日, such a day is refused
+// with the range message; the grids keep what they showed and the file
+// stays byte for byte as it was, no voucher made.
+TEST_F(DaySheet, ADayBeforeTheFiscalStartIsRefusedAndNothingLoadedOrSaved) {
+  Prepare(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('01', '00001', '00001', '2024/03/30', '2024/03/30', '0', 0, 0, 0), "
+                         "('01', '00002', '00002', '2024/03/31', '2024/03/31', '0', 0, 0, 0)"));
+  // A transfer of 50.00 on the 31st.
+  Prepare(QStringLiteral("INSERT INTO T_SI_MEISAI VALUES ('00002', '001', '01', '2024/03/31', '2024/03', '1', '004', "
+                         "'', '00', '5', '000', 0, 0, 500000, 500000, '009', '', '009', '', '00', '5', '000', 0, 0, "
+                         "500000, 500000, '004', '', '', '', '')"));
+  const QString refusal = QStringLiteral("超过凭证日期的输入范围。");
+  auto fileBytes = [this] {
+    QFile f(t.databasePath());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  // The day shown: its date, voucher and every cell of the three grids.
+  auto shown = [](InpSokkoSiwake* s) {
+    QStringList texts{s->txtSyoriNen->dateText(), s->shownVoucher().dencode};
+    for (ui::SheetGrid* g : {s->spdSS1, s->spdSS2, s->spdSS3})
+      for (int r = 1; r <= g->maxRows(); ++r)
+        for (int c = 1; c <= g->maxCols(); ++c) texts << g->text(r, c);
+    return texts.join(QLatin1Char('|')).toStdString();
+  };
+  Start();
+  QByteArray before = fileBytes();
+
+  // Opened on the 31st alone, as the correction list opens a voucher: the
+  // day is shown, but an amount typed there is not saved.
+  {
+    QWidget list;
+    list.show();
+    quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = QStringLiteral("00002");
+    auto* s = ui::Screen::open<InpSokkoSiwake>(&list, ui::OpenerMode::Hide,
+                                               shell::DaySheetChoices{false, shell::DaySheetReturn::Opener});
+    ASSERT_TRUE(s->isLoaded());
+    test::ShowActive(*s);
+    ASSERT_EQ(s->txtSyoriNen->dateText(), "2024/03/31");
+    TypeInto(s->spdSS1, 1, 2, "1500");
+    boxes.clear();
+    Click(s->cmdTouroku);
+    EXPECT_EQ(boxes.texts(), QStringList{refusal});
+    EXPECT_EQ(s->spdSS1->text(1, 2), "1,500.00");
+    EXPECT_TRUE(s->dayEdited());
+    EXPECT_TRUE(fileBytes() == before) << "the database file changed";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE KIN3 <> 0"), 0);
+    s->close();
+    Settle();
+  }
+
+  // Opened from the main window on today, the 3rd.
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->txtSyoriNen->dateText(), "2024/04/03");
+  ASSERT_EQ(Count("SELECT COUNT(*) FROM T_SIWAKE"), 5);
+  before = fileBytes();
+  const std::string today = shown(s);
+  auto typeDay = [&](const QString& day) {
+    test::Focus(*s->txtSyoriNen);
+    s->txtSyoriNen->setDateText(day);
+    Press(Qt::Key_Tab);
+    Settle();
+  };
+  // Typed into the date box: both days, with a line and without.
+  for (const char* day : {"2024/03/31", "2024/03/30"}) {
+    SCOPED_TRACE(day);
+    boxes.clear();
+    typeDay(QString::fromLatin1(day));
+    EXPECT_EQ(boxes.texts(), QStringList{refusal});
+    EXPECT_EQ(shown(s), today);
+  }
+  // 前日 from the fiscal start.
+  typeDay(QStringLiteral("2024/04/02"));
+  Click(s->cmdZenjitu);
+  ASSERT_EQ(s->txtSyoriNen->dateText(), "2024/04/01");
+  const std::string startDay = shown(s);
+  boxes.clear();
+  Click(s->cmdZenjitu);
+  EXPECT_EQ(boxes.texts(), QStringList{refusal});
+  EXPECT_EQ(shown(s), startDay);
+  EXPECT_FALSE(s->dayEdited());
+  Click(s->cmdBack);
+  EXPECT_TRUE(fileBytes() == before) << "the database file changed";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SIWAKE"), 5);
+}
+
 }  // namespace
 
 // A day whose transfer rows already sum near the limits, the user adding one

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "driving.h"
 #include "screen_platform/ui/GridRoutines.h"
 #include "screen_platform/ui/SheetGrid.h"
@@ -520,6 +522,105 @@ TEST(SheetGridTest, KeysTypedRightAfterAClickGoIntoTheClickedCell) {
     }
   }
   EXPECT_TRUE(boxes.seen().empty());
+}
+
+// The press alone puts the current cell into editing: the release and every
+// key after it go into that cell's editor, whenever they come.
+TEST(SheetGridTest, APressOnTheCurrentCellEditsItBeforeTheReleaseAndAnyKey) {
+  MessageRecorder boxes;
+  GridWindow w(3, 2);
+  SheetGrid& g = *w.grid;
+  MakeCashColumns(g);
+  w.show();
+  struct Case {
+    const char* name;
+    int col;
+    QString typed;
+    QString shown;
+  };
+  const Case cases[] = {{"a text cell", 1, "b9", "b9"}, {"an amount cell", 2, "12.5", "12.50"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int r = 1; r <= 3; ++r) {
+      g.setText(r, 1, QString("b%1").arg(r));
+      g.setText(r, 2, "1");
+    }
+    g.setActiveCell(1, c.col);
+    ASSERT_FALSE(g.isEditing());
+    const QPoint at = g.visualRect(g.model()->index(0, c.col - 1)).center();
+    QTest::mousePress(g.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(g.isEditing()) << "the press opens the editor";
+    QWidget* const editor = QApplication::focusWidget();
+    EXPECT_NE(editor, &g) << "the editor holds the focus";
+    QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(g.isEditing()) << "the release keeps it open";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type(c.typed);
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys went into the editor the press opened";
+    Press(Qt::Key_Return);
+    EXPECT_EQ(g.text(1, c.col), c.shown);
+    for (int r = 2; r <= 3; ++r) {
+      EXPECT_EQ(g.text(r, 1), QString("b%1").arg(r)) << "row " << r;
+      EXPECT_EQ(g.text(r, 2), "1.00") << "row " << r;
+    }
+    EXPECT_FALSE(g.isEditing());
+  }
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
+}
+
+// A locked current cell takes no key, and a typed letter (or a character from
+// the input method) never moves the cursor to a row whose text begins with
+// it: the keys do not search the rows.
+TEST(SheetGridTest, ALetterTypedOnALockedCellNeverMovesTheCursor) {
+  MessageRecorder boxes;
+  GridWindow w(5, 2);
+  SheetGrid& g = *w.grid;
+  g.setColType(2, CellType::list(QStringLiteral("\ta\tb\tc\t乙\t")));
+  const QString texts[5] = {"a1", "b2", "c3", QStringLiteral("乙4"), "b5"};
+  for (int r = 1; r <= 5; ++r) {
+    g.setText(r, 1, texts[r - 1]);
+    g.setText(r, 2, texts[r - 1].left(1));
+  }
+  g.lockBlock(1, 5, 1, 2, true);
+  QSignalSpy changes(&g, &SheetGrid::changed);
+  // Each letter below would start a search of its own rather than extend
+  // the one before.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(0);
+  w.show();
+  struct Input {
+    const char* name;
+    std::function<void()> send;
+  };
+  const Input inputs[] = {
+      {"b typed", [] { Type("b"); }},
+      {"c typed", [] { Type("c"); }},
+      {"B typed", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ShiftModifier); }},
+      {"乙 from the input method", [] { Commit(QStringLiteral("乙")); }},
+  };
+  for (int col = 1; col <= 2; ++col) {
+    for (const Input& in : inputs) {
+      SCOPED_TRACE(std::string(in.name) + ", column " + std::to_string(col));
+      g.setActiveCell(1, col);
+      Focus(g);
+      QTest::qWait(2);
+      in.send();
+      EXPECT_EQ(g.activeRow(), 1);
+      EXPECT_EQ(g.activeCol(), col);
+      EXPECT_FALSE(g.isEditing());
+      EXPECT_EQ(QApplication::focusWidget(), &g);
+    }
+  }
+  for (int r = 1; r <= 5; ++r) {
+    EXPECT_EQ(g.text(r, 1), texts[r - 1]);
+    EXPECT_EQ(g.text(r, 2), texts[r - 1].left(1));
+  }
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
+  // The keys that do move the cursor still do.
+  Press(Qt::Key_Down);
+  EXPECT_EQ(g.activeRow(), 2);
+  QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST(SheetGridTest, ClicksReportCellsAndHeaders) {
