@@ -137,3 +137,86 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
+// A pair whose books record begins the loaded year but ends it on another
+// day comes from books of another year (the fiscal end was changed in one
+// of them): refused as another year's pair, with or without its record,
+// and the month's lines stay as they are.
+TEST_F(MonthImportYear, APairOfTheSameStartButAnotherEndIsRefusedAndRemovesNoLine) {
+  const MonthChoice may = Month("2024年5月");
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "100"}})));
+  SetYear("2024/03/16", "2025/03/31", "2025/06/15");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  SetYear("2024/03/16", "2025/03/15", "2025/06/15");
+  ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "5"}})));
+  const QString before = Everything();
+  for (const bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord ? "with its record" : "without its record");
+    if (!withRecord) {
+      ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV")));
+    }
+    const Result r = ImportAndReport(Folder(), may, [](const QString&) { return true; });
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.refusal().contains(QStringLiteral("这对文件是 2024/03/16～2025/03/31 会计年度的 2024年5月 的数据，"
+                                                  "当前载入的是 2024/03/16～2025/03/15 会计年度，不能恢复到这个年度。")))
+        << r.refusal().toStdString();
+    EXPECT_EQ(Everything(), before);
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// The year begins on 2024/03/16: March 2024 holds a day of the year before
+// (a line of 2024/03/10, kept from that year), which the pair of the
+// year's first month cannot hold. The import replaces the month's lines
+// from the fiscal start on; the earlier line stays.
+TEST_F(MonthImportYear, TheFirstMonthOfAYearBeginningMidMonthKeepsTheDaysBeforeItsStart) {
+  const MonthChoice march = Month("2024年3月");
+  ASSERT_TRUE(Save(Day("2024/03/20", {{"180", "70"}})));
+  CopyLine("2024/03/20", "99999", "2024/03/10");
+  const char* kEarlier = "SELECT DENCODE || '|' || SIDAY || '|' || KRKIN FROM T_SI_MEISAI WHERE CID = '51' "
+                         "AND SIDAY < '2024/03/16'";
+  const QStringList earlier = column(kEarlier);
+  ASSERT_EQ(earlier.size(), 1);
+  const QString lines = QStringLiteral("SELECT DENCODE || '|' || DENMENO || '|' || SIDAY || '|' || KRKIN FROM T_SI_MEISAI "
+                                       "WHERE CID = '51' ORDER BY 1");
+  const QStringList before = column(lines);
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  EXPECT_FALSE(ReadBytes(Folder() + QStringLiteral("Data51_2024年3月.CSV")).contains("2024/03/10"));
+
+  ASSERT_TRUE(Save(Day("2024/03/20", {{"180", "5"}})));
+  ASSERT_NE(column(lines), before);
+  const Result r = ImportAndReport(Folder(), march);
+  ASSERT_TRUE(r.ok()) << r.refusal().toStdString();
+  EXPECT_EQ(column(kEarlier).join(u' ').toStdString(), earlier.join(u' ').toStdString());
+  EXPECT_EQ(column(lines).join(u' ').toStdString(), before.join(u' ').toStdString());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// A pair of the year's first month holding a line dated before the fiscal
+// start (a voucher of its own, so that nothing else refuses it) is refused
+// naming that line, and nothing changes.
+TEST_F(MonthImportYear, APairWithALineBeforeTheYearsStartIsRefusedNamingIt) {
+  const MonthChoice march = Month("2024年3月");
+  ASSERT_TRUE(Save(Day("2024/03/20", {{"180", "70"}, {"196", "20"}})));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  // Read as a pair without its record, so the line itself is refused.
+  ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年3月.CSV")));
+  const QString linePath = Folder() + QStringLiteral("Data51_2024年3月.CSV");
+  QStringList records = text::FromGbk(ReadBytes(linePath)).split(QStringLiteral("\r\n"));
+  ASSERT_GE(records.size(), 3);
+  QStringList f = records[1].mid(1, records[1].size() - 2).split(QStringLiteral("\",\""));
+  f[0] = QStringLiteral("99999");  // DENCODE
+  f[3] = QStringLiteral("2024/03/10");  // SIDAY
+  records[1] = u'"' + f.join(QStringLiteral("\",\"")) + u'"';
+  WriteBytes(linePath, text::ToGbk(records.join(QStringLiteral("\r\n"))));
+
+  const QString before = Everything();
+  const auto folder = Snapshot(Folder());
+  const Result r = ImportAndReport(Folder(), march);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.refusal().toStdString(),
+            "文件“Data51_2024年3月.CSV”第 2 行：日期 2024/03/10 不在本会计年度（2024/03/16～2025/06/15）内。\n"
+            "数据没有恢复。");
+  EXPECT_EQ(Everything(), before);
+  EXPECT_EQ(Snapshot(Folder()), folder);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
