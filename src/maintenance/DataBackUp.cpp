@@ -223,6 +223,7 @@ Result DataBackUp(const BackupRequest& request) {
     // without a word, its checksums being those written).
     db::ReadSnapshot snapshot(c);
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Backup, name));
+    TableWritten({});
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
       const schema::Table& t = CheckCatalogueRow(row);

@@ -137,7 +137,9 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
                          const std::function<void(const db::Reader&)>& rowWritten = {});
 
 // Tests: told after each table's file of a backup or an exchange export is
-// written, before the next table is read. An empty function removes it.
+// written, before the next table is read, and with the empty name once the
+// set's state is taken (its header read), before its first table is read.
+// An empty function removes it.
 void SetTableWrittenHook(std::function<void(const QString& textName)> hook);
 void TableWritten(const QString& textName);
 

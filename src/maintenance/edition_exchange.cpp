@@ -207,6 +207,7 @@ Result ExportEditionFiles(const QString& folder) {
     db::ReadSnapshot snapshot(c);
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
     FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Exchange));
+    TableWritten({});
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
       QFile& file = writer.open(row.textName + QStringLiteral(".txt"));

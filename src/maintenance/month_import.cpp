@@ -16,6 +16,7 @@
 #include "maintenance/month_files_internal.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
+#include "maintenance/year_end.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
@@ -39,6 +40,7 @@ struct ImportContext {
   MonthChoice month;
   QString kisyu, kimatu;               // the loaded books record's fiscal year
   YearDays year;                       // the days that belong to it
+  bool closed = false;                 // a closed year switched in: its days end at its fiscal end
   QString cashAccount;                 // its AICODE
   QHash<QString, QString> voucherDays;  // DENCODE -> DENDAY of the set's vouchers
 };
@@ -52,20 +54,35 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
   ctx.kimatu = text::TrimBlanks(books.kimatu);
   ctx.cashAccount = text::TrimBlanks(books.aicode);
   ctx.year = YearDaysOf(books);
+  // The previous year switched in has been carried forward: the days after
+  // its fiscal end are the current year's, up to its input end day or not.
+  // A line of such a day loaded here would count in the closed year's
+  // figures and, at the return, in the current year's opening balances.
+  if (PreviousYearSwitchedIn(ctx.cid)) {
+    ctx.closed = true;
+    ctx.year.last = ctx.kimatu;
+  }
   db::Reader r = c.read(QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ?"), {ctx.cid});
   while (r.next()) ctx.voucherDays.insert(text::TrimBlanks(r.text(0)), text::TrimBlanks(r.text(1)));
   return ctx;
 }
 
-// Why a line record cannot be imported; empty when it can. keys collects the
-// line keys met so far.
+// What the line records met so far leave to check: their keys, and the
+// days after a closed year's end (refused together once all are read).
+struct LinesMet {
+  QSet<QString> keys;
+  QSet<QString> afterClosedEnd;
+};
+
+// Why a line record cannot be imported; empty when it can.
 // The reader has checked the field count and the kinds of the fields.
-QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>& keys) {
+QString CheckLine(const QStringList& f, const ImportContext& ctx, LinesMet& met) {
   const QString cid = FieldAt(f, CID);
   if (cid != ctx.cid) return QStringLiteral("账套编号“%1”不是当前账套“%2”。").arg(cid, ctx.cid);
   const QString day = FieldAt(f, SIDAY);
   if (!dates::FromText(day)) return QStringLiteral("日期“%1”不正确。").arg(day);
-  if (day < ctx.year.first || day > ctx.year.last)
+  if (ctx.closed && day > ctx.year.last) met.afterClosedEnd.insert(day);
+  else if (day < ctx.year.first || day > ctx.year.last)
     return QStringLiteral("日期 %1 不在本会计年度（%2～%3）内。").arg(day, ctx.year.first, ctx.year.last);
   const QString ym = FieldAt(f, DATEYM);
   if (ym != day.left(7)) return QStringLiteral("年月“%1”与日期 %2 不符。").arg(ym, day);
@@ -74,8 +91,8 @@ QString CheckLine(const QStringList& f, const ImportContext& ctx, QSet<QString>&
   const QString dencode = FieldAt(f, DENCODE), denmeno = FieldAt(f, DENMENO);
   if (dencode.isEmpty() || denmeno.isEmpty()) return QStringLiteral("没有凭证号或行号。");
   const QString key = dencode + QLatin1Char('/') + denmeno;
-  if (keys.contains(key)) return QStringLiteral("凭证 %1 的第 %2 行重复。").arg(dencode, denmeno);
-  keys.insert(key);
+  if (met.keys.contains(key)) return QStringLiteral("凭证 %1 的第 %2 行重复。").arg(dencode, denmeno);
+  met.keys.insert(key);
   if (auto it = ctx.voucherDays.constFind(dencode); it != ctx.voucherDays.constEnd() && *it != day)
     return QStringLiteral("凭证 %1 的日期是 %2，与该行的日期 %3 不符。").arg(dencode, *it, day);
   return {};
@@ -189,10 +206,19 @@ bool RWdata(db::Connection& c, PairFiles& pair, const ImportContext& ctx, Result
   }
   RecordFileReader reader(pair.lines, FormatOf(schema::Require(u"T_SI_MEISAI"), kLineFields), &pair.lineSum);
   QStringList f;
-  QSet<QString> keys;
+  LinesMet met;
   while (reader.next(f)) {
-    if (const QString why = CheckLine(f, ctx, keys); !why.isEmpty()) reader.reject(why);
+    if (const QString why = CheckLine(f, ctx, met); !why.isEmpty()) reader.reject(why);
     if (!Wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(f), QStringLiteral("T_SIMEISAI_FUKYU")), result)) return false;
+  }
+  if (!met.afterClosedEnd.isEmpty()) {
+    QStringList days(met.afterClosedEnd.begin(), met.afterClosedEnd.end());
+    days.sort();
+    throw RecordFileError(QFileInfo(pair.lines).fileName(), 0,
+                          QStringLiteral("有上一年度结束日 %1 之后以下日期的数据：\r\n%2\r\n"
+                                         "上一年度已经结转，这些日期属于本年度，不能恢复到上一年度。\r\n"
+                                         "请返回本年度后，在本年度输入这些日期的凭证。")
+                              .arg(ctx.kimatu, days.join(QStringLiteral("、"))));
   }
   return true;
 }
