@@ -864,7 +864,7 @@ std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& rec
                                                   "请把它移走或改名后再试，或选择其他文件夹。"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(file.errorString()));
+    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1。").arg(SystemErrorText(errno)));
   // A record is small; anything large is not one.
   return ParseSetRecord(name, file.read(1024 * 1024));
 }
