@@ -595,9 +595,9 @@ QString FolderRecovery::advice() const {
   if (!aside.isEmpty()) {
     QStringList names;
     for (const QString& n : aside) names << QStringLiteral("“%1”").arg(n);
-    keep = QStringLiteral("原有的文件被移到了隐藏文件%1中：删除记录之前，请先把它们改回原来的名字"
-                          "（去掉开头的“.”和结尾的“.quilbo-old”），否则原有的一组文件就不完整了。")
-               .arg(names.join(QStringLiteral("、")));
+    keep = QStringLiteral("原有的文件被移到了隐藏文件%1中，删除“%2”之后它们不会再被放回："
+                          "需要原有的文件时，请先把它们改回原来的名字（去掉开头的“.”和结尾的“.quilbo-old”）。")
+               .arg(names.join(QStringLiteral("、")), JournalName(recordName_));
   }
   return QStringLiteral("请先把该文件夹复制一份保存，再检查其中的文件；%1确认不需要复原时，删除其中的隐藏文件“%2”，"
                         "该文件夹就可以再使用。也可以选择其他文件夹。")
