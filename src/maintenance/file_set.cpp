@@ -703,11 +703,12 @@ void FolderRecovery::planCommitted() {
   // The new set counts: what is left is the files this write moved aside,
   // each removed only as an ordinary file holding the bytes the journal
   // names (a pipe or a device there would never be read to its end).
+  // Under the hidden name of a name that held nothing stands nothing of
+  // this write's: it is left alone.
   for (const Journal::File& f : journal_.files) {
     const QString old = dir_.filePath(OldName(f.name));
-    if (!Exists(old)) continue;
-    if (f.hadOld == false || !QFileInfo(old).isFile() || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
-      refuse(f.name);
+    if (!Exists(old) || f.hadOld == false) continue;
+    if (!QFileInfo(old).isFile() || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
     actions_.push_back({old, {}});
   }
 }
@@ -718,7 +719,9 @@ void FolderRecovery::planUndo() {
   // aside first and comes back last: while it is in place, no other file
   // is aside.
   const QString oldRecordPath = dir_.filePath(OldName(recordName_));
-  const bool movedAside = Exists(oldRecordPath);
+  // (Only a record that was there can have been moved: under the hidden
+  // name of one that was not stands nothing of this write's.)
+  const bool movedAside = Exists(oldRecordPath) && journal_.files.back().hadOld != false;
   // A record being taken back goes to its part name first.
   const bool recordThere = !uncommit_ && Exists(recordPath_);
   const QString previousPath = movedAside ? oldRecordPath : recordPath_;
@@ -789,18 +792,19 @@ void FolderRecovery::planUndoOfFiles() {
     auto holds = [&target](const QByteArray& sum) {
       return !sum.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == sum;
     };
-    // A name that still holds the file it held before was never moved:
-    // nothing to do for it, and whatever stands under its moved-aside name
-    // (not a file this write moved) is left alone.
+    // A name that held nothing, or still holds the file it held before,
+    // was never moved: whatever stands under its moved-aside name (not a
+    // file this write moved) is left alone.
+    const bool aside = Exists(old) && f.hadOld != false;
     const bool neverMoved = f.hadOld == true && targetThere && holds(f.oldSha256);
     const bool oursAside = !recordInPlace_ && QFileInfo(old).isFile() &&
                            (f.oldSha256.isEmpty() || Sha256Of(old) == f.oldSha256);
-    if (Exists(old) && neverMoved && !oursAside) continue;
-    if (Exists(old) && recordInPlace_) refuse(f.name);
-    if (Exists(old)) {
+    if (aside && neverMoved && !oursAside) continue;
+    if (aside && recordInPlace_) refuse(f.name);
+    if (aside) {
       // Moved aside: it comes back as it was, over the new file, never
       // over anything else.
-      if (f.hadOld == false || !QFileInfo(old).isFile() || (targetThere && !holds(f.sha256)) ||
+      if (!QFileInfo(old).isFile() || (targetThere && !holds(f.sha256)) ||
           (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
         refuse(f.name);
       actions_.push_back({old, target});

@@ -916,6 +916,19 @@ TEST_F(Safety, ABackupThatCannotMoveAFileAsideLeavesTheEarlierBackupWhole) {
     QString why;
     EXPECT_TRUE(ReadsWhole(dir, &why)) << why.toStdString();
   }
+  // A file not ours under the moved-aside name of a name that held nothing
+  // (T_023.txt): no move of this write's reached it, and it stays.
+  Files without23 = old;
+  without23.remove("T_023.txt");
+  without23.insert(".T_023.txt.quilbo-old", "not ours\r\n");
+  for (const int failAt : {kMoveOfT005, 48}) {
+    SCOPED_TRACE(failAt);
+    Put(dir, without23);
+    maintenance::SetWriterStepHook([failAt](int step) { return step != failAt; });
+    EXPECT_FALSE(BackUpTo(dir));
+    maintenance::SetWriterStepHook({});
+    EXPECT_EQ(Snapshot(dir), without23);
+  }
   // The write ended (the program gone) before T_005.txt moved; then a
   // folder appeared under its moved-aside name: the recovery puts back the
   // four files and the record, and leaves the folder.
