@@ -43,7 +43,10 @@
 // a moved-aside file back only as it was and only over the new file, removes
 // a file under a real name only where the journal says that name held
 // nothing before and the file holds the new bytes, and removes the journal
-// last.
+// last. It opens only ordinary files (a pipe or a device there is refused
+// at once), and leaves alone whatever stands under the hidden name of a
+// name that was never moved (one that held nothing, or still holds its old
+// bytes).
 #include <QFile>
 #include <QString>
 #include <QStringList>
