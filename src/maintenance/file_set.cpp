@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "maintenance/month_files_internal.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
+#include "platform/core/system_error.h"
 #include "platform/db/result.h"
 
 namespace quilbo::maintenance {
@@ -61,20 +63,49 @@ bool Remove(const QString& path) { return ::unlink(QFile::encodeName(path).const
 
 bool Exists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
+// Only an ordinary file is opened: a pipe would never answer, a device never
+// end. Empty for anything else.
 QByteArray Sha256Of(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return {};
   QCryptographicHash h(QCryptographicHash::Sha256);
   if (!h.addData(&f)) return {};
   return h.result().toHex();
+}
+
+// A working name (moved aside, part, journal) as the user knows the file:
+// the name it stands for.
+QString ShownName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  for (const QString& suffix : {QStringLiteral(".quilbo-old"), QStringLiteral(".quilbo-part"), QStringLiteral(".quilbo-journal")})
+    if (name.startsWith(u'.') && name.endsWith(suffix)) return name.mid(1, name.size() - 1 - suffix.size());
+  return name;
+}
+
+// The path of the file as the user knows it: a part file is the file it
+// becomes.
+QString ShownPath(const QString& path) {
+  const QFileInfo info(path);
+  return Native(QDir(info.path()).filePath(ShownName(path)));
+}
+
+QString OpenProblem(const QString& path, int err) {
+  return QStringLiteral("无法打开文件“%1”：%2。").arg(ShownPath(path), SystemErrorText(err));
+}
+
+// What stands under a name that should be an ordinary file, as a refusal's
+// reason.
+QString NotAFile(const QString& path) {
+  if (QFileInfo(path).isDir()) return QStringLiteral("同名的文件夹（或指向文件夹的链接）已存在。");
+  if (QFileInfo(path).isSymLink() && !QFileInfo(path).exists()) return QStringLiteral("这是一个指向不存在的文件的链接。");
+  return QStringLiteral("这不是普通的文件（是设备、管道或类似的特殊文件）。");
 }
 
 // Writes bytes to path (a part name), flushed and synced; throws.
 void WriteSynced(const QString& path, const QByteArray& bytes) {
   QFile::remove(path);
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw Failure(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(path), f.errorString()));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw Failure(kOwnError, OpenProblem(path, errno));
   if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
     throw Failure(kOwnError, WriteProblem(path, f));
   f.close();
@@ -90,13 +121,17 @@ void SyncFolderOf(const QString& folder) {
 // The run mark of a record file; empty when it has none.
 QString RunOf(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return {};
   while (!f.atEnd()) {
     const QByteArray line = f.readLine().trimmed();
     if (line.startsWith("run\t")) return QString::fromUtf8(line.mid(4));
   }
   return {};
 }
+
+// Finishes or undoes a folder's interrupted write; with takeBack, a write
+// whose record is in place is undone all the same.
+void RecoverWrite(const QString& folder, const QString& recordName, bool takeBack);
 
 // The record read from bytes; throws RecordFileError naming the file.
 SetRecord ParseSetRecord(const QString& name, const QByteArray& bytes);
@@ -274,9 +309,12 @@ QString WriteProblem(const QString& path, const QFile& file) {
   // whose disk is (nearly) full names the lack of space all the same.
   const QStorageInfo disk(QFileInfo(path).absolutePath());
   const bool nearlyFull = disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 1024 * 1024;
+  // A part file is named as the file it becomes.
+  const QString shown = ShownPath(path);
   if (err == ENOSPC || err == EDQUOT || file.errorString() == full || nearlyFull)
-    return QStringLiteral("磁盘空间不足，无法写入文件“%1”。\r\n请腾出磁盘空间或选择其他位置后再试。").arg(Native(path));
-  return QStringLiteral("无法写入文件“%1”：%2").arg(Native(path), file.errorString());
+    return QStringLiteral("磁盘空间不足，无法写入文件“%1”。\r\n请腾出磁盘空间或选择其他位置后再试。").arg(shown);
+  return QStringLiteral("无法写入文件“%1”：%2。\r\n请确认可以写入该位置（磁盘或存储介质没有出错，不是只读的）后再试。")
+      .arg(shown, SystemErrorText(err));
 }
 
 void SetWriterStepHook(WriterStepHook hook) { Hook() = std::move(hook); }
@@ -302,17 +340,17 @@ void FileSetWriter::syncFolder() const { SyncFolderOf(folder_); }
 
 QFile& FileSetWriter::open(const QString& name) {
   const QString finalPath = path(name);
-  // A folder (or anything but a file) under a file's name would stop a
-  // rename half-way: refused before anything is written.
+  // A folder, a pipe or a device under a file's name would stop a rename
+  // half-way (or a read forever): refused before anything is written.
   if (Exists(finalPath) && !QFileInfo(finalPath).isFile())
-    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(finalPath)));
+    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：%2\r\n请把它移走或改名后再试，或选择其他文件夹。")
+                                 .arg(Native(finalPath), NotAFile(finalPath)));
   const QString part = PartName(finalPath);
   QFile::remove(part);
   file_ = std::make_unique<QFile>(part);
   fileName_ = name;
   written_ << name;
-  if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw Failure(kOwnError, QStringLiteral("无法打开文件“%1”：%2").arg(Native(finalPath), file_->errorString()));
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw Failure(kOwnError, OpenProblem(part, errno));
   return *file_;
 }
 
@@ -340,12 +378,18 @@ void FileSetWriter::discard() {
   written_.clear();
 }
 
+bool FileSetWriter::step() {
+  ++steps_;
+  errno = 0;
+  return !Hook() || Hook()(steps_);
+}
+
 void FileSetWriter::commit() {
-  int steps = 0;
-  auto step = [&steps] {
-    ++steps;
-    return !Hook() || Hook()(steps);
-  };
+  commitKeepingOld();
+  finish();
+}
+
+void FileSetWriter::commitKeepingOld() {
   auto fail = [this](const QString& text) {
     try {
       RecoverInterruptedWrite(folder_, recordName_);
@@ -357,13 +401,21 @@ void FileSetWriter::commit() {
   if (file_) close(0);
   const QString recordPath = path(recordName_);
   if (Exists(recordPath) && !QFileInfo(recordPath).isFile())
-    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：同名的文件夹已存在。").arg(Native(recordPath)));
+    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：%2\r\n请把它移走或改名后再试，或选择其他文件夹。")
+                                 .arg(Native(recordPath), NotAFile(recordPath)));
+  // A name a file is moved aside under must be free: what stands there is
+  // not ours to replace, and a move onto it could fail half-way.
+  QStringList names = written_;
+  names << recordName_;
+  for (const QString& n : names)
+    if (Exists(path(n)) && Exists(path(OldName(n))))
+      throw Failure(kOwnError, QStringLiteral("无法移开原有的文件“%1”：隐藏的“%2”已存在，它不是这次写入的。"
+                                              "文件夹没有改动。\r\n请把它移走后再试，或选择其他文件夹。")
+                                   .arg(Native(path(n)), OldName(n)));
   WriteSynced(PartName(recordPath), record_.text());
 
   // The journal: from here a reader finishes or undoes this write. It
   // names, before anything moves, which names already hold a file.
-  QStringList names = written_;
-  names << recordName_;
   Journal journal;
   journal.run = record_.run;
   journal.previous = Exists(recordPath) ? RunOf(recordPath) : QString();
@@ -386,49 +438,58 @@ void FileSetWriter::commit() {
   WriteSynced(PartName(journalPath), JournalText(journal));
   syncFolder();
   if (!step() || !Rename(PartName(journalPath), journalPath))
-    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”。").arg(Native(journalPath)));
+    throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：%2。").arg(ShownPath(journalPath), SystemErrorText(errno)));
   syncFolder();
 
   // The old files aside, the old record first: from the first move on, the
   // folder holds no complete record until the new one is in place.
   QStringList moveOrder{recordName_};
   moveOrder << written_;
+  moveOrder_ = moveOrder;
   for (const QString& n : moveOrder) {
     if (!hadOld(n)) continue;
     if (!step() || !Rename(path(n), path(OldName(n))))
-      fail(QStringLiteral("无法移开原有的文件“%1”。").arg(Native(path(n))));
+      fail(QStringLiteral("无法移开原有的文件“%1”：%2。").arg(Native(path(n)), SystemErrorText(errno)));
   }
   syncFolder();
   // The new files in, the record last. A name that held nothing when the
   // journal was written must still hold nothing: what another program put
   // there meanwhile is not ours to replace.
   for (const QString& n : names) {
-    if ((!hadOld(n) && Exists(path(n))) || !step() || !Rename(PartName(path(n)), path(n)))
-      fail(QStringLiteral("无法写入文件“%1”。").arg(Native(path(n))));
+    // What another program put there meanwhile is not ours to replace.
+    if (!hadOld(n) && Exists(path(n)))
+      fail(QStringLiteral("无法写入文件“%1”：另一个程序在写入期间放入了同名的文件，它没有被替换。").arg(Native(path(n))));
+    if (!step() || !Rename(PartName(path(n)), path(n)))
+      fail(QStringLiteral("无法写入文件“%1”：%2。").arg(Native(path(n)), SystemErrorText(errno)));
   }
   syncFolder();
   committed_ = true;
+}
 
+void FileSetWriter::finish() {
   // The new set counts; what is left is tidying, which the next writer or
-  // reader finishes when it is cut short here.
-  for (const QString& n : moveOrder) {
+  // reader finishes when it is cut short here. A moved-aside file that
+  // cannot be removed keeps the journal: with it the next one removes the
+  // file, and only while it holds the bytes the journal names.
+  bool left = false;
+  for (const QString& n : moveOrder_) {
     if (!Exists(path(OldName(n)))) continue;
-    if (step()) QFile::remove(path(OldName(n)));
+    if (!step() || !Remove(path(OldName(n)))) left = true;
   }
-  if (step()) QFile::remove(journalPath);
+  syncFolder();
+  if (!left && step()) Remove(path(JournalName(recordName_)));
   syncFolder();
 }
 
-namespace {
-
-// A working name (moved aside, part, journal) as the user knows the file:
-// the name it stands for.
-QString ShownName(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  for (const QString& suffix : {QStringLiteral(".quilbo-old"), QStringLiteral(".quilbo-part"), QStringLiteral(".quilbo-journal")})
-    if (name.startsWith(u'.') && name.endsWith(suffix)) return name.mid(1, name.size() - 1 - suffix.size());
-  return name;
+void FileSetWriter::takeBack() {
+  try {
+    RecoverWrite(folder_, recordName_, true);
+  } catch (const Failure&) {
+    // The journal stays; the next writer or reader finishes the undo.
+  }
 }
+
+namespace {
 
 // Why a rename or removal failed, in words the user can act on.
 QString StepProblem(int err) {
@@ -439,7 +500,7 @@ QString StepProblem(int err) {
     case ENOSPC:
     case EDQUOT: return QStringLiteral("磁盘空间不足。");
     case 0: return QStringLiteral("系统没有完成这一步。");
-    default: return QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral("。");
+    default: return SystemErrorText(err) + QStringLiteral("。");
   }
 }
 
@@ -472,8 +533,8 @@ class FolderRecovery {
   bool readJournal();
   // Whether the write was committed, and its new record where it is found.
   void findNewRecord();
-  // The steps, decided whole.
-  void plan();
+  // The steps, decided whole; with takeBack, a committed write is undone.
+  void plan(bool takeBack);
   void carryOut();
 
  private:
@@ -484,7 +545,10 @@ class FolderRecovery {
   [[noreturn]] void fail(const QString& path, int err) const;
   [[noreturn]] void damaged() const;
   [[noreturn]] void refuse(const QString& name) const;
+  [[noreturn]] void outcomeUnknown() const;
   QString advice() const;
+  QStringList movedAside() const;
+  bool pairRunUnfinished() const;
   void planCommitted();
   void planUndo();
   void takeOldChecksumsFrom(const QString& previousPath);
@@ -498,6 +562,10 @@ class FolderRecovery {
   QString recordPath_;
   Journal journal_;
   bool committed_ = false;
+  // A committed write being undone: its record goes back to its part name
+  // first, and the rest is undone as a write cut short before it.
+  bool uncommit_ = false;
+  bool recordInPlace_ = false;
   std::optional<SetRecord> next_;
   std::vector<Action> actions_;
 };
@@ -509,10 +577,52 @@ void FolderRecovery::fail(const QString& path, int err) const {
                                .arg(Native(folder_), ShownName(path), StepProblem(err)));
 }
 
+// The hidden files that hold the files a write moved aside: what is left of
+// the earlier set while they are there.
+QStringList FolderRecovery::movedAside() const {
+  static const QRegularExpression oldName(QStringLiteral("^\\..+\\.quilbo-old$"));
+  QStringList out;
+  for (const QString& name : dir_.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+    if (oldName.match(name).hasMatch()) out << name;
+  return out;
+}
+
 QString FolderRecovery::advice() const {
-  return QStringLiteral("请先把该文件夹复制一份保存，再检查其中的文件；确认不需要复原时，删除其中的隐藏文件“%1”，"
+  // The journal is what lets the files moved aside come back: advice to
+  // delete it says first which hidden files hold the earlier set.
+  const QStringList aside = movedAside();
+  QString keep;
+  if (!aside.isEmpty()) {
+    QStringList names;
+    for (const QString& n : aside) names << QStringLiteral("“%1”").arg(n);
+    keep = QStringLiteral("原有的文件被移到了隐藏文件%1中，删除“%2”之后它们不会再被放回："
+                          "需要原有的文件时，请先把它们改回原来的名字（去掉开头的“.”和结尾的“.quilbo-old”）。")
+               .arg(names.join(QStringLiteral("、")), JournalName(recordName_));
+  }
+  return QStringLiteral("请先把该文件夹复制一份保存，再检查其中的文件；%1确认不需要复原时，删除其中的隐藏文件“%2”，"
                         "该文件夹就可以再使用。也可以选择其他文件夹。")
-      .arg(JournalName(recordName_));
+      .arg(keep, JournalName(recordName_));
+}
+
+void FolderRecovery::outcomeUnknown() const {
+  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中的单月数据“%2”是一次单月数据表备份写下的，但数据库中无法读出那次备份是否完成，"
+                                          "原有的文件仍保留在隐藏文件中。文件夹没有改动。\r\n"
+                                          "请确认数据库文件可以使用（磁盘没有出错，有空间）后再试。")
+                               .arg(Native(folder_), recordName_));
+}
+
+// Whether the month export that wrote the pair in place has its run still
+// stored (its mark not committed): true, false, or nullopt when the
+// database cannot tell (none open, or it cannot be read).
+bool FolderRecovery::pairRunUnfinished() const {
+  std::optional<bool> stored;
+  try {
+    db::Connection& c = db::DbConnection();
+    if (c.isOpen()) stored = month_files::ExportRunUnfinished(c, journal_.run);
+  } catch (const Failure&) {
+  }
+  if (!stored) outcomeUnknown();
+  return *stored;
 }
 
 void FolderRecovery::damaged() const {
@@ -567,19 +677,38 @@ void FolderRecovery::findNewRecord() {
   }
 }
 
-void FolderRecovery::plan() {
+void FolderRecovery::plan(bool takeBack) {
+  // A month pair in place counts once its export's mark is committed: while
+  // the files it replaced are aside, the database tells whether it counts.
+  if (committed_ && !takeBack && next_ && next_->kind == SetKind::Month) {
+    bool aside = false;
+    for (const Journal::File& f : journal_.files) aside |= Exists(dir_.filePath(OldName(f.name)));
+    takeBack = aside && pairRunUnfinished();
+  }
+  if (committed_ && takeBack) {
+    if (!next_ || Exists(PartName(recordPath_))) refuse(recordName_);
+    committed_ = false;
+    uncommit_ = true;
+    actions_.push_back({recordPath_, PartName(recordPath_)});
+  }
   if (committed_) planCommitted();
   else planUndo();
   for (const Journal::File& f : journal_.files)
     if (const QString part = PartName(dir_.filePath(f.name)); Exists(part)) actions_.push_back({part, {}});
+  // The record's part last of all.
+  if (uncommit_) actions_.push_back({PartName(recordPath_), {}});
 }
 
 void FolderRecovery::planCommitted() {
-  // The new set counts: what is left is the files this write moved aside.
+  // The new set counts: what is left is the files this write moved aside,
+  // each removed only as an ordinary file holding the bytes the journal
+  // names (a pipe or a device there would never be read to its end).
+  // Under the hidden name of a name that held nothing stands nothing of
+  // this write's: it is left alone.
   for (const Journal::File& f : journal_.files) {
     const QString old = dir_.filePath(OldName(f.name));
-    if (!Exists(old)) continue;
-    if (f.hadOld == false || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
+    if (!Exists(old) || f.hadOld == false) continue;
+    if (!QFileInfo(old).isFile() || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
     actions_.push_back({old, {}});
   }
 }
@@ -590,13 +719,17 @@ void FolderRecovery::planUndo() {
   // aside first and comes back last: while it is in place, no other file
   // is aside.
   const QString oldRecordPath = dir_.filePath(OldName(recordName_));
-  const bool movedAside = Exists(oldRecordPath);
+  // (Only a record that was there can have been moved: under the hidden
+  // name of one that was not stands nothing of this write's.)
+  const bool movedAside = Exists(oldRecordPath) && journal_.files.back().hadOld != false;
+  // A record being taken back goes to its part name first.
+  const bool recordThere = !uncommit_ && Exists(recordPath_);
   const QString previousPath = movedAside ? oldRecordPath : recordPath_;
-  const bool previousThere = Exists(previousPath);
-  if (previousThere && (!QFileInfo(previousPath).isFile() || (movedAside && Exists(recordPath_)))) refuse(recordName_);
-  if (previousThere && !movedAside)
-    for (const Journal::File& f : journal_.files)
-      if (Exists(dir_.filePath(OldName(f.name)))) refuse(f.name);
+  const bool previousThere = movedAside || recordThere;
+  if (previousThere && (!QFileInfo(previousPath).isFile() || (movedAside && recordThere))) refuse(recordName_);
+  // The old record in place: nothing of this write's is aside, and what
+  // stands under a moved-aside name is not ours.
+  recordInPlace_ = previousThere && !movedAside;
   if (journal_.previous) {
     const Journal::File& r = journal_.files.back();
     if (previousThere ? RunOf(previousPath) != *journal_.previous : !journal_.previous->isEmpty()) refuse(recordName_);
@@ -640,8 +773,12 @@ void FolderRecovery::learnFromVersion1Records(const QString& previousPath, bool 
   }
   if (next_ && next_->run != journal_.run) next_.reset();
   for (Journal::File& f : journal_.files) {
-    if (f.name == recordName_) f.hadOld = previousThere;
-    else if (previous && previous->find(f.name)) f.hadOld = true;
+    if (f.name == recordName_) {
+      f.hadOld = previousThere;
+    } else if (const SetRecord::File* p = previous ? previous->find(f.name) : nullptr) {
+      f.hadOld = true;
+      f.oldSha256 = p->sha256;
+    }
     if (const SetRecord::File* n = next_ ? next_->find(f.name) : nullptr) f.sha256 = n->sha256;
   }
 }
@@ -650,22 +787,33 @@ void FolderRecovery::planUndoOfFiles() {
   for (const Journal::File& f : journal_.files) {
     const QString target = dir_.filePath(f.name);
     const QString old = dir_.filePath(OldName(f.name));
+    // The record being taken back is at its part name by then.
+    const bool targetThere = Exists(target) && !(uncommit_ && f.name == recordName_);
     auto holds = [&target](const QByteArray& sum) {
       return !sum.isEmpty() && QFileInfo(target).isFile() && Sha256Of(target) == sum;
     };
-    if (Exists(old)) {
+    // A name that held nothing, or still holds the file it held before,
+    // was never moved: whatever stands under its moved-aside name (not a
+    // file this write moved) is left alone.
+    const bool aside = Exists(old) && f.hadOld != false;
+    const bool neverMoved = f.hadOld == true && targetThere && holds(f.oldSha256);
+    const bool oursAside = !recordInPlace_ && QFileInfo(old).isFile() &&
+                           (f.oldSha256.isEmpty() || Sha256Of(old) == f.oldSha256);
+    if (aside && neverMoved && !oursAside) continue;
+    if (aside && recordInPlace_) refuse(f.name);
+    if (aside) {
       // Moved aside: it comes back as it was, over the new file, never
       // over anything else.
-      if (f.hadOld == false || !QFileInfo(old).isFile() || (Exists(target) && !holds(f.sha256)) ||
+      if (!QFileInfo(old).isFile() || (targetThere && !holds(f.sha256)) ||
           (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
         refuse(f.name);
       actions_.push_back({old, target});
-    } else if (Exists(target) && !Exists(PartName(target)) && f.hadOld != true) {
+    } else if (targetThere && !Exists(PartName(target)) && f.hadOld != true) {
       // Its part took the name: new only where there was no file before,
       // and only with the bytes this write's record names.
       if (f.hadOld != false || !holds(f.sha256) || !next_) refuse(f.name);
       actions_.push_back({target, {}});
-    } else if (f.hadOld == true && !Exists(target)) {
+    } else if (f.hadOld == true && !targetThere) {
       // A file that was there is neither in place nor aside.
       refuse(f.name);
     }
@@ -690,13 +838,19 @@ void FolderRecovery::carryOut() {
 
 }  // namespace
 
-void RecoverInterruptedWrite(const QString& folder, const QString& recordName) {
+namespace {
+
+void RecoverWrite(const QString& folder, const QString& recordName, bool takeBack) {
   FolderRecovery recovery(folder, recordName);
   if (!recovery.readJournal()) return;
   recovery.findNewRecord();
-  recovery.plan();
+  recovery.plan(takeBack);
   recovery.carryOut();
 }
+
+}  // namespace
+
+void RecoverInterruptedWrite(const QString& folder, const QString& recordName) { RecoverWrite(folder, recordName, false); }
 
 // ------------------------------------------------------------------ reader
 
@@ -714,7 +868,7 @@ std::optional<SetRecord> ReadSetRecord(const QString& folder, const QString& rec
                                                   "请把它移走或改名后再试，或选择其他文件夹。"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1").arg(file.errorString()));
+    throw RecordFileError(name, 0, QStringLiteral("无法读取文件记录：%1。").arg(SystemErrorText(errno)));
   // A record is small; anything large is not one.
   return ParseSetRecord(name, file.read(1024 * 1024));
 }

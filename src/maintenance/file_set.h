@@ -30,16 +30,23 @@
 //      are moved aside under hidden names;
 //   4. the part files take their real names, the record last: the record in
 //      place with this run's mark is the moment the new set counts;
-//   5. the moved-aside files and the journal are removed.
+//   5. the moved-aside files and the journal are removed (a file that cannot
+//      be removed keeps the journal, so that the next one removes it).
 // A write that ended between 2 and 5 is finished (record in place) or undone
 // (old files put back, new ones removed) by RecoverInterruptedWrite, which
 // the next writer and every reader of the folder call first, before reading
-// anything of it. The recovery may itself end anywhere and be run again: it
+// anything of it. A month pair counts only once its export's mark is
+// committed (month_files.h): while its old files are still aside, the
+// recovery asks the database whether that run is finished, undoes the write
+// when it is not, and changes nothing while that cannot be told. The recovery may itself end anywhere and be run again: it
 // checks the whole journal against the folder before its first change, puts
 // a moved-aside file back only as it was and only over the new file, removes
 // a file under a real name only where the journal says that name held
 // nothing before and the file holds the new bytes, and removes the journal
-// last.
+// last. It opens only ordinary files (a pipe or a device there is refused
+// at once), and leaves alone whatever stands under the hidden name of a
+// name that was never moved (one that held nothing, or still holds its old
+// bytes).
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -84,13 +91,17 @@ QString FolderRecordName();
 // The record's name for a month pair, beside its two files.
 QString MonthRecordName(const QString& lineFileName);
 
-// A failure to write a file, named as the user can act on it: a full disk
-// as the lack of space, anything else with the system's reason.
+// A failure to write a file, named as the user can act on it (a part file as
+// the file it becomes): a full disk as the lack of space, anything else with
+// the system's reason (errno, read first) in Chinese.
 QString WriteProblem(const QString& path, const QFile& file);
 
 // Writes one set of files into a folder; see the steps above. Every failure
 // throws Failure (kOwnError) after the folder has been put back as it
-// was; the destructor removes the part files of a write never committed.
+// was (every file moved aside back in place, whatever stands under a name
+// the write never used; when a step of that fails, the journal stays for the
+// next one); the destructor removes the part files of a write never
+// committed.
 class FileSetWriter {
  public:
   FileSetWriter(QString folder, QString recordName, SetRecord header);
@@ -105,6 +116,16 @@ class FileSetWriter {
   void close(qint64 records);
   // Steps 2 to 5.
   void commit();
+  // Steps 2 to 4: the new set counts; the files it replaced stay aside, and
+  // the journal with them, for a write whose outcome is decided after (the
+  // month export's mark). Then finish() or takeBack().
+  void commitKeepingOld();
+  // Step 5.
+  void finish();
+  // Undoes a write committed by commitKeepingOld: the new files out, the
+  // old ones back. When a step of that fails, the journal stays and the next
+  // writer or reader finishes it (for a month pair, as its run tells).
+  void takeBack();
   // The part files removed; nothing in the folder changes.
   void discard();
 
@@ -113,6 +134,7 @@ class FileSetWriter {
  private:
   QString path(const QString& name) const;
   void syncFolder() const;
+  bool step();
 
   QString folder_;
   QString recordName_;
@@ -120,6 +142,8 @@ class FileSetWriter {
   std::unique_ptr<QFile> file_;
   QString fileName_;
   QStringList written_;
+  QStringList moveOrder_;
+  int steps_ = 0;
   bool committed_ = false;
 };
 

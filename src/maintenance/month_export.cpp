@@ -139,9 +139,9 @@ Result WriteBooksFile(FileSetWriter& writer, text::GbkEncoder& encoder, const QS
   return {};
 }
 
-// The mark's commit, with the pair in place under names.
-void CommitMark(db::Connection& c, db::Transaction& transaction, const QString& run, const QString& folder,
-                const QStringList& names) {
+// The mark's commit, with the pair in place and the files it replaced
+// still aside (the writer committed them kept).
+void CommitMark(db::Connection& c, db::Transaction& transaction, FileSetWriter& writer) {
   try {
     transaction.commit();
   } catch (const Failure&) {
@@ -149,10 +149,11 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, const QString& 
     // journal once the database file is synced): the lines are marked
     // then, and the pair is the only file that holds them. What the
     // database holds decides: the run still stored, nothing was
-    // committed and the pair (counting as not written) goes where it
-    // can; the run gone, the pair and the mark are the export's outcome.
-    // When the database cannot tell, the pair stays for the run's mark
-    // to decide at the next import or export.
+    // committed and the pair (counting as not written) is taken back, the
+    // earlier pair back in place; the run gone, the pair and the mark are
+    // the export's outcome. When the database cannot tell, everything
+    // stays, the earlier pair aside with the journal, for the run's mark to
+    // decide at the next reader or writer of the folder.
     try {
       transaction.rollback();
     } catch (const Failure&) {
@@ -160,14 +161,17 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, const QString& 
     }
     std::optional<bool> runStored;
     try {
-      runStored = ExportRunUnfinished(c, run);
+      runStored = ExportRunUnfinished(c, writer.record().run);
     } catch (const Failure&) {
     }
-    if (runStored == false) return;
-    if (runStored == true)
-      for (const QString& name : names) QFile::remove(QDir(folder).filePath(name));
+    if (runStored == false) {
+      writer.finish();
+      return;
+    }
+    if (runStored == true) writer.takeBack();
     throw;
   }
+  writer.finish();
 }
 
 }  // namespace
@@ -225,9 +229,9 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     // export writes it again with these lines).
     c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
     reached(ExportStep::LinesMarked);
-    writer.commit();
+    writer.commitKeepingOld();
     reached(ExportStep::PairInPlace);
-    CommitMark(c, transaction, writer.record().run, folder, {MonthRecordName(lineName), lineName, booksName});
+    CommitMark(c, transaction, writer);
     return {};
   } catch (const Failure& e) {
     if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))

@@ -55,13 +55,18 @@ bool HasExportLines(const MonthChoice& month);
 // program holding it refuses the export before anything is written:
 // Result::databaseInUse); the run's mark is stored first, the files are
 // written under temporary names, the lines are marked, the pair takes its
-// names and the mark's commit takes the run's mark out again. A pair whose
-// run the database still holds (the program ended, or the commit failed,
-// after the pair was in place) counts as not written: the import refuses it
-// and the next export writes the pair again with its lines. A commit that
-// failed after it took effect (the run's mark gone when read again) is the
-// export done: the pair stays. On any other failure no file of the pair's
-// names is touched, no temporary file stays and no line is marked. A
+// names (the earlier pair's files kept aside) and the mark's commit takes
+// the run's mark out again; only then is the earlier pair removed. A commit
+// that failed without effect (the run's mark still stored) takes the new
+// pair back and puts the earlier pair in place again; one that failed after
+// it took effect (the run's mark gone when read again) is the export done:
+// the pair stays. When the database cannot tell, the failure is reported
+// and the folder stays as it is, the earlier pair aside, until a reader or
+// writer of the folder can read the run's mark (file_set.h). A pair whose
+// run the database still holds (the program ended after the pair was in
+// place) counts as not written: the import refuses it and the next export
+// writes the pair again with its lines. On any other failure no file of the
+// pair's names is touched, no temporary file stays and no line is marked. A
 // failure gives the standard error box naming "write_data_to_csv" (a record
 // that cannot be written) or "cmdStart_Click" (anything else); a database
 // file that cannot be written or a full disk is named as the user can mend

@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include "ledger/amount_range.h"
+#include "platform/core/system_error.h"
 #include "platform/text/dates.h"
 #include "platform/text/money.h"
 
@@ -93,7 +96,7 @@ RecordFileReader::RecordFileReader(const QString& path, RecordFormat format, Fil
   if (!QFileInfo::exists(path)) throw RecordFileError(name_, 0, QStringLiteral("文件不存在。"));
   if (!QFileInfo(path).isFile()) throw RecordFileError(name_, 0, QStringLiteral("不是文件。"));
   if (!file_.open(QIODevice::ReadOnly))
-    throw RecordFileError(name_, 0, QStringLiteral("无法读取文件：%1").arg(file_.errorString()));
+    throw RecordFileError(name_, 0, QStringLiteral("无法读取文件：%1。").arg(SystemErrorText(errno)));
   if (!decoder_.isValid()) throw RecordFileError(name_, 0, QStringLiteral("系统不支持 GBK 编码。"));
 }
 
@@ -103,11 +106,13 @@ void RecordFileReader::reject(const QString& reason) const { throw RecordFileErr
 
 bool RecordFileReader::fill() {
   if (eof_) return false;
+  errno = 0;
   buffer_ = file_.read(kChunk);
+  const int err = errno;
   pos_ = 0;
   if (buffer_.isEmpty()) {
     if (file_.error() != QFileDevice::NoError)
-      throw RecordFileError(name_, lineNo_, QStringLiteral("读取文件失败：%1").arg(file_.errorString()));
+      throw RecordFileError(name_, lineNo_, QStringLiteral("读取文件失败：%1。").arg(SystemErrorText(err)));
     eof_ = true;
     if (sum_) {
       sum_->read = hash_.result().toHex();

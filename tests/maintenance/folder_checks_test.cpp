@@ -117,3 +117,17 @@ TEST_F(FolderChecks, ASetRecordThatIsNotAFileIsNamedForWhatItIs) {
     EXPECT_TRUE(why.contains(QStringLiteral("请把它移走或改名后再试"))) << why.toStdString();
   }
 }
+
+// A record whose end line counts more files than it lists was cut short:
+// refused as incomplete, whatever the files it lists hold.
+TEST_F(FolderChecks, ARecordCountingMoreFilesThanItListsIsIncomplete) {
+  const QString dir = folder("short");
+  ASSERT_TRUE(BackUpTo(dir));
+  QByteArray record = ReadBytes(dir + maintenance::FolderRecordName());
+  ASSERT_TRUE(record.contains("end\t23\r\n"));
+  record.replace("end\t23\r\n", "end\t24\r\n");
+  Write(dir + maintenance::FolderRecordName(), record);
+  const QString why =
+      Refusal([&] { maintenance::ReadFolderContents(dir, maintenance::SetKind::Backup, 23); });
+  EXPECT_TRUE(why.contains(QStringLiteral("文件记录不完整"))) << why.toStdString();
+}

@@ -445,6 +445,147 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
   EXPECT_EQ(State("51"), before);
 }
 
+// The folder holds May's earlier pair, its lines marked; they are taken back
+// and exported again. The mark's commit fails without effect (the disk
+// fails a sync, or fills and stays full): the export reports it, the lines
+// stay unmarked, and the folder is as it was (at once, or, while the full
+// disk hides the outcome, at the next reader), the earlier pair the one
+// month file that holds them, whole and readable. The next export then goes
+// through.
+TEST_F(MonthFiles, AnExportWhoseCommitFailsLeavesTheEarlierPairAsItWas) {
+  using Fault = quilbo::testing::CommitFault;
+  const MonthChoice may = Month("2024年5月");
+  const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const auto earlier = Snapshot(Folder());
+  ASSERT_EQ(earlier.size(), 3);
+  for (const Fault::Kind kind : {Fault::Kind::SyncFails, Fault::Kind::DiskFull}) {
+    SCOPED_TRACE(int(kind));
+    for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Folder() + name);
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) WriteBytes(Folder() + it.key(), it.value());
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+    Result r;
+    bool faulted = false;
+    {
+      Fault fault(kind);
+      conn().reopen();
+      r = maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+        if (s == maintenance::ExportStep::PairInPlace) fault.arm();
+      });
+      faulted = fault.failed();
+      fault.release();
+      conn().close();
+    }
+    conn().reopen();
+    ASSERT_TRUE(faulted) << "the commit met no failing disk";
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(count(kMarked), 0);
+    EXPECT_TRUE(maintenance::HasExportLines(may));
+    auto names = [](const QMap<QString, QByteArray>& files) { return QStringList(files.keys()).join(u' ').toStdString(); };
+    if (kind == Fault::Kind::DiskFull) {
+      // The disk stayed full: the database could not tell the commit's
+      // outcome then. Every earlier file is kept, and the next reader of
+      // the folder, the disk freed, puts the earlier pair back.
+      const auto left = Snapshot(Folder());
+      for (auto it = earlier.begin(); it != earlier.end(); ++it)
+        EXPECT_EQ(left.value("." + it.key() + ".quilbo-old"), it.value()) << it.key().toStdString();
+      maintenance::RecoverInterruptedWrite(Folder(), maintenance::MonthRecordName("Data51_2024年5月.CSV"));
+    }
+    EXPECT_EQ(names(Snapshot(Folder())), names(earlier));
+    EXPECT_TRUE(Snapshot(Folder()) == earlier);
+    ChangeTheDays(false);
+    errors.clear();
+    EXPECT_TRUE(ImportAndReport(Folder(), may).ok());
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+    EXPECT_EQ(count(kMarked), 4);
+    EXPECT_EQ(Snapshot(Folder()).size(), 3);
+  }
+  errors.clear();
+}
+
+// The mark's commit fails and the disk then cannot even be read: whether
+// the lines are marked cannot be known. The export reports failure and
+// changes nothing more: the new pair stays in place and the earlier one
+// aside with the journal, none of it lost. Once the database can be read
+// again, the next reader of the folder asks it: the run still stored, the
+// earlier pair comes back whole.
+TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
+  using Fault = quilbo::testing::CommitFault;
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const auto earlier = Snapshot(Folder());
+  const QString earlierRun = maintenance::ReadSetRecord(Folder(), recordName)->run;
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+  Result r;
+  QMap<QString, QByteArray> left;
+  {
+    Fault fault(Fault::Kind::DiskFullAndUnreadable);
+    conn().reopen();
+    r = maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+      if (s == maintenance::ExportStep::PairInPlace) fault.arm();
+    });
+    ASSERT_TRUE(fault.failed());
+    left = Snapshot(Folder());
+    // While the database cannot tell, no reader of the folder decides.
+    EXPECT_THROW(maintenance::RecoverInterruptedWrite(Folder(), recordName), Failure);
+    EXPECT_EQ(Snapshot(Folder()), left);
+    fault.release();
+    conn().close();
+  }
+  conn().reopen();
+  EXPECT_FALSE(r.ok());
+  const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(Folder(), recordName);
+  ASSERT_TRUE(record.has_value()) << "the pair was removed";
+  EXPECT_NE(record->run, earlierRun);
+  for (auto it = earlier.begin(); it != earlier.end(); ++it)
+    EXPECT_EQ(left.value("." + it.key() + ".quilbo-old"), it.value()) << it.key().toStdString();
+  EXPECT_TRUE(RunUnfinished(conn(), record->run));
+  maintenance::RecoverInterruptedWrite(Folder(), recordName);
+  EXPECT_EQ(Snapshot(Folder()), earlier);
+  errors.clear();
+}
+
+// A good export whose removal of an earlier file moved aside fails leaves
+// nothing hidden for good: the journal stays with it, and the next reader
+// removes it, the bytes being the earlier file's; a file put there in its
+// place is kept and refused.
+TEST_F(MonthFiles, AnEarlierFileLeftAsideByAGoodExportIsRemovedByTheNextReader) {
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+    // Steps: the journal, three moves aside, three renames; then the
+    // earlier record's removal, which fails.
+    maintenance::SetWriterStepHook([](int step) { return step != 8; });
+    const bool written = Reported(maintenance::WriteMonthPair(Folder(), may));
+    maintenance::SetWriterStepHook({});
+    ASSERT_TRUE(written);
+    const QString hidden = Folder() + "." + recordName + ".quilbo-old";
+    ASSERT_TRUE(QFileInfo::exists(hidden));
+    if (foreign) {
+      QFile f(hidden);
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write("x");
+    }
+    const auto before = Snapshot(Folder());
+    if (foreign) {
+      EXPECT_THROW(maintenance::RecoverInterruptedWrite(Folder(), recordName), Failure);
+      EXPECT_EQ(Snapshot(Folder()), before);
+      QFile::remove(hidden);
+      QFile::remove(Folder() + "." + recordName + ".quilbo-journal");
+      continue;
+    }
+    ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(Folder(), recordName));
+    const QStringList names = Snapshot(Folder()).keys();
+    EXPECT_EQ(names, (QStringList{"Data51_2024年5月.CSV", "Data51_2024年5月.SET", "Kaisha51_2024年5月.CSV"}));
+  }
+  errors.clear();
+}
+
 // A year from 2024/03/16 to 2025/03/15 shares March 2025 with the next
 // year. The pair of the next year's March, exported from a copy of the
 // books carried into that year, is refused by the books before the

@@ -2,11 +2,14 @@
 // any two of its steps, folders damaged or mixed the ways a careless user or
 // a power cut leaves them, and the screens' refusals and questions.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "maintenance/screens/runBackUp.h"
+#include "platform/core/system_error.h"
 #include "platform/db/db_error.h"
 #include "restore_fixture.h"
 
@@ -708,6 +712,9 @@ TEST_F(Safety, AJournalOrFileThatDoesNotFitIsRefusedBeforeAnythingChanges) {
        [](const QString& d) { Put(d + "T_010.txt", "foreign\r\n"); }, notFitting},
       {"a moved-aside file changed", true, 30,
        [](const QString& d) { Put(d + ".T_010.txt.quilbo-old", "changed\r\n"); }, notFitting},
+      // Committed: a moved-aside file left over is removed only as it was.
+      {"a moved-aside file changed after the record took its name", true, 59,
+       [](const QString& d) { Put(d + ".T_010.txt.quilbo-old", "changed\r\n"); }, notFitting},
       // Into an empty folder: the first two new files in place.
       {"a foreign file under a name that held none", false, 4,
        [](const QString& d) { Put(d + "T_002.txt", "foreign\r\n"); }, notFitting},
@@ -809,4 +816,366 @@ TEST_F(Safety, AJournalOfThePreviousFormatIsStillRecovered) {
     else
       EXPECT_TRUE(WithoutRecord(now) == WithoutRecord(fresh) && now.contains(maintenance::FolderRecordName()));
   }
+}
+
+namespace {
+
+// Runs body in a child process; its exit code, or -1 when it has not ended
+// within seconds (the child is then killed): a hang fails, never blocks.
+int InChildWithin(int seconds, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  if (child < 0) return -2;
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    usleep(50 * 1000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+// The names in a folder, hidden and special ones included, with their
+// kinds; an ordinary file's bytes too (nothing else is opened).
+QStringList Entries(const QString& dir) {
+  QStringList out;
+  for (const QFileInfo& i : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                    QDir::Name)) {
+    QString line = i.fileName();
+    if (i.isSymLink()) line += " -> " + i.symLinkTarget();
+    else if (i.isDir()) line += "/";
+    else if (i.isFile()) line += " " + QString::fromLatin1(QCryptographicHash::hash(ReadBytes(i.filePath()), QCryptographicHash::Sha256).toHex());
+    else line += " (special)";
+    out << line;
+  }
+  return out;
+}
+
+// Something not ours under a name: a FIFO, a link to a device, a folder.
+struct Foreign {
+  const char* what;
+  std::function<bool(const QString& path)> make;
+};
+const Foreign kForeign[] = {
+    {"a FIFO", [](const QString& p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+    {"a link to /dev/zero", [](const QString& p) { return QFile::link("/dev/zero", p); }},
+    {"a folder", [](const QString& p) { return QDir().mkpath(p + "/x"); }},
+};
+
+}  // namespace
+
+// A backup that cannot move one file aside (something not ours stands
+// under the name it would be moved to, or the move fails half-way) is
+// refused, and the folder is the earlier backup, whole: every file the
+// write moved is back in the same run, whatever stands under a name it never
+// used, and the restore reads it. A recovery finding a name that still
+// holds its old bytes has nothing to do there and leaves the foreign object
+// alone.
+TEST_F(Safety, ABackupThatCannotMoveAFileAsideLeavesTheEarlierBackupWhole) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("blocked");
+  const QString blocker = dir + ".T_005.txt.quilbo-old";
+  // Steps: the journal, then the record and T_001.txt… moved aside.
+  constexpr int kMoveOfT005 = 7;
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // around the write
+    std::function<bool(int)> hook;
+  };
+  const Case cases[] = {
+      {"a folder there before", [&] { QDir().mkpath(blocker + "/x"); }, {}},
+      {"a folder put there while the backup runs", [] {},
+       [&](int step) {
+         if (step == kMoveOfT005) QDir().mkpath(blocker + "/x");
+         return true;
+       }},
+      {"a move refused, a folder put under a name not yet used", [] {},
+       [&](int step) {
+         if (step != kMoveOfT005) return true;
+         QDir().mkpath(dir + ".T_009.txt.quilbo-old/x");
+         errno = EIO;
+         return false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(dir, old);
+    c.before();
+    maintenance::SetWriterStepHook(c.hook);
+    ui::MessageRecorder boxes;
+    EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
+    maintenance::SetWriterStepHook({});
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("无法移开原有的文件"))) << boxes.seen()[0].text.toStdString();
+    EXPECT_TRUE(boxes.seen()[0].text.contains("T_005.txt")) << boxes.seen()[0].text.toStdString();
+    EXPECT_EQ(Snapshot(dir), old);
+    // The foreign folder is left where it stood.
+    EXPECT_EQ(QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    QString why;
+    EXPECT_TRUE(ReadsWhole(dir, &why)) << why.toStdString();
+  }
+  // A file not ours under the moved-aside name of a name that held nothing
+  // (T_023.txt): no move of this write's reached it, and it stays.
+  Files without23 = old;
+  without23.remove("T_023.txt");
+  without23.insert(".T_023.txt.quilbo-old", "not ours\r\n");
+  for (const int failAt : {kMoveOfT005, 48}) {
+    SCOPED_TRACE(failAt);
+    Put(dir, without23);
+    maintenance::SetWriterStepHook([failAt](int step) { return step != failAt; });
+    EXPECT_FALSE(BackUpTo(dir));
+    maintenance::SetWriterStepHook({});
+    EXPECT_EQ(Snapshot(dir), without23);
+  }
+  // The write ended (the program gone) before T_005.txt moved; then a
+  // folder appeared under its moved-aside name: the recovery puts back the
+  // four files and the record, and leaves the folder.
+  Put(dir, old);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == kMoveOfT005) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(dir) ? 0 : 1;
+            }),
+            kEnded);
+  ASSERT_TRUE(QDir().mkpath(blocker + "/x"));
+  ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+  EXPECT_EQ(Snapshot(dir), old);
+  EXPECT_TRUE(QFileInfo(blocker + "/x").isDir());
+}
+
+// A pipe or a device under a moved-aside name, or under a name the backup
+// writes, is refused at once, naming what it is, the folder untouched: a
+// read of it would never end. (A folder there already was refused.)
+TEST_F(Safety, APipeOrDeviceUnderAFilesNameIsRefusedAtOnce) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("special");
+  for (const Foreign& f : kForeign) {
+    SCOPED_TRACE(f.what);
+    // A write ended after its record took its name: T_009.txt… still aside.
+    Put(dir, old);
+    ASSERT_EQ(InChild([&] {
+                maintenance::SetWriterStepHook([](int step) {
+                  if (step == 59) _exit(kEnded);
+                  return true;
+                });
+                return BackUpTo(dir) ? 0 : 1;
+              }),
+              kEnded);
+    const QString aside = dir + ".T_023.txt.quilbo-old";
+    ASSERT_TRUE(QFile::remove(aside));
+    ASSERT_TRUE(f.make(aside));
+    const QStringList before = Entries(dir);
+    EXPECT_EQ(InChildWithin(20,
+                            [&] {
+                              try {
+                                maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName());
+                                return 1;
+                              } catch (const Failure& e) {
+                                return e.text().contains(QStringLiteral("文件夹没有改动")) ? 0 : 2;
+                              }
+                            }),
+              0)
+        << "-1: the recovery hung";
+    EXPECT_EQ(Entries(dir), before);
+
+    // A backup into a folder whose T_005.txt is one.
+    Put(dir, old);
+    ASSERT_TRUE(QFile::remove(dir + "T_005.txt"));
+    ASSERT_TRUE(f.make(dir + "T_005.txt"));
+    const QStringList into = Entries(dir);
+    const bool isFolder = QFileInfo(dir + "T_005.txt").isDir();
+    EXPECT_EQ(InChildWithin(20,
+                            [&] {
+                              ui::MessageRecorder boxes;
+                              if (maintenance::DataBackUpOnScreen(Request(dir)) || boxes.seen().size() != 1) return 1;
+                              const QString text = boxes.seen()[0].text;
+                              const QString says = isFolder ? QStringLiteral("同名的文件夹") : QStringLiteral("这不是普通的文件");
+                              return text.contains(says) && text.contains("T_005.txt") ? 0 : 2;
+                            }),
+              0)
+        << "-1: the backup hung; 2: another message";
+    EXPECT_EQ(Entries(dir), into);
+  }
+}
+
+// The journal a refusal advises deleting is what lets the files moved aside
+// come back: the advice names the hidden files that hold the earlier set
+// first, so that no user deletes it and leaves them hidden.
+TEST_F(Safety, AdviceToDeleteTheJournalFirstNamesTheHiddenEarlierFiles) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("advice");
+  Put(dir, old);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 7) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(dir) ? 0 : 1;
+            }),
+            kEnded);
+  // A foreign file where T_002.txt comes back: refused.
+  Put(dir + "T_002.txt", "foreign\r\n");
+  try {
+    maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName());
+    ADD_FAILURE() << "obeyed";
+  } catch (const Failure& e) {
+    const QString text = e.text();
+    const qsizetype del = text.indexOf(QStringLiteral("删除其中的隐藏文件"));
+    ASSERT_GE(del, 0) << text.toStdString();
+    for (const char* hidden : {".QUILBO.SET.quilbo-old", ".T_001.txt.quilbo-old", ".T_004.txt.quilbo-old"}) {
+      const qsizetype at = text.indexOf(QString::fromLatin1(hidden));
+      EXPECT_TRUE(at >= 0 && at < del) << hidden << ": " << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("改回原来的名字"))) << text.toStdString();
+  }
+}
+
+// A write that fails after its journal is in place and whose undo fails too
+// (the folder read-only by then) keeps every part file with the journal:
+// the next reader, the folder writable again, puts the earlier files back
+// whole. The same when the new set brings a name the folder did not hold
+// (its new file is told from a foreign one by the new record's part).
+TEST_F(Safety, AWriteWhoseUndoFailsTooIsUndoneWholeByTheNextReader) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  Files without23 = old;
+  without23.remove("T_023.txt");
+  const QString dir = folder("undo-fails");
+  struct Case {
+    const char* what;
+    Files start;
+    int failAt;  // the writer's step that fails
+  };
+  // The journal, the moves aside, then the renames: T_010.txt's; the
+  // record's, the last, after T_023.txt took its name.
+  const Case cases[] = {{"the earlier backup", old, 35}, {"a folder without T_023.txt", without23, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(dir, c.start);
+    Files left;
+    maintenance::SetWriterStepHook([&c](int step) { return step != c.failAt; });
+    maintenance::SetRecoveryStepHook([&](int) {
+      if (left.isEmpty()) left = Snapshot(dir);
+      errno = EROFS;
+      return false;
+    });
+    EXPECT_FALSE(BackUpTo(dir));
+    maintenance::SetWriterStepHook({});
+    maintenance::SetRecoveryStepHook({});
+    ASSERT_FALSE(left.isEmpty()) << "no undo was tried";
+    EXPECT_EQ(Snapshot(dir), left);
+    EXPECT_TRUE(left.contains(".QUILBO.SET.quilbo-journal"));
+    EXPECT_TRUE(left.contains(".QUILBO.SET.quilbo-part"));
+    ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+    EXPECT_EQ(Snapshot(dir), c.start);
+  }
+}
+
+// A file another program puts under a name that held nothing, after the
+// journal is written: it is kept, not replaced, and the write fails with
+// the folder as it was besides.
+TEST_F(Safety, AFileAnotherProgramPutsUnderAFreeNameIsKept) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  Files without23 = old;
+  without23.remove("T_023.txt");
+  const QString dir = folder("raced");
+  Put(dir, without23);
+  maintenance::SetWriterStepHook([&](int step) {
+    if (step == 2) Put(dir + "T_023.txt", "another program's\r\n");
+    return true;
+  });
+  EXPECT_FALSE(BackUpTo(dir));
+  maintenance::SetWriterStepHook({});
+  Files expected = without23;
+  expected.insert("T_023.txt", "another program's\r\n");
+  EXPECT_EQ(Snapshot(dir), expected);
+}
+
+// A journal of the first version (no "previous", no checksums) beside the
+// old record still in place, its run another's: the write is undone, not
+// taken as committed; a foreign folder under a moved-aside name of a file
+// still in place is left alone.
+TEST_F(Safety, AFirstVersionJournalBesideTheOldRecordIsUndone) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("version-1");
+  Put(dir, old);
+  ASSERT_EQ(InChild([&] {
+              maintenance::SetWriterStepHook([](int step) {
+                if (step == 2) _exit(kEnded);
+                return true;
+              });
+              return BackUpTo(dir) ? 0 : 1;
+            }),
+            kEnded);
+  EditJournal(dir, [](QList<QByteArray>& l) {
+    QList<QByteArray> v1{l[1]};
+    for (const QByteArray& line : l)
+      if (line.startsWith("file\t")) v1 << "file\t" + line.split('\t')[1] + "\r";
+    l = v1;
+  });
+  ASSERT_TRUE(ReadBytes(dir + ".QUILBO.SET.quilbo-journal").startsWith("run\t"));
+  ASSERT_TRUE(QDir().mkpath(dir + ".T_005.txt.quilbo-old/x"));
+  ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+  EXPECT_EQ(Snapshot(dir), old);
+  EXPECT_TRUE(QFileInfo(dir + ".T_005.txt.quilbo-old/x").isDir());
+}
+
+// A step of the writer the system refuses, or a file it cannot write,
+// names the file as the user knows it (never a hidden working name) and the
+// system's reason in Chinese.
+TEST_F(Safety, AFailedStepNamesTheFileAndTheReasonInChinese) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("reasons");
+  const struct {
+    int step;  // the journal, the moves aside (the record first), the renames
+    int err;
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {1, EIO, "QUILBO.SET", "无法写入文件"},           {2, EROFS, "QUILBO.SET", "无法移开原有的文件"},
+      {6, EACCES, "T_004.txt", "无法移开原有的文件"},   {26, ENOSPC, "T_001.txt", "无法写入文件"},
+      {30, ENOENT, "T_005.txt", "无法写入文件"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    Put(dir, old);
+    maintenance::SetWriterStepHook([&c](int step) {
+      if (step != c.step) return true;
+      errno = c.err;
+      return false;
+    });
+    ui::MessageRecorder boxes;
+    EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
+    maintenance::SetWriterStepHook({});
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const QString text = boxes.seen()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("%1“%2%3”：%4。").arg(QString::fromUtf8(c.says), QDir::toNativeSeparators(dir),
+                                                                   QString::fromLatin1(c.file), SystemErrorText(c.err))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("quilbo")) << text.toStdString();
+    EXPECT_EQ(Snapshot(dir), old);
+  }
+  // A part file that cannot be written is named as the file it becomes.
+  const QString part = "/backup/.T_001.txt.quilbo-part";
+  for (const int err : {EIO, EROFS, EACCES}) {
+    QFile file(part);
+    errno = err;
+    const QString text = maintenance::WriteProblem(part, file);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("无法写入文件“/backup/T_001.txt”：%1。").arg(SystemErrorText(err))))
+        << text.toStdString();
+  }
+  QFile full("/dev/full");
+  ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  EXPECT_NE(full.write(QByteArray(4096, 'x')), 4096);
+  const QString text = maintenance::WriteProblem("/backup/.T_004.txt.quilbo-part", full);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("磁盘空间不足，无法写入文件“/backup/T_004.txt”。"))) << text.toStdString();
 }
