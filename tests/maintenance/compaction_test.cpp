@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <optional>
 
 #include "maintenance/screens/result_boxes.h"
@@ -79,7 +80,7 @@ TEST_F(CompactionOnDisk, EveryNameAFileCanHave) {
   } cases[] = {
       {"目录", "账簿.mdb"},          {"my books", "a b.mdb"},     {"x;y", "a;b.mdb"},
       {"{x}", "{b}.mdb"},           {"q'\"", "it's \"b\".mdb"}, {"k=v", "a=b;c={d}.mdb"},
-      {"Database=x;", "Ruzuzi.mdb"},
+      {"Database=x;", "Ruzuzi.mdb"}, {"old.DSN", "books.dsn.mdb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,4 +245,41 @@ TEST_F(CompactionOnDisk, AWriterBeforeTheRenameLosesNothing) {
     EXPECT_EQ(zip == "OTHER", committed) << zip.toStdString();
     db::DbConnection().close();
   }
+}
+
+// Another installation (the program in another folder, started later)
+// registers the shared data source for its own file. This one's compaction
+// compacts its own file and reconnects to it by its path, its write guard
+// locks its own file, and its later reads (a streamed one too) stay there;
+// the other file is never written.
+TEST_F(CompactionOnDisk, ADataSourceRegisteredForAnotherFileIsNeverReconnectedTo) {
+  const QString path = Place("run", "Ruzuzi.mdb");
+  db::DbConnection().exec(QStringLiteral("UPDATE T_COMP_MAIN SET ZIP = 'OWN'"));
+  const QString otherFolder = QFileInfo(path).dir().filePath(QStringLiteral("../run2"));
+  ASSERT_TRUE(QDir().mkpath(otherFolder));
+  const QString other = QDir(otherFolder).absoluteFilePath(QStringLiteral("Ruzuzi.mdb"));
+  quilbo::testing::CopyFreshDatabase(other);
+  ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(otherFolder)));
+  const QByteArray otherHash = Hash(other);
+
+  // Another program holding a write on this file while the copy is made
+  // waits for the guard: the guard is on this file.
+  std::unique_ptr<quilbo::testing::OtherProgram> writer;
+  ui::MessageRecorder boxes;
+  EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
+    writer = std::make_unique<quilbo::testing::OtherProgram>(path, quilbo::testing::OtherProgram::Holds::Write);
+  }))) << boxes.texts().join("\n").toStdString();
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(writer->held());
+  writer.reset();
+  ASSERT_TRUE(db::DbConnection().isOpen());
+  EXPECT_EQ(db::DbConnection().databasePath(), path);
+  EXPECT_EQ(db::DbConnection().scalar(QStringLiteral("SELECT MAX(ZIP) FROM T_COMP_MAIN")).toString(), "OWN");
+  db::DbConnection().close();
+  db::DbConnection().reopen();
+  EXPECT_EQ(db::DbConnection().databasePath(), path);
+  db::Reader r = db::DbConnection().stream(QStringLiteral("SELECT ZIP FROM T_COMP_MAIN WHERE ZIP = 'OWN'"));
+  EXPECT_TRUE(r.next());
+  EXPECT_EQ(Hash(other), otherHash);
+  EXPECT_EQ(FilesBeside(other), QStringList{"Ruzuzi.mdb"});
 }
