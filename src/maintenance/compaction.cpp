@@ -81,6 +81,42 @@ void RemoveCopy(const QString& copy) {
   throw Failure(kOwnError, QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), why));
 }
 
+CompactionStepHook& StepHook() {
+  static CompactionStepHook hook;
+  return hook;
+}
+
+// The errno a test makes the step fail with, or 0.
+int StepFault(CompactionStep step, const QString& path) { return StepHook() ? StepHook()(step, path) : 0; }
+
+// Why a folder could not be synced, and what the user can do, for the
+// errno values a full, read-only or failing medium and a folder without
+// the right to write give.
+struct Reason {
+  QString why;
+  QString todo;
+};
+Reason ReasonOf(int error, const QString& folder) {
+  const QString f = QDir::toNativeSeparators(folder);
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return {QStringLiteral("文件夹“%1”不能写入").arg(f), QStringLiteral("请让当前用户可以写入这个文件夹")};
+    case EROFS:
+      return {QStringLiteral("文件夹“%1”所在的磁盘是只读的").arg(f), QStringLiteral("请让这个磁盘可以写入")};
+    case ENOSPC:
+    case EDQUOT:
+      return {QStringLiteral("磁盘空间不足"), QStringLiteral("请腾出磁盘空间")};
+    case EIO:
+      return {QStringLiteral("磁盘读写出错"), QStringLiteral("请检查磁盘")};
+    case ENOENT:
+    case ENOTDIR:
+      return {QStringLiteral("找不到文件夹“%1”").arg(f), QStringLiteral("请检查数据库文件所在的文件夹")};
+    default:
+      return {QStringLiteral("系统错误（代码 %1）").arg(error), QStringLiteral("请检查磁盘和文件夹")};
+  }
+}
+
 // Creates a new empty file, refusing an existing one; only the owner may
 // read it until it gets the original's permissions.
 void CreateExclusive(const QString& path) {
@@ -93,7 +129,29 @@ void CreateExclusive(const QString& path) {
   ::close(fd);
 }
 
+// Makes the rename that put the copy in the file's place durable: until the
+// folder is synced a power cut may bring the old name back, under a file
+// already written to after the compaction said it succeeded.
+void SyncFolderOf(const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  int error = StepFault(CompactionStep::SyncFolder, folder);
+  if (error == 0) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) error = errno;
+    if (fd >= 0) ::close(fd);
+  }
+  if (error == 0) return;
+  const Reason reason = ReasonOf(error, folder);
+  throw Failure(kOwnError,
+                QStringLiteral("数据库文件“%1”已经压缩，但无法确认这次改名已经写入磁盘：%2。"
+                               "如果这时断电，数据库文件可能回到压缩前的样子。\n%3，然后再压缩一次。")
+                    .arg(QDir::toNativeSeparators(path), reason.why, reason.todo),
+                kRename);
+}
+
 }  // namespace
+
+void SetCompactionStepHook(CompactionStepHook hook) { StepHook() = std::move(hook); }
 
 QString CompactedCopyPath(const QString& databasePath) {
   const QFileInfo fi(databasePath);
@@ -182,6 +240,7 @@ class Compaction {
                     kRename);
     }
     copyIsOurs_ = false;
+    SyncFolderOf(path_);
     ReleaseWriteGuard(writeGuard_);
     QFile::remove(marker_);
     markerIsOurs_ = false;

@@ -283,3 +283,44 @@ TEST_F(CompactionOnDisk, ADataSourceRegisteredForAnotherFileIsNeverReconnectedTo
   EXPECT_EQ(Hash(other), otherHash);
   EXPECT_EQ(FilesBeside(other), QStringList{"Ruzuzi.mdb"});
 }
+
+// The rename that puts the copy in the file's place reaches the disk: the
+// folder is synced after it, before the connection opens the new file. A
+// folder that cannot be synced is reported (the file is compacted, but the
+// old one may come back at a power cut), with the connection on the new
+// file and nothing of the compaction left beside it.
+TEST_F(CompactionOnDisk, TheFolderIsSyncedAfterTheRename) {
+  for (const int error : {0, EIO}) {
+    SCOPED_TRACE(error);
+    const QString path = Place("sync", "Ruzuzi.mdb");
+    const QString copy = maintenance::CompactedCopyPath(path);
+    QStringList syncs;  // the folder synced, and what it held then
+    maintenance::SetCompactionStepHook([&](maintenance::CompactionStep step, const QString& folder) {
+      if (step != maintenance::CompactionStep::SyncFolder) return 0;
+      syncs << QStringLiteral("%1 copy:%2 open:%3")
+                   .arg(folder, QFileInfo::exists(copy) ? "there" : "renamed",
+                        db::DbConnection().isOpen() ? "yes" : "no");
+      return error;
+    });
+    const qint64 rows = Rows();
+    ui::MessageRecorder boxes;
+    const bool ok = ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()));
+    maintenance::SetCompactionStepHook({});
+    EXPECT_EQ(syncs, QStringList{QFileInfo(path).absolutePath() + " copy:renamed open:no"});
+    EXPECT_EQ(ok, error == 0);
+    if (error != 0) {
+      EXPECT_EQ(boxes.texts(),
+                QStringList{db::StandardErrorText(
+                    -1,
+                    QStringLiteral("数据库文件“%1”已经压缩，但无法确认这次改名已经写入磁盘：磁盘读写出错。"
+                                   "如果这时断电，数据库文件可能回到压缩前的样子。\n请检查磁盘，然后再压缩一次。")
+                        .arg(path),
+                    "RenameFile")});
+    }
+    ASSERT_TRUE(db::DbConnection().isOpen());
+    EXPECT_EQ(db::DbConnection().databasePath(), path);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    db::DbConnection().close();
+  }
+}
