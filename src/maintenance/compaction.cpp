@@ -89,9 +89,9 @@ CompactionStepHook& StepHook() {
 // The errno a test makes the step fail with, or 0.
 int StepFault(CompactionStep step, const QString& path) { return StepHook() ? StepHook()(step, path) : 0; }
 
-// Why a folder could not be synced, and what the user can do, for the
-// errno values a full, read-only or failing medium and a folder without
-// the right to write give.
+// Why a file could not be made in folder, or the folder not synced, and
+// what the user can do, for the errno values a full, read-only or failing
+// medium and a folder without the right to write give.
 struct Reason {
   QString why;
   QString todo;
@@ -118,15 +118,25 @@ Reason ReasonOf(int error, const QString& folder) {
 }
 
 // Creates a new empty file, refusing an existing one; only the owner may
-// read it until it gets the original's permissions.
-void CreateExclusive(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST)
-      throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
-    FailWithErrno(QStringLiteral("无法建立文件"), path);
+// read it until it gets the original's permissions. A file that cannot be
+// made is told as the copy that cannot be made, with the reason: the
+// original is not what failed.
+void CreateExclusive(const QString& path, const QString& copy, const QString& original) {
+  int error = StepFault(CompactionStep::CreateCopy, path);
+  if (error == 0) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    error = errno;
   }
-  ::close(fd);
+  if (error == EEXIST)
+    throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
+  const Reason reason = ReasonOf(error, QFileInfo(copy).absolutePath());
+  throw Failure(kOwnError, QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(QDir::toNativeSeparators(copy), reason.why, QDir::toNativeSeparators(original),
+                                    reason.todo));
 }
 
 // Makes the rename that put the copy in the file's place durable: until the
@@ -205,9 +215,9 @@ class Compaction {
     }
     if (QFileInfo::exists(copy_) || QFileInfo(copy_).isSymLink())
       throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy_)));
-    CreateExclusive(marker_);
+    CreateExclusive(marker_, copy_, path_);
     markerIsOurs_ = true;
-    CreateExclusive(copy_);
+    CreateExclusive(copy_, copy_, path_);
     copyIsOurs_ = true;
   }
 

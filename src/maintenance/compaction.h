@@ -25,10 +25,10 @@
 
 namespace quilbo::maintenance {
 
-// The file-system steps of a compaction a test can make fail: syncing the
-// folder once the copy has taken the file's name, so that the new name
-// outlives a power cut.
-enum class CompactionStep { SyncFolder };
+// The file-system steps of a compaction a test can make fail: making the
+// copy (its marker and the copy itself) and syncing the folder once the
+// copy has taken the file's name, so that the new name outlives a power cut.
+enum class CompactionStep { CreateCopy, SyncFolder };
 // For tests: called before each such step with the path it works on (the
 // file made, or the folder); a non-zero errno makes the step fail with it,
 // as if the system had refused it, and 0 lets it run. An empty function
@@ -42,7 +42,8 @@ QString CompactedCopyPath(const QString& databasePath);
 
 // Compacts the file behind c and reopens c on it. A failure gives the
 // standard error box naming "(CompactDB)" (writing or checking the copy) or
-// "(RenameFile)" (replacing the file, syncing its folder, reopening).
+// "(RenameFile)" (replacing the file, syncing its folder, reopening). A copy
+// that cannot be made is named, with the reason.
 // afterCopy, for tests, runs on the copy's path before the copy is checked;
 // beforeRename, after the connection is closed, just before the rename.
 Result CompactDatabase(db::Connection& c, const std::function<void(const QString& copy)>& afterCopy = {},

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "maintenance/screens/result_boxes.h"
+#include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
@@ -321,6 +322,59 @@ TEST_F(CompactionOnDisk, TheFolderIsSyncedAfterTheRename) {
     EXPECT_EQ(db::DbConnection().databasePath(), path);
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    db::DbConnection().close();
+  }
+}
+
+// The copy cannot be made beside the file: the box names the copy and the
+// reason in words (never the system's English text), and says the file
+// itself is unchanged; nothing is left beside it and the connection stays.
+TEST_F(CompactionOnDisk, ACopyThatCannotBeMadeIsNamedWithItsReason) {
+  const struct {
+    const char* what;
+    int error;  // 0: the folder made immutable, as the system refuses it
+    const char* why;
+    const char* todo;
+  } cases[] = {
+      {"folder immutable", 0, "文件夹“%1”不能写入", "请让当前用户可以写入这个文件夹"},
+      {"no right to write", EACCES, "文件夹“%1”不能写入", "请让当前用户可以写入这个文件夹"},
+      {"read-only medium", EROFS, "文件夹“%1”所在的磁盘是只读的", "请让这个磁盘可以写入"},
+      {"disk full", ENOSPC, "磁盘空间不足", "请腾出磁盘空间"},
+      {"quota", EDQUOT, "磁盘空间不足", "请腾出磁盘空间"},
+      {"I/O error", EIO, "磁盘读写出错", "请检查磁盘"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Place("nocopy", "Ruzuzi.mdb");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray hash = Hash(path);
+    if (c.error == 0 && !quilbo::testing::SetImmutable(folder, true)) {
+      ADD_FAILURE() << "cannot make the folder immutable here";
+      continue;
+    }
+    // Each time once: the marker, or the copy itself.
+    for (const bool markerFails : {true, false}) {
+      if (c.error == 0 && !markerFails) continue;
+      int calls = 0;
+      maintenance::SetCompactionStepHook([&](maintenance::CompactionStep step, const QString&) {
+        if (step != maintenance::CompactionStep::CreateCopy) return 0;
+        return ++calls == (markerFails ? 1 : 2) ? c.error : 0;
+      });
+      ui::MessageRecorder boxes;
+      const bool ok = ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()));
+      maintenance::SetCompactionStepHook({});
+      EXPECT_FALSE(ok);
+      const QString text = QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(maintenance::CompactedCopyPath(path), QString::fromUtf8(c.why).replace("%1", folder), path,
+                                    QString::fromUtf8(c.todo));
+      EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, text, "CompactDB")});
+      EXPECT_TRUE(db::DbConnection().isOpen());
+      EXPECT_EQ(Hash(path), hash);
+      EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    }
+    if (c.error == 0) {
+      ASSERT_TRUE(quilbo::testing::SetImmutable(folder, false));
+    }
     db::DbConnection().close();
   }
 }
