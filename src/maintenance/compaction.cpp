@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,12 @@ Reason ReasonOf(int error, const QString& folder) {
   }
 }
 
+[[noreturn]] void FailCopyNotMade(const QString& copy, const QString& original, const Reason& reason) {
+  throw Failure(kOwnError, QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(QDir::toNativeSeparators(copy), reason.why, QDir::toNativeSeparators(original),
+                                    reason.todo));
+}
+
 // Creates a new empty file, refusing an existing one; only the owner may
 // read it until it gets the original's permissions. A file that cannot be
 // made is told as the copy that cannot be made, with the reason: the
@@ -133,10 +140,25 @@ void CreateExclusive(const QString& path, const QString& copy, const QString& or
   }
   if (error == EEXIST)
     throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
-  const Reason reason = ReasonOf(error, QFileInfo(copy).absolutePath());
-  throw Failure(kOwnError, QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
-                               .arg(QDir::toNativeSeparators(copy), reason.why, QDir::toNativeSeparators(original),
-                                    reason.todo));
+  FailCopyNotMade(copy, original, ReasonOf(error, QFileInfo(copy).absolutePath()));
+}
+
+// SQLite could not write the copy it was writing: the copy is named, not
+// the database file, which SQLite only read. It opens a file it may not
+// write read-only and then refuses to write it.
+void WriteCopy(db::Connection& c, const QString& copy, const QString& original) {
+  try {
+    c.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+  } catch (const Failure& e) {
+    if (e.isDiskFull()) FailCopyNotMade(copy, original, ReasonOf(ENOSPC, QFileInfo(copy).absolutePath()));
+    if (!e.isReadOnly()) throw;
+    struct statvfs medium {};
+    const QString folder = QFileInfo(copy).absolutePath();
+    if (::statvfs(QFile::encodeName(folder).constData(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0)
+      FailCopyNotMade(copy, original, ReasonOf(EROFS, folder));
+    FailCopyNotMade(copy, original,
+                    {QStringLiteral("这个文件不能写入"), QStringLiteral("请让当前用户可以写入这个文件所在的文件夹")});
+  }
 }
 
 // Makes the rename that put the copy in the file's place durable: until the
@@ -223,7 +245,7 @@ class Compaction {
 
   // Writes the compacted copy and checks it against the original.
   void makeCopy(const std::function<void(const QString&)>& afterCopy) {
-    c_.exec(QStringLiteral("VACUUM INTO ?"), {copy_});
+    WriteCopy(c_, copy_, path_);
     if (afterCopy) afterCopy(copy_);
     CheckCopy(c_, copy_);
     // The copy takes the original's place: it keeps its permission bits,

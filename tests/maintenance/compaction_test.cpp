@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <cerrno>
 #include <optional>
 
@@ -323,6 +324,112 @@ TEST_F(CompactionOnDisk, TheFolderIsSyncedAfterTheRename) {
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
     db::DbConnection().close();
+  }
+}
+
+namespace {
+// SQLite's own file system, with the compacted copy failing as a medium
+// fails it: the file opened read-only (SQLite's answer to a file it may not
+// write), or every write to it refused as on a full disk. For connections
+// opened after it is made; close them before it ends.
+class CopyWriteFault {
+ public:
+  enum class Kind { ReadOnly, Full };
+  explicit CopyWriteFault(Kind kind) : kind_(kind) {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "quilbo_copy_write_fault";
+    vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + base_->szOsFile;
+    vfs_.xOpen = &Open;
+    active_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CopyWriteFault() {
+    sqlite3_vfs_unregister(&vfs_);
+    active_ = nullptr;
+  }
+  CopyWriteFault(const CopyWriteFault&) = delete;
+  CopyWriteFault& operator=(const CopyWriteFault&) = delete;
+
+ private:
+  struct Wrapped {
+    sqlite3_file file;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    CopyWriteFault& me = *active_;
+    const QString path = name ? QString::fromUtf8(name) : QString();
+    if (!path.endsWith(QStringLiteral("/bak_Ruzuzi.mdb"))) return me.base_->xOpen(me.base_, name, file, flags, outFlags);
+    if (me.kind_ == Kind::ReadOnly) {
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+      return me.base_->xOpen(me.base_, name, file, flags, outFlags);
+    }
+    auto* w = reinterpret_cast<Wrapped*>(file);
+    w->real = reinterpret_cast<sqlite3_file*>(w + 1);
+    const int rc = me.base_->xOpen(me.base_, name, w->real, flags, outFlags);
+    w->file.pMethods = rc == SQLITE_OK ? &kFull : nullptr;
+    return rc;
+  }
+
+  // Every call goes to the real file but the writes.
+  static constexpr sqlite3_io_methods kFull = {
+      1,
+      [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
+      [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); },
+      [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; },
+      [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); },
+      [](sqlite3_file* f, int k) { return Real(f)->pMethods->xSync(Real(f), k); },
+      [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); },
+      [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); },
+      [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); },
+      [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); },
+      [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // version 1: no shared memory, no mapping
+  };
+
+  static inline CopyWriteFault* active_ = nullptr;
+  Kind kind_;
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+};
+}  // namespace
+
+// SQLite cannot write the copy it makes: the file may not be written (it is
+// opened read-only), or the disk fills. The box names the copy, not the
+// database file (which is neither read-only nor written), with the reason.
+TEST_F(CompactionOnDisk, ACopySQLiteCannotWriteIsNamedNotTheFile) {
+  const struct {
+    const char* what;
+    CopyWriteFault::Kind kind;
+    const char* why;
+    const char* todo;
+  } cases[] = {
+      {"read-only", CopyWriteFault::Kind::ReadOnly, "这个文件不能写入", "请让当前用户可以写入这个文件所在的文件夹"},
+      {"disk full", CopyWriteFault::Kind::Full, "磁盘空间不足", "请腾出磁盘空间"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Place("copyfault", "Ruzuzi.mdb");
+    const QByteArray hash = Hash(path);
+    {
+      CopyWriteFault fault(c.kind);
+      db::DbConnection().reopen();
+      ui::MessageRecorder boxes;
+      EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())));
+      const QString text = QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(maintenance::CompactedCopyPath(path), QString::fromUtf8(c.why), path,
+                                    QString::fromUtf8(c.todo));
+      EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, text, "CompactDB")})
+          << boxes.texts().join("\n").toStdString();
+      EXPECT_TRUE(db::DbConnection().isOpen());
+      db::DbConnection().close();
+    }
+    EXPECT_EQ(Hash(path), hash);
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
   }
 }
 
