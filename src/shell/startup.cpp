@@ -133,11 +133,9 @@ ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfi
     // file: the other's stays untouched and unlocked.
     const QString registered = db::ReadDataSourceAttribute(info.name, QStringLiteral("Database"));
     if (!registered.isEmpty() && !IsSameFile(registered, info.databasePath)) {
-      // unixODBC reports success for a user odbc.ini it could not write:
-      // the registration counts once it reads back.
-      const bool again = db::RegisterDataSource(true, info) &&
-                         IsSameFile(db::ReadDataSourceAttribute(info.name, QStringLiteral("Database")), info.databasePath);
-      if (!again) throw Failure::reported(Result::refused(DataSourceOfAnotherFileText(info.name, registered, info.databasePath)));
+      if (!db::RegisterDataSource(true, info))
+        throw Failure::reported(
+            Result::refused(DataSourceOfAnotherFileText(info.name, registered, info.databasePath)));
     }
     db::Connection& c = db::DbConnection();
     c.open(db::MakeConnectionString(info.name, info.user, db::InstalledDatabasePassword()));
