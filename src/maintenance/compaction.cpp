@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,19 +82,108 @@ void RemoveCopy(const QString& copy) {
   throw Failure(kOwnError, QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), why));
 }
 
-// Creates a new empty file, refusing an existing one; only the owner may
-// read it until it gets the original's permissions.
-void CreateExclusive(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST)
-      throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
-    FailWithErrno(QStringLiteral("无法建立文件"), path);
+CompactionStepHook& StepHook() {
+  static CompactionStepHook hook;
+  return hook;
+}
+
+// The errno a test makes the step fail with, or 0.
+int StepFault(CompactionStep step, const QString& path) { return StepHook() ? StepHook()(step, path) : 0; }
+
+// Why a file could not be made in folder, or the folder not synced, and
+// what the user can do, for the errno values a full, read-only or failing
+// medium and a folder without the right to write give.
+struct Reason {
+  QString why;
+  QString todo;
+};
+Reason ReasonOf(int error, const QString& folder) {
+  const QString f = QDir::toNativeSeparators(folder);
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return {QStringLiteral("文件夹“%1”不能写入").arg(f), QStringLiteral("请让当前用户可以写入这个文件夹")};
+    case EROFS:
+      return {QStringLiteral("文件夹“%1”所在的磁盘是只读的").arg(f), QStringLiteral("请让这个磁盘可以写入")};
+    case ENOSPC:
+    case EDQUOT:
+      return {QStringLiteral("磁盘空间不足"), QStringLiteral("请腾出磁盘空间")};
+    case EIO:
+      return {QStringLiteral("磁盘读写出错"), QStringLiteral("请检查磁盘")};
+    case ENOENT:
+    case ENOTDIR:
+      return {QStringLiteral("找不到文件夹“%1”").arg(f), QStringLiteral("请检查数据库文件所在的文件夹")};
+    default:
+      return {QStringLiteral("系统错误（代码 %1）").arg(error), QStringLiteral("请检查磁盘和文件夹")};
   }
-  ::close(fd);
+}
+
+[[noreturn]] void FailCopyNotMade(const QString& copy, const QString& original, const Reason& reason) {
+  throw Failure(kOwnError, QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(QDir::toNativeSeparators(copy), reason.why, QDir::toNativeSeparators(original),
+                                    reason.todo));
+}
+
+// Creates a new empty file, refusing an existing one; only the owner may
+// read it until it gets the original's permissions. A file that cannot be
+// made is told as the copy that cannot be made, with the reason: the
+// original is not what failed.
+void CreateExclusive(const QString& path, const QString& copy, const QString& original) {
+  int error = StepFault(CompactionStep::CreateCopy, path);
+  if (error == 0) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    error = errno;
+  }
+  if (error == EEXIST)
+    throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(path)));
+  FailCopyNotMade(copy, original, ReasonOf(error, QFileInfo(copy).absolutePath()));
+}
+
+// SQLite could not write the copy it was writing: the copy is named, not
+// the database file, which SQLite only read. It opens a file it may not
+// write read-only and then refuses to write it.
+void WriteCopy(db::Connection& c, const QString& copy, const QString& original) {
+  try {
+    c.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+  } catch (const Failure& e) {
+    if (e.isDiskFull()) FailCopyNotMade(copy, original, ReasonOf(ENOSPC, QFileInfo(copy).absolutePath()));
+    if (!e.isReadOnly()) throw;
+    struct statvfs medium {};
+    const QString folder = QFileInfo(copy).absolutePath();
+    if (::statvfs(QFile::encodeName(folder).constData(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0)
+      FailCopyNotMade(copy, original, ReasonOf(EROFS, folder));
+    FailCopyNotMade(copy, original,
+                    {QStringLiteral("这个文件不能写入"), QStringLiteral("请让当前用户可以写入这个文件所在的文件夹")});
+  }
+}
+
+// Makes the rename that put the copy in the file's place durable: until the
+// folder is synced a power cut may bring the old name back, under a file
+// already written to after the compaction said it succeeded.
+void SyncFolderOf(const QString& path) {
+  const QString folder = QFileInfo(path).absolutePath();
+  int error = StepFault(CompactionStep::SyncFolder, folder);
+  if (error == 0) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) error = errno;
+    if (fd >= 0) ::close(fd);
+  }
+  if (error == 0) return;
+  const Reason reason = ReasonOf(error, folder);
+  throw Failure(kOwnError,
+                QStringLiteral("数据库文件“%1”已经压缩，但无法确认这次改名已经写入磁盘：%2。"
+                               "如果这时断电，数据库文件可能回到压缩前的样子。\n%3，然后再压缩一次。")
+                    .arg(QDir::toNativeSeparators(path), reason.why, reason.todo),
+                kRename);
 }
 
 }  // namespace
+
+void SetCompactionStepHook(CompactionStepHook hook) { StepHook() = std::move(hook); }
 
 QString CompactedCopyPath(const QString& databasePath) {
   const QFileInfo fi(databasePath);
@@ -147,15 +237,15 @@ class Compaction {
     }
     if (QFileInfo::exists(copy_) || QFileInfo(copy_).isSymLink())
       throw Failure(kOwnError, QStringLiteral("文件“%1”已经存在。").arg(QDir::toNativeSeparators(copy_)));
-    CreateExclusive(marker_);
+    CreateExclusive(marker_, copy_, path_);
     markerIsOurs_ = true;
-    CreateExclusive(copy_);
+    CreateExclusive(copy_, copy_, path_);
     copyIsOurs_ = true;
   }
 
   // Writes the compacted copy and checks it against the original.
   void makeCopy(const std::function<void(const QString&)>& afterCopy) {
-    c_.exec(QStringLiteral("VACUUM INTO ?"), {copy_});
+    WriteCopy(c_, copy_, path_);
     if (afterCopy) afterCopy(copy_);
     CheckCopy(c_, copy_);
     // The copy takes the original's place: it keeps its permission bits,
@@ -182,6 +272,7 @@ class Compaction {
                     kRename);
     }
     copyIsOurs_ = false;
+    SyncFolderOf(path_);
     ReleaseWriteGuard(writeGuard_);
     QFile::remove(marker_);
     markerIsOurs_ = false;

@@ -70,6 +70,14 @@ QString DatabaseReadOnlyText(const QString& databasePath) {
       .arg(file);
 }
 
+QString DataSourceOfAnotherFileText(const QString& dataSource, const QString& otherFile, const QString& ownFile) {
+  return QStringLiteral("数据源“%1”指向另一个数据库文件“%2”（另一个文件夹里的本系统的账簿），"
+                        "本系统无法把它重新设置为自己的数据库文件“%3”：ODBC 的数据源设置（odbc.ini）不能写入。\n"
+                        "本系统没有打开任何数据库文件，两个账簿都没有改动，本系统将结束。"
+                        "请让当前用户可以写入 ODBC 的数据源设置，然后重新启动本系统。")
+      .arg(dataSource, QDir::toNativeSeparators(otherFile), QDir::toNativeSeparators(ownFile));
+}
+
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
   int attempt = 1;
   auto report = [&](bool result) {
@@ -81,9 +89,9 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
       steps.open();
       return report(true);
     } catch (const Failure& e) {
-      // The file is there but held by another program: registering the
-      // data source again would not help.
-      if (e.isBusy()) {
+      // The file is there but held by another program, or the open refused
+      // with its own boxes: registering the data source again would not help.
+      if (e.isBusy() || e.isReported()) {
         report(false);
         throw;
       }
@@ -120,13 +128,20 @@ ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfi
     // data source is the user's, one for every installation: one made by
     // another installation (a copy of the program in another folder) names
     // that one's file. Register it again for ours, silently as on the first
-    // run, so these books never open the other's.
+    // run, before any open, so these books never open the other's. When it
+    // cannot be registered again, the start-up ends before it opens either
+    // file: the other's stays untouched and unlocked.
     const QString registered = db::ReadDataSourceAttribute(info.name, QStringLiteral("Database"));
-    if (!registered.isEmpty() && !IsSameFile(registered, info.databasePath)) (void)db::RegisterDataSource(true, info);
+    if (!registered.isEmpty() && !IsSameFile(registered, info.databasePath)) {
+      if (!db::RegisterDataSource(true, info))
+        throw Failure::reported(
+            Result::refused(DataSourceOfAnotherFileText(info.name, registered, info.databasePath)));
+    }
     db::Connection& c = db::DbConnection();
     c.open(db::MakeConnectionString(info.name, info.user, db::InstalledDatabasePassword()));
-    // A registration that could not be written leaves the other file open:
-    // a failed open, and the ladder goes on.
+    // Another installation starting at this moment may have registered the
+    // source for its own file in between: a failed open, and the ladder
+    // goes on.
     if (!IsSameFile(c.databasePath(), info.databasePath)) {
       const QString opened = c.databasePath();
       c.close();

@@ -19,8 +19,9 @@ struct ConnectionSteps {
 // first silently (result ignored), then through the set-up dialog (a
 // cancelled dialog refuses at once). At most three opens. True when
 // connected; attempts (when given) receives the number of opens tried. An
-// open that fails because another program holds the file locked ends the
-// ladder at once: its Failure (isBusy()) is thrown on.
+// open that fails because another program holds the file locked, or that
+// refuses with boxes of its own, ends the ladder at once: its Failure
+// (isBusy(), isReported()) is thrown on.
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts = nullptr);
 
 // The ladder's steps on the run-wide connection DbConnection(): the
@@ -28,8 +29,14 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts = nullptr);
 // given confirmation for the registration with a dialog. The open works on
 // the database file in appFolder only: a data source registered for another
 // file (by an installation in another folder) is registered again for it
-// first, silently; an open that still reaches another file fails.
+// first, silently, before anything is opened; when that cannot be done the
+// open refuses (a reported Failure, DataSourceOfAnotherFileText) without
+// opening either file. An open that still reaches another file fails.
 ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm);
+
+// The refusal when the data source names another installation's file and
+// cannot be registered again for this one's.
+QString DataSourceOfAnotherFileText(const QString& dataSource, const QString& otherFile, const QString& ownFile);
 
 // One copy of the program works on one database file. The copy that starts
 // on it first takes a lock file beside it (the file's name and ".lock", a

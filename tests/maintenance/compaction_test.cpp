@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+#include <cerrno>
 #include <optional>
 
 #include "maintenance/screens/result_boxes.h"
+#include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
@@ -79,7 +82,7 @@ TEST_F(CompactionOnDisk, EveryNameAFileCanHave) {
   } cases[] = {
       {"目录", "账簿.mdb"},          {"my books", "a b.mdb"},     {"x;y", "a;b.mdb"},
       {"{x}", "{b}.mdb"},           {"q'\"", "it's \"b\".mdb"}, {"k=v", "a=b;c={d}.mdb"},
-      {"Database=x;", "Ruzuzi.mdb"},
+      {"Database=x;", "Ruzuzi.mdb"}, {"old.DSN", "books.dsn.mdb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,6 +245,243 @@ TEST_F(CompactionOnDisk, AWriterBeforeTheRenameLosesNothing) {
     ASSERT_TRUE(db::DbConnection().isOpen());
     const QString zip = db::DbConnection().scalar(QStringLiteral("SELECT MAX(ZIP) FROM T_COMP_MAIN")).toString();
     EXPECT_EQ(zip == "OTHER", committed) << zip.toStdString();
+    db::DbConnection().close();
+  }
+}
+
+// Another installation (the program in another folder, started later)
+// registers the shared data source for its own file. This one's compaction
+// compacts its own file and reconnects to it by its path, its write guard
+// locks its own file, and its later reads (a streamed one too) stay there;
+// the other file is never written.
+TEST_F(CompactionOnDisk, ADataSourceRegisteredForAnotherFileIsNeverReconnectedTo) {
+  const QString path = Place("run", "Ruzuzi.mdb");
+  db::DbConnection().exec(QStringLiteral("UPDATE T_COMP_MAIN SET ZIP = 'OWN'"));
+  const QString otherFolder = QFileInfo(path).dir().filePath(QStringLiteral("../run2"));
+  ASSERT_TRUE(QDir().mkpath(otherFolder));
+  const QString other = QDir(otherFolder).absoluteFilePath(QStringLiteral("Ruzuzi.mdb"));
+  quilbo::testing::CopyFreshDatabase(other);
+  ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(otherFolder)));
+  const QByteArray otherHash = Hash(other);
+
+  // Another program holding a write on this file while the copy is made
+  // waits for the guard: the guard is on this file.
+  std::unique_ptr<quilbo::testing::OtherProgram> writer;
+  ui::MessageRecorder boxes;
+  EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
+    writer = std::make_unique<quilbo::testing::OtherProgram>(path, quilbo::testing::OtherProgram::Holds::Write);
+  }))) << boxes.texts().join("\n").toStdString();
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(writer->held());
+  writer.reset();
+  ASSERT_TRUE(db::DbConnection().isOpen());
+  EXPECT_EQ(db::DbConnection().databasePath(), path);
+  EXPECT_EQ(db::DbConnection().scalar(QStringLiteral("SELECT MAX(ZIP) FROM T_COMP_MAIN")).toString(), "OWN");
+  db::DbConnection().close();
+  db::DbConnection().reopen();
+  EXPECT_EQ(db::DbConnection().databasePath(), path);
+  db::Reader r = db::DbConnection().stream(QStringLiteral("SELECT ZIP FROM T_COMP_MAIN WHERE ZIP = 'OWN'"));
+  EXPECT_TRUE(r.next());
+  EXPECT_EQ(Hash(other), otherHash);
+  EXPECT_EQ(FilesBeside(other), QStringList{"Ruzuzi.mdb"});
+}
+
+// The rename that puts the copy in the file's place reaches the disk: the
+// folder is synced after it, before the connection opens the new file. A
+// folder that cannot be synced is reported (the file is compacted, but the
+// old one may come back at a power cut), with the connection on the new
+// file and nothing of the compaction left beside it.
+TEST_F(CompactionOnDisk, TheFolderIsSyncedAfterTheRename) {
+  for (const int error : {0, EIO}) {
+    SCOPED_TRACE(error);
+    const QString path = Place("sync", "Ruzuzi.mdb");
+    const QString copy = maintenance::CompactedCopyPath(path);
+    QStringList syncs;  // the folder synced, and what it held then
+    maintenance::SetCompactionStepHook([&](maintenance::CompactionStep step, const QString& folder) {
+      if (step != maintenance::CompactionStep::SyncFolder) return 0;
+      syncs << QStringLiteral("%1 copy:%2 open:%3")
+                   .arg(folder, QFileInfo::exists(copy) ? "there" : "renamed",
+                        db::DbConnection().isOpen() ? "yes" : "no");
+      return error;
+    });
+    const qint64 rows = Rows();
+    ui::MessageRecorder boxes;
+    const bool ok = ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()));
+    maintenance::SetCompactionStepHook({});
+    EXPECT_EQ(syncs, QStringList{QFileInfo(path).absolutePath() + " copy:renamed open:no"});
+    EXPECT_EQ(ok, error == 0);
+    if (error != 0) {
+      EXPECT_EQ(boxes.texts(),
+                QStringList{db::StandardErrorText(
+                    -1,
+                    QStringLiteral("数据库文件“%1”已经压缩，但无法确认这次改名已经写入磁盘：磁盘读写出错。"
+                                   "如果这时断电，数据库文件可能回到压缩前的样子。\n请检查磁盘，然后再压缩一次。")
+                        .arg(path),
+                    "RenameFile")});
+    }
+    ASSERT_TRUE(db::DbConnection().isOpen());
+    EXPECT_EQ(db::DbConnection().databasePath(), path);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    db::DbConnection().close();
+  }
+}
+
+namespace {
+// SQLite's own file system, with the compacted copy failing as a medium
+// fails it: the file opened read-only (SQLite's answer to a file it may not
+// write), or every write to it refused as on a full disk. For connections
+// opened after it is made; close them before it ends.
+class CopyWriteFault {
+ public:
+  enum class Kind { ReadOnly, Full };
+  explicit CopyWriteFault(Kind kind) : kind_(kind) {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "quilbo_copy_write_fault";
+    vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + base_->szOsFile;
+    vfs_.xOpen = &Open;
+    active_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CopyWriteFault() {
+    sqlite3_vfs_unregister(&vfs_);
+    active_ = nullptr;
+  }
+  CopyWriteFault(const CopyWriteFault&) = delete;
+  CopyWriteFault& operator=(const CopyWriteFault&) = delete;
+
+ private:
+  struct Wrapped {
+    sqlite3_file file;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    CopyWriteFault& me = *active_;
+    const QString path = name ? QString::fromUtf8(name) : QString();
+    if (!path.endsWith(QStringLiteral("/bak_Ruzuzi.mdb"))) return me.base_->xOpen(me.base_, name, file, flags, outFlags);
+    if (me.kind_ == Kind::ReadOnly) {
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+      return me.base_->xOpen(me.base_, name, file, flags, outFlags);
+    }
+    auto* w = reinterpret_cast<Wrapped*>(file);
+    w->real = reinterpret_cast<sqlite3_file*>(w + 1);
+    const int rc = me.base_->xOpen(me.base_, name, w->real, flags, outFlags);
+    w->file.pMethods = rc == SQLITE_OK ? &kFull : nullptr;
+    return rc;
+  }
+
+  // Every call goes to the real file but the writes.
+  static constexpr sqlite3_io_methods kFull = {
+      1,
+      [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
+      [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); },
+      [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; },
+      [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); },
+      [](sqlite3_file* f, int k) { return Real(f)->pMethods->xSync(Real(f), k); },
+      [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); },
+      [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); },
+      [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); },
+      [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); },
+      [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // version 1: no shared memory, no mapping
+  };
+
+  static inline CopyWriteFault* active_ = nullptr;
+  Kind kind_;
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+};
+}  // namespace
+
+// SQLite cannot write the copy it makes: the file may not be written (it is
+// opened read-only), or the disk fills. The box names the copy, not the
+// database file (which is neither read-only nor written), with the reason.
+TEST_F(CompactionOnDisk, ACopySQLiteCannotWriteIsNamedNotTheFile) {
+  const struct {
+    const char* what;
+    CopyWriteFault::Kind kind;
+    const char* why;
+    const char* todo;
+  } cases[] = {
+      {"read-only", CopyWriteFault::Kind::ReadOnly, "这个文件不能写入", "请让当前用户可以写入这个文件所在的文件夹"},
+      {"disk full", CopyWriteFault::Kind::Full, "磁盘空间不足", "请腾出磁盘空间"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Place("copyfault", "Ruzuzi.mdb");
+    const QByteArray hash = Hash(path);
+    {
+      CopyWriteFault fault(c.kind);
+      db::DbConnection().reopen();
+      ui::MessageRecorder boxes;
+      EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())));
+      const QString text = QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(maintenance::CompactedCopyPath(path), QString::fromUtf8(c.why), path,
+                                    QString::fromUtf8(c.todo));
+      EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, text, "CompactDB")})
+          << boxes.texts().join("\n").toStdString();
+      EXPECT_TRUE(db::DbConnection().isOpen());
+      db::DbConnection().close();
+    }
+    EXPECT_EQ(Hash(path), hash);
+    EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+  }
+}
+
+// The copy cannot be made beside the file: the box names the copy and the
+// reason in words (never the system's English text), and says the file
+// itself is unchanged; nothing is left beside it and the connection stays.
+TEST_F(CompactionOnDisk, ACopyThatCannotBeMadeIsNamedWithItsReason) {
+  const struct {
+    const char* what;
+    int error;  // 0: the folder made immutable, as the system refuses it
+    const char* why;
+    const char* todo;
+  } cases[] = {
+      {"folder immutable", 0, "文件夹“%1”不能写入", "请让当前用户可以写入这个文件夹"},
+      {"no right to write", EACCES, "文件夹“%1”不能写入", "请让当前用户可以写入这个文件夹"},
+      {"read-only medium", EROFS, "文件夹“%1”所在的磁盘是只读的", "请让这个磁盘可以写入"},
+      {"disk full", ENOSPC, "磁盘空间不足", "请腾出磁盘空间"},
+      {"quota", EDQUOT, "磁盘空间不足", "请腾出磁盘空间"},
+      {"I/O error", EIO, "磁盘读写出错", "请检查磁盘"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Place("nocopy", "Ruzuzi.mdb");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray hash = Hash(path);
+    if (c.error == 0 && !quilbo::testing::SetImmutable(folder, true)) {
+      ADD_FAILURE() << "cannot make the folder immutable here";
+      continue;
+    }
+    // Each time once: the marker, or the copy itself.
+    for (const bool markerFails : {true, false}) {
+      if (c.error == 0 && !markerFails) continue;
+      int calls = 0;
+      maintenance::SetCompactionStepHook([&](maintenance::CompactionStep step, const QString&) {
+        if (step != maintenance::CompactionStep::CreateCopy) return 0;
+        return ++calls == (markerFails ? 1 : 2) ? c.error : 0;
+      });
+      ui::MessageRecorder boxes;
+      const bool ok = ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()));
+      maintenance::SetCompactionStepHook({});
+      EXPECT_FALSE(ok);
+      const QString text = QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
+                               .arg(maintenance::CompactedCopyPath(path), QString::fromUtf8(c.why).replace("%1", folder), path,
+                                    QString::fromUtf8(c.todo));
+      EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, text, "CompactDB")});
+      EXPECT_TRUE(db::DbConnection().isOpen());
+      EXPECT_EQ(Hash(path), hash);
+      EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
+    }
+    if (c.error == 0) {
+      ASSERT_TRUE(quilbo::testing::SetImmutable(folder, false));
+    }
     db::DbConnection().close();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -293,4 +294,36 @@ TEST(Transaction, AFailedCommitLeavesTheConnectionWorking) {
   }
   c.reopen();
   EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T_TEKIYO").toInt(), 2);
+}
+
+// The data source is the user's, one for every installation: another
+// installation (the program in another folder) registers it for its own
+// file when it starts, while this one runs. The connection opened again,
+// a connection opened like it and a streamed read all stay on the file
+// opened through the source at the start, with the source's settings.
+TEST(Connection, OpensAgainTheFileItOpenedWhateverTheDataSourceNamesNow) {
+  TestDatabase t;
+  auto& c = t.connection();
+  const QString own = c.databasePath();
+  c.exec("INSERT INTO T_TEKIYO VALUES ('01','001','own')");
+  const QString otherFolder = t.folder() + "run2/";
+  ASSERT_TRUE(QDir().mkpath(otherFolder));
+  quilbo::testing::CopyFreshDatabase(otherFolder + "Ruzuzi.mdb");
+  ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(otherFolder)));
+  ASSERT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "Database"), otherFolder + "Ruzuzi.mdb");
+
+  auto onOwnFile = [&](db::Connection& x, const char* what) {
+    EXPECT_EQ(x.databasePath(), own) << what;
+    EXPECT_EQ(x.scalar("SELECT COUNT(*) FROM T_TEKIYO WHERE TENAME = 'own'").toInt(), 1) << what;
+    // Amounts stay 64-bit: the driver string carries BigInt=1.
+    EXPECT_EQ(x.scalar("SELECT 5000000000").toLongLong(), 5000000000LL) << what;
+  };
+  c.close();
+  c.reopen();
+  onOwnFile(c, "reopened");
+  db::Connection second;
+  second.openLike(c);
+  onOwnFile(second, "opened like it");
+  db::Reader r = c.stream("SELECT TENAME FROM T_TEKIYO WHERE TENAME = 'own'");
+  EXPECT_TRUE(r.next());
 }

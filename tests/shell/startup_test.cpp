@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "platform/db/db_error.h"
@@ -272,6 +273,124 @@ TEST_F(Startup, ADataSourceNamingAnotherFolderIsRegisteredAgainForTheProgramsOwn
   t.connection().close();
   EXPECT_EQ(contents(other), otherBefore);
   EXPECT_EQ(QFileInfo(other).lastModified(), otherModified);
+}
+
+namespace {
+// The files SQLite opens while this is its default file system (for
+// connections opened after it is made): the database files a start-up
+// opened, whatever it closed again.
+class OpenedFiles {
+ public:
+  OpenedFiles() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "quilbo_opened_files";
+    vfs_.xOpen = &Open;
+    active_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  // Close every connection opened through it first.
+  ~OpenedFiles() {
+    sqlite3_vfs_unregister(&vfs_);
+    active_ = nullptr;
+  }
+  OpenedFiles(const OpenedFiles&) = delete;
+  OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+  // The opened names in folder (main files and journals alike).
+  QStringList in(const QString& folder) const {
+    QStringList found;
+    for (const QString& name : names_)
+      if (QFileInfo(name).absolutePath() == QFileInfo(folder + QStringLiteral("x")).absolutePath()) found << name;
+    return found;
+  }
+
+ private:
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    OpenedFiles& me = *active_;
+    if (name) me.names_ << QString::fromUtf8(name);
+    return me.base_->xOpen(me.base_, name, file, flags, outFlags);
+  }
+
+  static inline OpenedFiles* active_ = nullptr;
+  sqlite3_vfs* base_ = nullptr;
+  sqlite3_vfs vfs_{};
+  QStringList names_;
+};
+
+// Another installation's books at other, which registered the user's data
+// source for them as it started; the file's bytes as they were.
+QByteArray PlaceOtherInstallation(const QString& other) {
+  EXPECT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+  quilbo::testing::CopyFreshDatabase(other);
+  EXPECT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(QFileInfo(other).absolutePath())));
+  QFile f(other);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// With the data source naming another installation's file, the start-up
+// registers it again for its own before it opens anything: its first open
+// is of its own file, and the other is never opened.
+TEST_F(Startup, ADataSourceNamingAnotherFileOpensTheOwnFileAtTheFirstAttempt) {
+  const QString other = t.folder() + QStringLiteral("other/Ruzuzi.mdb");
+  PlaceOtherInstallation(other);
+  int attempts = 0;
+  {
+    OpenedFiles opened;
+    EXPECT_TRUE(shell::RunConnectionLadder(shell::RunConnectionSteps(t.folder(), [this](db::DataSourceInfo&) {
+                                             ++dialogs;
+                                             return dialogAnswer;
+                                           }),
+                                           &attempts));
+    EXPECT_EQ(QFileInfo(t.connection().databasePath()).canonicalFilePath(), QFileInfo(t.databasePath()).canonicalFilePath());
+    t.connection().close();
+    EXPECT_EQ(opened.in(t.folder() + QStringLiteral("other/")), QStringList());
+  }
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(db::ReadDataSourceAttribute("Vesk Ruzuzi", "Database"), t.databasePath());
+}
+
+// The data source names another installation's file and cannot be
+// registered again (odbc.ini cannot be written): the start-up refuses,
+// saying so, before it opens either file. The other file is never opened,
+// locked or written; the registration stays as it was.
+TEST_F(Startup, ADataSourceThatCannotBeRegisteredAgainRefusesAndLeavesTheOtherFileAlone) {
+  const QString other = t.folder() + QStringLiteral("other/Ruzuzi.mdb");
+  const QByteArray otherBefore = PlaceOtherInstallation(other);
+  const QDateTime otherModified = QFileInfo(other).lastModified();
+  QFile ini(t.odbcIniPath());
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QByteArray iniBefore = ini.readAll();
+  ini.close();
+  ASSERT_TRUE(quilbo::testing::SetImmutable(t.odbcIniPath(), true)) << "cannot make odbc.ini unwritable here";
+  std::unique_ptr<MainMenu> m;
+  QStringList openedOther;
+  {
+    OpenedFiles opened;
+    m = Start();
+    openedOther = opened.in(t.folder() + QStringLiteral("other/"));
+    t.connection().close();
+  }
+  ASSERT_TRUE(quilbo::testing::SetImmutable(t.odbcIniPath(), false));
+  EXPECT_EQ(openedOther, QStringList());
+  EXPECT_EQ(boxes.texts(), QStringList{shell::DataSourceOfAnotherFileText("Vesk Ruzuzi", other, t.databasePath())})
+      << boxes.texts().join(" | ").toStdString();
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Quilbo"));
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(quilbo::Run().StartupStatus, 1);
+  EXPECT_EQ(m->controlsForTests().cmbRuzuziData->count(), 0);
+  ExpectSetButtons(*m, false);
+  EXPECT_FALSE(QFileInfo::exists(shell::DatabaseLockPath(other)));
+  EXPECT_FALSE(QFileInfo::exists(shell::DatabaseLockPath(t.databasePath())));
+  QFile f(other);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), otherBefore);
+  EXPECT_EQ(QFileInfo(other).lastModified(), otherModified);
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_EQ(ini.readAll(), iniBefore);
 }
 
 TEST_F(Startup, TheCurrentSetComesFromWkCompanyElseTheFirst) {

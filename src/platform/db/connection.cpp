@@ -64,8 +64,14 @@ QString MakeConnectionString(const QString& dataSource, const QString& user, con
 }
 
 QString DriverDatabaseValue(const QString& path) {
-  if (!path.contains(u';') && !path.contains(u'{') && !path.contains(u'}')) return path;
-  return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")));
+  bool plain = !path.contains(u';') && !path.contains(u'{') && !path.contains(u'}') &&
+               !path.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive);
+  for (QChar ch : path) plain = plain && ch.unicode() < 0x80;
+  if (plain) return path;
+  // The dots too: QtSql takes a connection string holding ".dsn" for the
+  // name of a file data source.
+  return QStringLiteral("file:") +
+         QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/"))).replace(u'.', QStringLiteral("%2E"));
 }
 
 namespace {
@@ -101,6 +107,30 @@ bool OpenByRegisteredAttributes(Connection& c, const QString& dataSource) {
                               QString::number(kBusyTimeoutMs)));
   return true;
 }
+// The settings of a data source for a driver string of its own file, read
+// when the program connects through it: the driver and every attribute
+// registered with it, but the file, the user and the password (those travel
+// apart), with BigInt=1, NoCreat=1 and our Timeout whatever it holds.
+QString DriverSettingsOf(const QString& dataSource) {
+  QString driver = ReadDataSourceAttribute(dataSource, QStringLiteral("Driver")).trimmed();
+  if (driver.isEmpty()) driver = QStringLiteral("SQLite3");
+  QString settings = QStringLiteral("Driver=") + driver + QLatin1Char(';');
+  static const QStringList kApart = {QStringLiteral("driver"),  QStringLiteral("database"),    QStringLiteral("dsn"),
+                                     QStringLiteral("uid"),     QStringLiteral("pwd"),         QStringLiteral("password"),
+                                     QStringLiteral("bigint"),  QStringLiteral("nocreat"),     QStringLiteral("timeout"),
+                                     QStringLiteral("description")};
+  auto plain = [](const QString& t) {
+    return !t.contains(u';') && !t.contains(u'{') && !t.contains(u'}') && !t.contains(u'=');
+  };
+  for (const QString& key : ReadDataSourceKeys(dataSource)) {
+    if (kApart.contains(key.toLower())) continue;
+    const QString value = ReadDataSourceAttribute(dataSource, key).trimmed();
+    // A value the string cannot carry is left to the driver's default.
+    if (value.isEmpty() || !plain(key) || !plain(value)) continue;
+    settings += key + QLatin1Char('=') + value + QLatin1Char(';');
+  }
+  return settings + QStringLiteral("BigInt=1;NoCreat=1;Timeout=%1;").arg(kBusyTimeoutMs);
+}
 }  // namespace
 
 Connection::Connection() : name_(QStringLiteral("quilbo-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
@@ -120,13 +150,23 @@ void Connection::open(const QString& connectionString) {
   if (!ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Driver")).isEmpty() &&
       ReadDataSourceAttribute(cs.dataSource, QStringLiteral("Timeout")).trimmed() != QString::number(kBusyTimeoutMs))
     (void)WriteDataSourceAttribute(cs.dataSource, QStringLiteral("Timeout"), QString::number(kBusyTimeoutMs));
+  const QString settings = DriverSettingsOf(cs.dataSource);
+  // The data source is shared by every installation of the user, and
+  // another one registers it for its own file when it starts: what the name
+  // names later may be another file. Every later open of this connection
+  // (and every connection opened like it) goes to the file opened now, by
+  // its path, with the settings the source has now.
+  auto keepFile = [&] {
+    lastOpen_ = settings + QStringLiteral("Database=") + DriverDatabaseValue(path_) + QLatin1Char(';');
+    user_ = cs.userId;
+    password_ = cs.password;
+  };
   // A data source registered without NoCreat=1 (by an earlier installation)
   // would let the driver create a missing database file as an empty one:
   // open such a source by its registered attributes, with NoCreat=1.
   if (ReadDataSourceAttribute(cs.dataSource, QStringLiteral("NoCreat")).trimmed() != u"1" &&
       OpenByRegisteredAttributes(*this, cs.dataSource)) {
-    lastOpen_ = connectionString;
-    lastByDriver_ = false;
+    keepFile();
     return;
   }
   {
@@ -148,19 +188,24 @@ void Connection::open(const QString& connectionString) {
       // shows the data source registered, connect by its registered
       // attributes instead.
       if (OpenByRegisteredAttributes(*this, cs.dataSource)) {
-        lastOpen_ = connectionString;
-        lastByDriver_ = false;
+        keepFile();
         return;
       }
       throw DbError(NumberOf(e) == 0 ? -1 : NumberOf(e), TextOf(e).isEmpty() ? QStringLiteral("cannot open data source") : TextOf(e));
     }
   }
   finishOpen();
-  lastOpen_ = connectionString;
-  lastByDriver_ = false;
+  keepFile();
 }
 
 void Connection::openDriverString(const QString& odbcString) {
+  openByDriver(odbcString, QString(), QString());
+  lastOpen_ = odbcString;
+  user_.clear();
+  password_.clear();
+}
+
+void Connection::openByDriver(const QString& odbcString, const QString& user, const QString& password) {
   close();
   QString s = odbcString;
   if (!s.endsWith(QLatin1Char(';'))) s += QLatin1Char(';');
@@ -174,6 +219,8 @@ void Connection::openDriverString(const QString& odbcString) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
     registered_ = true;
     db.setDatabaseName(s);
+    db.setUserName(user);
+    db.setPassword(password);
     if (!db.open()) {
       QSqlError e = db.lastError();
       db = QSqlDatabase();
@@ -183,21 +230,20 @@ void Connection::openDriverString(const QString& odbcString) {
     }
   }
   finishOpen();
-  lastOpen_ = odbcString;
-  lastByDriver_ = true;
 }
 
 void Connection::reopen() {
   if (lastOpen_.isEmpty()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
-  const QString text = lastOpen_;
-  if (lastByDriver_) openDriverString(text);
-  else open(text);
+  // Copies: the texts are this connection's own members.
+  const QString text = lastOpen_, user = user_, password = password_;
+  openByDriver(text, user, password);
 }
 
 void Connection::openLike(const Connection& other) {
   if (other.lastOpen_.isEmpty()) throw Failure(kOwnError, QStringLiteral("数据库没有连接。"));
   lastOpen_ = other.lastOpen_;
-  lastByDriver_ = other.lastByDriver_;
+  user_ = other.user_;
+  password_ = other.password_;
   reopen();
 }
 

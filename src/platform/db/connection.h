@@ -28,9 +28,12 @@ ConnectionString ParseConnectionString(const QString& text);
 // Builds the connection text for a data source, user and password.
 QString MakeConnectionString(const QString& dataSource, const QString& user, const QString& password);
 // The Database= value of a driver connection string for the file at path.
-// The string ends a value at ';' and the SQLite driver takes no braces, so
-// a path holding ';', '{' or '}' goes as a percent-encoded "file:" URI,
-// which the driver opens as the same file; any other path goes as it is.
+// The string ends a value at ';' and the SQLite driver takes no braces, and
+// a driver string that reaches the driver through QtSql's wide-character
+// open loses any character beyond ASCII, and QtSql opens a string holding
+// ".dsn" as a file data source, so a path holding ';', '{', '}', ".dsn" or
+// any such character goes as a percent-encoded "file:" URI, which the
+// driver opens as the same file; any other path goes as it is.
 QString DriverDatabaseValue(const QString& path);
 
 // A forward-only result set. QtSql prepares, binds and executes; the rows
@@ -91,11 +94,14 @@ class Connection {
   void openDriverString(const QString& odbcString);
   void close();
   bool isOpen() const;
-  // Opens again the way the last open did (after a close, for example around
-  // a file operation on the database file). Throws Failure as the open does.
+  // Opens again the file the last open opened (after a close, for example
+  // around a file operation on the database file), by its path: after an
+  // open by data source, with the source's settings as they were then, and
+  // the same user and password; never whatever the source names by now.
+  // Throws Failure as the open does.
   void reopen();
-  // Opens a second connection on other's file, the way other was last
-  // opened (its data source or driver string). Throws Failure as the open does.
+  // Opens a second connection on other's file, the way reopen() opens it
+  // again. Throws Failure as the open does.
   void openLike(const Connection& other);
 
   // The database file behind the connection.
@@ -147,6 +153,7 @@ class Connection {
   QSqlDatabase database() const;
 
  private:
+  void openByDriver(const QString& odbcString, const QString& user, const QString& password);
   void finishOpen();
   QSqlQuery prepare(const QString& sql, const QVariantList& params);
   [[noreturn]] void fail(const QSqlError& e) const;
@@ -159,8 +166,9 @@ class Connection {
   bool snapshot_ = false;                 // stepping_ holds a snapshot's read transaction
   QString name_;
   QString path_;
-  QString lastOpen_;         // the text of the last open
-  bool lastByDriver_ = false;  // it was a driver string
+  QString lastOpen_;           // the driver string that opens the last file again
+  QString user_;               // the user and password that go with it
+  QString password_;
   bool inTransaction_ = false;
   bool registered_ = false;  // name_ is registered with QtSql
   quint64 openSerial_ = 0;

@@ -59,6 +59,18 @@ QString ReadDataSourceAttribute(const QString& dsn, const QString& key) {
   return QString::fromUtf8(buf, n);
 }
 
+QStringList ReadDataSourceKeys(const QString& dsn) {
+  UserMode mode;
+  // Without a key the installer lists the section's keys, each ended by a
+  // null character.
+  char buf[8192] = {0};
+  const int n = SQLGetPrivateProfileString(dsn.toUtf8().constData(), nullptr, "", buf, sizeof buf, "odbc.ini");
+  QStringList keys;
+  for (const QByteArray& key : QByteArray(buf, qBound(0, n, static_cast<int>(sizeof buf))).split('\0'))
+    if (!key.trimmed().isEmpty()) keys << QString::fromUtf8(key.trimmed());
+  return keys;
+}
+
 QString InstalledDatabasePassword() { return qEnvironmentVariable("QUILBO_DB_PASSWORD"); }
 
 QString InstalledHomePage() { return qEnvironmentVariable("QUILBO_HOMEPAGE"); }

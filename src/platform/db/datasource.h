@@ -1,6 +1,7 @@
 #pragma once
 // Registration of the ODBC user data source the program connects through.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace quilbo::db {
@@ -37,6 +38,9 @@ bool RegisterDataSource(bool silent, const DataSourceInfo& info, const DataSourc
 
 // Reads one attribute of a registered user data source; empty when absent.
 QString ReadDataSourceAttribute(const QString& dsn, const QString& key);
+// The attribute names of a registered user data source, in their order;
+// empty when it is not registered.
+QStringList ReadDataSourceKeys(const QString& dsn);
 // Writes one attribute of a registered user data source.
 bool WriteDataSourceAttribute(const QString& dsn, const QString& key, const QString& value);
 

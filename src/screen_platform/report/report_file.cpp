@@ -1,5 +1,6 @@
 #include "screen_platform/report/report_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "screen_platform/report/report_definition.h"
@@ -9,7 +10,7 @@ namespace quilbo::report {
 
 ReportFile::ReportFile(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile())
-    throw Failure(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(db::DriverDatabaseValue(path)));
+    throw Failure(kFileNotFound, QStringLiteral("找不到文件“%1”。").arg(QDir::toNativeSeparators(path)));
   std::promise<void> opened;
   std::future<void> done = opened.get_future();
   thread_ = std::thread(&ReportFile::loop, this, path, std::move(opened));

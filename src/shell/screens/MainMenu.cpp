@@ -413,7 +413,11 @@ void MainMenu::Form_Load() {
         return;
       }
       break;
-    } catch (const Failure&) {
+    } catch (const Failure& e) {
+      if (e.isReported()) {
+        refuseStartup(Result::error(e, QStringLiteral("Form_Load")));
+        return;
+      }
       if (!askRetryWhileInUse()) return;
     }
   }
@@ -466,8 +470,11 @@ bool MainMenu::askRetryWhileInUse() {
   return false;
 }
 
-void MainMenu::refuseStartup() {
-  ui::ShowMessage(QStringLiteral("数据库连接出现错误，系统无法启动。"), ui::Icon::Exclamation);
+void MainMenu::refuseStartup(const Result& why) {
+  if (why.ok())
+    ui::ShowMessage(QStringLiteral("数据库连接出现错误，系统无法启动。"), ui::Icon::Exclamation);
+  else
+    ui::ShowResult(why);
   Run().StartupStatus = 1;
   // Without a connection no set can be worked on: the buttons that need one
   // stay off instead of failing one by one.

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "platform/db/datasource.h"
+#include "platform/db/result.h"
 #include "screen_platform/ui/Screen.h"
 
 class QComboBox;
@@ -148,7 +149,9 @@ class MainMenu : public ui::Screen {
 
   void buildControls();
   void connectHandlers();
-  void refuseStartup();
+  // Ends the start-up without a connection: the boxes of why, or the
+  // standard refusal when why holds none.
+  void refuseStartup(const Result& why = {});
   // The database file is held by another program: true when the user
   // chooses to try again; otherwise the run is ended (false).
   bool askRetryWhileInUse();
