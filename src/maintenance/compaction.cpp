@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "ledger/schema.h"
+#include "platform/core/system_error.h"
 #include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 
@@ -78,8 +78,8 @@ void RemoveCopy(const QString& copy) {
 }
 
 [[noreturn]] void FailWithErrno(const QString& what, const QString& path) {
-  const QString why = QString::fromLocal8Bit(std::strerror(errno));
-  throw Failure(kOwnError, QStringLiteral("%1“%2”：%3").arg(what, QDir::toNativeSeparators(path), why));
+  const QString why = SystemErrorText(errno);
+  throw Failure(kOwnError, QStringLiteral("%1“%2”：%3。").arg(what, QDir::toNativeSeparators(path), why));
 }
 
 CompactionStepHook& StepHook() {
@@ -114,7 +114,7 @@ Reason ReasonOf(int error, const QString& folder) {
     case ENOTDIR:
       return {QStringLiteral("找不到文件夹“%1”").arg(f), QStringLiteral("请检查数据库文件所在的文件夹")};
     default:
-      return {QStringLiteral("系统错误（代码 %1）").arg(error), QStringLiteral("请检查磁盘和文件夹")};
+      return {SystemErrorText(error), QStringLiteral("请检查磁盘和文件夹")};
   }
 }
 
@@ -265,9 +265,9 @@ class Compaction {
     c_.close();
     if (beforeRename) beforeRename(copy_);
     if (std::rename(QFile::encodeName(copy_).constData(), QFile::encodeName(path_).constData()) != 0) {
-      const QString why = QString::fromLocal8Bit(std::strerror(errno));
+      const QString why = SystemErrorText(errno);
       throw Failure(kOwnError,
-                    QStringLiteral("无法把“%1”改名为“%2”：%3")
+                    QStringLiteral("无法把“%1”改名为“%2”：%3。")
                         .arg(QDir::toNativeSeparators(copy_), QDir::toNativeSeparators(path_), why),
                     kRename);
     }
