@@ -11,6 +11,7 @@
 
 #include "fixtures/other_program.h"
 #include "fixtures/write_fault.h"
+#include "ledger/monthly_totals.h"
 #include "maintenance/DataBackUp.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/compaction.h"
@@ -381,6 +382,41 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
       EXPECT_EQ(Rows("T_COMP_MAIN", "CID = '51'"), record);
     }
   }
+}
+
+// An I/O error inside the year's totals, which the year-end computes in its
+// transaction, is the transaction owner's to tell: the totals pass it on
+// rather than ending in "月次总计出现异常。", so the year-end's first box
+// names the file and the disk.
+TEST_F(MonthFiles, TheMonthTotalsPassAnIoErrorOnToTheirTransaction) {
+  const QString path = conn().databasePath();
+  const QString ioError = db::DatabaseIoErrorMessage(path, db::ReadWriteState(path),
+                                                     db::ReadWriteState(QFileInfo(path).absolutePath()), false);
+  const QString before = Everything();
+  {
+    WriteFault fault;
+    conn().reopen();
+    {
+      db::Transaction tx(conn());
+      fault.arm();
+      try {
+        const Result r = ledger::msum_main("2024/04", "2025/03", ledger::SubAccountTotals::Complete);
+        QStringList texts;
+        for (const Report& box : r.reports()) texts << box.text;
+        ADD_FAILURE() << "returned " << r.ok() << ": " << texts.join(" | ").toStdString();
+      } catch (const Failure& e) {
+        EXPECT_TRUE(e.isIoError()) << e.number() << " " << e.text().toStdString();
+        const Result r = Result::error(e, QStringLiteral("cmdJikkou_Click"));
+        ASSERT_EQ(r.reports().size(), 1u);
+        EXPECT_EQ(r.reports()[0].text, ioError);
+      }
+      EXPECT_GT(fault.failures(), 0);
+      fault.disarm();
+    }
+    conn().close();
+  }
+  conn().reopen();
+  EXPECT_EQ(Everything(), before);
 }
 
 TEST_F(MonthFiles, AMonthImportRefusalIsCarriedNotShown) {
