@@ -284,6 +284,9 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
   EXPECT_TRUE(ioError.contains(QStringLiteral("“%1”").arg(QDir::toNativeSeparators(path))));
   EXPECT_TRUE(ioError.contains(QStringLiteral("输入/输出错误")));
   EXPECT_TRUE(ioError.contains(QStringLiteral("账簿没有任何改动")));
+  const QString noJournal = db::DatabaseIoErrorMessage(path, db::ReadWriteState(path),
+                                                       db::ReadWriteState(QFileInfo(path).absolutePath()), true);
+  EXPECT_TRUE(noJournal.contains(QStringLiteral("“%1”").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))));
 
   std::unique_ptr<WriteFault> fault;
   auto fullDisk = [&](bool on) {
@@ -317,6 +320,21 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
          conn().reopen();
        },
        ioError},
+      // SQLite cannot create its journal beside the file: the folder is
+      // named.
+      {"journal not created",
+       [&] {
+         fault = std::make_unique<WriteFault>();
+         conn().reopen();
+         fault->armJournalOpen();
+       },
+       [&] {
+         fault->disarm();
+         conn().close();
+         fault.reset();
+         conn().reopen();
+       },
+       noJournal},
   };
   struct Operation {
     const char* name;
