@@ -39,12 +39,12 @@ Result RunStep(const QString& procedure, Step step) {
   try {
     return step();
   } catch (const Failure& e) {
-    if ((e.isBusy() || e.isReadOnly() || e.isDiskFull()) && db::DbConnection().inTransaction()) throw;
+    if (e.isDatabaseFileTrouble() && db::DbConnection().inTransaction()) throw;
     return Result::error(e, procedure);
   }
 }
 
-// The database file's own trouble (read-only, disk full) among the boxes of
+// The database file's own trouble (read-only, disk full, an I/O error) among the boxes of
 // a failed step that caught it itself (the row writers, the month marks):
 // the box that says what to do with the file, in place of the driver's text.
 std::optional<Failure> FileProblemIn(const Result& r) {
@@ -635,8 +635,10 @@ Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
     ranges.kept();
     closing = totals.closing;
   } catch (const Failure& e) {
-    if (e.isBusy()) result.add(Result::databaseInUse());
-    else if (auto problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
+    // Another program holding the file comes back as the question to try
+    // again (Result::error); the file's own trouble is one box that names
+    // it and what to do.
+    if (auto problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
       result.addMessage(problem->text());
     else result.addError(e, procedure);
   } catch (const MoneyOverflow&) {

@@ -127,6 +127,10 @@ Result Step(const char* name, Body body) {
     body();
     return Result();
   } catch (const Failure& e) {
+    // The database file's own trouble is no step's fault: inside the
+    // caller's transaction it goes on to the transaction's owner, which
+    // says what it is.
+    if (e.isDatabaseFileTrouble() && Db().inTransaction()) throw;
     // SQLite refuses a sum beyond 64 bits; the saves keep the totals far
     // inside that, so only books stored by other means get here.
     if (e.text().contains(QStringLiteral("integer overflow")))
@@ -527,7 +531,8 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
     if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();
     return Result();
-  } catch (const Failure&) {
+  } catch (const Failure& e) {
+    if (e.isDatabaseFileTrouble() && Db().inTransaction()) throw;
     Result failed;
     failed.addMessage(kMainFailed);
     return failed;

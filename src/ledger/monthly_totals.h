@@ -11,6 +11,9 @@
 // does the whole work again. A failed step returns the standard error box
 // naming it, and msum_main returns that step's Result. A failure of
 // msum_main's own statements returns the plain notice "月次总计出现异常。".
+// Inside the caller's transaction, a trouble of the database file itself
+// (held by another program, unwritable, full, an I/O error) is thrown on
+// instead: the transaction's owner says what it is.
 #include <QString>
 
 #include "ledger/month_closing.h"

@@ -146,8 +146,9 @@ Result Insert(const WriterLayout& layout, const QString& table, BuildParams buil
       if (e.isDuplicateKey()) return Result::failed();
       throw;
     }
-    // The database file in use, read-only or full refuses no row: the work stops.
-    if (e.isBusy() || e.isReadOnly() || e.isDiskFull()) throw;
+    // The database file in use, unwritable, full or failing refuses no row:
+    // the work stops.
+    if (e.isDatabaseFileTrouble()) throw;
     return Result::error(e, layout.member);
   }
 }

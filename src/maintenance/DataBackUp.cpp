@@ -238,8 +238,7 @@ Result DataBackUp(const BackupRequest& request) {
     return {};
   } catch (const Failure& e) {
     // Another program holds the file: nothing was written; the screen asks
-    // to try again.
-    if (e.isBusy()) return Result::databaseInUse();
+    // to try again (Result::error).
     return Result::error(e, kProcedure);
   }
 }

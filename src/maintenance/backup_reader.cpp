@@ -81,10 +81,8 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
     return {};
   } catch (const Failure& e) {
     // The file held by another program, or one that cannot be written: no
-    // fault of this file's records.
-    if (e.isBusy()) return Result::databaseInUse();
-    if (const auto problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
-      return Result::error(*problem, kProcedure);
+    // fault of this file's records (Result::error says which).
+    if (e.isDatabaseFileTrouble()) return Result::error(e, kProcedure);
     // A refused row's box, when one came, then the failure's own.
     return written.addError(e, kProcedure);
   }

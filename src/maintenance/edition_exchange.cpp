@@ -219,8 +219,7 @@ Result ExportEditionFiles(const QString& folder) {
     return {};
   } catch (const Failure& e) {
     // Another program holds the file: nothing was written; the screen asks
-    // to try again.
-    if (e.isBusy()) return Result::databaseInUse();
+    // to try again (Result::error).
     return Result::error(e, QStringLiteral("cmdBackUp_Click"));
   }
 }

@@ -41,8 +41,8 @@ QString FilePath(const QString& folder, const QString& textName) {
 void ThrowActionableRefusal(const Result& written) {
   for (const Report& r : written.reports()) {
     if (r.number == kOwnError) continue;
-    const db::DbError e(r.number, r.text);
-    if (e.isBusy() || e.isReadOnly() || e.isDiskFull()) throw e;
+    const db::DbError e(r.number, r.text, false, db::DbConnection().databasePath());
+    if (e.isDatabaseFileTrouble()) throw e;
   }
 }
 
@@ -496,11 +496,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     return failed.addError(kOwnError, e.message(), procedure);
   } catch (const Failure& e) {
     // Rolled back. A file another program holds: the screen asks to try
-    // again. A file that cannot be written or a full disk: said in words
-    // the user can act on.
-    if (e.isBusy()) return Result::databaseInUse();
-    if (const std::optional<Failure> problem = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
-      return Result::error(*problem, procedure);
+    // again. A file that cannot be written, a full disk, an I/O error: said
+    // in words the user can act on (Result::error).
     return Result::error(e, procedure);
   }
 }
@@ -568,6 +565,14 @@ Result ImportEditionFromFolder(const QString& folder, CharacterList list, const 
         QStringLiteral("现在使用的是上一年度的数据，不能导入。请先返回本年度，再进行日文版数据导入处理。"));
   bool current = false;
   Result company = CheckCompany(folder, current);
+  // The books record read while another program holds the file: asked
+  // again, as the import itself is.
+  while (company.isDatabaseInUse()) {
+    questions.waiting();
+    if (!questions.retryWhileInUse()) return Result::cancelled();
+    questions.working();
+    company = CheckCompany(folder, current);
+  }
   if (!company || !current)
     return company.add(Result::refused(QStringLiteral("要导入的数据不是现在使用中的") + questions.setName +
                                        QStringLiteral("的数据，\n\n") + kStopImport));

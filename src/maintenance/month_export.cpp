@@ -207,12 +207,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     // the pair is in place. A file another program holds is refused here,
     // before anything is written.
     ExclusiveHold hold(c);
-    try {
-      BeginExportRun(c, writer.record().run, cid);
-    } catch (const Failure& e) {
-      if (e.isBusy()) return Result::databaseInUse();
-      throw;
-    }
+    BeginExportRun(c, writer.record().run, cid);
     reached(ExportStep::RunBegun);
     db::Transaction transaction(c);
     // The run's begin is taken back with the mark, in one transaction.
@@ -234,8 +229,9 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     CommitMark(c, transaction, writer);
     return {};
   } catch (const Failure& e) {
-    if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
-      return Result::error(*named, kStartProcedure);
+    // Another program holding the file, at a read as much as at the run's
+    // begin, is the question to try again; a file that cannot be written
+    // is named (Result::error).
     return Result::error(e, kStartProcedure);
   }
 }

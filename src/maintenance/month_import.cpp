@@ -121,10 +121,8 @@ QString CheckBooks(const QStringList& f, const ImportContext& ctx) {
 // cannot be written or a full disk (named as the user can mend it);
 // nothing for any other failure.
 std::optional<Result> FileTrouble(const Failure& e) {
-  if (e.isBusy()) return Result::databaseInUse();
-  if (const std::optional<Failure> named = db::DatabaseFileProblem(e, db::DbConnection().databasePath()))
-    return Result::error(*named, kImportProcedure);
-  return std::nullopt;
+  if (!e.isDatabaseFileTrouble()) return std::nullopt;
+  return Result::error(e, kImportProcedure);
 }
 
 // The same for a routine that reports the database's refusal in its own
@@ -132,7 +130,9 @@ std::optional<Result> FileTrouble(const Failure& e) {
 std::optional<Result> FileTrouble(const Result& r) {
   if (r.ok()) return std::nullopt;
   for (const Report& box : r.reports())
-    if (std::optional<Result> trouble = FileTrouble(db::DbError(box.number, box.text))) return trouble;
+    if (std::optional<Result> trouble =
+            FileTrouble(db::DbError(box.number, box.text, false, db::DbConnection().databasePath())))
+      return trouble;
   return std::nullopt;
 }
 

@@ -364,10 +364,9 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
     AfterCommit();
     return {};
   } catch (const Failure& e) {
-    // Rolled back: the screen asks to try again once the other program is done.
-    if (e.isBusy()) return failed(Result::databaseInUse());
-    if (const auto problem = db::DatabaseFileProblem(e, c.databasePath()))
-      return failed(Result::error(*problem, QStringLiteral("cmdLoalBack_Click")));
+    // Rolled back. Result::error tells the file's own troubles: another
+    // program holding it (the screen asks to try again once that program
+    // is done), or what keeps it from being written.
     return failed(Result::error(e, QStringLiteral("cmdLoalBack_Click")));
   }
 }
@@ -397,6 +396,10 @@ std::optional<FolderContents> CheckRestoreFolder(const QString& folder, int file
     const SetRecord* record = contents.record ? &*contents.record : nullptr;
     bool current = false;
     Result company = check_company(folder, current, record);
+    if (company.isDatabaseInUse()) {
+      refused = company;
+      return std::nullopt;
+    }
     if (!company || !current) {
       refused = company.add(Result::refused(QStringLiteral("要恢复的数据不是现在使用中的") + setName +
                                             QStringLiteral("的数据，\n\n") + kStopRestore));
@@ -426,14 +429,22 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
   if (fileCount != kCurrentYearFiles && fileCount != 23)
     return Result::refused(QStringLiteral("没找到符合条件的数据，") + kStopRestore);
 
-  questions.working();
   FileSums checked;
-  Result refused;
-  const std::optional<FolderContents> contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, refused);
-  // The books are replaced only after the user has seen what replaces them;
-  // nothing is being restored while the question waits.
-  questions.waiting();
-  if (!contents) return refused;
+  std::optional<FolderContents> contents;
+  // The checks read the books too: while another program holds the file
+  // they are asked again, as the load is.
+  for (;;) {
+    questions.working();
+    Result refused;
+    checked = FileSums();
+    contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, refused);
+    // The books are replaced only after the user has seen what replaces
+    // them; nothing is being restored while the question waits.
+    questions.waiting();
+    if (contents) break;
+    if (!refused.isDatabaseInUse()) return refused;
+    if (!questions.retryWhileInUse()) return Result::cancelled();
+  }
   if (!questions.replaceBooks(*contents)) return Result::cancelled();
 
   // What is loaded is what was checked: a file changed while the question

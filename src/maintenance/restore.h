@@ -115,8 +115,8 @@ struct RestoreQuestions {
 // write the folder holds half-done is put in order, its files counted (11
 // or 23), its set record read, check_company, every file checked against
 // the record (CheckBackupFolder), the question (replaceBooks), then the load
-// of the bytes checked (RestoreSet), asked again while another program
-// holds the database file. Before the question nothing changes. Refused
+// of the bytes checked (RestoreSet); the checks and the load are each asked
+// again while another program holds the database file. Before the question nothing changes. Refused
 // (with the reason and "中止数据恢复处理。") for a folder that cannot be put
 // in order, lacks the files, holds another set's data (after check_company's
 // own box, when it failed) or a file the checks refuse; cancelled when the

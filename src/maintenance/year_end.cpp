@@ -51,10 +51,11 @@ void Check(Result step) {
 }
 
 // Troubles of the database file rather than of the books: another program
-// holding it, a file that cannot be written, a full disk. They are no
-// step's fault: the steps throw them on, and the operation says what they
-// are (the file in use, or what to do about it) instead of a chain of boxes.
-bool FileTrouble(const Failure& e) { return e.isBusy() || e.isReadOnly() || e.isDiskFull(); }
+// holding it, a file that cannot be written, a full disk, an I/O error on
+// it. They are no step's fault: the steps throw them on, and the operation
+// says what they are (the file in use, or what to do about it) instead of a
+// chain of boxes.
+bool FileTrouble(const Failure& e) { return e.isDatabaseFileTrouble(); }
 
 // What a procedure returns for a failure caught: its standard error box,
 // after a failed step's boxes.
@@ -156,8 +157,7 @@ Result RunInTransaction(const QString& procedure, F&& body) {
     AfterCommit();
     return {};
   } catch (const Failure& e) {
-    if (e.isBusy()) return Result::databaseInUse();
-    if (const auto problem = db::DatabaseFileProblem(e, Db().databasePath())) return Result::error(*problem, procedure);
+    // Result::error tells the file's own troubles: in use, or named.
     return Failed(e, procedure);
   }
 }
@@ -391,7 +391,11 @@ Result CarryForward(const FiscalYear& closed, Money rate) {
   });
 }
 
-Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
+namespace {
+
+// The year-end refused when the year's end month holds lines dated after its
+// end; a failed read's result, in use when another program holds the file.
+Result CheckNoDaysAfterYearEnd(const FiscalYear& closed) {
   try {
     // A year that ends before its end month does: lines dated after the end
     // would be counted in the closed year's totals and stay in the new one.
@@ -401,8 +405,18 @@ Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& q
                                             "这些凭证会同时计入两个年度，不能进行年底结转。\r\n"
                                             "请先把它们改到下一年度开始之后的日期或删除。")
                                  .arg(closed.endDate, later.join(QStringLiteral("、"))));
+    return {};
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdJikkou_Click"));
+  }
+}
+
+}  // namespace
+
+Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
+  for (Result checked = CheckNoDaysAfterYearEnd(closed); !checked; checked = CheckNoDaysAfterYearEnd(closed)) {
+    if (!checked.isDatabaseInUse()) return checked;
+    if (!questions.retryWhileInUse()) return Result::cancelled();
   }
   if (!questions.backedUp() || !questions.start()) return Result::cancelled();
   // The archive holds one year: closing a year that has not ended yet (the
@@ -448,12 +462,20 @@ Result SwitchToPreviousYearWithoutCopy() {
 
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
   if (!questions.switchToPrevious()) return Result::cancelled();
-  try {
-    const FiscalYear archived = ArchivedFiscalYear();
-    if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
-      return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
-  } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("cmdPerYear_Click"));
+  for (;;) {
+    Result archive;
+    try {
+      const FiscalYear archived = ArchivedFiscalYear();
+      if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
+        return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
+      break;
+    } catch (const Failure& e) {
+      archive = Result::error(e, QStringLiteral("cmdPerYear_Click"));
+    }
+    // The archive read while another program holds the file: asked again,
+    // as the copy is.
+    if (!archive.isDatabaseInUse()) return archive;
+    if (!questions.retryCopyWhileInUse()) return Result::cancelled();
   }
   // The archived year is loaded over the current one: the current year
   // waits in the Temp folder first, for the return to load it back.

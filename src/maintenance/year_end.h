@@ -133,9 +133,10 @@ struct YearEndQuestions {
 // The year-end of the loaded year, in its order: refused (with the days)
 // when its end month holds lines dated after its end (DaysAfterYearEnd),
 // the questions backedUp and start, closeBeforeItEnds for a year that has
-// not ended yet, then CarryForward, asked again while another program
-// holds the database file. Cancelled when the user declines a question or
-// the retry; else CarryForward's result.
+// not ended yet, then CarryForward; the check and CarryForward are each
+// asked again while another program holds the database file. Cancelled
+// when the user declines a question or the retry; else CarryForward's
+// result.
 Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions);
 
 // The archived year of the set: its BT_COMP_MAIN dates; invalid when none.
@@ -155,8 +156,9 @@ struct PreviousYearQuestions {
   // A load of the archived year has ended, done or rolled back (before the
   // question to try again): the screen shows what the books record says.
   std::function<void()> loadEnded;
-  // The database file another program holds while the current year is
-  // copied, and while the previous year is loaded: true tries again.
+  // The database file another program holds while the archive is read or
+  // the current year copied, and while the previous year is loaded: true
+  // tries again.
   std::function<bool()> retryCopyWhileInUse;
   std::function<bool()> retrySwitchWhileInUse;
 };

@@ -390,11 +390,11 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
     tx.commit();
     return result;
   } catch (const Failure& e) {
-    // Rolled back; the sets are there, only held by another program for now.
-    if (e.isBusy()) return Result::databaseInUse();
-    // A file that cannot be written is said so, with what to do.
+    // Rolled back. A file that cannot be written is said so, with what to
+    // do; held by another program for now, the question to try again
+    // (Result::error).
     if (e.isReadOnly()) return Result::refused(DatabaseReadOnlyText(c.databasePath()));
-    return Result::error(e.number(), e.text(), procedure);
+    return Result::error(e, procedure);
   }
 }
 

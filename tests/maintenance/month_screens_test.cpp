@@ -138,9 +138,10 @@ TEST_F(MonthScreens, ExportAMonthFromTheMenuThenNothingIsLeftToExport) {
   EXPECT_TRUE(menu->isVisible());
 }
 
-// Another program reading the file while the month is exported: the screen
-// gives the in-use message with 重试/取消; 取消 writes and marks nothing,
-// 重试 once the file is free exports.
+// Another program reading the file while the month is exported, or holding
+// it exclusively (the export's first reads wait then): the screen gives the
+// in-use message with 重试/取消; 取消 writes and marks nothing, 重试 once
+// the file is free exports.
 TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
   runDataout* s = Open<runDataout>(menu->cmdOutData);
   ASSERT_NE(s, nullptr);
@@ -148,10 +149,19 @@ TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
   const QString inUse = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
                                        "请等那个程序用完后单击“重试”；单击“取消”不备份。")
                             .arg(conn().databasePath());
-  for (const ui::Answer answer : {ui::Answer::Cancel, ui::Answer::Retry}) {
-    SCOPED_TRACE(answer == ui::Answer::Retry ? "retry" : "cancel");
-    auto other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(),
-                                                                 quilbo::testing::OtherProgram::Holds::Read);
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  for (const auto& [holds, answer] : {std::pair{Holds::Read, ui::Answer::Cancel}, std::pair{Holds::Exclusive, ui::Answer::Cancel},
+                                      std::pair{Holds::Exclusive, ui::Answer::Retry}, std::pair{Holds::Read, ui::Answer::Retry}}) {
+    SCOPED_TRACE(std::string(holds == Holds::Read ? "reading, " : "exclusive, ") +
+                 (answer == ui::Answer::Retry ? "retry" : "cancel"));
+    if (Marked() != "0") {
+      // After an export that went through: its lines unmarked, its folder
+      // emptied.
+      conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
+      ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+      ASSERT_TRUE(QDir().mkpath(dir.path()));
+    }
+    auto other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(), holds);
     ASSERT_TRUE(other->held());
     std::vector<ui::MessageRequest> seen;
     bool labelAtBox = false;
@@ -169,9 +179,12 @@ TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
     other.reset();
     QStringList texts;
     for (const auto& r : seen) texts << r.text;
-    ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : 2u) << texts.join(" | ").toStdString();
-    EXPECT_EQ(seen[1].text, inUse);
-    EXPECT_EQ(seen[1].buttons, ui::Buttons::RetryCancel);
+    // A reader lets the lines be counted before the question; an exclusive
+    // hold asks to try again at that first read.
+    const size_t asked = holds == Holds::Read ? 1 : 0;
+    ASSERT_EQ(seen.size(), answer == ui::Answer::Retry ? 3u : asked + 1) << texts.join(" | ").toStdString();
+    EXPECT_EQ(seen[asked].text, inUse);
+    EXPECT_EQ(seen[asked].buttons, ui::Buttons::RetryCancel);
     EXPECT_FALSE(labelAtBox);  // nothing is written while a box waits
     if (answer == ui::Answer::Cancel) {
       EXPECT_TRUE(Snapshot(dir.path()).isEmpty());

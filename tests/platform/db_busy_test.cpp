@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <functional>
 
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
@@ -70,4 +71,54 @@ TEST(LockedDatabase, ADriverStringCarriesTheTimeout) {
   const qint64 waited = FailingWrite(c);
   EXPECT_GE(waited, 0);
   EXPECT_LT(waited, kGiveUpWithin);
+}
+
+// Another program's hold, a write hold (BEGIN IMMEDIATE: reads go on) or an
+// exclusive one (BEGIN EXCLUSIVE: reads wait too): every statement it
+// blocks, a read as much as a write, fails as SQLite's busy code, which the
+// one place that makes a Result of a failure turns into the question to try
+// again, never a raw box.
+TEST(LockedDatabase, AStatementTheHoldBlocksIsTheFileInUse) {
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  quilbo::testing::TestDatabase t(false);
+  db::Connection c;
+  c.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(t.databasePath()));
+  const struct {
+    const char* name;
+    Holds holds;
+    bool readBlocked;
+  } cases[] = {{"write hold", Holds::WriteLock, false}, {"exclusive hold", Holds::Exclusive, true}};
+  const std::function<void()> statements[] = {
+      [&] { (void)c.scalar("SELECT COUNT(*) FROM T_COMP_MAIN"); },
+      [&] {
+        db::Reader r = c.read("SELECT CID FROM T_COMP_MAIN");
+        while (r.next()) {
+        }
+      },
+      [&] {
+        db::Reader r = c.stream("SELECT CID FROM T_COMP_MAIN");
+        while (r.next()) {
+        }
+      },
+      [&] { c.exec("DELETE FROM WK_COMPANY"); },
+  };
+  for (const auto& k : cases) {
+    quilbo::testing::OtherProgram other(t.databasePath(), k.holds);
+    ASSERT_TRUE(other.held()) << k.name;
+    for (size_t i = 0; i < std::size(statements); ++i) {
+      SCOPED_TRACE(std::string(k.name) + ", statement " + std::to_string(i));
+      const bool blocked = i == 3 || k.readBlocked;
+      try {
+        statements[i]();
+        EXPECT_FALSE(blocked);
+      } catch (const Failure& e) {
+        EXPECT_TRUE(blocked) << e.text().toStdString();
+        EXPECT_TRUE(e.isBusy()) << e.number() << " " << e.text().toStdString();
+        EXPECT_EQ(e.databasePath(), t.databasePath());
+        const Result r = Result::error(e, QStringLiteral("cmdStart_Click"));
+        EXPECT_TRUE(r.isDatabaseInUse()) << e.number() << " " << e.text().toStdString();
+        EXPECT_TRUE(r.reports().empty());
+      }
+    }
+  }
 }

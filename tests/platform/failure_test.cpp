@@ -4,7 +4,11 @@
 // for the database's failures only.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "platform/db/db_error.h"
+#include "platform/db/file_problem.h"
 #include "platform/db/result.h"
 
 using namespace quilbo;
@@ -28,12 +32,20 @@ TEST(FailureResult, EachFormGivesTheBoxesItsProcedureShows) {
        {Box(-1, "含有字符", "write_data_to_text")}, false},
       {"database", db::DbError(19, QStringLiteral("UNIQUE constraint failed"), true),
        {Box(19, "UNIQUE constraint failed", "cmdBackUp_Click")}, false},
-      {"placed on the way out", db::DbError(5, QStringLiteral("x")).arisingIn(QStringLiteral("set_data_to_query1")),
-       {Box(5, "x", "set_data_to_query1")}, false},
+      {"placed on the way out", db::DbError(1, QStringLiteral("x")).arisingIn(QStringLiteral("set_data_to_query1")),
+       {Box(1, "x", "set_data_to_query1")}, false},
       {"a place is not moved", Failure(1, QStringLiteral("y"), QStringLiteral("inner")).arisingIn(QStringLiteral("outer")),
        {Box(1, "y", "inner")}, false},
       {"reported", Failure::reported(earlier), earlier.reports(), false},
       {"in use", Failure::databaseInUse().arisingIn(QStringLiteral("CompactDB")), {}, true},
+      // SQLite's code decides, whatever the driver's text: SQLITE_BUSY,
+      // SQLITE_LOCKED and their extended codes are the file in use.
+      {"busy", db::DbError(5, QStringLiteral("[SQLite]database is locked (5)")), {}, true},
+      {"busy, another text", db::DbError(5, QStringLiteral("x")).arisingIn(QStringLiteral("set_data_to_query1")), {}, true},
+      {"locked table", db::DbError(6, QStringLiteral("database table is locked")), {}, true},
+      {"busy, extended code", db::DbError(517, QStringLiteral("database is locked")), {}, true},
+      {"the text alone decides nothing", db::DbError(1, QStringLiteral("database is locked")),
+       {Box(1, "database is locked", "cmdBackUp_Click")}, false},
   };
   for (const auto& c : cases) {
     const Result r = Result::error(c.failure, QStringLiteral("cmdBackUp_Click"));
@@ -76,4 +88,75 @@ TEST(FailureResult, ARefusalCarriesItsTitleAndACancelKeepsNoBox) {
   EXPECT_FALSE(cancelled.isRefused());
   EXPECT_TRUE(Result().add(cancelled).isCancelled());
   EXPECT_TRUE(Result().add(refused).isRefused());
+}
+
+// An I/O error on the database file, or a journal SQLite could not create
+// beside it, is said by what the file and its folder show: the cause when
+// one is seen, named with the file (or folder) and what to do, else a plain
+// I/O error of its own. Read from stat results, as the superuser's tests
+// cannot make a file unwritable.
+TEST(DatabaseFileTrouble, AnIoErrorIsToldByWhatTheFileShows) {
+  const QString path = QStringLiteral("/media/u/账簿/Ruzuzi.mdb");
+  const QString file = QStringLiteral("“/media/u/账簿/Ruzuzi.mdb”");
+  const QString folder = QStringLiteral("“/media/u/账簿”");
+  const db::WriteState fine;
+  db::WriteState immutable, appendOnly, readOnlyMode, medium, full, missing, folderClosed, folderGone;
+  immutable.immutable = true;
+  appendOnly.appendOnly = true;
+  readOnlyMode.writable = false;
+  medium.mediumReadOnly = true;
+  full.diskFull = true;
+  missing.exists = missing.writable = false;
+  folderClosed.writable = false;
+  folderGone.exists = folderGone.writable = false;
+  const struct {
+    const char* name;
+    db::WriteState file, folder;
+    bool cantOpen;
+    std::vector<QString> says;
+  } cases[] = {
+      {"immutable", immutable, fine, false, {file, QStringLiteral("不可更改"), QStringLiteral("chattr -i")}},
+      {"append-only", appendOnly, fine, false, {file, QStringLiteral("只能追加"), QStringLiteral("chattr -a")}},
+      {"mode", readOnlyMode, fine, false, {file, QStringLiteral("权限被改成了只读")}},
+      {"medium read-only", medium, medium, false, {file, QStringLiteral("磁盘现在是只读的"), QStringLiteral("重新挂载")}},
+      {"disk full", full, full, false, {db::DatabaseDiskFullMessage(path)}},
+      {"file gone", missing, fine, false, {file, QStringLiteral("找不到数据库文件")}},
+      {"plain", fine, fine, false, {file, QStringLiteral("输入/输出错误"), QStringLiteral("请检查")}},
+      {"journal: folder not writable", fine, folderClosed, true, {folder, QStringLiteral("临时文件"), QStringLiteral("不能写入")}},
+      {"journal: folder gone", fine, folderGone, true, {folder, QStringLiteral("已经不存在")}},
+      {"journal: medium read-only", fine, medium, true, {file, QStringLiteral("磁盘现在是只读的")}},
+      {"journal: disk full", fine, full, true, {db::DatabaseDiskFullMessage(path)}},
+      {"journal: no cause seen", fine, fine, true, {folder, QStringLiteral("原因不明")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = db::DatabaseIoErrorMessage(path, c.file, c.folder, c.cantOpen);
+    for (const QString& part : c.says) EXPECT_TRUE(text.contains(part)) << text.toStdString() << " / " << part.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("账簿没有任何改动"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("然后")) || text.contains(QStringLiteral("重新启动"))) << text.toStdString();
+  }
+}
+
+// The one place that makes a Result of a failure names the file of the
+// failing connection for its I/O errors, extended codes included; a failure
+// that names no file keeps the driver's words.
+TEST(DatabaseFileTrouble, ResultErrorNamesTheFileOfAnIoError) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Ruzuzi.mdb"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const QString plain =
+      db::DatabaseIoErrorMessage(path, db::ReadWriteState(path), db::ReadWriteState(dir.path()), false);
+  for (const int code : {10, 778, 1034}) {
+    SCOPED_TRACE(code);
+    const Result r = Result::error(db::DbError(code, QStringLiteral("[SQLite]disk I/O error (10)"), false, path),
+                                   QStringLiteral("cmdStart_Click"));
+    ASSERT_EQ(r.reports().size(), 1u);
+    EXPECT_EQ(r.reports()[0], Box(kOwnError, plain.toUtf8().constData(), "cmdStart_Click"));
+  }
+  const Result unnamed = Result::error(db::DbError(10, QStringLiteral("disk I/O error")), QStringLiteral("p"));
+  EXPECT_EQ(unnamed.reports(), std::vector<Report>{Box(10, "disk I/O error", "p")});
+  // The program's own failure is never the database's.
+  EXPECT_FALSE(Failure(10, QStringLiteral("x")).isIoError());
 }

@@ -21,15 +21,24 @@ runDataout::runDataout()
 void runDataout::cmdStart_Click() {
   const std::optional<MonthChoice> month = chosenMonth();
   if (!month) return;
-  try {
-    if (!HasExportLines(*month)) {
-      ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
-      cmdBack->setFocus();
+  for (;;) {
+    try {
+      if (!HasExportLines(*month)) {
+        ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
+        cmdBack->setFocus();
+        return;
+      }
+      break;
+    } catch (const Failure& e) {
+      // The lines read while another program holds the file: asked to try
+      // again, as the export itself is.
+      const Result failed = Result::error(e, QStringLiteral("cmdStart_Click"));
+      if (failed.isDatabaseInUse() &&
+          ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份")))
+        continue;
+      ui::ShowResult(failed);
       return;
     }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdStart_Click"));
-    return;
   }
   const QString question = ui::CurrentSetName() +
                            (month->wholeYear() ? QString() : QStringLiteral("  ") + month->fileMonth()) +

@@ -139,7 +139,7 @@ Connection::~Connection() { close(); }
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
 
-void Connection::fail(const QSqlError& e) const { throw DbError(NumberOf(e), TextOf(e), IsDuplicateKey(e)); }
+void Connection::fail(const QSqlError& e) const { throw DbError(NumberOf(e), TextOf(e), IsDuplicateKey(e), path_); }
 
 void Connection::open(const QString& connectionString) {
   close();
@@ -314,7 +314,7 @@ int Connection::exec(const QString& sql, const QVariantList& params) {
 Reader Connection::read(const QString& sql, const QVariantList& params) {
   QSqlQuery q = prepare(sql, params);
   if (!q.exec()) fail(q.lastError());
-  return Reader(std::move(q));
+  return Reader(std::move(q), path_);
 }
 
 namespace {

@@ -45,7 +45,9 @@ QString DriverDatabaseValue(const QString& path);
 // stays an empty, non-null QString), NULL as a null QVariant of that type.
 class Reader {
  public:
-  explicit Reader(QSqlQuery&& q);
+  // databasePath: the file of the query's connection, which a failed fetch
+  // names (DbError).
+  explicit Reader(QSqlQuery&& q, const QString& databasePath = QString());
   // Moves to the next row; false after the last. A failed fetch throws
   // Failure.
   bool next();
@@ -74,6 +76,7 @@ class Reader {
   std::vector<int> kinds_;       // the QtSql value type of each column
   std::vector<QVariant> row_;    // the current row's values
   std::vector<char> chunk_;      // reused by every text cell
+  QString databasePath_;
   bool done_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Failures of the database layer carry the driver's error number and text,
-// the two things the standard error box shows.
+// the two things the standard error box shows, and the database file of the
+// connection that failed, so that a trouble of that file can be named.
 #include <QString>
 
 #include "platform/db/result.h"
@@ -9,8 +10,8 @@ namespace quilbo::db {
 
 class DbError : public Failure {
  public:
-  DbError(int number, const QString& text, bool duplicateKey = false)
-      : Failure(number, text, duplicateKey, /*fromDatabase=*/true) {}
+  DbError(int number, const QString& text, bool duplicateKey = false, const QString& databasePath = QString())
+      : Failure(number, text, duplicateKey, /*fromDatabase=*/true, databasePath) {}
 };
 
 }  // namespace quilbo::db

@@ -19,14 +19,14 @@ namespace {
 // books fits in one.
 constexpr SQLLEN kChunkBytes = 1024;
 
-[[noreturn]] void FailFetch(SQLHSTMT stmt) {
+[[noreturn]] void FailFetch(SQLHSTMT stmt, const QString& databasePath) {
   SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
   SQLINTEGER native = 0;
   SQLCHAR message[SQL_MAX_MESSAGE_LENGTH] = {};
   SQLSMALLINT length = 0;
   if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message, sizeof(message), &length)))
     throw DbError(native != 0 ? static_cast<int>(native) : -1,
-                  QString::fromUtf8(reinterpret_cast<const char*>(message)));
+                  QString::fromUtf8(reinterpret_cast<const char*>(message)), false, databasePath);
   throw Failure(kOwnError, QStringLiteral("读取数据失败。"));
 }
 
@@ -47,7 +47,8 @@ QVariant Null() {
 
 }  // namespace
 
-Reader::Reader(QSqlQuery&& q) : q_(std::move(q)), rec_(q_.record()) {
+Reader::Reader(QSqlQuery&& q, const QString& databasePath)
+    : q_(std::move(q)), rec_(q_.record()), databasePath_(databasePath) {
   stmt_ = StatementOf(q_);
   kinds_.reserve(rec_.count());
   for (int i = 0; i < rec_.count(); ++i) kinds_.push_back(rec_.field(i).metaType().id());
@@ -73,7 +74,7 @@ bool Reader::next() {
     done_ = true;
     return false;
   }
-  if (!SQL_SUCCEEDED(r)) FailFetch(stmt_);
+  if (!SQL_SUCCEEDED(r)) FailFetch(stmt_, databasePath_);
   row_.reserve(kinds_.size());
   for (size_t i = 0; i < kinds_.size(); ++i) row_.push_back(cell(static_cast<int>(i), kinds_[i]));
   return true;
@@ -91,7 +92,7 @@ QString Reader::textCell(int column, bool& null) {
     const SQLRETURN r =
         SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, chunk_.data(), kChunkBytes, &indicator);
     if (r == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(r)) FailFetch(stmt_);
+    if (!SQL_SUCCEEDED(r)) FailFetch(stmt_, databasePath_);
     if (indicator == SQL_NULL_DATA) {
       null = true;
       return QString();
@@ -115,7 +116,7 @@ QVariant Reader::cell(int column, int kind) {
   SQLLEN indicator = 0;
   auto get = [&](SQLSMALLINT type, void* target, SQLLEN size) {
     const SQLRETURN r = SQLGetData(stmt_, col, type, target, size, &indicator);
-    if (!SQL_SUCCEEDED(r)) FailFetch(stmt_);
+    if (!SQL_SUCCEEDED(r)) FailFetch(stmt_, databasePath_);
     return indicator != SQL_NULL_DATA;
   };
   switch (kind) {
@@ -159,7 +160,7 @@ QVariant Reader::cell(int column, int kind) {
       for (;;) {
         const SQLRETURN r = SQLGetData(stmt_, col, SQL_C_BINARY, buffer, sizeof(buffer), &indicator);
         if (r == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(r)) FailFetch(stmt_);
+        if (!SQL_SUCCEEDED(r)) FailFetch(stmt_, databasePath_);
         if (indicator == SQL_NULL_DATA) return Null<QByteArray>();
         const bool more = indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(sizeof(buffer));
         out.append(buffer, more ? static_cast<qsizetype>(sizeof(buffer)) : static_cast<qsizetype>(indicator));

@@ -54,7 +54,12 @@ class [[nodiscard]] Result {
   // A failure shown as the standard error box naming procedure.
   static Result error(int number, const QString& text, const QString& procedure);
   // The Result of a caught failure: its box names the procedure the failure
-  // arose in, or procedure when it names none.
+  // arose in, or procedure when it names none. The database's own failures
+  // are told here, once for every operation: the file held by another
+  // program (at a read as much as at a write) is databaseInUse(); a file
+  // that cannot be written, a full disk or an I/O error on it is said in
+  // words that name the file, the cause and what to do
+  // (db::DatabaseFileProblem).
   static Result error(const Failure& e, const QString& procedure);
   // A failure because another program holds the database file: the screen
   // asks to try again (ui::AskRetryWhileDatabaseInUse) and shows no box.
@@ -224,25 +229,52 @@ class Failure : public std::runtime_error {
   // True when it refused a row because an enforced key already holds it;
   // insert-then-update writers rely on telling this apart.
   bool isDuplicateKey() const { return duplicateKey_; }
+  // SQLite's primary result code of the database's own failure: the
+  // driver's native number, whose low byte it is when the number is an
+  // extended code (SQLITE_BUSY_SNAPSHOT is 517, SQLITE_IOERR_FSYNC 1034);
+  // 0 for any other failure.
+  int sqliteCode() const { return fromDatabase_ && number_ > 0 ? (number_ & 0xff) : 0; }
   // True when SQLite gave up because another program holds the database
-  // file (or a table of it) locked.
-  bool isBusy() const {
-    return fromDatabase_ && (text_.contains(QStringLiteral("database is locked")) ||
-                             text_.contains(QStringLiteral("database table is locked")));
-  }
+  // file (or a table of it) locked: SQLITE_BUSY or SQLITE_LOCKED, at a read
+  // as much as at a write.
+  bool isBusy() const { return sqliteCode() == kSqliteBusy || sqliteCode() == kSqliteLocked; }
   // True when SQLite refused to write because the database file, or the
-  // folder it keeps its journal in, cannot be written.
-  bool isReadOnly() const { return fromDatabase_ && text_.contains(QStringLiteral("readonly database")); }
+  // folder it keeps its journal in, cannot be written (SQLITE_READONLY, or
+  // its text raised by a trigger in its place).
+  bool isReadOnly() const {
+    return sqliteCode() == kSqliteReadOnly || (fromDatabase_ && text_.contains(QStringLiteral("readonly database")));
+  }
   // True when SQLite could not write because the disk (or the user's quota)
-  // is full.
-  bool isDiskFull() const { return fromDatabase_ && text_.contains(QStringLiteral("database or disk is full")); }
+  // is full (SQLITE_FULL, or its text raised by a trigger in its place).
+  bool isDiskFull() const {
+    return sqliteCode() == kSqliteFull || (fromDatabase_ && text_.contains(QStringLiteral("database or disk is full")));
+  }
+  // True when the system failed a read or write of the database file or its
+  // journal (SQLITE_IOERR): a file that became unwritable under an open
+  // connection (its medium remounted read-only, the file made immutable)
+  // reports this, not read-only.
+  bool isIoError() const { return sqliteCode() == kSqliteIoError; }
+  // True when SQLite could not open a file it needs (SQLITE_CANTOPEN): after
+  // the connection is open, the journal it creates beside the database file.
+  bool isCantOpen() const { return sqliteCode() == kSqliteCantOpen; }
+  // True for every trouble of the database file itself rather than of the
+  // statement: held by another program, unwritable, disk full, I/O error,
+  // a journal that cannot be created. No row is refused for such a trouble;
+  // the work stops.
+  bool isDatabaseFileTrouble() const {
+    return isBusy() || isReadOnly() || isDiskFull() || isIoError() || isCantOpen();
+  }
+  // The database file the failing connection works on (empty for a failure
+  // that is not the database's, or one made without a connection).
+  const QString& databasePath() const { return databasePath_; }
 
  protected:
-  // The database's own failure (Failure).
-  Failure(int number, const QString& text, bool duplicateKey, bool fromDatabase)
+  // The database's own failure (Failure), on the file at databasePath.
+  Failure(int number, const QString& text, bool duplicateKey, bool fromDatabase, const QString& databasePath)
       : Failure(number, text) {
     duplicateKey_ = duplicateKey;
     fromDatabase_ = fromDatabase;
+    databasePath_ = databasePath;
   }
 
  private:
@@ -251,8 +283,16 @@ class Failure : public std::runtime_error {
   int number_;
   QString text_;
   QString where_;
+  static constexpr int kSqliteBusy = 5;
+  static constexpr int kSqliteLocked = 6;
+  static constexpr int kSqliteReadOnly = 8;
+  static constexpr int kSqliteIoError = 10;
+  static constexpr int kSqliteFull = 13;
+  static constexpr int kSqliteCantOpen = 14;
+
   bool duplicateKey_ = false;
   bool fromDatabase_ = false;
+  QString databasePath_;
   Result reported_;
 
   friend class Result;
@@ -262,17 +302,5 @@ namespace db {
 // "number\ntext(procedure)" — the body of the standard error box.
 QString StandardErrorText(int number, const QString& text, const QString& procedure);
 }  // namespace db
-
-inline Result Result::error(const Failure& e, const QString& procedure) {
-  switch (e.kind_) {
-    case Failure::Kind::Reported:
-      return e.reported_;
-    case Failure::Kind::InUse:
-      return databaseInUse();
-    case Failure::Kind::Error:
-      break;
-  }
-  return error(e.number_, e.text_, e.where_.isEmpty() ? procedure : e.where_);
-}
 
 }  // namespace quilbo

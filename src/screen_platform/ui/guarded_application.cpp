@@ -24,7 +24,7 @@ QString NameOfCurrentException() {
     // which program to close or which file to mend.
     const QString file = db::DbConnection().databasePath();
     if (!file.isEmpty()) {
-      if (e.isDatabaseInUse() || e.isBusy())
+      if (Result::error(e, QString()).isDatabaseInUse())
         return QStringLiteral("数据库文件“%1”正在被其他程序使用").arg(QDir::toNativeSeparators(file));
       if (auto problem = db::DatabaseFileProblem(e, file)) return problem->text();
     }

@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QStringList>
 
+#include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "screen_platform/ui/ScreenParts.h"
 
@@ -130,7 +131,16 @@ bool ShowResult(const Result& result) {
   return result.ok();
 }
 
-void ShowFailure(const Failure& e, const QString& procedure) { ShowResult(Result::error(e, procedure)); }
+void ShowFailure(const Failure& e, const QString& procedure) {
+  const Result failed = Result::error(e, procedure);
+  if (failed.isDatabaseInUse() && failed.reports().empty()) {
+    ShowMessage(QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n请等那个程序用完后再试。")
+                    .arg(QDir::toNativeSeparators(db::DbConnection().databasePath())),
+                Icon::Exclamation);
+    return;
+  }
+  ShowResult(failed);
+}
 
 MessageRecorder::MessageRecorder() {
   previous_ = SetPresenter([this](const MessageRequest& r) {

@@ -45,7 +45,9 @@ void ShowStandardError(int number, const QString& text, const QString& procedure
 bool ShowResult(const Result& result);
 
 // The boxes of a failure caught by a screen's procedure: its standard error
-// box, naming the procedure the failure arose in or else this one.
+// box, naming the procedure the failure arose in or else this one. The
+// database file held by another program (a read as much as a write) is
+// said so, naming the file: the procedure offers no try again.
 void ShowFailure(const Failure& e, const QString& procedure);
 
 // The database file is held by another program (SQLite gave up waiting for
