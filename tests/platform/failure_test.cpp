@@ -4,9 +4,13 @@
 // for the database's failures only.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "fixtures/journal_sync_fault.h"
+#include "fixtures/test_database.h"
+#include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
 #include "platform/db/result.h"
@@ -159,4 +163,43 @@ TEST(DatabaseFileTrouble, ResultErrorNamesTheFileOfAnIoError) {
   EXPECT_EQ(unnamed.reports(), std::vector<Report>{Box(10, "disk I/O error", "p")});
   // The program's own failure is never the database's.
   EXPECT_FALSE(Failure(10, QStringLiteral("x")).isIoError());
+}
+
+// An I/O error at the COMMIT may come after the commit took effect (here it
+// did: the disk fails the sync of the journal's folder once the journal is
+// gone). Its message must not say that the books are unchanged: it says
+// that nobody can tell and to check; an I/O error of any other statement
+// still says unchanged.
+TEST(DatabaseFileTrouble, AnIoErrorAtTheCommitNeverSaysTheBooksAreUnchanged) {
+  quilbo::testing::TestDatabase t;
+  db::Connection& c = t.connection();
+  Result failed;
+  {
+    quilbo::testing::JournalSyncFault fault;
+    c.reopen();
+    try {
+      db::Transaction tx(c);
+      c.exec("INSERT INTO T_TEKIYO VALUES ('01','001','a')");
+      fault.arm();
+      tx.commit();
+    } catch (const Failure& e) {
+      EXPECT_TRUE(e.atCommit());
+      failed = Result::error(e, QStringLiteral("cmdTouroku_Click"));
+    }
+    ASSERT_TRUE(fault.failed()) << "the commit met no failing sync";
+    c.close();
+  }
+  c.reopen();
+  ASSERT_EQ(c.scalar("SELECT COUNT(*) FROM T_TEKIYO").toInt(), 1) << "the commit took effect";
+  ASSERT_EQ(failed.reports().size(), 1u);
+  const QString said = failed.reports()[0].text;
+  EXPECT_TRUE(said.contains(QDir::toNativeSeparators(c.databasePath()))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("账簿没有任何改动"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("不能确定这次的改动是否已经写入账簿"))) << said.toStdString();
+
+  // The same error from an ordinary statement: nothing was written.
+  const Result plain = Result::error(db::DbError(10, QStringLiteral("[SQLite]disk I/O error (10)"), false,
+                                                 c.databasePath()),
+                                     QStringLiteral("p"));
+  EXPECT_TRUE(plain.reports()[0].text.contains(QStringLiteral("账簿没有任何改动")));
 }

@@ -430,7 +430,7 @@ void Connection::commit() {
     const QSqlError error = db.lastError();
     inTransaction_ = false;
     endFailedTransaction(db);
-    fail(error);
+    throw DbError(NumberOf(error), TextOf(error), IsDuplicateKey(error), path_).asCommitFailure();
   }
   inTransaction_ = false;
 }

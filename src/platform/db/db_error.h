@@ -12,6 +12,12 @@ class DbError : public Failure {
  public:
   DbError(int number, const QString& text, bool duplicateKey = false, const QString& databasePath = QString())
       : Failure(number, text, duplicateKey, /*fromDatabase=*/true, databasePath) {}
+  // The same failure, met by the COMMIT (see Failure::atCommit).
+  DbError asCommitFailure() const {
+    DbError e = *this;
+    e.atCommit_ = true;
+    return e;
+  }
 };
 
 }  // namespace quilbo::db

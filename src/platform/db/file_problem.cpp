@@ -80,44 +80,57 @@ QString DatabaseDiskFullMessage(const QString& databasePath) {
       .arg(Native(databasePath));
 }
 
+namespace {
+
+// pattern with the sentence about the books put in for "%BOOKS%" (before
+// any arg(), so that a path can never be taken for the mark).
+QString Told(QString pattern, const QString& books) { return pattern.replace(QStringLiteral("%BOOKS%"), books); }
+
+}  // namespace
+
 QString DatabaseIoErrorMessage(const QString& databasePath, const WriteState& file, const WriteState& folder,
-                               bool cantOpen) {
+                               bool cantOpen, bool outcomeUnknown) {
   const QString name = Native(databasePath);
+  // An I/O error at a COMMIT may come after the transaction took effect:
+  // then nobody can say the books are unchanged.
+  const QString books = outcomeUnknown
+                            ? QStringLiteral("不能确定这次的改动是否已经写入账簿（问题解决后，请核对这次输入或处理的数据）")
+                            : QStringLiteral("账簿没有任何改动");
   const QString dir = Native(FolderOf(databasePath));
   // The medium first: a disk remounted read-only also fails every file on it.
   if (file.mediumReadOnly || (cantOpen && folder.mediumReadOnly))
-    return QStringLiteral("数据库文件“%1”所在的磁盘现在是只读的（被重新挂载为只读，或被写保护），不能写入数据，"
-                          "账簿没有任何改动。\n请让这个磁盘重新可以写入（取消写保护，或以可写的方式重新挂载），"
-                          "然后再试。")
+    return Told(QStringLiteral("数据库文件“%1”所在的磁盘现在是只读的（被重新挂载为只读，或被写保护），不能写入数据，"
+                               "%BOOKS%。\n请让这个磁盘重新可以写入（取消写保护，或以可写的方式重新挂载），"
+                               "然后再试。"), books)
         .arg(name);
   if (file.diskFull || (cantOpen && folder.diskFull)) return DatabaseDiskFullMessage(databasePath);
   if (!file.exists)
-    return QStringLiteral("找不到数据库文件“%1”（它被移走或删除了），不能读写数据，账簿没有任何改动。\n"
-                          "请把这个文件放回原处，然后重新启动本系统。")
+    return Told(QStringLiteral("找不到数据库文件“%1”（它被移走或删除了），不能读写数据，%BOOKS%。\n"
+                               "请把这个文件放回原处，然后重新启动本系统。"), books)
         .arg(name);
   if (file.immutable || file.appendOnly)
-    return QStringLiteral("数据库文件“%1”被设为%2，不能写入数据，账簿没有任何改动。\n"
-                          "请取消这个属性（chattr %3 “%1”），然后再试。")
+    return Told(QStringLiteral("数据库文件“%1”被设为%2，不能写入数据，%BOOKS%。\n"
+                               "请取消这个属性（chattr %3 “%1”），然后再试。"), books)
         .arg(name, file.immutable ? QStringLiteral("不可更改（immutable 属性）") : QStringLiteral("只能追加（append-only 属性）"),
              file.immutable ? QStringLiteral("-i") : QStringLiteral("-a"));
   if (!file.writable)
-    return QStringLiteral("数据库文件“%1”现在不能写入（它的权限被改成了只读），不能写入数据，账簿没有任何改动。\n"
-                          "请让这个文件可以写入（取消只读属性，或让当前用户有写入的权限），然后再试。")
+    return Told(QStringLiteral("数据库文件“%1”现在不能写入（它的权限被改成了只读），不能写入数据，%BOOKS%。\n"
+                               "请让这个文件可以写入（取消只读属性，或让当前用户有写入的权限），然后再试。"), books)
         .arg(name);
   if (cantOpen) {
     if (!folder.exists || !folder.writable || folder.immutable || folder.appendOnly)
-      return QStringLiteral("不能在数据库文件所在的文件夹“%1”里建立临时文件（日志文件）：这个文件夹%2，"
-                            "账簿没有任何改动。\n请让当前用户可以写入这个文件夹，然后再试。")
+      return Told(QStringLiteral("不能在数据库文件所在的文件夹“%1”里建立临时文件（日志文件）：这个文件夹%2，"
+                                 "%BOOKS%。\n请让当前用户可以写入这个文件夹，然后再试。"), books)
           .arg(dir, !folder.exists ? QStringLiteral("已经不存在")
                     : folder.immutable ? QStringLiteral("被设为不可更改（immutable 属性）")
                     : folder.appendOnly ? QStringLiteral("被设为只能追加（append-only 属性）")
                                         : QStringLiteral("不能写入"));
-    return QStringLiteral("不能在数据库文件所在的文件夹“%1”里建立临时文件（日志文件），原因不明，账簿没有任何改动。\n"
-                          "请检查这个文件夹和它所在的磁盘，然后再试。")
+    return Told(QStringLiteral("不能在数据库文件所在的文件夹“%1”里建立临时文件（日志文件），原因不明，%BOOKS%。\n"
+                               "请检查这个文件夹和它所在的磁盘，然后再试。"), books)
         .arg(dir);
   }
-  return QStringLiteral("读写数据库文件“%1”时出现输入/输出错误（磁盘或它的连接出了问题），账簿没有任何改动。\n"
-                        "请检查这个文件所在的磁盘（或网络驱动器）和它的连接，然后再试。")
+  return Told(QStringLiteral("读写数据库文件“%1”时出现输入/输出错误（磁盘或它的连接出了问题），%BOOKS%。\n"
+                             "请检查这个文件所在的磁盘（或网络驱动器）和它的连接，然后再试。"), books)
       .arg(name);
 }
 
@@ -127,7 +140,8 @@ std::optional<Failure> DatabaseFileProblem(const Failure& e, const QString& data
   if ((e.isIoError() || e.isCantOpen()) && !databasePath.isEmpty())
     return Failure(kOwnError,
                    DatabaseIoErrorMessage(databasePath, ReadWriteState(databasePath),
-                                          ReadWriteState(FolderOf(databasePath)), e.isCantOpen()),
+                                          ReadWriteState(FolderOf(databasePath)), e.isCantOpen(),
+                                          e.atCommit() && e.isIoError()),
                    e.where());
   return std::nullopt;
 }

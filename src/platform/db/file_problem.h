@@ -42,8 +42,10 @@ WriteState ReadWriteState(const QString& path);
 // what the file and its folder show: the cause when one is seen (the file
 // or its folder no longer writable, its medium read-only, the disk full),
 // else a plain I/O error. Each names the file (or folder), says the books
-// are unchanged and what to do.
+// are unchanged and what to do; with outcomeUnknown (an I/O error at the
+// COMMIT, which may have taken effect) it says instead that nobody can tell
+// whether the change was written, and to check it.
 QString DatabaseIoErrorMessage(const QString& databasePath, const WriteState& file, const WriteState& folder,
-                               bool cantOpen);
+                               bool cantOpen, bool outcomeUnknown = false);
 
 }  // namespace quilbo::db

@@ -267,6 +267,9 @@ class Failure : public std::runtime_error {
   // The database file the failing connection works on (empty for a failure
   // that is not the database's, or one made without a connection).
   const QString& databasePath() const { return databasePath_; }
+  // True when the failure was the COMMIT's own: an I/O error there may come
+  // after the transaction took effect, so its outcome is not known.
+  bool atCommit() const { return atCommit_; }
 
  protected:
   // The database's own failure (Failure), on the file at databasePath.
@@ -294,6 +297,11 @@ class Failure : public std::runtime_error {
   bool fromDatabase_ = false;
   QString databasePath_;
   Result reported_;
+
+ protected:
+  bool atCommit_ = false;
+
+ private:
 
   friend class Result;
 };
