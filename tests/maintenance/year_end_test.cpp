@@ -483,8 +483,12 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
         else r = ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31");
         EXPECT_FALSE(ui::ShowResult(r));
         if (t == Trouble::Held) {
+          // The state the screen asks to try again on; shown without the
+          // question, it names the held file.
           EXPECT_TRUE(r.isDatabaseInUse());
-          EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join("|").toStdString();
+          EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                                              "请等那个程序用完后再试。")
+                                                   .arg(QDir::toNativeSeparators(conn().databasePath()))});
         } else {
           EXPECT_EQ(boxes.texts(), QStringList{trouble.expected(op.procedure)});
         }

@@ -65,3 +65,33 @@ TEST(MessageBoxTest, AResultShowsARefusalUnderItsTitle) {
   EXPECT_EQ(boxes.seen()[0].icon, Icon::Exclamation);
   EXPECT_EQ(boxes.seen()[1].text, quilbo::db::StandardErrorText(5, QStringLiteral("locked"), QStringLiteral("cmdStart_Click")));
 }
+
+// A held database file is never shown as nothing: a result in that state
+// that no screen asked about says so; declining the question to try again
+// makes it the user's cancel, after which no box follows.
+TEST(MessageBoxTest, AHeldFileIsSaidOnceAndADeclinedRetryShowsNothingMore) {
+  {
+    MessageRecorder boxes;
+    EXPECT_FALSE(ShowResult(Result::databaseInUse()));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("正在被其他程序使用"))) << boxes.seen()[0].text.toStdString();
+    EXPECT_EQ(boxes.seen()[0].icon, Icon::Exclamation);
+  }
+  {
+    MessageRecorder boxes;
+    boxes.answerNext(Answer::Cancel);
+    Result r = Result::databaseInUse();
+    EXPECT_FALSE(RetryWhileDatabaseInUse(r, QStringLiteral("不备份")));
+    EXPECT_TRUE(r.isCancelled());
+    EXPECT_FALSE(ShowResult(r));
+    ASSERT_EQ(boxes.seen().size(), 1u) << "only the question";
+    EXPECT_EQ(boxes.seen()[0].buttons, Buttons::RetryCancel);
+  }
+  {
+    MessageRecorder boxes;
+    boxes.answerNext(Answer::Retry);
+    Result r = Result::databaseInUse();
+    EXPECT_TRUE(RetryWhileDatabaseInUse(r, QStringLiteral("不备份")));
+    EXPECT_TRUE(r.isDatabaseInUse());
+  }
+}

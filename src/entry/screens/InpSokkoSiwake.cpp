@@ -886,8 +886,10 @@ void InpSokkoSiwake::cmdTouroku_Click() {
     ui::BusyCursor busy;
     saved = SaveDay(in, closing);
     busy.restore();
-    ui::ShowResult(saved);
-    if (!saved.isDatabaseInUse()) break;
+    if (!saved.isDatabaseInUse()) {
+      ui::ShowResult(saved);
+      break;
+    }
     // Nothing was saved; the day stays on the sheet as typed.
     if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不保存这一天的数据")))
       return;

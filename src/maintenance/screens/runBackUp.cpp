@@ -46,8 +46,7 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
   };
   Result written = DataBackUp(request);
   finish();
-  while (written.isDatabaseInUse() &&
-         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"))) {
+  while (written.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(written, QStringLiteral("不备份"))) {
     written = DataBackUp(request);
     finish();
   }

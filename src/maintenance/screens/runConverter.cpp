@@ -211,8 +211,7 @@ bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
   Result exported = ExportEditionFiles(folder);
   busy.reset();
   if (message) message->setVisible(false);
-  while (exported.isDatabaseInUse() &&
-         ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导出数据"))) {
+  while (exported.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(exported, QStringLiteral("不导出数据"))) {
     if (message) message->setVisible(true);
     busy.emplace();
     exported = ExportEditionFiles(folder);

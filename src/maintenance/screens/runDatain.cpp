@@ -63,8 +63,7 @@ void runDatain::cmdStr_Click() {
       showWorking(false);
     };
     import();
-    while (result.isDatabaseInUse() &&
-           ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据")))
+    while (result.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(result, QStringLiteral("不恢复数据")))
       import();
     // A refusal shows as its notice with its own title.
     if (ui::ShowResult(result)) {

@@ -32,10 +32,8 @@ void runDataout::cmdStart_Click() {
     } catch (const Failure& e) {
       // The lines read while another program holds the file: asked to try
       // again, as the export itself is.
-      const Result failed = Result::error(e, QStringLiteral("cmdStart_Click"));
-      if (failed.isDatabaseInUse() &&
-          ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份")))
-        continue;
+      Result failed = Result::error(e, QStringLiteral("cmdStart_Click"));
+      if (failed.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(failed, QStringLiteral("不备份"))) continue;
       ui::ShowResult(failed);
       return;
     }
@@ -60,8 +58,7 @@ void runDataout::cmdStart_Click() {
     busy.restore();
     // The working label shows only while the pair is written, never behind a box.
     showWorking(false);
-    while (pair.isDatabaseInUse() &&
-           ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"))) {
+    while (pair.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(pair, QStringLiteral("不备份"))) {
       ui::BusyCursor again;
       showWorking(true);
       pair = WriteMonthPair(picked.folderWithSeparator(), *month);

@@ -111,7 +111,24 @@ bool LoadChineseQtTranslations() {
   return true;
 }
 
+namespace {
+
+void ShowDatabaseInUse() {
+  ShowMessage(QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n请等那个程序用完后再试。")
+                  .arg(QDir::toNativeSeparators(db::DbConnection().databasePath())),
+              Icon::Exclamation);
+}
+
+}  // namespace
+
+bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning) {
+  if (AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning)) return true;
+  result = Result::cancelled();
+  return false;
+}
+
 bool ShowResult(const Result& result) {
+  if (result.isDatabaseInUse() && !result.isCancelled() && result.reports().empty()) ShowDatabaseInUse();
   for (const Report& r : result.reports()) {
     switch (r.kind) {
       case Report::Kind::Message:
@@ -132,14 +149,7 @@ bool ShowResult(const Result& result) {
 }
 
 void ShowFailure(const Failure& e, const QString& procedure) {
-  const Result failed = Result::error(e, procedure);
-  if (failed.isDatabaseInUse() && failed.reports().empty()) {
-    ShowMessage(QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n请等那个程序用完后再试。")
-                    .arg(QDir::toNativeSeparators(db::DbConnection().databasePath())),
-                Icon::Exclamation);
-    return;
-  }
-  ShowResult(failed);
+  ShowResult(Result::error(e, procedure));
 }
 
 MessageRecorder::MessageRecorder() {

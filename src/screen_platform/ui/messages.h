@@ -41,7 +41,9 @@ Answer ShowMessageTitled(const QString& title, const QString& text, Icon icon = 
 void ShowStandardError(int number, const QString& text, const QString& procedure);
 
 // The boxes a result of the logic carries, in order (none for a success);
-// whether it succeeded.
+// whether it succeeded. A result that is the database file held by another
+// program, which the screen did not ask to try again, says so, naming the
+// file: a failure is never shown as nothing.
 bool ShowResult(const Result& result);
 
 // The boxes of a failure caught by a screen's procedure: its standard error
@@ -54,6 +56,9 @@ void ShowFailure(const Failure& e, const QString& procedure);
 // it): says so and offers 重试 (true) or 取消; cancelMeaning tells what 取消
 // does ("结束本系统", "不保存这一天的数据").
 bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& cancelMeaning);
+// The same question for a result that is the file in use: true for 重试;
+// for 取消 the result becomes the user's cancel (no box follows).
+bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning);
 
 // Loads Qt's own Chinese translations, so that the standard buttons and
 // dialogs read 是/否/确定/取消 beside the program's Chinese texts. False
