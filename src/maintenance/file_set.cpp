@@ -619,7 +619,10 @@ bool FolderRecovery::pairRunUnfinished() const {
   try {
     db::Connection& c = db::DbConnection();
     if (c.isOpen()) stored = month_files::ExportRunUnfinished(c, journal_.run);
-  } catch (const Failure&) {
+  } catch (const Failure& e) {
+    // A file another program holds (or one that fails) is said as such by
+    // the operation, which may ask to try again; the folder is untouched.
+    if (e.isDatabaseFileTrouble()) throw;
   }
   if (!stored) outcomeUnknown();
   return *stored;

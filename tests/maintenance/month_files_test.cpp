@@ -542,6 +542,20 @@ TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
   for (auto it = earlier.begin(); it != earlier.end(); ++it)
     EXPECT_EQ(left.value("." + it.key() + ".quilbo-old"), it.value()) << it.key().toStdString();
   EXPECT_TRUE(RunUnfinished(conn(), record->run));
+  // Another program holding the database file: the folder stays as it is
+  // and the failure is the file in use, for the operation to ask again.
+  {
+    quilbo::testing::OtherProgram other(conn().databasePath(), quilbo::testing::OtherProgram::Holds::Exclusive);
+    ASSERT_TRUE(other.held());
+    const auto before = Snapshot(Folder());
+    try {
+      maintenance::RecoverInterruptedWrite(Folder(), recordName);
+      ADD_FAILURE() << "recovered without asking the database";
+    } catch (const Failure& e) {
+      EXPECT_TRUE(Result::error(e, QStringLiteral("cmdStart_Click")).isDatabaseInUse()) << e.text().toStdString();
+    }
+    EXPECT_EQ(Snapshot(Folder()), before);
+  }
   maintenance::RecoverInterruptedWrite(Folder(), recordName);
   EXPECT_EQ(Snapshot(Folder()), earlier);
   errors.clear();
