@@ -347,6 +347,18 @@ int InChild(const std::function<int()>& body) {
 
 constexpr int kEnded = 7;
 
+// A backup into dir in a child process that ends just before the writer's
+// step stop; the child's exit code (kEnded when it got there).
+int BackUpEndedAt(const QString& dir, int stop) {
+  return InChild([&] {
+    maintenance::SetWriterStepHook([stop](int step) {
+      if (step == stop) _exit(kEnded);
+      return true;
+    });
+    return BackUpTo(dir) ? 0 : 1;
+  });
+}
+
 }  // namespace
 
 TEST_F(Safety, TheWriterAndItsRecoveryEndedAnywhereLeaveTheFolderWhollyOldOrWhollyNew) {
@@ -367,13 +379,7 @@ TEST_F(Safety, TheWriterAndItsRecoveryEndedAnywhereLeaveTheFolderWhollyOldOrWhol
   for (int stop = 1;; ++stop) {
     Put(dir, old);
     // The write ends just before its step stop.
-    const int wrote = InChild([&] {
-      maintenance::SetWriterStepHook([stop](int step) {
-        if (step == stop) _exit(kEnded);
-        return true;
-      });
-      return BackUpTo(dir) ? 0 : 1;
-    });
+    const int wrote = BackUpEndedAt(dir, stop);
     if (wrote == 0) break;
     ASSERT_EQ(wrote, kEnded) << stop;
     ++writes;
@@ -434,27 +440,13 @@ TEST_F(Safety, AJournalThatDoesNotFitTheFolderIsRefusedWithTheFolderUntouched) {
   // another folder holds it.
   const QString other = folder("other");
   Put(other, old);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 2) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(other) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(other, 2), kEnded);
   const QByteArray foreign = ReadBytes(other + journal);
   // The previous version's journal of a write into an empty folder, ended
   // after its first two files took their names.
   const QString empty = folder("empty");
   QDir().mkpath(empty);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 3) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(empty) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(empty, 3), kEnded);
   const Files firstWrite = Snapshot(empty);
   QByteArray previousVersion;
   for (const QByteArray& line : ReadBytes(empty + journal).split('\n')) {
@@ -496,14 +488,7 @@ TEST_F(Safety, AJournalThatDoesNotFitTheFolderIsRefusedWithTheFolderUntouched) {
   // the earlier backup comes back whole.
   const QString dir = folder("previous");
   Put(dir, old);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 28) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(dir) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(dir, 28), kEnded);
   QByteArray oldStyle;
   for (const QByteArray& line : ReadBytes(dir + journal).split('\n')) {
     if (line.startsWith("run\t")) oldStyle += line + "\n";
@@ -525,14 +510,7 @@ TEST_F(Safety, TheRestoreScreenPutsAFolderInOrderBeforeCountingItsFiles) {
   // A backup into the folder ended after moving the record and two files
   // aside: only 21 files under their names.
   Put(dir, old);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 5) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(dir) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(dir, 5), kEnded);
   ASSERT_EQ(Visible(dir).size(), 21);
   t.connection().exec("DELETE FROM T_TEKIYO WHERE CID = '01'");
   {
@@ -733,14 +711,7 @@ TEST_F(Safety, AJournalOrFileThatDoesNotFitIsRefusedBeforeAnythingChanges) {
     SCOPED_TRACE(c.what);
     const QString dir = folder("unfit");
     Put(dir, c.intoOld ? old : Files{});
-    ASSERT_EQ(InChild([&] {
-                maintenance::SetWriterStepHook([&c](int step) {
-                  if (step == c.endedAt) _exit(kEnded);
-                  return true;
-                });
-                return BackUpTo(dir) ? 0 : 1;
-              }),
-              kEnded);
+    ASSERT_EQ(BackUpEndedAt(dir, c.endedAt), kEnded);
     c.change(dir);
     const Files before = Snapshot(dir);
     try {
@@ -761,14 +732,7 @@ TEST_F(Safety, AJournalOrFileThatDoesNotFitIsRefusedBeforeAnythingChanges) {
 TEST_F(Safety, ARecoveryStepRefusedByAReadOnlyFolderSaysSo) {
   const QString dir = folder("read-only");
   QDir().mkpath(dir);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 2) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(dir) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(dir, 2), kEnded);
   // Its first step removes the part file of T_001.txt.
   maintenance::SetRecoveryStepHook([](int) {
     errno = EROFS;
@@ -796,14 +760,7 @@ TEST_F(Safety, AJournalOfThePreviousFormatIsStillRecovered) {
     SCOPED_TRACE(endedAt);
     const QString dir = folder("previous-format");
     Put(dir, old);
-    ASSERT_EQ(InChild([&] {
-                maintenance::SetWriterStepHook([endedAt](int step) {
-                  if (step == endedAt) _exit(kEnded);
-                  return true;
-                });
-                return BackUpTo(dir) ? 0 : 1;
-              }),
-              kEnded);
+    ASSERT_EQ(BackUpEndedAt(dir, endedAt), kEnded);
     EditJournal(dir, [](QList<QByteArray>& l) {
       l[0] = "Quilbo journal 2\r";
       for (QByteArray& line : l)
@@ -933,14 +890,7 @@ TEST_F(Safety, ABackupThatCannotMoveAFileAsideLeavesTheEarlierBackupWhole) {
   // folder appeared under its moved-aside name: the recovery puts back the
   // four files and the record, and leaves the folder.
   Put(dir, old);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == kMoveOfT005) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(dir) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(dir, kMoveOfT005), kEnded);
   ASSERT_TRUE(QDir().mkpath(blocker + "/x"));
   ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
   EXPECT_EQ(Snapshot(dir), old);
@@ -958,14 +908,7 @@ TEST_F(Safety, APipeOrDeviceUnderAFilesNameIsRefusedAtOnce) {
     SCOPED_TRACE(f.what);
     // A write ended after its record took its name: T_009.txt… still aside.
     Put(dir, old);
-    ASSERT_EQ(InChild([&] {
-                maintenance::SetWriterStepHook([](int step) {
-                  if (step == 59) _exit(kEnded);
-                  return true;
-                });
-                return BackUpTo(dir) ? 0 : 1;
-              }),
-              kEnded);
+    ASSERT_EQ(BackUpEndedAt(dir, 59), kEnded);
     const QString aside = dir + ".T_023.txt.quilbo-old";
     ASSERT_TRUE(QFile::remove(aside));
     ASSERT_TRUE(f.make(aside));
@@ -1011,14 +954,7 @@ TEST_F(Safety, AdviceToDeleteTheJournalFirstNamesTheHiddenEarlierFiles) {
   TwoBackups(old, fresh);
   const QString dir = folder("advice");
   Put(dir, old);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 7) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(dir) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(dir, 7), kEnded);
   // A foreign file where T_002.txt comes back: refused.
   Put(dir + "T_002.txt", "foreign\r\n");
   try {
@@ -1107,14 +1043,7 @@ TEST_F(Safety, AFirstVersionJournalBesideTheOldRecordIsUndone) {
   TwoBackups(old, fresh);
   const QString dir = folder("version-1");
   Put(dir, old);
-  ASSERT_EQ(InChild([&] {
-              maintenance::SetWriterStepHook([](int step) {
-                if (step == 2) _exit(kEnded);
-                return true;
-              });
-              return BackUpTo(dir) ? 0 : 1;
-            }),
-            kEnded);
+  ASSERT_EQ(BackUpEndedAt(dir, 2), kEnded);
   EditJournal(dir, [](QList<QByteArray>& l) {
     QList<QByteArray> v1{l[1]};
     for (const QByteArray& line : l)
