@@ -217,14 +217,11 @@ class Compaction {
   // the file's write lock (readers still read, the copy included) until
   // the rename is done; a program that writes after it finds the file
   // replaced and gets an error, never a lost commit.
+  // Another program holding the file fails it as busy, which the
+  // compaction's Result tells as the file in use.
   void takeWriteLock() {
-    try {
-      writeGuard_.openLike(c_);
-      writeGuard_.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    } catch (const Failure& e) {
-      if (e.isBusy()) throw Failure::databaseInUse();
-      throw;
-    }
+    writeGuard_.openLike(c_);
+    writeGuard_.exec(QStringLiteral("BEGIN IMMEDIATE"));
   }
 
   // A copy left by a compaction of ours that was ended half-way goes;
