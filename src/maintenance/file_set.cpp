@@ -404,9 +404,19 @@ void FileSetWriter::commitKeepingOld() {
     throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：%2\r\n请把它移走或改名后再试，或选择其他文件夹。")
                                  .arg(Native(recordPath), NotAFile(recordPath)));
   // A name a file is moved aside under must be free: what stands there is
-  // not ours to replace, and a move onto it could fail half-way.
+  // not ours to replace, and a move onto it could fail half-way. An
+  // ordinary file there with no journal in place (the recovery ran when
+  // this write began) belongs to no set: an earlier version of the program
+  // left it when the removal that ends a write failed, and moved the next
+  // file over it. It goes, as it went then; anything else stays and
+  // refuses the write.
   QStringList names = written_;
   names << recordName_;
+  if (!Exists(path(JournalName(recordName_))))
+    for (const QString& n : names) {
+      const QFileInfo aside(path(OldName(n)));
+      if (Exists(path(n)) && aside.isFile() && !aside.isSymLink()) QFile::remove(aside.filePath());
+    }
   for (const QString& n : names)
     if (Exists(path(n)) && Exists(path(OldName(n))))
       throw Failure(kOwnError, QStringLiteral("无法移开原有的文件“%1”：隐藏的“%2”已存在，它不是这次写入的。"

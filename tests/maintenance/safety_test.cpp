@@ -897,6 +897,28 @@ TEST_F(Safety, ABackupThatCannotMoveAFileAsideLeavesTheEarlierBackupWhole) {
   EXPECT_TRUE(QFileInfo(blocker + "/x").isDir());
 }
 
+// An earlier version of the program removed its journal even when the
+// removal of a moved-aside file failed, and left that file hidden for good.
+// Such a file belongs to no set (no journal names it): the next backup into
+// the folder writes as it did then, the hidden file gone, instead of
+// refusing every backup from then on.
+TEST_F(Safety, AHiddenFileAnEarlierVersionLeftBehindDoesNotBlockTheNextBackup) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  const QString dir = folder("left-behind");
+  Files before = old;
+  before.insert(".T_005.txt.quilbo-old", old.value("T_005.txt"));
+  before.insert(".QUILBO.SET.quilbo-old", old.value("QUILBO.SET"));
+  Put(dir, before);
+  ASSERT_TRUE(BackUpTo(dir));
+  const Files after = Snapshot(dir);
+  EXPECT_FALSE(after.contains(".T_005.txt.quilbo-old"));
+  EXPECT_FALSE(after.contains(".QUILBO.SET.quilbo-old"));
+  QString why;
+  EXPECT_TRUE(ReadsWhole(dir, &why)) << why.toStdString();
+  EXPECT_EQ(Visible(dir).keys(), old.keys());
+}
+
 // A pipe or a device under a moved-aside name, or under a name the backup
 // writes, is refused at once, naming what it is, the folder untouched: a
 // read of it would never end. (A folder there already was refused.)
