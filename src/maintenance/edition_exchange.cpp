@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/backup_writer.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/result.h"

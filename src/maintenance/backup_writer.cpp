@@ -1,4 +1,4 @@
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 
 #include <QDateTime>
 #include <QDir>
