@@ -22,8 +22,8 @@
 
 #include "bench_support.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/restore_load.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"

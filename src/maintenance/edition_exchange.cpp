@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/backup_writer.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/result.h"
@@ -206,16 +206,10 @@ Result ExportEditionFiles(const QString& folder) {
     // One state of the books for every file, as the backup reads it.
     db::ReadSnapshot snapshot(c);
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
-    FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Exchange));
-    TableWritten({});
-    for (const CatalogueRow& row : ReadCatalogue(c)) {
-      const schema::Table& t = CheckCatalogueRow(row);
-      QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
-      writer.close(WriteExportTable(c, row, t, codec, file, encoder));
-      TableWritten(row.textName);
-    }
-    snapshot.end();
-    writer.commit();
+    WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Exchange), BackupRows::All,
+                        [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
+                          return WriteExportTable(c, row, t, codec, file, encoder);
+                        });
     return {};
   } catch (const Failure& e) {
     // Another program holds the file: nothing was written; the screen asks

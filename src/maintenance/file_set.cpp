@@ -15,7 +15,6 @@
 
 #include "maintenance/month_files_internal.h"
 #include "maintenance/record_file.h"
-#include "maintenance/restore.h"
 #include "platform/core/system_error.h"
 #include "platform/db/result.h"
 
@@ -281,6 +280,14 @@ QString FolderRecordName() { return QStringLiteral("QUILBO.SET"); }
 
 QString MonthRecordName(const QString& lineFileName) {
   return QFileInfo(lineFileName).completeBaseName() + QStringLiteral(".SET");
+}
+
+QString FileInFolder(const QString& folder, const QString& name) {
+  const QDir dir(folder);
+  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return dir.filePath(name);
 }
 
 const SetRecord::File* SetRecord::find(const QString& name) const {

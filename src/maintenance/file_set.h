@@ -91,6 +91,12 @@ QString FolderRecordName();
 // The record's name for a month pair, beside its two files.
 QString MonthRecordName(const QString& lineFileName);
 
+// The file of that name in the folder: the exact name when it is a file,
+// else the one whose name differs only in letter case (the file picker
+// matches names without regard to case, and so does the import that follows
+// it); the exact path when neither exists.
+QString FileInFolder(const QString& folder, const QString& name);
+
 // A failure to write a file, named as the user can act on it (a part file as
 // the file it becomes): a full disk as the lack of space, anything else with
 // the system's reason (errno, read first) in Chinese.

@@ -10,7 +10,7 @@
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/file_set.h"
 #include "maintenance/month_files.h"
 #include "maintenance/month_files_internal.h"

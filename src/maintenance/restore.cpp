@@ -205,14 +205,6 @@ void BeforeLoad(const QString& folder) {
   if (LoadHook()) LoadHook()(folder);
 }
 
-QString FileInFolder(const QString& folder, const QString& name) {
-  const QDir dir(folder);
-  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
-  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-  return dir.filePath(name);
-}
-
 Result check_company(const QString& folder, bool& current, const SetRecord* record) {
   current = false;
   try {

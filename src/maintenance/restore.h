@@ -15,12 +15,6 @@
 
 namespace quilbo::maintenance {
 
-// The file of that name in the folder: the exact name when it is a file,
-// else the one whose name differs only in letter case (the file picker
-// matches names without regard to case, and so does the import that follows
-// it); the exact path when neither exists.
-QString FileInFolder(const QString& folder, const QString& name);
-
 // Asked before a folder without a set record is read (written before the
 // record existed, or by the other edition); given the warning, true reads it.
 using UncheckedQuestion = std::function<bool(const QString& warning)>;

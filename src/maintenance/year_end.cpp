@@ -1,6 +1,6 @@
 #include "maintenance/year_end.h"
 
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/year_end_internal.h"
 
 #include "books/annual_statement.h"

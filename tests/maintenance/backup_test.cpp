@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/runBackUp.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "folder_files.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/record_file.h"
 #include "maintenance/screens/runConverter.h"
 #include "platform/core/run_state.h"

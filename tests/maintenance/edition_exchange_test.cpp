@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runConverter.h"
@@ -17,7 +18,6 @@
 #include "fixtures/test_database.h"
 #include "folder_files.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/file_set.h"
 #include "maintenance/restore.h"

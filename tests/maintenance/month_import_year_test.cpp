@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "ledger/month_closing.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"

@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/result_boxes.h"
 #include "fixtures/test_database.h"
 #include "ledger/books_record.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/backup_reader.h"
 #include "maintenance/record_file.h"
 #include "platform/core/run_state.h"

@@ -13,7 +13,7 @@
 
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/runBackUp.h"
 #include "platform/core/run_state.h"

@@ -21,7 +21,7 @@
 #include "ledger/ledger_fixture.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore_load.h"

@@ -13,7 +13,7 @@
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/runConverter.h"
 #include "maintenance/record_file.h"
 #include "maintenance/screens/runBackUp.h"

@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/result_boxes.h"
 #include "books/annual_statement.h"
@@ -28,7 +29,6 @@
 #include "ledger/ledger_fixture.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "maintenance/year_end_internal.h"

@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/screens/result_boxes.h"
 #include "books/annual_statement.h"
 #include "ledger/books_fixture.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/schema.h"
-#include "maintenance/DataBackUp.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore_load.h"
 #include "maintenance/screens/runNenjiUpdate.h"

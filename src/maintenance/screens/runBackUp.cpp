@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "ledger/books_record.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/books_record_layout.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"

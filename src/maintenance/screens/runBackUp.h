@@ -12,8 +12,8 @@
 //   s->write_data_to_table(path, "BT_SI_MEISAI", 15, 31);
 #include <QDate>
 
-#include "maintenance/DataBackUp.h"
 #include "maintenance/backup_reader.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/restore.h"
 #include "screen_platform/ui/Screen.h"
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ledger/books_record.h"
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/year_end.h"

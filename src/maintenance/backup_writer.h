@@ -23,7 +23,9 @@
 class QFile;
 
 namespace quilbo::db {
+class Connection;
 class Reader;
+class ReadSnapshot;
 }
 namespace quilbo::text {
 class GbkEncoder;
@@ -142,6 +144,24 @@ QString WriteRecordLines(db::Reader& r, const schema::Table& t, int fieldCount, 
 // An empty function removes it.
 void SetTableWrittenHook(std::function<void(const QString& textName)> hook);
 void TableWritten(const QString& textName);
+
+struct CatalogueRow;
+
+// Writes one table's file: the catalogue row's table (t) into its open
+// file; gives the lines written. Throws Failure.
+using TableFileWriter = std::function<qint64(const CatalogueRow& row, const schema::Table& t, QFile& file)>;
+
+// The one write of a folder of catalogue files, the backup's and the
+// exchange export's: one file per catalogue row (rows 1 to 11 only for
+// BackupRows::CurrentYear), each written by writeTable, as one file set
+// whose record has header as its head (file_set.h: every file complete
+// before any takes its name). The caller takes snapshot before it reads
+// anything, header included, so every table comes from that one state of
+// the books; the snapshot ends once the last table is read, before the
+// files take their names. TableWritten is told of the header and of each
+// file. Throws Failure.
+void WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
+                         BackupRows rows, const TableFileWriter& writeTable);
 
 // The head of a set record for the current set: kind, set id, setName (the
 // books record's name when empty), the fiscal year of its books record, now.

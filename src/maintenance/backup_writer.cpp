@@ -1,4 +1,4 @@
-#include "maintenance/DataBackUp.h"
+#include "maintenance/backup_writer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -174,6 +174,23 @@ void TableWritten(const QString& textName) {
   if (TableHook()) TableHook()(textName);
 }
 
+void WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
+                         BackupRows rows, const TableFileWriter& writeTable) {
+  FileSetWriter writer(folder, FolderRecordName(), std::move(header));
+  TableWritten({});
+  for (const CatalogueRow& row : ReadCatalogue(c)) {
+    if (rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
+    const schema::Table& t = CheckCatalogueRow(row);
+    QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
+    writer.close(writeTable(row, t, file));
+    TableWritten(row.textName);
+  }
+  // All is read: the other programs may go on while the files take their
+  // names.
+  snapshot.end();
+  writer.commit();
+}
+
 SetRecord CurrentSetHeader(SetKind kind, const QString& setName) {
   SetRecord r;
   r.kind = kind;
@@ -222,19 +239,10 @@ Result DataBackUp(const BackupRequest& request) {
     // table is read, so no set mixes two states (which a restore would load
     // without a word, its checksums being those written).
     db::ReadSnapshot snapshot(c);
-    FileSetWriter writer(folder, FolderRecordName(), CurrentSetHeader(SetKind::Backup, name));
-    TableWritten({});
-    for (const CatalogueRow& row : ReadCatalogue(c)) {
-      if (request.rows == BackupRows::CurrentYear && row.seqNo >= 12) break;
-      const schema::Table& t = CheckCatalogueRow(row);
-      QFile& file = writer.open(row.textName + QStringLiteral(".txt"));
-      writer.close(WriteTable(c, row, t, file, encoder));
-      TableWritten(row.textName);
-    }
-    // All is read: the other programs may go on while the files take their
-    // names.
-    snapshot.end();
-    writer.commit();
+    WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Backup, name), request.rows,
+                        [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
+                          return WriteTable(c, row, t, file, encoder);
+                        });
     return {};
   } catch (const Failure& e) {
     // Another program holds the file: nothing was written; the screen asks
