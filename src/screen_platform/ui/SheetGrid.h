@@ -85,7 +85,6 @@ class SheetGrid : public QTableView {
   void setColLocked(int col, bool locked);
   void setColHeader(int col, const QString& text);
   QString colHeader(int col) const;
-  void setColHeadersVisible(bool visible);
   // Column 0 hides or shows the row header.
   void setColHidden(int col, bool hidden);
   bool colHidden(int col) const;
