@@ -175,8 +175,8 @@ class NumberBox : public QLineEdit {
 
   Money value_;
   Money entryValue_;  // the value when the box was entered
-  Money min_ = Money::fromUnits(-999999999999);
-  Money max_ = Money::fromUnits(999999999999);
+  Money min_ = -Money::amountLimit(0);
+  Money max_ = Money::amountLimit(0);
   int decimals_ = 0;
   bool thousands_ = false;
   bool updating_ = false;

@@ -43,8 +43,8 @@ struct CellType {
   int maxBytes = 0;        // text and editable list: typing limit, 0 = none
   int decimals = 2;        // number
   bool thousands = true;   // number: thousands separators in the shown text
-  Money min = Money::fromUnits(-999999999999);
-  Money max = Money::fromUnits(999999999999);
+  Money min = -Money::amountLimit(2);  // number
+  Money max = Money::amountLimit(2);
   QStringList items;       // list and editable list
 
   static CellType text(int maxBytes = 0);
