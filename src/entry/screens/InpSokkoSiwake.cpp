@@ -180,12 +180,7 @@ void InpSokkoSiwake::buildUi() {
   cmdQuestion->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
   cmdQuestion->setMinimumSize(40, 32);
 
-  numRate = new ui::NumberBox;
-  numRate->setObjectName(QStringLiteral("numRate"));
-  numRate->setValueName(QStringLiteral("汇率"));
-  numRate->setDecimals(4);
-  numRate->setThousandsSeparators(true);
-  numRate->setRange(Money(), Money::fromRaw(Money::fromUnits(9999).raw() + 9999));
+  numRate = ui::MakeRateBox();
   numRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblRate_ = new QLabel(QStringLiteral("当日汇率"));
 

@@ -65,12 +65,7 @@ InpKisyuZandaka::InpKisyuZandaka() {
   txtKarikei = TotalBox("txtKarikei");
   txtKasikei = TotalBox("txtKasikei");
   txtTaisyakuSai = TotalBox("txtTaisyakuSai");
-  numRate = new ui::NumberBox;
-  numRate->setObjectName(QStringLiteral("numRate"));
-  numRate->setValueName(QStringLiteral("汇率"));
-  numRate->setDecimals(4);
-  numRate->setThousandsSeparators(true);
-  numRate->setRange(Money(), *Money::parse(u"9999.9999"));
+  numRate = ui::MakeRateBox();
   numRate->setAlignment(Qt::AlignRight);
   auto* rateLabel = new QLabel(QStringLiteral("期首日汇率"));
   rateLabel->setObjectName(QStringLiteral("lblRate"));
