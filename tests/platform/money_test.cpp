@@ -106,6 +106,11 @@ TEST(Money, ArithmeticNeverWraps) {
 TEST(Money, TheStatedRanges) {
   EXPECT_EQ(Money::amountLimit().format(4, true), "999,999,999,999.9999");
   EXPECT_EQ(Money::totalLimit().format(4, true), "99,999,999,999,999.9999");
+  // Cut to fewer decimals, never rounded up past the limit.
+  EXPECT_EQ(Money::amountLimit(2).format(4, true), "999,999,999,999.9900");
+  EXPECT_EQ(Money::amountLimit(0).format(4, true), "999,999,999,999.0000");
+  EXPECT_EQ(Money::amountLimit(4), Money::amountLimit());
+  EXPECT_EQ(Money::totalLimit(2).format(4, true), "99,999,999,999,999.9900");
   struct Case {
     const char* text;
     bool amount, total;

@@ -194,6 +194,40 @@ TEST(InputBoxesTest, NumberBoxHoldsAnExactValueWithinItsRange) {
   Focus(*w.after);
 }
 
+// The one rate box of the screens: four decimals, 0 to 9,999.9999, its
+// refusals naming the rate.
+TEST(InputBoxesTest, TheRateBoxTakesFourDecimalsUpToTheRateLimit) {
+  struct Case {
+    QString typed;
+    std::int64_t raw;
+    QString shown, message;
+  };
+  const QString range = "汇率超出可输入的范围（0.0000 ～ 9,999.9999）。";
+  const Case cases[] = {
+      {"9999.9999", 99999999, "9,999.9999", ""},
+      {"10000", 30000, "3.0000", range},
+      {"-1", 30000, "3.0000", range},
+      {"1.23456", 30000, "3.0000", "小数部分最多输入4位。"},
+  };
+  MessageRecorder boxes;
+  BoxWindow<NumberBox> w;
+  delete w.box;
+  w.box = MakeRateBox();
+  w.window.layout()->addWidget(w.box);
+  EXPECT_EQ(w.box->objectName(), "numRate");
+  EXPECT_EQ(w.box->maximum(), kRateLimit);
+  w.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    boxes.clear();
+    w.box->setValue(Money::fromUnits(3));
+    w.typeAndLeave(c.typed);
+    EXPECT_EQ(w.box->value().raw(), c.raw);
+    EXPECT_EQ(w.box->text(), c.shown);
+    EXPECT_EQ(boxes.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+  }
+}
+
 TEST(InputBoxesTest, NumberBoxShowsTheEditFormatWhileFocusedAndFollowsTyping) {
   BoxWindow<NumberBox> w;
   w.box->setDecimals(2);

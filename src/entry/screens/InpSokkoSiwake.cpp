@@ -35,10 +35,9 @@ const QString kPast = QStringLiteral("选择的日期是过去时，数据不存
 const QString kBadDate = QStringLiteral("请正确输入凭证日期。");
 const QColor kDeleteMarkerRed(255, 0, 0);
 
-// Amount cells: two decimals, up to 999,999,999,999.99 either way.
+// Amount cells: two decimals, up to the amount limit either way.
 ui::CellType AmountCell() {
-  const Money limit = Money::fromRaw(Money::fromUnits(999999999999).raw() + 9900);
-  return ui::CellType::number(2, -limit, limit, true);
+  return ui::CellType::number(2, -Money::amountLimit(2), Money::amountLimit(2), true);
 }
 
 // Description cells: a list open to typing, held to what the backup and the
@@ -49,7 +48,7 @@ ui::CellType DescriptionCell(const QString& tabSeparatedItems) {
 
 // Width that shows the longest amount of a cell whole, never cut.
 int AmountWidth(const QWidget* w) {
-  return std::max(120, w->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999.99")) + 16);
+  return std::max(120, w->fontMetrics().horizontalAdvance((-Money::amountLimit(2)).format(2, true)) + 16);
 }
 
 ui::NumberBox* TotalBox(const char* name) {
@@ -181,12 +180,7 @@ void InpSokkoSiwake::buildUi() {
   cmdQuestion->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
   cmdQuestion->setMinimumSize(40, 32);
 
-  numRate = new ui::NumberBox;
-  numRate->setObjectName(QStringLiteral("numRate"));
-  numRate->setValueName(QStringLiteral("汇率"));
-  numRate->setDecimals(4);
-  numRate->setThousandsSeparators(true);
-  numRate->setRange(Money(), Money::fromRaw(Money::fromUnits(9999).raw() + 9999));
+  numRate = ui::MakeRateBox();
   numRate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblRate_ = new QLabel(QStringLiteral("当日汇率"));
 

@@ -33,8 +33,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
 
 // Amount cells: two decimals with thousands separators.
 ui::CellType AmountCell() {
-  const Money limit = Money::fromRaw(Money::fromUnits(999999999999).raw() + 9900);
-  return ui::CellType::number(2, -limit, limit, true);
+  return ui::CellType::number(2, -Money::amountLimit(2), Money::amountLimit(2), true);
 }
 
 // Redraw off for the life of the guard, also when the fill fails.

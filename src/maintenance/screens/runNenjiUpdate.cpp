@@ -93,12 +93,7 @@ runNenjiUpdate::runNenjiUpdate() {
   Label4->setObjectName(QStringLiteral("Label4"));
   lblKisyubi = new QLabel;
   lblKisyubi->setObjectName(QStringLiteral("lblKisyubi"));
-  numRate = new ui::NumberBox;
-  numRate->setObjectName(QStringLiteral("numRate"));
-  numRate->setValueName(QStringLiteral("汇率"));
-  numRate->setDecimals(4);
-  numRate->setThousandsSeparators(true);
-  numRate->setRange(Money(), *Money::parse(u"9999.9999"));
+  numRate = ui::MakeRateBox();
   numRate->setVisible(false);
 
   const QSize size(150, 40);

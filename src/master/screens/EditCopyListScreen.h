@@ -14,6 +14,13 @@
 //   carried out by the confirm button; every change of mode, cancel and
 //   successful confirm starts again from empty inputs (msClearInput).
 // - Enter moves on as Tab and Esc back as Shift+Tab; no letter keys.
+// - The procedures of the frame and of its two screens keep the system's
+//   names, whose prefix tells their kind: "m" marks the screen's own
+//   procedure, then "f" a function that answers a question about the inputs
+//   (mfInList; the checks such as mfInputChk, true when they may be taken)
+//   and "s" a sub that carries out a step or makes something (msFormInit,
+//   msClearInput, msNewTekino). The standard error box names the procedure
+//   that failed by that name ("(msFormInit)").
 #include <QString>
 #include <functional>
 

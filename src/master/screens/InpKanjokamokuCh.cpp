@@ -23,8 +23,6 @@ namespace quilbo::master {
 
 namespace {
 
-const Money kSubMax = *Money::parse(u"999999999999.99");
-
 QPushButton* Button(const char* name, const QString& caption, const QString& tip) {
   return ui::MakeButton(name, caption, tip, {100, 32});
 }
@@ -38,12 +36,13 @@ QLabel* Panel(const char* name) {
   return l;
 }
 
-ui::NumberBox* AmountBox(const char* name, Money min, Money max) {
+// An amount box of two decimals over the whole range of a single amount.
+ui::NumberBox* AmountBox(const char* name) {
   auto* b = new ui::NumberBox;
   b->setObjectName(QString::fromLatin1(name));
   b->setDecimals(2);
   b->setThousandsSeparators(true);
-  b->setRange(min, max);
+  b->setRange(-Money::amountLimit(2), Money::amountLimit(2));
   b->setAlignment(Qt::AlignRight);
   return b;
 }
@@ -62,7 +61,7 @@ InpKanjokamokuCh::InpKanjokamokuCh(QString kocode, StoredHandler stored)
   txtKamokuName->setObjectName(QStringLiteral("txtKamokuName"));
   txtNarabijyun = new ui::ByteLimitedEdit(4, ui::CharFilter::Digits);
   txtNarabijyun->setObjectName(QStringLiteral("txtNarabijyun"));
-  txtKisyuZandaka = AmountBox("txtKisyuZandaka", -kSubMax, kSubMax);
+  txtKisyuZandaka = AmountBox("txtKisyuZandaka");
   txtKisyuZandaka->setReadOnly(true);
   txtKisyuZandaka->setFocusPolicy(Qt::NoFocus);
 
@@ -96,7 +95,7 @@ InpKanjokamokuCh::InpKanjokamokuCh(QString kocode, StoredHandler stored)
   spdSS->setColHeader(ColCode, QStringLiteral("辅助科目代码"));
   spdSS->setColHeader(ColName, QStringLiteral("辅助科目名称"));
   spdSS->setColHeader(ColAmount, QStringLiteral("期初余额"));
-  spdSS->setColType(ColAmount, ui::CellType::number(2, -kSubMax, kSubMax));
+  spdSS->setColType(ColAmount, ui::CellType::number(2, -Money::amountLimit(2), Money::amountLimit(2)));
   spdSS->setColHidden(ColHokocode, true);
   // Rows are changed through the row-edit boxes, not in the cells.
   for (int c = 1; c <= ColCount; ++c) spdSS->setColLocked(c, true);
@@ -110,7 +109,7 @@ InpKanjokamokuCh::InpKanjokamokuCh(QString kocode, StoredHandler stored)
   txtHK_Code->setObjectName(QStringLiteral("txtHK_Code"));
   txtHK_Name = new ui::ByteLimitedEdit(30);
   txtHK_Name->setObjectName(QStringLiteral("txtHK_Name"));
-  txtHK_Zandaka = AmountBox("txtHK_Zandaka", -kSubMax, kSubMax);
+  txtHK_Zandaka = AmountBox("txtHK_Zandaka");
   auto* rowEdit = new QWidget;
   rowEdit->setObjectName(QStringLiteral("rowEdit"));
   auto* rowForm = new QFormLayout(rowEdit);

@@ -20,15 +20,12 @@ namespace quilbo::master {
 
 namespace {
 
-const Money kCellMax = *Money::parse(u"999999999999.99");
-const Money kTotalMax = *Money::parse(u"9999999999999.99");
-
 ui::NumberBox* TotalBox(const char* name) {
   auto* b = new ui::NumberBox;
   b->setObjectName(QString::fromLatin1(name));
   b->setDecimals(2);
   b->setThousandsSeparators(true);
-  b->setRange(-kTotalMax, kTotalMax);
+  b->setRange(-Money::totalLimit(2), Money::totalLimit(2));
   b->setReadOnly(true);
   b->setFocusPolicy(Qt::NoFocus);
   b->setAlignment(Qt::AlignRight);
@@ -54,7 +51,7 @@ InpKisyuZandaka::InpKisyuZandaka() {
   spdSS->setColHeader(ColAmount, QStringLiteral("期初余额"));
   spdSS->setColHeader(ColKocode, QStringLiteral("KOCODE"));
   spdSS->setColHeader(ColTaikbn, QStringLiteral("TAIKBN"));
-  spdSS->setColType(ColAmount, ui::CellType::number(2, -kCellMax, kCellMax));
+  spdSS->setColType(ColAmount, ui::CellType::number(2, -Money::amountLimit(2), Money::amountLimit(2)));
   spdSS->setColHidden(ColKocode, true);
   spdSS->setColHidden(ColTaikbn, true);
   // Only the balance of a listed account is typed.
@@ -68,12 +65,7 @@ InpKisyuZandaka::InpKisyuZandaka() {
   txtKarikei = TotalBox("txtKarikei");
   txtKasikei = TotalBox("txtKasikei");
   txtTaisyakuSai = TotalBox("txtTaisyakuSai");
-  numRate = new ui::NumberBox;
-  numRate->setObjectName(QStringLiteral("numRate"));
-  numRate->setValueName(QStringLiteral("汇率"));
-  numRate->setDecimals(4);
-  numRate->setThousandsSeparators(true);
-  numRate->setRange(Money(), *Money::parse(u"9999.9999"));
+  numRate = ui::MakeRateBox();
   numRate->setAlignment(Qt::AlignRight);
   auto* rateLabel = new QLabel(QStringLiteral("期首日汇率"));
   rateLabel->setObjectName(QStringLiteral("lblRate"));

@@ -40,6 +40,11 @@ class Money {
   // that adding two values of either range never comes near wrapping round.
   static constexpr Money amountLimit() { return fromRaw(9'999'999'999'999'999LL); }
   static constexpr Money totalLimit() { return fromRaw(999'999'999'999'999'999LL); }
+  // The same limits cut (never rounded) to fewer decimals (0..4): the
+  // largest value a box or cell showing that many decimals takes, so
+  // amountLimit(2) is 999,999,999,999.99 and amountLimit(0) 999,999,999,999.
+  static constexpr Money amountLimit(int decimals) { return cutTo(amountLimit(), decimals); }
+  static constexpr Money totalLimit(int decimals) { return cutTo(totalLimit(), decimals); }
   constexpr bool withinAmountRange() const { return raw_ >= -amountLimit().raw_ && raw_ <= amountLimit().raw_; }
   constexpr bool withinTotalRange() const { return raw_ >= -totalLimit().raw_ && raw_ <= totalLimit().raw_; }
 
@@ -81,6 +86,12 @@ class Money {
   constexpr auto operator<=>(const Money&) const = default;
 
  private:
+  static constexpr Money cutTo(Money m, int decimals) {
+    std::int64_t step = 1;
+    for (int d = decimals; d < 4; ++d) step *= 10;
+    return fromRaw(m.raw_ / step * step);
+  }
+
   std::int64_t raw_ = 0;
 };
 

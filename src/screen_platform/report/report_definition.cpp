@@ -20,12 +20,6 @@ const schema::Table& RequireReportTable(QStringView name) {
   return *t;
 }
 
-bool Template::usesRow() const {
-  for (const auto& p : parts)
-    if (p.kind == Part::Row) return true;
-  return false;
-}
-
 namespace {
 
 class Parser {

@@ -108,7 +108,6 @@ struct Template {
   };
   std::vector<Part> parts;
   bool isEmpty() const { return parts.empty(); }
-  bool usesRow() const;
 };
 
 struct ColumnDef {

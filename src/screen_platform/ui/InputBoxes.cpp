@@ -310,6 +310,16 @@ void NumberBox::setThousandsSeparators(bool on) {
   showValue();
 }
 
+NumberBox* MakeRateBox(QWidget* parent) {
+  auto* box = new NumberBox(parent);
+  box->setObjectName(QStringLiteral("numRate"));
+  box->setValueName(QStringLiteral("汇率"));
+  box->setDecimals(4);
+  box->setThousandsSeparators(true);
+  box->setRange(Money(), kRateLimit);
+  return box;
+}
+
 void NumberBox::showValue() {
   updating_ = true;
   editing_ = hasFocus() && !isReadOnly();

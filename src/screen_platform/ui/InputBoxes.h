@@ -175,14 +175,24 @@ class NumberBox : public QLineEdit {
 
   Money value_;
   Money entryValue_;  // the value when the box was entered
-  Money min_ = Money::fromUnits(-999999999999);
-  Money max_ = Money::fromUnits(999999999999);
+  Money min_ = -Money::amountLimit(0);
+  Money max_ = Money::amountLimit(0);
   int decimals_ = 0;
   bool thousands_ = false;
   bool updating_ = false;
   bool editing_ = false;
   QString valueName_ = QStringLiteral("金额");
 };
+
+// The largest exchange rate a rate box takes: four decimals, below ten
+// thousand.
+inline constexpr Money kRateLimit = Money::fromRaw(99'999'999);  // 9,999.9999
+
+// The rate box of the screens that ask for an exchange rate ("numRate"):
+// four decimals with thousands separators, from 0 to kRateLimit, its
+// refusals calling the value "汇率". Alignment, width and visibility are the
+// screen's.
+NumberBox* MakeRateBox(QWidget* parent = nullptr);
 
 // Date box: a date or no date, shown as 'yyyy/mm/dd'. While focused it is
 // typed through the mask "____/__/__"; a complete valid date is taken as it

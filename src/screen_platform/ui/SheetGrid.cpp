@@ -559,8 +559,6 @@ QString SheetGrid::colHeader(int col) const {
   return (col >= 1 && col <= maxCols()) ? model_->cols[col - 1].header : QString();
 }
 
-void SheetGrid::setColHeadersVisible(bool visible) { horizontalHeader()->setVisible(visible); }
-
 void SheetGrid::setColHidden(int col, bool hidden) {
   if (col == 0)
     verticalHeader()->setVisible(!hidden);

@@ -14,10 +14,14 @@
 // Keys: Tab and Shift+Tab move through the visible, unlocked cells and past
 // the last (first) one fire `advance`; Enter moves on like Tab but stops at
 // the last cell; typing into a cell replaces its text (keys never search
-// the rows), a click on the current cell or F2 edits it in place,
-// Esc during an edit restores the cell. A number cell takes a typed text
-// exactly or refuses it whole with a message, keeping its value. Every key
-// press (also during an edit) is first offered to `keyDown`.
+// the rows), a click on the current cell or F2 edits it in place. Esc
+// moves back as Shift+Tab on every screen that asks for it
+// (ui::ScreenKey::EscAsBackTab, which the screen sees before the grid): an
+// edit is taken as Shift+Tab takes it and the previous cell becomes
+// current. Only where nothing takes Esc first does it end an edit by
+// restoring the cell. A number cell takes a typed text exactly or refuses
+// it whole with a message, keeping its value. Every key press (also during
+// an edit) is first offered to `keyDown`.
 #include <QColor>
 #include <QStringList>
 #include <QTableView>
@@ -39,8 +43,8 @@ struct CellType {
   int maxBytes = 0;        // text and editable list: typing limit, 0 = none
   int decimals = 2;        // number
   bool thousands = true;   // number: thousands separators in the shown text
-  Money min = Money::fromUnits(-999999999999);
-  Money max = Money::fromUnits(999999999999);
+  Money min = -Money::amountLimit(2);  // number
+  Money max = Money::amountLimit(2);
   QStringList items;       // list and editable list
 
   static CellType text(int maxBytes = 0);
@@ -85,7 +89,6 @@ class SheetGrid : public QTableView {
   void setColLocked(int col, bool locked);
   void setColHeader(int col, const QString& text);
   QString colHeader(int col) const;
-  void setColHeadersVisible(bool visible);
   // Column 0 hides or shows the row header.
   void setColHidden(int col, bool hidden);
   bool colHidden(int col) const;

@@ -117,12 +117,7 @@ void InpKaisyaJoho::buildControls() {
   txtKisyubi->setRefusalMessage(QStringLiteral("请正确输入起始日期。"));
   txtKimatubi->setRefusalMessage(QStringLiteral("请正确输入结束日期。"));
 
-  numRate = new ui::NumberBox;
-  numRate->setObjectName(QStringLiteral("numRate"));
-  numRate->setValueName(QStringLiteral("汇率"));
-  numRate->setDecimals(4);
-  numRate->setThousandsSeparators(true);
-  numRate->setRange(Money(), MoneyOf("9999.9999"));
+  numRate = ui::MakeRateBox();
   numRate->setMaximumWidth(120);
 
   optHojin = Option("optHojin", QStringLiteral("法人"));
