@@ -24,7 +24,7 @@ cp "$program" "$database" "$work/"
 mkdir -p "$work/home"
 : >"$work/odbc.ini"
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   kill "$xvfb" 2>/dev/null || true

@@ -26,8 +26,10 @@ class RealProgram : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool"})
       ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << " is not installed (scripts/setup.sh)";
     // The display number is chosen by the server itself (-displayfd), so
-    // parallel runs never meet.
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    // parallel runs never meet. Without -noreset the server starts over
+    // when its last client leaves (a copy killed, xdotool done), and a copy
+    // started in that moment finds no display.
+    xvfb_.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     ASSERT_TRUE(xvfb_.waitForStarted(10000));
     QElapsedTimer wait;
     wait.start();
