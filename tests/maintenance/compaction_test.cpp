@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "maintenance/screens/result_boxes.h"
+#include "fixtures/default_vfs.h"
 #include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
@@ -332,22 +333,16 @@ namespace {
 // fails it: the file opened read-only (SQLite's answer to a file it may not
 // write), or every write to it refused as on a full disk. For connections
 // opened after it is made; close them before it ends.
-class CopyWriteFault {
+class CopyWriteFault : public quilbo::testing::DefaultVfsWrapper {
  public:
   enum class Kind { ReadOnly, Full };
-  explicit CopyWriteFault(Kind kind) : kind_(kind) {
-    base_ = sqlite3_vfs_find(nullptr);
-    vfs_ = *base_;
-    vfs_.zName = "quilbo_copy_write_fault";
+  explicit CopyWriteFault(Kind kind) : quilbo::testing::DefaultVfsWrapper("quilbo_copy_write_fault"), kind_(kind) {
     vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + base_->szOsFile;
     vfs_.xOpen = &Open;
     active_ = this;
-    sqlite3_vfs_register(&vfs_, 1);
+    install();
   }
-  ~CopyWriteFault() {
-    sqlite3_vfs_unregister(&vfs_);
-    active_ = nullptr;
-  }
+  ~CopyWriteFault() { active_ = nullptr; }
   CopyWriteFault(const CopyWriteFault&) = delete;
   CopyWriteFault& operator=(const CopyWriteFault&) = delete;
 
@@ -393,8 +388,6 @@ class CopyWriteFault {
 
   static inline CopyWriteFault* active_ = nullptr;
   Kind kind_;
-  sqlite3_vfs* base_ = nullptr;
-  sqlite3_vfs vfs_{};
 };
 }  // namespace
 

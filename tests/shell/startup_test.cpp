@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "fixtures/default_vfs.h"
 #include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
@@ -279,21 +280,15 @@ namespace {
 // The files SQLite opens while this is its default file system (for
 // connections opened after it is made): the database files a start-up
 // opened, whatever it closed again.
-class OpenedFiles {
+class OpenedFiles : public quilbo::testing::DefaultVfsWrapper {
  public:
-  OpenedFiles() {
-    base_ = sqlite3_vfs_find(nullptr);
-    vfs_ = *base_;
-    vfs_.zName = "quilbo_opened_files";
+  OpenedFiles() : quilbo::testing::DefaultVfsWrapper("quilbo_opened_files") {
     vfs_.xOpen = &Open;
     active_ = this;
-    sqlite3_vfs_register(&vfs_, 1);
+    install();
   }
   // Close every connection opened through it first.
-  ~OpenedFiles() {
-    sqlite3_vfs_unregister(&vfs_);
-    active_ = nullptr;
-  }
+  ~OpenedFiles() { active_ = nullptr; }
   OpenedFiles(const OpenedFiles&) = delete;
   OpenedFiles& operator=(const OpenedFiles&) = delete;
 
@@ -313,8 +308,6 @@ class OpenedFiles {
   }
 
   static inline OpenedFiles* active_ = nullptr;
-  sqlite3_vfs* base_ = nullptr;
-  sqlite3_vfs vfs_{};
   QStringList names_;
 };
 
