@@ -513,16 +513,16 @@ Result ImportEditionRetrying(const QString& folder, CharacterList list, const Ed
       return true;
     };
   ImportOutcome imported;
-  for (;;) {
-    questions.working();
-    Result result = ImportEditionFiles(folder, list, &imported, ask);
-    questions.waiting();
-    if (!result.isDatabaseInUse()) {
-      if (result && outcome) *outcome = imported;
-      return result;
-    }
-    if (!questions.retryWhileInUse()) return Result::cancelled();
-  }
+  const Result result = RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result r = ImportEditionFiles(folder, list, &imported, ask);
+        questions.waiting();
+        return r;
+      },
+      questions.retryWhileInUse);
+  if (result && outcome) *outcome = imported;
+  return result;
 }
 
 namespace {
@@ -564,15 +564,16 @@ Result ImportEditionFromFolder(const QString& folder, CharacterList list, const 
     return Result::refused(
         QStringLiteral("现在使用的是上一年度的数据，不能导入。请先返回本年度，再进行日文版数据导入处理。"));
   bool current = false;
-  Result company = CheckCompany(folder, current);
   // The books record read while another program holds the file: asked
   // again, as the import itself is.
-  while (company.isDatabaseInUse()) {
-    questions.waiting();
-    if (!questions.retryWhileInUse()) return Result::cancelled();
-    questions.working();
-    company = CheckCompany(folder, current);
-  }
+  Result company = RetriedWhileInUse([&] { return CheckCompany(folder, current); },
+                                     [&] {
+                                       questions.waiting();
+                                       if (!questions.retryWhileInUse()) return false;
+                                       questions.working();
+                                       return true;
+                                     });
+  if (company.isCancelled()) return company;
   if (!company || !current)
     return company.add(Result::refused(QStringLiteral("要导入的数据不是现在使用中的") + questions.setName +
                                        QStringLiteral("的数据，\n\n") + kStopImport));

@@ -425,34 +425,35 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
   std::optional<FolderContents> contents;
   // The checks read the books too: while another program holds the file
   // they are asked again, as the load is.
-  for (;;) {
-    questions.working();
-    Result refused;
-    checked = FileSums();
-    contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, refused);
-    // The books are replaced only after the user has seen what replaces
-    // them; nothing is being restored while the question waits.
-    questions.waiting();
-    if (contents) break;
-    if (!refused.isDatabaseInUse()) return refused;
-    if (!questions.retryWhileInUse()) return Result::cancelled();
-  }
+  const Result refused = RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result why;
+        checked = FileSums();
+        contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, why);
+        // The books are replaced only after the user has seen what replaces
+        // them; nothing is being restored while the question waits.
+        questions.waiting();
+        return contents ? Result() : why;
+      },
+      questions.retryWhileInUse);
+  if (!contents) return refused;
   if (!questions.replaceBooks(*contents)) return Result::cancelled();
 
   // What is loaded is what was checked: a file changed while the question
   // was open fails the restore, rolled back.
   const BooksRecordState before = state;
-  for (;;) {
-    questions.working();
-    state = before;
-    Result restored = RestoreSet(folder, contents->fileCount, state, &checked);
-    questions.waiting();
-    if (!restored.isDatabaseInUse()) {
-      if (restored) Run().NowYearLoaded = true;
-      return restored;
-    }
-    if (!questions.retryWhileInUse()) return Result::cancelled();
-  }
+  const Result restored = RetriedWhileInUse(
+      [&] {
+        questions.working();
+        state = before;
+        Result r = RestoreSet(folder, contents->fileCount, state, &checked);
+        questions.waiting();
+        return r;
+      },
+      questions.retryWhileInUse);
+  if (restored) Run().NowYearLoaded = true;
+  return restored;
 }
 
 }  // namespace quilbo::maintenance

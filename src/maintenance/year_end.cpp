@@ -414,22 +414,22 @@ Result CheckNoDaysAfterYearEnd(const FiscalYear& closed) {
 }  // namespace
 
 Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
-  for (Result checked = CheckNoDaysAfterYearEnd(closed); !checked; checked = CheckNoDaysAfterYearEnd(closed)) {
-    if (!checked.isDatabaseInUse()) return checked;
-    if (!questions.retryWhileInUse()) return Result::cancelled();
-  }
+  if (Result checked = RetriedWhileInUse([&] { return CheckNoDaysAfterYearEnd(closed); }, questions.retryWhileInUse);
+      !checked)
+    return checked;
   if (!questions.backedUp() || !questions.start()) return Result::cancelled();
   // The archive holds one year: closing a year that has not ended yet (the
   // year just opened, when the year-end runs twice) replaces the archived one.
   if (Clock::today() <= *dates::FromText(closed.endDate) && !questions.closeBeforeItEnds(closed.endDate))
     return Result::cancelled();
-  for (;;) {
-    questions.working();
-    Result done = CarryForward(closed, rate);
-    questions.waiting();
-    if (!done.isDatabaseInUse()) return done;
-    if (!questions.retryWhileInUse()) return Result::cancelled();
-  }
+  return RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result done = CarryForward(closed, rate);
+        questions.waiting();
+        return done;
+      },
+      questions.retryWhileInUse);
 }
 
 FiscalYear ArchivedFiscalYear() {
@@ -462,21 +462,21 @@ Result SwitchToPreviousYearWithoutCopy() {
 
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
   if (!questions.switchToPrevious()) return Result::cancelled();
-  for (;;) {
-    Result archive;
-    try {
-      const FiscalYear archived = ArchivedFiscalYear();
-      if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
-        return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
-      break;
-    } catch (const Failure& e) {
-      archive = Result::error(e, QStringLiteral("cmdPerYear_Click"));
-    }
-    // The archive read while another program holds the file: asked again,
-    // as the copy is.
-    if (!archive.isDatabaseInUse()) return archive;
-    if (!questions.retryCopyWhileInUse()) return Result::cancelled();
-  }
+  // The archive read while another program holds the file: asked again,
+  // as the copy is.
+  const Result archive = RetriedWhileInUse(
+      [&] {
+        try {
+          const FiscalYear archived = ArchivedFiscalYear();
+          if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
+            return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
+          return Result();
+        } catch (const Failure& e) {
+          return Result::error(e, QStringLiteral("cmdPerYear_Click"));
+        }
+      },
+      questions.retryCopyWhileInUse);
+  if (!archive) return archive;
   // The archived year is loaded over the current one: the current year
   // waits in the Temp folder first, for the return to load it back.
   BackupRequest request;
@@ -487,21 +487,23 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
   request.showNotice = false;
   request.working = questions.working;
   questions.working();
-  for (;;) {
-    Result copied = DataBackUp(request);
-    questions.waiting();
-    if (copied) break;
-    if (!copied.isDatabaseInUse()) return copied;
-    if (!questions.retryCopyWhileInUse()) return Result::cancelled();
-  }
-  for (;;) {
-    questions.working();
-    Result switched = SwitchToPreviousYearWithoutCopy();
-    questions.waiting();
-    questions.loadEnded();
-    if (!switched.isDatabaseInUse()) return switched;
-    if (!questions.retrySwitchWhileInUse()) return Result::cancelled();
-  }
+  const Result copied = RetriedWhileInUse(
+      [&] {
+        Result r = DataBackUp(request);
+        questions.waiting();
+        return r;
+      },
+      questions.retryCopyWhileInUse);
+  if (!copied) return copied;
+  return RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result switched = SwitchToPreviousYearWithoutCopy();
+        questions.waiting();
+        questions.loadEnded();
+        return switched;
+      },
+      questions.retrySwitchWhileInUse);
 }
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,

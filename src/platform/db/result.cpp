@@ -21,4 +21,12 @@ Result Result::error(const Failure& e, const QString& procedure) {
   return error(e.number_, e.text_, where);
 }
 
+Result RetriedWhileInUse(const std::function<Result()>& attempt, const std::function<bool()>& retry) {
+  for (;;) {
+    Result r = attempt();
+    if (!r.isDatabaseInUse()) return r;
+    if (!retry()) return Result::cancelled();
+  }
+}
+
 }  // namespace quilbo

@@ -10,6 +10,7 @@
 // exception of the logic (the database layer's DbError is one too); the
 // operation catches it and returns its Result (Result::error).
 #include <QString>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -310,5 +311,10 @@ namespace db {
 // "number\ntext(procedure)" — the body of the standard error box.
 QString StandardErrorText(int number, const QString& text, const QString& procedure);
 }  // namespace db
+
+// Runs attempt until its result is other than the database file held by
+// another program, asking retry() each time it is: the last attempt's
+// result, or the user's cancel when retry() declines.
+Result RetriedWhileInUse(const std::function<Result()>& attempt, const std::function<bool()>& retry);
 
 }  // namespace quilbo
