@@ -1,6 +1,7 @@
 #include "ledger/books_record.h"
 
 #include "ledger/schema.h"
+#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::ledger {
@@ -32,11 +33,47 @@ BooksRecordCopy ReadBooksRecordCopy() {
   return copy;
 }
 
+Result ReadBooksRecordCopy(BooksRecordCopy& copy, const QString& procedure) {
+  try {
+    copy = ReadBooksRecordCopy();
+  } catch (const Failure& e) {
+    copy = BooksRecordCopy();
+    return Result::error(e, procedure);
+  }
+  return Result();
+}
+
 BooksRecordEvents& BooksRecordEvents::instance() {
   static BooksRecordEvents events;
   return events;
 }
 
+bool PreviousYearSwitchedIn(const QString& cid) {
+  db::Connection& c = db::DbConnection();
+  const QVariant working = c.scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+  const QVariant archived = c.scalar(QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
+  const QString w = working.isNull() ? QString() : working.toString();
+  return !w.isEmpty() && w == (archived.isNull() ? QString() : archived.toString());
+}
+
+void TakeRunStateFromBooks() {
+  RunState& run = Run();
+  const BooksRecordCopy copy = ReadBooksRecordCopy();
+  run.PeriodLabel = copy.found ? PeriodLabelOf(copy.gkbn, copy.nendosu, copy.kisyu) : QString();
+  run.NowYearLoaded = !PreviousYearSwitchedIn(run.CurrentCID);
+}
+
 void AnnounceBooksRecordChanged() { emit BooksRecordEvents::instance().changed(); }
+
+Result BooksRecordCommitted(const QString& procedure) {
+  Result result;
+  try {
+    TakeRunStateFromBooks();
+  } catch (const Failure& e) {
+    result = Result::error(e, procedure);
+  }
+  emit BooksRecordEvents::instance().changed();
+  return result;
+}
 
 }  // namespace quilbo::ledger

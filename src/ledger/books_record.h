@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "platform/db/result.h"
+
 namespace quilbo::ledger {
 
 // Empties WK_COMPANY and copies the set's row of T_COMP_MAIN into it, column
@@ -36,11 +38,15 @@ struct BooksRecordCopy {
 };
 // Reads the one row of WK_COMPANY. Throws Failure.
 BooksRecordCopy ReadBooksRecordCopy();
+// The same read for a screen: a failed read comes back as its Result, the
+// box naming procedure.
+Result ReadBooksRecordCopy(BooksRecordCopy& copy, const QString& procedure);
 
 // "The books record changed": the current set's name or period as the
-// screens show them may differ now. Raised after a save, a deletion or a
-// switch of the record has been taken over, once the run's period label and
-// the main window's set list follow it; screens showing a caption listen.
+// screens show them may differ now. Raised by BooksRecordCommitted alone,
+// after the commit, once the run's period label follows the stored record;
+// every screen listens through its base (ui::Screen) and the main window
+// brings its set list in line first.
 class BooksRecordEvents : public QObject {
   Q_OBJECT
  public:
@@ -50,7 +56,27 @@ class BooksRecordEvents : public QObject {
   void changed();
 };
 
-// Raises BooksRecordEvents::changed.
+// True while the set's previous year is switched in: the working
+// T_COMP_MAIN holds the year archived in BT_COMP_MAIN. Throws Failure.
+bool PreviousYearSwitchedIn(const QString& cid);
+
+// The run state that follows the stored books, the one place it is set:
+// Run().PeriodLabel from the working copy WK_COMPANY (empty without a
+// record) and Run().NowYearLoaded from T_COMP_MAIN and BT_COMP_MAIN. Throws
+// Failure.
+void TakeRunStateFromBooks();
+
+// The logic calls this once after a commit that changed the books record,
+// the set worked on or the year loaded (and at the start, after the sets
+// are loaded): the run state follows what is stored now
+// (TakeRunStateFromBooks), and BooksRecordEvents::changed is raised once.
+// Never inside a transaction: the screens would show what a rollback can
+// still take back. A failed read comes back as its Result (procedure names
+// the caller), the change announced all the same.
+Result BooksRecordCommitted(const QString& procedure);
+
+// Raises BooksRecordEvents::changed alone (TEMPORARY: goes once every caller
+// announces through BooksRecordCommitted).
 void AnnounceBooksRecordChanged();
 
 }  // namespace quilbo::ledger
