@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 
+#include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
 #include "screen_platform/ui/SheetGrid.h"
@@ -87,7 +88,15 @@ QPoint CentredPosition(const QSize& windowSize, const QRect& screenGeometry, int
                 screenGeometry.top() + int(std::lround(top / kTwipsPerPixel)));
 }
 
-Screen::Screen(QWidget* parent) : QWidget(parent, Qt::Window) { setAttribute(Qt::WA_DeleteOnClose); }
+Screen::Screen(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  // Every screen's caption names the set and its period: a changed books
+  // record reaches each one here, once, after the logic's commit.
+  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, [this] {
+    refreshCaption();
+    booksRecordChanged();
+  });
+}
 
 Screen::~Screen() { unregister(); }
 

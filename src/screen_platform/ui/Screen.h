@@ -3,7 +3,8 @@
 // from its load to its unload.
 //
 // - Caption: the set name, " — ", the period label, " — " and the screen's
-//   own title (setTitle / refreshCaption).
+//   own title (setTitle / refreshCaption); built again whenever the books
+//   record changes (booksRecordChanged follows).
 // - Centring on load: left = (screen width - width) / 2,
 //   top = (screen height - height - 405 twips) / 2, at 15 twips a pixel.
 // - Keys, seen before the controls: Enter acts as Tab, Esc as Shift+Tab, a
@@ -133,6 +134,10 @@ class Screen : public QWidget {
     Q_UNUSED(event);
     return false;
   }
+  // After the books record changed (ledger::BooksRecordCommitted), once
+  // the caption has been built again: a screen that shows more of the
+  // record than its caption brings it in line here.
+  virtual void booksRecordChanged() {}
   // The centring allowance in twips (405; the password screen uses 440).
   virtual int centreAllowanceTwips() const { return 405; }
 
