@@ -70,8 +70,20 @@ Answer RealBox(const MessageRequest& r) {
   return Answer::Ok;
 }
 
-Answer Present(const MessageRequest& r) { return Current() ? Current()(r) : RealBox(r); }
+int& InsideTransaction() {
+  static int count = 0;
+  return count;
+}
+
+Answer Present(const MessageRequest& r) {
+  // A box waits for the user; a transaction open meanwhile would hold the
+  // database file against every other program until the answer.
+  if (db::DbConnection().inTransaction()) ++InsideTransaction();
+  return Current() ? Current()(r) : RealBox(r);
+}
 }  // namespace
+
+int BoxesShownInsideATransaction() { return InsideTransaction(); }
 
 Presenter SetPresenter(Presenter p) {
   Presenter old = std::move(Current());

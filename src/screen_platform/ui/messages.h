@@ -24,6 +24,11 @@ struct MessageRequest {
 
 using Presenter = std::function<Answer(const MessageRequest&)>;
 
+// How many boxes were shown, in this run, while the program's connection
+// had a transaction open: none should be (the test programs check it after
+// every test).
+int BoxesShownInsideATransaction();
+
 // Replaces the presenter (an empty one restores the real message box);
 // returns the previous one.
 Presenter SetPresenter(Presenter p);
