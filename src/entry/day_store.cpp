@@ -670,6 +670,19 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines) {
   }
 }
 
+Result ReadDayContent(const DayVoucher& voucher, DayContent& out) {
+  DayContent day;
+  day.voucher = voucher;
+  Result result;
+  if (!result.add(ReadSheetLists(day.lists)) || !result.add(ReadAccountInfo(day.accounts)) ||
+      !result.add(ReadCashRows(CashGrid::Receipts, voucher, day.receipts)) ||
+      !result.add(ReadCashRows(CashGrid::Payments, voucher, day.payments)) ||
+      !result.add(ReadTransferLines(voucher, day.lists, day.transfers)))
+    return result;
+  out = day;
+  return result;
+}
+
 Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
   try {
     db::Connection& c = db::DbConnection();

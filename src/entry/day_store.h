@@ -70,6 +70,23 @@ struct LoadedTransfer {
 // "(set_start_spread)".
 Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines);
 
+// What the day sheet shows of one voucher: the lists its cells offer, the
+// chart's accounts for the day's profit, the cash rows and the transfer
+// lines.
+struct DayContent {
+  DayVoucher voucher;
+  SheetLists lists;
+  QHash<QString, AccountInfo> accounts;
+  QList<CashRow> receipts;
+  QList<CashRow> payments;
+  QList<LoadedTransfer> transfers;
+};
+
+// Reads the day of voucher in the sheet's order (lists, accounts, receipts,
+// payments, transfer lines): the first failed read's boxes, after those of
+// the reads that went on before it.
+Result ReadDayContent(const DayVoucher& voucher, DayContent& out);
+
 // What the day sheet saves for the shown voucher.
 struct DaySave {
   DayVoucher voucher;  // the shown voucher: its DENCODE and DENDAY decide where everything goes
