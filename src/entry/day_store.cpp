@@ -683,7 +683,7 @@ Result ReadDayContent(const DayVoucher& voucher, DayContent& out) {
   return result;
 }
 
-Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
+Result ClearDay(const DayVoucher& shown, DayContent& emptied) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -695,11 +695,17 @@ Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
     if (Result r = CarryDayBalance(day); !r) return r;
     c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 = 0 WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
            {Cid(), day.left(7)});
-    // The reload shows its own boxes as it goes.
-    if (reload && !reload()) return Result::failed();
+    // The emptied day as it now stands, for the sheet to show once the
+    // clear is kept.
+    const VoucherLookup now = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    if (now.found != 1) throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
+    DayContent content;
+    Result read = ReadDayContent(now.voucher, content);
+    if (!read) return read;
     if (Result r = MarkMonthStale(day); !r) return r;
     t.commit();
-    return Result();
+    emptied = content;
+    return read;
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }

@@ -118,10 +118,9 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines);
 // The clear of "删 除", in one transaction: the voucher's lines deleted, the
 // voucher back to unsaved with its opening balance as closing balance and
 // rate 0, the change carried into the later days, the day's column of every
-// T_DAY_TORAN row of its month set to 0, then reload (the day sheet fills
-// its grids again inside the transaction), the month marked stale. Any
-// failure, a false reload included (it shows its own boxes), rolls
-// everything back.
-Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload);
+// T_DAY_TORAN row of its month set to 0, the emptied day read into emptied
+// (ReadDayContent), the month marked stale. Any failure, the read's
+// included, rolls everything back and leaves emptied as it was.
+Result ClearDay(const DayVoucher& shown, DayContent& emptied);
 
 }  // namespace quilbo::entry

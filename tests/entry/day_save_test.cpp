@@ -146,7 +146,10 @@ TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
                                                     {"2024/05/18", "1100/1070/1"},
                                                     {"2024/05/19", "1070/1070/0"},
                                                     {"2024/05/20", "1070/1070/0"}}));
-  ASSERT_TRUE(Record(ClearDay(Voucher("2024/05/17"), {})));
+  DayContent emptied;
+  ASSERT_TRUE(Record(ClearDay(Voucher("2024/05/17"), emptied)));
+  // The emptied day comes back for the sheet to show.
+  EXPECT_EQ(emptied.voucher.dayzan, emptied.voucher.ydayzan);
   EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1000/0"},
                                                     {"2024/05/18", "1000/970/1"},
                                                     {"2024/05/19", "970/970/0"},

@@ -899,12 +899,10 @@ void InpSokkoSiwake::cmdDelete_Click() {
   if (ui::ShowMessage(question, ui::Icon::Exclamation, ui::Buttons::OkCancel, ui::Answer::Cancel) != ui::Answer::Ok)
     return;
   const DayVoucher before = shown_;
-  const bool cleared = ui::ShowResult(ClearDay(shown_, [this] {
-    // The emptied day as it now stands inside the clear's transaction.
-    const VoucherLookup now = ReadDayVoucher(VoucherColumn::DENCODE, shown_.dencode);
-    return now.found == 1 && loadDay(now.voucher) && CalcDayTotals();
-  }));
-  if (cleared) {
+  DayContent emptied;
+  if (ui::ShowResult(ClearDay(shown_, emptied))) {
+    showDay(emptied);
+    CalcDayTotals();
     dayEdited_ = false;
     return;
   }
