@@ -766,13 +766,12 @@ void InpSokkoSiwake::cmdYokujitu_Click() {
 }
 
 std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& procedure) {
-  try {
-    return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, procedure);
+  VoucherLookup first;
+  if (!ui::ShowResult(ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1), first, procedure))) {
     restoreDate();
     return std::nullopt;
   }
+  return first;
 }
 
 void InpSokkoSiwake::cmdZenjitu_Click() {
