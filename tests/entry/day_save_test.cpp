@@ -161,6 +161,18 @@ TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
+// A clear whose emptied day cannot be read back keeps the day as it was.
+TEST_F(DaySaveTest, AClearThatCannotReadTheEmptiedDayChangesNothing) {
+  ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "100"}})));
+  const QString before = State();
+  conn().exec("DROP TABLE T_TEKIYO");
+  DayContent emptied;
+  EXPECT_FALSE(Record(ClearDay(Voucher("2024/05/17"), emptied)));
+  EXPECT_FALSE(conn().inTransaction());
+  EXPECT_EQ(State(), before);
+  EXPECT_TRUE(emptied.voucher.dencode.isEmpty());
+}
+
 TEST_F(DaySaveTest, SavingTodayStillCarriesIntoVouchersAfterIt) {
   // The clock went back after the later vouchers were made.
   Clock::setToday(QDate(2024, 5, 18));
