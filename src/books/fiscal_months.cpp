@@ -23,4 +23,13 @@ QList<FiscalMonth> FiscalMonthsOfSet() {
   return months;
 }
 
+Result FiscalMonthsOfSet(QList<FiscalMonth>& out, const QString& procedure) {
+  try {
+    out = FiscalMonthsOfSet();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
 }  // namespace quilbo::books

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/db/result.h"
+
 namespace quilbo::books {
 
 struct FiscalMonth {
@@ -13,5 +15,8 @@ struct FiscalMonth {
 
 // Throws Failure.
 QList<FiscalMonth> FiscalMonthsOfSet();
+// The same for a screen: a failed read comes back as its Result, the box
+// naming procedure.
+Result FiscalMonthsOfSet(QList<FiscalMonth>& out, const QString& procedure);
 
 }  // namespace quilbo::books

@@ -118,6 +118,33 @@ bool JournalBook::hasLines() const {
       .toBool();
 }
 
+Result ReadJournalVouchers(std::vector<JournalVoucher>& out, const QString& procedure) {
+  try {
+    out = ReadJournalVouchers();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result JournalBook::voucherExists(const QString& number, const QString& day, bool& exists, const QString& procedure) {
+  try {
+    exists = voucherExists(number, day);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result JournalBook::hasLines(bool& has, const QString& procedure) const {
+  try {
+    has = hasLines();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
 Result JournalBook::build() const {
   db::Connection& c = db::DbConnection();
   try {

@@ -34,6 +34,9 @@ struct JournalVoucher {
 
 // The current set's day vouchers in day order. Throws Failure.
 std::vector<JournalVoucher> ReadJournalVouchers();
+// The same for a screen: a failed read comes back as its Result, the box
+// naming procedure.
+Result ReadJournalVouchers(std::vector<JournalVoucher>& out, const QString& procedure);
 
 class JournalBook {
  public:
@@ -43,10 +46,15 @@ class JournalBook {
   // day (the lists may name vouchers that were removed since they were
   // read). Throws Failure.
   static bool voucherExists(const QString& number, const QString& day);
+  // The same for a screen: a failed read comes back as its Result, the box
+  // naming procedure.
+  static Result voucherExists(const QString& number, const QString& day, bool& exists, const QString& procedure);
 
   // Whether some voucher of the range holds a journal line. Throws
   // Failure.
   bool hasLines() const;
+  // The same for a screen, as voucherExists.
+  Result hasLines(bool& has, const QString& procedure) const;
 
   // PrintShiwakeDen: rebuilds T_SIALL_OUT (one row per journal line of the
   // range, by voucher key and line number) and writes the header row of

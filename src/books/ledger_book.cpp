@@ -249,4 +249,36 @@ qint64 WorkTableRows(const QString& table) {
   return db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toLongLong();
 }
 
+Result WorkTableRows(const QString& table, qint64& rows, const QString& procedure) {
+  try {
+    rows = WorkTableRows(table);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result ReadLedgerAccounts(QList<LedgerAccount>& out, const QString& procedure) {
+  try {
+    // Every account the day sheet accepts is listed: the profit-distribution
+    // accounts 355 and 356 are bookable in our chart, so the range 355-362
+    // is not left out (what is left out could be booked but never chosen).
+    db::Reader r = db::DbConnection().read(QStringLiteral(
+        "SELECT KOCODE, trim(KMCODE), KANNAME FROM T_KANJO WHERE KOCODE NOT IN ('202', '258') "
+        "AND trim(KMCODE) <> '' AND SYORIKBN = '0' AND SIYOU = 'Y' "
+        "ORDER BY KMCODE"));
+    QList<LedgerAccount> accounts;
+    while (r.next()) {
+      // The code text itself is the range limit: the lists, the range check
+      // and the ledger queries all order codes the same way.
+      const QString code = r.text(1);
+      accounts.append({code, code + QLatin1Char(' ') + r.text(2)});
+    }
+    out = accounts;
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
 }  // namespace quilbo::books

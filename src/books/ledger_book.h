@@ -13,6 +13,7 @@
 // Each build is one transaction on the run's connection: a build that fails
 // leaves the work table (and the totals) as they were, and a build that
 // succeeds is committed before the report reads the file.
+#include <QList>
 #include <QString>
 
 #include "ledger/month_closing.h"
@@ -102,5 +103,17 @@ Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMont
 // Rows of a ledger work table (T_SKANMT_OUT or T_SKANSUBMT_OUT). Throws
 // Failure.
 qint64 WorkTableRows(const QString& table);
+// The same for a screen: a failed read comes back as its Result, the box
+// naming procedure.
+Result WorkTableRows(const QString& table, qint64& rows, const QString& procedure);
+
+// An account the ledger screens offer as a range limit.
+struct LedgerAccount {
+  QString code;  // KMCODE trimmed: the code text itself is the limit
+  QString item;  // "KMCODE KANNAME", as the lists show it
+};
+// Every posting account in use that the day sheet accepts, by KMCODE (the
+// account views 202 and 258 left out); a failed read's box names procedure.
+Result ReadLedgerAccounts(QList<LedgerAccount>& out, const QString& procedure);
 
 }  // namespace quilbo::books

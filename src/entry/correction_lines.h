@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include "platform/db/result.h"
 #include "platform/text/money.h"
 
 namespace quilbo::entry {
@@ -32,6 +33,9 @@ struct CorrectionLine {
 // as 'yyyy/mm/dd', a two-digit year up to 70 in the century of
 // currentYear. Throws Failure.
 QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear);
+// The same for a screen: a failed read comes back as its Result, the box
+// naming procedure.
+Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLine>& out, const QString& procedure);
 
 // A voucher number as T_SIWAKE holds it: a number text padded to five
 // digits ("12" -> "00012"); any other text trimmed and unchanged.
@@ -46,5 +50,7 @@ struct LineVoucher {
 // and that day; not found when the voucher no longer exists. Throws
 // Failure when the read fails.
 LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo);
+// The same for a screen, as ReadCorrectionLines.
+Result FindLineVoucher(const QString& day, const QString& voucherNo, LineVoucher& out, const QString& procedure);
 
 }  // namespace quilbo::entry

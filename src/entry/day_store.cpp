@@ -670,7 +670,20 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines) {
   }
 }
 
-Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
+Result ReadDayContent(const DayVoucher& voucher, DayContent& out) {
+  DayContent day;
+  day.voucher = voucher;
+  Result result;
+  if (!result.add(ReadSheetLists(day.lists)) || !result.add(ReadAccountInfo(day.accounts)) ||
+      !result.add(ReadCashRows(CashGrid::Receipts, voucher, day.receipts)) ||
+      !result.add(ReadCashRows(CashGrid::Payments, voucher, day.payments)) ||
+      !result.add(ReadTransferLines(voucher, day.lists, day.transfers)))
+    return result;
+  out = day;
+  return result;
+}
+
+Result ClearDay(const DayVoucher& shown, DayContent& emptied) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -682,11 +695,17 @@ Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload) {
     if (Result r = CarryDayBalance(day); !r) return r;
     c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 = 0 WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
            {Cid(), day.left(7)});
-    // The reload shows its own boxes as it goes.
-    if (reload && !reload()) return Result::failed();
+    // The emptied day as it now stands, for the sheet to show once the
+    // clear is kept.
+    const VoucherLookup now = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    if (now.found != 1) throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
+    DayContent content;
+    Result read = ReadDayContent(now.voucher, content);
+    if (!read) return read;
     if (Result r = MarkMonthStale(day); !r) return r;
     t.commit();
-    return Result();
+    emptied = content;
+    return read;
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }

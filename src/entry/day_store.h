@@ -70,6 +70,23 @@ struct LoadedTransfer {
 // "(set_start_spread)".
 Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines);
 
+// What the day sheet shows of one voucher: the lists its cells offer, the
+// chart's accounts for the day's profit, the cash rows and the transfer
+// lines.
+struct DayContent {
+  DayVoucher voucher;
+  SheetLists lists;
+  QHash<QString, AccountInfo> accounts;
+  QList<CashRow> receipts;
+  QList<CashRow> payments;
+  QList<LoadedTransfer> transfers;
+};
+
+// Reads the day of voucher in the sheet's order (lists, accounts, receipts,
+// payments, transfer lines): the first failed read's boxes, after those of
+// the reads that went on before it.
+Result ReadDayContent(const DayVoucher& voucher, DayContent& out);
+
 // What the day sheet saves for the shown voucher.
 struct DaySave {
   DayVoucher voucher;  // the shown voucher: its DENCODE and DENDAY decide where everything goes
@@ -101,10 +118,9 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines);
 // The clear of "删 除", in one transaction: the voucher's lines deleted, the
 // voucher back to unsaved with its opening balance as closing balance and
 // rate 0, the change carried into the later days, the day's column of every
-// T_DAY_TORAN row of its month set to 0, then reload (the day sheet fills
-// its grids again inside the transaction), the month marked stale. Any
-// failure, a false reload included (it shows its own boxes), rolls
-// everything back.
-Result ClearDay(const DayVoucher& shown, const std::function<bool()>& reload);
+// T_DAY_TORAN row of its month set to 0, the emptied day read into emptied
+// (ReadDayContent), the month marked stale. Any failure, the read's
+// included, rolls everything back and leaves emptied as it was.
+Result ClearDay(const DayVoucher& shown, DayContent& emptied);
 
 }  // namespace quilbo::entry

@@ -164,6 +164,15 @@ VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value) {
   return out;
 }
 
+Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup& out, const QString& procedure) {
+  try {
+    out = ReadDayVoucher(column, value);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
 VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
   try {
     return ReadDayVoucher(column, value);

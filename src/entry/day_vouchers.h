@@ -35,6 +35,9 @@ struct VoucherLookup {
 VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value);
 // The same, throwing Failure when the read fails.
 VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value);
+// The same for a screen: a failed read comes back as its Result, the box
+// naming procedure.
+Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup& out, const QString& procedure);
 
 // The highest line number of a voucher (0 without lines); a failed read
 // gives 0 with the standard error box "(get_siwake_meisai_MaxNo)".

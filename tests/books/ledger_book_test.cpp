@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "books/ledger_book.h"
+#include "fixtures/result_texts.h"
 #include "ledger_book_fixture.h"
 
 using namespace quilbo;
@@ -177,4 +178,23 @@ TEST_F(SubLedger, FailedBuildLeavesThePreviousLedger) {
   conn().exec("ALTER TABLE T_HOJOKAMOKU_GONE RENAME TO T_HOJOKAMOKU");
   EXPECT_EQ(errors, QStringList{"PrintMotokanjo"});
   EXPECT_EQ(ledgerRows("T_SKANSUBMT_OUT"), before);
+}
+
+// The accounts the ledger screens offer as range limits: the posting
+// accounts in use by their user code, without the account view 202; a
+// failed read names the screen's procedure.
+TEST_F(GeneralLedger, RangeAccountsAreThePostingAccountsInUse) {
+  Account("202", "402", "其他收入", "1", "0");
+  QList<books::LedgerAccount> accounts;
+  ASSERT_TRUE(books::ReadLedgerAccounts(accounts, "Form_Load").ok());
+  QStringList items;
+  for (const books::LedgerAccount& a : accounts) items << a.code + "=" + a.item;
+  EXPECT_EQ(items, (QStringList{"101=101 现金", "102=102 银行存款", "201=201 应付账款", "401=401 销售收入",
+                                "501=501 办公费", "502=502 通信费"}));
+  conn().exec("DROP TABLE T_KANJO");
+  const Result failed = books::ReadLedgerAccounts(accounts, "Form_Load");
+  EXPECT_FALSE(failed.ok());
+  ASSERT_EQ(quilbo::testing::ResultTexts(failed).size(), 1);
+  EXPECT_TRUE(quilbo::testing::ResultTexts(failed)[0].endsWith("(Form_Load)"));
+  EXPECT_EQ(accounts.size(), 6);
 }

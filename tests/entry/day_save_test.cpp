@@ -146,7 +146,10 @@ TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
                                                     {"2024/05/18", "1100/1070/1"},
                                                     {"2024/05/19", "1070/1070/0"},
                                                     {"2024/05/20", "1070/1070/0"}}));
-  ASSERT_TRUE(Record(ClearDay(Voucher("2024/05/17"), {})));
+  DayContent emptied;
+  ASSERT_TRUE(Record(ClearDay(Voucher("2024/05/17"), emptied)));
+  // The emptied day comes back for the sheet to show.
+  EXPECT_EQ(emptied.voucher.dayzan, emptied.voucher.ydayzan);
   EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1000/0"},
                                                     {"2024/05/18", "1000/970/1"},
                                                     {"2024/05/19", "970/970/0"},
@@ -156,6 +159,18 @@ TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_TORAN WHERE CID = '51' AND KIN18 <> 0"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE DENCODE = '00001'"), 0);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// A clear whose emptied day cannot be read back keeps the day as it was.
+TEST_F(DaySaveTest, AClearThatCannotReadTheEmptiedDayChangesNothing) {
+  ASSERT_TRUE(Save(Day("2024/05/17", {{"180", "100"}})));
+  const QString before = State();
+  conn().exec("DROP TABLE T_TEKIYO");
+  DayContent emptied;
+  EXPECT_FALSE(Record(ClearDay(Voucher("2024/05/17"), emptied)));
+  EXPECT_FALSE(conn().inTransaction());
+  EXPECT_EQ(State(), before);
+  EXPECT_TRUE(emptied.voucher.dencode.isEmpty());
 }
 
 TEST_F(DaySaveTest, SavingTodayStillCarriesIntoVouchersAfterIt) {

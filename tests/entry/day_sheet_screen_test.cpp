@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "entry/screens/InpSokkoSiwake.h"
+#include "fixtures/other_program.h"
 #include "ledger/amount_range.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
@@ -216,6 +217,35 @@ TEST_F(DaySheet, AReadOnlyFileAtTheSaveIsNamedAndTheDayKeptAsTyped) {
   Click(s->cmdTouroku);
   EXPECT_EQ(LastBox(), kSaved);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '01'"), 1);
+}
+
+// Another program holds the file as the day sheet opens: the sheet asks to
+// try again, holding nothing while it asks (a third program writes
+// meanwhile), and tried again it opens on the newest day.
+TEST_F(DaySheet, AFileHeldAtTheLoadIsAskedAboutWhileOthersCanWrite) {
+  Start();
+  using quilbo::testing::OtherProgram;
+  auto other = std::make_unique<OtherProgram>(t.databasePath());
+  ASSERT_TRUE(other->held());
+  QStringList asked;
+  int written = -1;
+  const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& m) {
+    asked << m.text;
+    if (m.buttons != ui::Buttons::RetryCancel) return m.defaultButton;
+    other.reset();
+    OtherProgram writer(t.databasePath(), OtherProgram::Holds::Nothing);
+    written = writer.run("UPDATE T_COMP_MAIN SET ZIP = ZIP;");
+    return ui::Answer::Retry;
+  });
+  InpSokkoSiwake* s = OpenFromMenu();
+  ui::SetPresenter(recorder);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("正在被其他程序使用"))) << asked[0].toStdString();
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("不打开日间结算"))) << asked[0].toStdString();
+  EXPECT_EQ(written, SQLITE_OK);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '01'"), 3);
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/03");
 }
 
 TEST_F(DaySheet, EnterAndEscMoveFromGridToGrid) {

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/BusyCursor.h"
@@ -112,32 +111,21 @@ LedgerScreen::LedgerScreen(Design design, ledger::SubAccountTotals subAccounts)
 
 bool LedgerScreen::loadScreen() {
   LedgerLoaded = true;
-  db::Connection& c = db::DbConnection();
-
+  QList<FiscalMonth> months;
+  if (!ui::ShowResult(FiscalMonthsOfSet(months, QStringLiteral("Form_Load")))) return false;
   cmbTaisyoNenTuki1->clear();
   cmbTaisyoNenTuki2->clear();
-  for (const FiscalMonth& m : FiscalMonthsOfSet()) {
+  for (const FiscalMonth& m : months) {
     cmbTaisyoNenTuki1->addItem(m.label, m.key);
     cmbTaisyoNenTuki2->addItem(m.label, m.key);
   }
+  QList<LedgerAccount> accounts;
+  if (!ui::ShowResult(ReadLedgerAccounts(accounts, QStringLiteral("Form_Load")))) return false;
   cmbTaisyoKamoku1->clear();
   cmbTaisyoKamoku2->clear();
-  {
-    // Every account the day sheet accepts is listed: the profit-distribution
-    // accounts 355 and 356 are bookable in our chart, so the range 355-362
-    // is not left out (what is left out could be booked but never chosen).
-    db::Reader r = c.read(QStringLiteral(
-        "SELECT KOCODE, trim(KMCODE), KANNAME FROM T_KANJO WHERE KOCODE NOT IN ('202', '258') "
-        "AND trim(KMCODE) <> '' AND SYORIKBN = '0' AND SIYOU = 'Y' "
-        "ORDER BY KMCODE"));
-    while (r.next()) {
-      // The code text itself is the range limit: the lists, the range check
-      // and the ledger queries all order codes the same way.
-      const QString code = r.text(1);
-      const QString item = code + QLatin1Char(' ') + r.text(2);
-      cmbTaisyoKamoku1->addItem(item, code);
-      cmbTaisyoKamoku2->addItem(item, code);
-    }
+  for (const LedgerAccount& a : accounts) {
+    cmbTaisyoKamoku1->addItem(a.item, a.code);
+    cmbTaisyoKamoku2->addItem(a.item, a.code);
   }
   for (QComboBox* list : {cmbTaisyoNenTuki1, cmbTaisyoNenTuki2, cmbTaisyoKamoku1, cmbTaisyoKamoku2})
     list->setCurrentIndex(-1);

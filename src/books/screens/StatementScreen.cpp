@@ -40,8 +40,10 @@ StatementScreen::StatementScreen(Design design)
 
 bool StatementScreen::loadScreen() {
   ReportScreen::loadScreen();
+  QList<FiscalMonth> months;
+  if (!ui::ShowResult(FiscalMonthsOfSet(months, QStringLiteral("Form_Load")))) return false;
   cmbTaisyoNenTuki->clear();
-  for (const FiscalMonth& m : FiscalMonthsOfSet()) cmbTaisyoNenTuki->addItem(m.label, m.key);
+  for (const FiscalMonth& m : months) cmbTaisyoNenTuki->addItem(m.label, m.key);
   cmbTaisyoNenTuki->setCurrentIndex(-1);
   return true;
 }

@@ -126,7 +126,7 @@ prtSiwakeNikki::prtSiwakeNikki() {
 }
 
 bool prtSiwakeNikki::loadScreen() {
-  fillLists();
+  if (!ui::ShowResult(fillLists(QStringLiteral("Form_Load")))) return false;
   cmbTaisyoHizuke1->setCurrentIndex(-1);
   cmbTaisyoHizuke2->setCurrentIndex(-1);
   freshlyLoaded_ = true;
@@ -146,14 +146,15 @@ void prtSiwakeNikki::showEvent(QShowEvent* event) {
   refillLists(QStringLiteral("Form_Activate"));
 }
 
-void prtSiwakeNikki::fillLists() {
+Result prtSiwakeNikki::fillLists(const QString& procedure) {
   struct Choice {
     QString day;
     QVariant number;
   };
   auto chosen = [](const QComboBox* c) { return Choice{c->currentText(), c->currentData()}; };
   const Choice first = chosen(cmbTaisyoHizuke1), last = chosen(cmbTaisyoHizuke2);
-  const std::vector<JournalVoucher> vouchers = ReadJournalVouchers();
+  std::vector<JournalVoucher> vouchers;
+  if (Result read = ReadJournalVouchers(vouchers, procedure); !read) return read;
   for (QComboBox* c : {cmbTaisyoHizuke1, cmbTaisyoHizuke2}) {
     c->clear();
     for (const JournalVoucher& v : vouchers) c->addItem(v.day, v.number);
@@ -167,16 +168,15 @@ void prtSiwakeNikki::fillLists() {
   };
   rechoose(cmbTaisyoHizuke1, first);
   rechoose(cmbTaisyoHizuke2, last);
+  return Result();
 }
 
 void prtSiwakeNikki::refillLists(const QString& procedure) {
-  try {
-    fillLists();
-  } catch (const Failure& e) {
-    cmbTaisyoHizuke1->clear();
-    cmbTaisyoHizuke2->clear();
-    ui::ShowFailure(e, procedure);
-  }
+  const Result filled = fillLists(procedure);
+  if (filled) return;
+  cmbTaisyoHizuke1->clear();
+  cmbTaisyoHizuke2->clear();
+  ui::ShowResult(filled);
 }
 
 JournalRange prtSiwakeNikki::chosenRange() const {
@@ -186,34 +186,36 @@ JournalRange prtSiwakeNikki::chosenRange() const {
 }
 
 bool prtSiwakeNikki::InputCheck() {
-  try {
-    if (cmbTaisyoHizuke1->count() == 0) {
-      ui::ShowMessage(QStringLiteral("凭证类别不存在。"));
-      return false;
-    }
-    if (NoChoice(cmbTaisyoHizuke1)) cmbTaisyoHizuke1->setCurrentIndex(0);
-    if (NoChoice(cmbTaisyoHizuke2)) cmbTaisyoHizuke2->setCurrentIndex(cmbTaisyoHizuke2->count() - 1);
-    const JournalRange r = chosenRange();
-    if (r.firstDate > r.lastDate || r.fromNumber > r.toNumber) {
-      ui::ShowMessage(QStringLiteral("凭证编号或者凭证日期指定错误。\n请重新选择一次。"));
-      return false;
-    }
-    // The lists were read when the screen was shown; a voucher removed since
-    // then cannot bound a range.
-    if (!JournalBook::voucherExists(r.fromNumber, r.firstDate) || !JournalBook::voucherExists(r.toNumber, r.lastDate)) {
-      ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
-      refillLists(QStringLiteral("InputCheck"));
-      return false;
-    }
-    if (!JournalBook(r).hasLines()) {
-      ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
-      return false;
-    }
-    return true;
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("InputCheck"));
+  const QString procedure = QStringLiteral("InputCheck");
+  if (cmbTaisyoHizuke1->count() == 0) {
+    ui::ShowMessage(QStringLiteral("凭证类别不存在。"));
     return false;
   }
+  if (NoChoice(cmbTaisyoHizuke1)) cmbTaisyoHizuke1->setCurrentIndex(0);
+  if (NoChoice(cmbTaisyoHizuke2)) cmbTaisyoHizuke2->setCurrentIndex(cmbTaisyoHizuke2->count() - 1);
+  const JournalRange r = chosenRange();
+  if (r.firstDate > r.lastDate || r.fromNumber > r.toNumber) {
+    ui::ShowMessage(QStringLiteral("凭证编号或者凭证日期指定错误。\n请重新选择一次。"));
+    return false;
+  }
+  // The lists were read when the screen was shown; a voucher removed since
+  // then cannot bound a range.
+  bool fromExists = false, toExists = false;
+  if (!ui::ShowResult(JournalBook::voucherExists(r.fromNumber, r.firstDate, fromExists, procedure))) return false;
+  if (fromExists && !ui::ShowResult(JournalBook::voucherExists(r.toNumber, r.lastDate, toExists, procedure)))
+    return false;
+  if (!fromExists || !toExists) {
+    ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
+    refillLists(procedure);
+    return false;
+  }
+  bool hasLines = false;
+  if (!ui::ShowResult(JournalBook(r).hasLines(hasLines, procedure))) return false;
+  if (!hasLines) {
+    ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
+    return false;
+  }
+  return true;
 }
 
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
@@ -228,13 +230,12 @@ void prtSiwakeNikki::cmdSyusei_Click() {
   const JournalRange r = chosenRange();
   // The day sheet opens on the last voucher's key; without it the day sheet
   // could not load and the user would land in the menu.
-  try {
-    if (entry::ReadDayVoucher(entry::VoucherColumn::DENCODE, r.toNumber).found != 1) {
-      ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
-      return;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdSyusei_Click"));
+  entry::VoucherLookup last;
+  if (!ui::ShowResult(entry::ReadDayVoucher(entry::VoucherColumn::DENCODE, r.toNumber, last,
+                                            QStringLiteral("cmdSyusei_Click"))))
+    return;
+  if (last.found != 1) {
+    ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
     return;
   }
   shell::RequireScreenLinked(shell::screens::InpSokkoSiwake);

@@ -58,8 +58,9 @@ class prtSiwakeNikki : public ui::Screen {
 
  private:
   // Reads the set's vouchers into both lists, keeping each list's choice
-  // when its voucher is still listed.
-  void fillLists();
+  // when its voucher is still listed; a failed read changes neither list
+  // and its box names procedure.
+  Result fillLists(const QString& procedure);
   // fillLists for a screen shown again; a failure is reported and leaves
   // the lists empty.
   void refillLists(const QString& procedure);

@@ -35,26 +35,33 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
   LedgerBuild built = LedgerBuild::Failed;
   ui::ShowResult(book.buildGeneralLedger(built, ledger::SubAccountTotals::Complete));
   if (built != LedgerBuild::Built) return;
-  try {
-    const QString none = QStringLiteral("没有符合条件的数据。");
-    if (WorkTableRows(QStringLiteral("T_SKANMT_OUT")) == 0) {
+  const QString none = QStringLiteral("没有符合条件的数据。");
+  // Rows of a work table; a failed count is shown and ends the print.
+  auto rowsOf = [&](const QString& table, qint64& rows) {
+    const Result counted = WorkTableRows(table, rows, QStringLiteral("print_data"));
+    if (!counted) {
       busy.restore();
-      ui::ShowMessage(none);
-      return;
+      ui::ShowResult(counted);
     }
-    if (!ui::ShowResult(book.buildSubLedger())) return;
-    if (WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT")) == 0) {
-      busy.restore();
-      ui::ShowMessage(none);
-      return;
-    }
-    if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
-    report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_HOJOMOTOTYO"), mode);
-    cmdDataHyoji->setEnabled(true);
-  } catch (const Failure& e) {
+    return counted.ok();
+  };
+  qint64 rows = 0;
+  if (!rowsOf(QStringLiteral("T_SKANMT_OUT"), rows)) return;
+  if (rows == 0) {
     busy.restore();
-    ui::ShowFailure(e, QStringLiteral("print_data"));
+    ui::ShowMessage(none);
+    return;
   }
+  if (!ui::ShowResult(book.buildSubLedger())) return;
+  if (!rowsOf(QStringLiteral("T_SKANSUBMT_OUT"), rows)) return;
+  if (rows == 0) {
+    busy.restore();
+    ui::ShowMessage(none);
+    return;
+  }
+  if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
+  report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_HOJOMOTOTYO"), mode);
+  cmdDataHyoji->setEnabled(true);
 }
 
 }  // namespace quilbo::books

@@ -31,19 +31,21 @@ void prtSoukanjoMotocho::print_data(int mode) {
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
   if (!PrintSokanjo()) return;
-  try {
-    if (WorkTableRows(QStringLiteral("T_SKANMT_OUT")) == 0) {
-      busy.restore();
-      ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
-      return;
-    }
-    if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
-    report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_KANJYOMOTOTYO"), mode);
-    cmdDataHyoji->setEnabled(true);
-  } catch (const Failure& e) {
+  qint64 rows = 0;
+  if (const Result counted = WorkTableRows(QStringLiteral("T_SKANMT_OUT"), rows, QStringLiteral("print_data"));
+      !counted) {
     busy.restore();
-    ui::ShowFailure(e, QStringLiteral("print_data"));
+    ui::ShowResult(counted);
+    return;
   }
+  if (rows == 0) {
+    busy.restore();
+    ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
+    return;
+  }
+  if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
+  report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_KANJYOMOTOTYO"), mode);
+  cmdDataHyoji->setEnabled(true);
 }
 
 }  // namespace quilbo::books

@@ -1,5 +1,7 @@
 #include "entry/screens/InpSokkoSiwake.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "ledger/books_record.h"
+#include "entry/day_opening.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
@@ -308,44 +310,36 @@ void InpSokkoSiwake::showEvent(QShowEvent* event) {
 
 bool InpSokkoSiwake::loadScreen() {
   dayLoaded_ = false;
+  DayOpening opening;
+  Result opened;
   {
-    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-    if (copy.found) {
-      fiscalStart_ = copy.kisyu.trimmed();
-      entryLimit_ = copy.siinlday.trimmed();
-      cashAccount_ = copy.aicode.trimmed();
-      fiscalEnd_ = copy.kimatu.trimmed();
-      const bool rated = text::LeadingNumber(copy.kancng) == 1.0;
-      numRate->setVisible(rated);
-      lblRate_->setVisible(rated);
-    } else {
-      throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
-    }
+    std::optional<ui::BusyCursor> busy(std::in_place);
+    OpenDayQuestions questions;
+    questions.retryWhileInUse = [&busy] {
+      busy.reset();
+      const bool again =
+          ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不打开日间结算"));
+      busy.emplace();
+      return again;
+    };
+    opened = OpenDay(choices_.createDayVouchers, QStringLiteral("Form_Load"), questions, opening);
   }
+  if (!ui::ShowResult(opened)) return false;
+  const DaySheetPeriod& period = opening.period;
+  fiscalStart_ = period.fiscalStart;
+  entryLimit_ = period.entryLimit;
+  cashAccount_ = period.cashAccount;
+  fiscalEnd_ = period.fiscalEnd;
+  numRate->setVisible(period.rated);
+  lblRate_->setVisible(period.rated);
   refreshCaption();
-
-  ui::BusyCursor busy;
-  db::Transaction transaction;
-  QStringList skipped;
-  if (choices_.createDayVouchers) {
-    const VoucherCreation created = make_new_siwake_data(fiscalStart_, entryLimit_);
-    if (!ui::ShowResult(created.result)) return false;
-    skipped = created.skippedPatterns;
-  }
-  const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, Run().MaxDenCode);
-  if (newest.found < 1) {
-    busy.restore();
-    ui::ShowMessage(QStringLiteral("这个凭证不存在。"));
-    return false;
-  }
-  if (!loadDay(newest.voucher) || !CalcDayTotals()) return false;
-  transaction.commit();
-  busy.restore();
+  showDay(opening.day);
+  if (!CalcDayTotals()) return false;
   dayLoaded_ = true;
   txtSyoriNen->setFocus();
-  if (!skipped.isEmpty())
+  if (!opening.skippedPatterns.isEmpty())
     ui::ShowMessage(QStringLiteral("以下汇总分类的日期设定不正确，没有自动录入：") + kLineBreak +
-                    skipped.join(kLineBreak));
+                    opening.skippedPatterns.join(kLineBreak));
   return true;
 }
 
@@ -366,30 +360,26 @@ void InpSokkoSiwake::restoreOpener() {
 bool InpSokkoSiwake::set_start_spread() { return loadDay(shown_); }
 
 bool InpSokkoSiwake::loadDay(const DayVoucher& voucher) {
-  SheetLists lists;
-  QHash<QString, AccountInfo> accounts;
-  QList<CashRow> receipts, payments;
-  QList<LoadedTransfer> transfers;
-  if (!ui::ShowResult(ReadSheetLists(lists)) || !ui::ShowResult(ReadAccountInfo(accounts))) return false;
-  if (!ui::ShowResult(ReadCashRows(CashGrid::Receipts, voucher, receipts)) ||
-      !ui::ShowResult(ReadCashRows(CashGrid::Payments, voucher, payments)))
-    return false;
-  if (!ui::ShowResult(ReadTransferLines(voucher, lists, transfers))) return false;
+  DayContent day;
+  if (!ui::ShowResult(ReadDayContent(voucher, day))) return false;
+  showDay(day);
+  return true;
+}
 
-  takeLists(lists);
-  accounts_ = accounts;
-  shown_ = voucher;
-  txtSyoriNen->setDateText(voucher.denday);
-  txtZenjituZandaka->setValue(voucher.ydayzan);
-  numRate->setValue(voucher.rate);
+void InpSokkoSiwake::showDay(const DayContent& day) {
+  takeLists(day.lists);
+  accounts_ = day.accounts;
+  shown_ = day.voucher;
+  txtSyoriNen->setDateText(day.voucher.denday);
+  txtZenjituZandaka->setValue(day.voucher.ydayzan);
+  numRate->setValue(day.voucher.rate);
   dayEdited_ = false;
   {
     RedrawOff off{spdSS1, spdSS2, spdSS3};
-    fillCashGrid(spdSS1, receipts, receiptsSnapshot_);
-    fillCashGrid(spdSS2, payments, paymentsSnapshot_);
-    fillTransferGrid(transfers);
+    fillCashGrid(spdSS1, day.receipts, receiptsSnapshot_);
+    fillCashGrid(spdSS2, day.payments, paymentsSnapshot_);
+    fillTransferGrid(day.transfers);
   }
-  return true;
 }
 
 void InpSokkoSiwake::takeLists(const SheetLists& lists) {
@@ -529,15 +519,15 @@ Result InpSokkoSiwake::showTotals(bool* shown) {
   for (int r = 1; r <= spdSS1->maxRows(); ++r) receipts << spdSS1->value(r, CashColAmount).value_or(Money());
   for (int r = 1; r <= spdSS2->maxRows(); ++r) payments << spdSS2->value(r, CashColAmount).value_or(Money());
   DayTotals t;
-  try {
-    t = entry::CalcDayTotals(receipts, payments, transferRows(), cashAccount_, txtZenjituZandaka->value(),
-                             [this](const QString& k) -> const AccountInfo* {
-                               auto it = accounts_.constFind(k);
-                               return it == accounts_.constEnd() ? nullptr : &*it;
-                             });
-  } catch (const MoneyOverflow&) {
+  if (Result summed = SumDayTotals(receipts, payments, transferRows(), cashAccount_, txtZenjituZandaka->value(),
+                                   [this](const QString& k) -> const AccountInfo* {
+                                     auto it = accounts_.constFind(k);
+                                     return it == accounts_.constEnd() ? nullptr : &*it;
+                                   },
+                                   t);
+      !summed) {
     totalsInRange_ = false;
-    return DayTotalsOverflow();
+    return summed;
   }
   txtSyunyuGokei->setValue(t.receipts);
   txtSiireGokei->setValue(t.payments);
@@ -776,13 +766,12 @@ void InpSokkoSiwake::cmdYokujitu_Click() {
 }
 
 std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& procedure) {
-  try {
-    return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1));
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, procedure);
+  VoucherLookup first;
+  if (!ui::ShowResult(ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1), first, procedure))) {
     restoreDate();
     return std::nullopt;
   }
+  return first;
 }
 
 void InpSokkoSiwake::cmdZenjitu_Click() {
@@ -909,12 +898,10 @@ void InpSokkoSiwake::cmdDelete_Click() {
   if (ui::ShowMessage(question, ui::Icon::Exclamation, ui::Buttons::OkCancel, ui::Answer::Cancel) != ui::Answer::Ok)
     return;
   const DayVoucher before = shown_;
-  const bool cleared = ui::ShowResult(ClearDay(shown_, [this] {
-    // The emptied day as it now stands inside the clear's transaction.
-    const VoucherLookup now = ReadDayVoucher(VoucherColumn::DENCODE, shown_.dencode);
-    return now.found == 1 && loadDay(now.voucher) && CalcDayTotals();
-  }));
-  if (cleared) {
+  DayContent emptied;
+  if (ui::ShowResult(ClearDay(shown_, emptied))) {
+    showDay(emptied);
+    CalcDayTotals();
     dayEdited_ = false;
     return;
   }

@@ -140,6 +140,9 @@ class InpSokkoSiwake : public ui::Screen {
   // Reads everything of the voucher first and fills the grids only when all
   // of it was read: a failed read leaves the shown day as it was.
   bool loadDay(const DayVoucher& voucher);
+  // Fills the date, the opening balance, the rate and the grids with a day
+  // read whole.
+  void showDay(const DayContent& day);
   void fillCashGrid(ui::SheetGrid* grid, const QList<CashRow>& rows, EditSnapshot& snapshot);
   void fillTransferGrid(const QList<LoadedTransfer>& lines);
   // Prepares a transfer row: its marker, its list cells and, for a loaded

@@ -122,7 +122,9 @@ bool InpSoukanjoMotchoH::loadScreen() {
     spdSS->setColHeader(ColAccount, QStringLiteral("科目/对方科目"));
   }
 
-  const QList<CorrectionLine> lines = ReadCorrectionLines(kind_, Clock::today().year());
+  QList<CorrectionLine> lines;
+  if (!ui::ShowResult(ReadCorrectionLines(kind_, Clock::today().year(), lines, QStringLiteral("Form_Load"))))
+    return false;
   {
     RedrawOff redraw(spdSS);
     spdSS->setMaxRows(0);
@@ -157,11 +159,9 @@ void InpSoukanjoMotchoH::cmdsyusei_Click() {
   const QString voucherNo = spdSS->text(row, ColVoucherNo);
   ui::BusyCursor busy;
   LineVoucher voucher;
-  try {
-    voucher = FindLineVoucher(day, voucherNo);
-  } catch (const Failure& e) {
+  if (const Result found = FindLineVoucher(day, voucherNo, voucher, QStringLiteral("cmdsyusei_Click")); !found) {
     busy.restore();
-    ui::ShowFailure(e, QStringLiteral("cmdsyusei_Click"));
+    ui::ShowResult(found);
     return;
   }
   if (!voucher.found) {

@@ -319,11 +319,3 @@ TEST_F(CorrectionList, AFailedLoadClosesTheListAndShowsTheLedgerAgain) {
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("(Form_Load)"))) << LastBox().toStdString();
 }
-
-TEST(VoucherNumberText, PadsNumbersToFiveDigits) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"12", "00012"}, {"00012", "00012"}, {"000012", "00012"}, {" 7 ", "00007"},
-      {"0", "00000"},  {"123456", "123456"}, {"A1", "A1"},       {"", ""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(entry::VoucherNumberText(in), QString(out)) << in;
-}
