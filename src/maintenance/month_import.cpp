@@ -58,7 +58,7 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
   // its fiscal end are the current year's, up to its input end day or not.
   // A line of such a day loaded here would count in the closed year's
   // figures and, at the return, in the current year's opening balances.
-  if (PreviousYearSwitchedIn(ctx.cid)) {
+  if (ledger::PreviousYearSwitchedIn(ctx.cid)) {
     ctx.closed = true;
     ctx.year.last = ctx.kimatu;
   }
