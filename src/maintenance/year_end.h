@@ -4,7 +4,10 @@
 // clearing of the loaded year's vouchers. Each public operation runs in one
 // transaction of its own and, on any failure, rolls the whole of it back;
 // its Result carries the failing step's box and then its own; the year-end
-// screen runNenjiUpdate shows them, the questions and the progress.
+// screen runNenjiUpdate shows them, the questions and the progress. Once an
+// operation's commit has been tried (done, or failed: a commit can fail
+// after it took effect), the run state follows what is stored and the
+// changed books record is announced (ledger::BooksRecordCommitted).
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -171,8 +174,8 @@ struct PreviousYearQuestions {
 // loaded over before its copy is written. Cancelled when the user declines
 // the question or a retry; a failed copy gives DataBackUp's boxes and
 // changes no table; a failed load, a rollback and the standard error box
-// naming "(cmdPerYear_Click)". The caller reads again which year is loaded
-// (PreviousYearSwitchedIn): a commit can fail after it took effect.
+// naming "(cmdPerYear_Click)". Run().NowYearLoaded tells the year the
+// database holds afterwards.
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions);
 
 // The loaded previous year saved back into the archive and the current year
