@@ -127,7 +127,7 @@ struct ImportOutcome {
 // naming what it holds) and every file is read through (CheckBackupFolder:
 // set, repeated keys, the year of every dated record). A folder without a
 // set record is read only when askUnchecked, given the warning, returns true
-// (a failure without a box when it does not).
+// (Result::cancelled, nothing changed, when it does not).
 // A set without an archived chart or opening balances (never carried
 // forward) receives the files' archive whole.
 Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,

@@ -433,7 +433,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
 
     // Every file is read through: set, keys, the year of every dated record;
     // what is loaded after is what was read here, byte for byte.
-    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::failed();
+    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::cancelled();
     FileSums checked;
     CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr,
                       &checked);
