@@ -42,6 +42,9 @@ QString BooksFileName(const QString& cid, const MonthChoice& month);
 // The month labels OUTYM of the current set's fiscal months in INYM order.
 // Throws Failure.
 QStringList ReadMonthLabels();
+// The same for a screen: labels filled on success; a failed read gives its
+// standard error box naming procedure (labels left empty).
+Result ReadMonthLabels(QStringList& labels, const QString& procedure);
 
 // ----------------------------------------------------------------- export
 
@@ -49,6 +52,10 @@ QStringList ReadMonthLabels();
 // day that are not exported yet, of the month when one is chosen. Throws
 // Failure.
 bool HasExportLines(const MonthChoice& month);
+// The same for a screen: has set on success; a failed read gives its
+// standard error box naming procedure (another program holding the file:
+// Result::databaseInUse).
+Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure);
 
 // Writes the pair into folder and marks the written lines exported, as one
 // outcome: the database file is held exclusively throughout (another
