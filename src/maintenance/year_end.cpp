@@ -185,6 +185,25 @@ FiscalYear WorkingFiscalYear() {
   return {copy.kisyu, copy.kimatu};
 }
 
+Result ReadWorkingFiscalYear(FiscalYear& year, const QString& procedure) {
+  try {
+    year = WorkingFiscalYear();
+    return {};
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result ReadKeepsRates(bool& keepsRates, const QString& procedure) {
+  try {
+    const QVariant kancng = Db().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
+    keepsRates = kancng.toString().trimmed() == u"1";
+    return {};
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
 QString NextStartDate(const QString& endDate) {
   const auto d = dates::FromText(endDate);
   return d ? dates::ToText(d->addDays(1)) : QString();
@@ -547,6 +566,34 @@ Result InitialiseYearData(const FiscalYear& year) {
     c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
     Check(ledger::SetTukisimeData(year.startYM(), year.endYM()).markPassedOn());
   });
+}
+
+namespace {
+
+// Runs work under the screen's progress, asked again while another program
+// holds the database file.
+Result RetriedUnderProgress(const std::function<Result()>& work, const YearWorkQuestions& questions) {
+  return RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result done = work();
+        questions.waiting();
+        return done;
+      },
+      questions.retryWhileInUse);
+}
+
+}  // namespace
+
+Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+                           const QString& endDate, const YearWorkQuestions& questions) {
+  if (questions.start && !questions.start()) return Result::cancelled();
+  return RetriedUnderProgress([&] { return ReturnToCurrentYear(tempFolder, startYM, endYM, endDate); }, questions);
+}
+
+Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& questions) {
+  if (questions.start && !questions.start()) return Result::cancelled();
+  return RetriedUnderProgress([&] { return InitialiseYearData(year); }, questions);
 }
 
 bool PreviousYearSwitchedIn(const QString& cid) {
