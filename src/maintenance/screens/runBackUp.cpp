@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "ledger/books_record.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/books_record_layout.h"
 #include "maintenance/screens/FileDialog.h"
@@ -85,8 +84,6 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
 runBackUp::runBackUp() {
   setObjectName(QStringLiteral("runBackUp"));
   setTitle(kTitle);
-  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
-          [this] { refreshCaption(); });
   setScreenKeys(ui::ScreenKey::All);
 
   auto* heading = ui::MakeHeading(kTitle, "lblTitle");
