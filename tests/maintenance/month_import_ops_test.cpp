@@ -118,4 +118,21 @@ TEST_F(MonthImportOps, ADeclinedQuestionOrTryAgainIsACancelAndChangesNothing) {
   EXPECT_EQ(Everything(), books);
 }
 
+// The month screens' reads: the month list and whether the export finds
+// lines, or the box of a read that failed.
+TEST_F(MonthImportOps, TheMonthListAndTheLinesToExportAreReadAsResults) {
+  QStringList labels;
+  bool hasLines = false;
+  ASSERT_TRUE(maintenance::ReadMonthLabels(labels, "FormInit"));
+  ASSERT_TRUE(maintenance::HasExportLines(Month("2024年5月"), hasLines, "cmdStart_Click"));
+  EXPECT_EQ(labels.size(), 12);
+  EXPECT_TRUE(hasLines);
+
+  OtherProgram other(conn().databasePath(), OtherProgram::Holds::Exclusive);
+  ASSERT_TRUE(other.held());
+  EXPECT_TRUE(maintenance::ReadMonthLabels(labels, "FormInit").isDatabaseInUse());
+  EXPECT_TRUE(labels.isEmpty());
+  EXPECT_TRUE(maintenance::HasExportLines(Month("2024年5月"), hasLines, "cmdStart_Click").isDatabaseInUse());
+}
+
 }  // namespace quilbo::testing
