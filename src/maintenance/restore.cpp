@@ -285,6 +285,29 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
   }
 }
 
+BackupNames ReadBackupNames(const QString& folder, const FolderContents& contents) {
+  BackupNames names;
+  if (contents.record) {
+    names.setName = contents.record->setName;
+    names.periodStart = contents.record->periodStart;
+    names.periodEnd = contents.record->periodEnd;
+    names.time = contents.record->time;
+    return names;
+  }
+  try {
+    RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
+    QStringList f;
+    if (reader.next(f)) {
+      names.setName = f[books_record::kName];
+      names.periodStart = f[books_record::kKisyu];
+      names.periodEnd = f[books_record::kKimatu];
+    }
+  } catch (const RecordFileError&) {
+    // Read and checked before; nothing more to name.
+  }
+  return names;
+}
+
 Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
                                const FileSums* checked) {
   db::Connection& c = db::DbConnection();
