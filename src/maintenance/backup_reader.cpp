@@ -18,22 +18,18 @@ namespace {
 
 const QString kProcedure = QStringLiteral("write_data_to_table");
 
-using books_record::kGkbn;
 using books_record::kKimatu;
 using books_record::kKisyu;
-using books_record::kNendosu;
 
 void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
   const auto kisyu = dates::FromText(f.value(kKisyu));
   const auto kimatu = dates::FromText(f.value(kKimatu));
   if (!kisyu || !kimatu) throw Failure(kOwnError, QStringLiteral("账套信息的期首或期末不是有效的日期。"));
   ledger::RefreshBooksRecordCopy(Run().CurrentCID);
-  Run().PeriodLabel = PeriodLabelOf(f.value(kGkbn), f.value(kNendosu), f.value(kKisyu));
   if (state) {
     state->kisyuDate = *kisyu;
     state->kimatuDate = *kimatu;
   }
-  ledger::AnnounceBooksRecordChanged();
 }
 
 }  // namespace

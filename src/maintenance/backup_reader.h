@@ -20,8 +20,8 @@ RowWriter RowWriterFor(int seqNo);
 QString WriterNameFor(int seqNo);
 
 // What reading a books record (file T_002 into T_COMP_MAIN) leaves behind.
-// The period label it changes is announced through
-// ledger::BooksRecordEvents::changed, so the screens rebuild their captions.
+// The run state and the announcement of the changed record wait for the
+// caller's commit (ledger::BooksRecordCommitted).
 struct BooksRecordState {
   QDate kisyuDate;   // fiscal-year start of the last books record read
   QDate kimatuDate;  // its fiscal-year end
@@ -29,8 +29,7 @@ struct BooksRecordState {
 
 // write_data_to_table: reads the file strictly (see record_file.h) and
 // writes every record; after the books record of SEQNO 2 it refreshes
-// WK_COMPANY, PeriodLabel and, through state, the dates, and announces the
-// changed books record.
+// WK_COMPANY and, through state, the dates.
 // An empty file writes nothing. Succeeds when every record was written; a
 // fault of the file, a refused record or a database error gives the standard
 // error box naming "(write_data_to_table)" (the message names the file, the

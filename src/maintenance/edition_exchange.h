@@ -109,9 +109,11 @@ struct ImportOutcome {
 // replaced by the files' records (the four chart tables updated account by
 // account), the stored annual vector becomes the one of the year the
 // imported archive holds (StoreArchivedYearVector), every month of the
-// imported year is marked stale and the set's monthly totals are emptied. PeriodLabel changes and NowYearLoaded becomes
-// true only after the commit, and outcome (when given) is filled; the screen
-// then shows ImportNotice. Any fault (a record of another set, a code or
+// imported year is marked stale and the set's monthly totals are emptied.
+// Once the commit has been tried, the run state follows what is stored and
+// the changed books record is announced (ledger::BooksRecordCommitted); after
+// a commit that stands outcome (when given) is filled and the screen then
+// shows ImportNotice. Any fault (a record of another set, a code or
 // amount that cannot be read, a refused rate, a chart row the receiving
 // chart lacks that carries an opening balance, a database error) rolls
 // everything back and gives the standard error box naming "(converter_data)"
@@ -125,7 +127,7 @@ struct ImportOutcome {
 // naming what it holds) and every file is read through (CheckBackupFolder:
 // set, repeated keys, the year of every dated record). A folder without a
 // set record is read only when askUnchecked, given the warning, returns true
-// (a failure without a box when it does not).
+// (Result::cancelled, nothing changed, when it does not).
 // A set without an archived chart or opening balances (never carried
 // forward) receives the files' archive whole.
 Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,

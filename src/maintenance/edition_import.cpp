@@ -56,7 +56,6 @@ struct ImportState {
   std::vector<Rate> rates;        // each voucher's rate by voucher number
   QString carriedClosing;         // closing balance carried between vouchers
   QDate yearStart, yearEnd;       // fiscal year of the books record last read
-  QString periodLabel;            // applied after the commit
   QSet<QString> emptyArchive;     // BT_KANJO / BT_KISYUZAN without rows of the set
   ImportOutcome outcome;
 };
@@ -255,7 +254,6 @@ class RecordConverter {
       s_.outcome.kisyuDate = kisyu;
       s_.outcome.kimatuDate = kimatu;
       ledger::RefreshBooksRecordCopy(s_.cid);
-      s_.periodLabel = PeriodLabelOf(field(16), field(19), field(14));
     }
   }
 
@@ -414,6 +412,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
                           const UncheckedQuestion& askUnchecked) {
   QString procedure = QStringLiteral("cmdConverter_Click");
   ImportState s;
+  bool committing = false;
   try {
     db::Connection& c = db::DbConnection();
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
@@ -434,7 +433,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
 
     // Every file is read through: set, keys, the year of every dated record;
     // what is loaded after is what was read here, byte for byte.
-    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::failed();
+    if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::cancelled();
     FileSums checked;
     CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr,
                       &checked);
@@ -485,12 +484,9 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       throw Failure::reported(marked);  // UpdateTukiSimebi's box: rolled back, passed on
     }
     ledger::RequireSetAmounts(c, s.cid);
+    committing = true;
     tx.commit();
-
-    Run().PeriodLabel = s.periodLabel;
-    Run().NowYearLoaded = true;
     if (outcome) *outcome = s.outcome;
-    return {};
   } catch (const RecordFileError& e) {
     Result failed = s.passedOn;
     return failed.addError(kOwnError, e.message(), procedure);
@@ -498,8 +494,15 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     // Rolled back. A file another program holds: the screen asks to try
     // again. A file that cannot be written, a full disk, an I/O error: said
     // in words the user can act on (Result::error).
-    return Result::error(e, procedure);
+    Result failed = Result::error(e, procedure);
+    // A commit can fail after it took effect: the run state follows what is
+    // stored. Its own failed read adds nothing to the commit's box.
+    if (committing) static_cast<void>(ledger::BooksRecordCommitted(procedure));
+    return failed;
   }
+  // The run state follows the imported books record, announced once the
+  // commit stands.
+  return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));
 }
 
 Result ImportEditionRetrying(const QString& folder, CharacterList list, const EditionImportQuestions& questions,

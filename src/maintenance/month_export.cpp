@@ -182,6 +182,15 @@ bool HasExportLines(const MonthChoice& month) {
   return r.next();
 }
 
+Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure) {
+  try {
+    has = HasExportLines(month);
+    return {};
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
 Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std::function<void(ExportStep)>& afterStep) {
   auto reached = [&afterStep](ExportStep s) {
     if (afterStep) afterStep(s);

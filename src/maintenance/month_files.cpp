@@ -2,6 +2,7 @@
 
 #include "maintenance/month_files_internal.h"
 #include "platform/core/run_state.h"
+#include "platform/db/connection.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
@@ -74,6 +75,16 @@ QStringList ReadMonthLabels() {
   db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {Cid()});
   while (r.next()) labels << r.text(0);
   return labels;
+}
+
+Result ReadMonthLabels(QStringList& labels, const QString& procedure) {
+  try {
+    labels = ReadMonthLabels();
+    return {};
+  } catch (const Failure& e) {
+    labels.clear();
+    return Result::error(e, procedure);
+  }
 }
 
 }  // namespace quilbo::maintenance

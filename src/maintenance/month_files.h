@@ -42,6 +42,9 @@ QString BooksFileName(const QString& cid, const MonthChoice& month);
 // The month labels OUTYM of the current set's fiscal months in INYM order.
 // Throws Failure.
 QStringList ReadMonthLabels();
+// The same for a screen: labels filled on success; a failed read gives its
+// standard error box naming procedure (labels left empty).
+Result ReadMonthLabels(QStringList& labels, const QString& procedure);
 
 // ----------------------------------------------------------------- export
 
@@ -49,6 +52,10 @@ QStringList ReadMonthLabels();
 // day that are not exported yet, of the month when one is chosen. Throws
 // Failure.
 bool HasExportLines(const MonthChoice& month);
+// The same for a screen: has set on success; a failed read gives its
+// standard error box naming procedure (another program holding the file:
+// Result::databaseInUse).
+Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure);
 
 // Writes the pair into folder and marks the written lines exported, as one
 // outcome: the database file is held exclusively throughout (another
@@ -101,7 +108,34 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month,
 // against it (refused when a file does not match); a pair without one is
 // read only when askUnchecked (given the warning) returns true, else the
 // import is Result::cancelled with nothing changed.
+// A successful import takes the run state from the stored books and
+// announces the changed record once (ledger::BooksRecordCommitted), as a
+// commit that failed does too.
 Result ImportMonthFiles(const QString& folder, const MonthChoice& month,
                               const UncheckedQuestion& askUnchecked = {});
+
+// What the month import from a picked folder asks its screen on the way,
+// and tells it.
+struct MonthImportQuestions {
+  // The files are read and loaded: the screen shows its progress.
+  std::function<void()> working;
+  // The import waits for an answer or has ended: the screen hides it.
+  std::function<void()> waiting;
+  // Given the warning, true reads a pair without a set record. Asked once:
+  // the answer holds when the import is tried again.
+  UncheckedQuestion readUnchecked;
+  // The database file another program holds: true imports again.
+  std::function<bool()> retryWhileInUse;
+};
+
+// The month import from a picked folder, in its order: a pair the folder
+// holds written half-way is put in order (the earlier pair may wait under
+// hidden names; refused with the reason when it cannot be), the pair's two
+// files must be there (letter case ignored, hidden files not counted; else
+// refused with "没有找到符合条件的数据，中止恢复处理。"), then
+// ImportMonthFiles, asked again while another program holds the database
+// file. Cancelled when the user declines the question or the retry; else
+// ImportMonthFiles' result.
+Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, const MonthImportQuestions& questions);
 
 }  // namespace quilbo::maintenance

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -58,7 +59,7 @@ ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
   // its fiscal end are the current year's, up to its input end day or not.
   // A line of such a day loaded here would count in the closed year's
   // figures and, at the return, in the current year's opening balances.
-  if (PreviousYearSwitchedIn(ctx.cid)) {
+  if (ledger::PreviousYearSwitchedIn(ctx.cid)) {
     ctx.closed = true;
     ctx.year.last = ctx.kimatu;
   }
@@ -286,6 +287,7 @@ bool SetNewRec(const QList<QStringList>& staged, const ImportContext& ctx, Resul
 
 Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const UncheckedQuestion& askUnchecked) {
   Result result;
+  bool committing = false;
   try {
     db::Connection& c = db::DbConnection();
     const ImportContext ctx = ReadContext(c, month);
@@ -303,15 +305,69 @@ Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const U
     RebuildDays(c, months, ctx.cashAccount);
     if (!Wrote(ledger::ResetCompanyData(), result)) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
+    committing = true;
     transaction.commit();
   } catch (const RecordFileError& e) {
     // After the boxes of a routine that let the work go on, as they came.
     result.add(Result::refused(e.message() + QStringLiteral("\n数据没有恢复。")));
+    return result;
   } catch (const Failure& e) {
     if (std::optional<Result> trouble = FileTrouble(e)) result = *trouble;
     else result.addError(e, kImportProcedure);
+    // A commit can fail after it took effect: the run state follows what is
+    // stored. Its own failed read adds nothing to the commit's box.
+    if (committing) static_cast<void>(ledger::BooksRecordCommitted(kImportProcedure));
+    return result;
   }
-  return result;
+  // The books record was written again: the run state follows it,
+  // announced once the commit stands.
+  return result.addGoingOn(ledger::BooksRecordCommitted(kImportProcedure));
+}
+
+namespace {
+
+// The pair's two files in the picked folder (letter case ignored, hidden
+// files not counted), as the file picker lists them.
+bool HoldsThePair(const QString& folder, const MonthChoice& month) {
+  const QSet<QString> wanted{LineFileName(Cid(), month).toLower(), BooksFileName(Cid(), month).toLower()};
+  int count = 0;
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    if (wanted.contains(name.toLower())) ++count;
+  return count == 2;
+}
+
+}  // namespace
+
+Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, const MonthImportQuestions& questions) {
+  // A pair written half-way is put in order before the files are counted:
+  // the earlier pair may wait under hidden names.
+  try {
+    RecoverInterruptedWrite(folder, MonthRecordName(LineFileName(Cid(), month)));
+  } catch (const Failure& e) {
+    return Result::refused(e.text());
+  }
+  if (!HoldsThePair(folder, month)) return Result::refused(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
+  // The answer to reading a pair that cannot be checked holds for a try
+  // again after the file was in use; nothing is read while it waits.
+  std::optional<bool> readUnchecked;
+  UncheckedQuestion ask;
+  if (questions.readUnchecked)
+    ask = [&](const QString& warning) {
+      if (!readUnchecked) {
+        questions.waiting();
+        readUnchecked = questions.readUnchecked(warning);
+        if (*readUnchecked) questions.working();
+      }
+      return *readUnchecked;
+    };
+  return RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result r = ImportMonthFiles(folder, month, ask);
+        questions.waiting();
+        return r;
+      },
+      questions.retryWhileInUse);
 }
 
 }  // namespace quilbo::maintenance

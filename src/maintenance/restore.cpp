@@ -285,6 +285,29 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
   }
 }
 
+BackupNames ReadBackupNames(const QString& folder, const FolderContents& contents) {
+  BackupNames names;
+  if (contents.record) {
+    names.setName = contents.record->setName;
+    names.periodStart = contents.record->periodStart;
+    names.periodEnd = contents.record->periodEnd;
+    names.time = contents.record->time;
+    return names;
+  }
+  try {
+    RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
+    QStringList f;
+    if (reader.next(f)) {
+      names.setName = f[books_record::kName];
+      names.periodStart = f[books_record::kKisyu];
+      names.periodEnd = f[books_record::kKimatu];
+    }
+  } catch (const RecordFileError&) {
+    // Read and checked before; nothing more to name.
+  }
+  return names;
+}
+
 Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
                                const FileSums* checked) {
   db::Connection& c = db::DbConnection();
@@ -315,51 +338,48 @@ Result MarkYearStale(const QString& fromYM, const QString& toYM) {
 Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked) {
   BeforeLoad(folder);
   db::Connection& c = db::DbConnection();
-  // The books record, read early, sets the period label; a restore that
-  // fails later rolls back, and the label goes back with it.
-  const QString label = Run().PeriodLabel;
+  const QString procedure = QStringLiteral("cmdLoalBack_Click");
   bool committing = false;
-  auto failed = [&](Result r) {
-    QString now = label;
+  try {
+    {
+      db::Transaction tx(c);
+      // A failure leaves the transaction to roll back.
+      if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
+        return replaced;
+      if (Result stored = StoreArchivedYearVector(); !stored) return stored;
+      if (Result marked =
+              MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
+          !marked)
+        return marked;
+      ledger::RequireSetAmounts(c, Run().CurrentCID);
+      committing = true;
+      tx.commit();
+    }
+    AfterCommit();
+    // The run state follows the restored books record, announced once the
+    // commit stands.
+    return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));
+  } catch (const Failure& e) {
+    // Rolled back. Result::error tells the file's own troubles: another
+    // program holding it (the screen asks to try again once that program
+    // is done), or what keeps it from being written.
+    Result failed = Result::error(e, procedure);
     if (committing) {
-      // A commit can fail after it took effect: the label follows the books
-      // record the database holds, read again.
+      // A commit can fail after it took effect: the dates and the run state
+      // follow the books record the database holds, read again.
       try {
         ledger::RefreshBooksRecordCopy(Run().CurrentCID);
         const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
         if (copy.found) {
-          now = PeriodLabelOf(copy.gkbn, copy.nendosu, copy.kisyu);
           if (const auto kisyu = dates::FromText(copy.kisyu)) state.kisyuDate = *kisyu;
           if (const auto kimatu = dates::FromText(copy.kimatu)) state.kimatuDate = *kimatu;
         }
       } catch (const Failure&) {
       }
+      // Its own failed read adds nothing to the commit's box.
+      static_cast<void>(ledger::BooksRecordCommitted(procedure));
     }
-    if (Run().PeriodLabel != now) {
-      Run().PeriodLabel = now;
-      ledger::AnnounceBooksRecordChanged();
-    }
-    return r;
-  };
-  try {
-    db::Transaction tx(c);
-    // A failure leaves the transaction to roll back.
-    if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
-      return failed(replaced);
-    if (Result stored = StoreArchivedYearVector(); !stored) return failed(stored);
-    if (Result marked = MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
-        !marked)
-      return failed(marked);
-    ledger::RequireSetAmounts(c, Run().CurrentCID);
-    committing = true;
-    tx.commit();
-    AfterCommit();
-    return {};
-  } catch (const Failure& e) {
-    // Rolled back. Result::error tells the file's own troubles: another
-    // program holding it (the screen asks to try again once that program
-    // is done), or what keeps it from being written.
-    return failed(Result::error(e, QStringLiteral("cmdLoalBack_Click")));
+    return failed;
   }
 }
 
@@ -452,7 +472,6 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
         return r;
       },
       questions.retryWhileInUse);
-  if (restored) Run().NowYearLoaded = true;
   return restored;
 }
 

@@ -38,6 +38,15 @@ struct FolderContents {
 // order or a damaged catalogue.
 FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pickedCount);
 
+// What the question before a restore names of the backup: the set's name
+// and the period, from the set record, or else from the folder's books
+// record (T_002.txt, read and checked before); the time only from the set
+// record. Empty texts for what cannot be read.
+struct BackupNames {
+  QString setName, periodStart, periodEnd, time;
+};
+BackupNames ReadBackupNames(const QString& folder, const FolderContents& contents);
+
 // check_company: current becomes true when the folder's T_002.txt is a books
 // record of the current set. A missing or damaged file gives the standard
 // error box naming "(check_company)" (current false). With record (the

@@ -11,7 +11,9 @@ namespace quilbo::maintenance {
 // set's rows of every catalogued table (all of T_KANJO) and reads its file
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
 // of the restored year stale and empties the set's monthly totals. Succeeds
-// after the commit. On a failure everything is rolled back; the result
+// after the commit, which takes the run state from the restored books and
+// announces the changed record once (ledger::BooksRecordCommitted), as a
+// commit that failed does too. On a failure everything is rolled back; the result
 // carries the failing file's box (a month mark that failed, its own),
 // an unexpected error the standard error box naming "(cmdLoalBack_Click)";
 // a file another program holds, Result::databaseInUse. With checked

@@ -147,28 +147,28 @@ QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(
 
 // The failure path shared by the operations: a failure thrown, or a step
 // that reported its own boxes.
-// The transaction is rolled back before the failure is looked at.
+// The transaction is rolled back before the failure is looked at. Every
+// operation changes the books record or the year loaded: once its commit
+// has been tried, the run state follows what is stored and the change is
+// announced (a commit can fail after it took effect).
 template <class F>
 Result RunInTransaction(const QString& procedure, F&& body) {
+  bool committing = false;
   try {
-    db::Transaction tx(Db());
-    body();
-    tx.commit();
+    {
+      db::Transaction tx(Db());
+      body();
+      committing = true;
+      tx.commit();
+    }
     AfterCommit();
-    return {};
+    return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));
   } catch (const Failure& e) {
     // Result::error tells the file's own troubles: in use, or named.
-    return Failed(e, procedure);
-  }
-}
-
-// Whether the previous year is still in the working tables, read again;
-// true when the database cannot tell.
-bool StillSwitchedIn() {
-  try {
-    return PreviousYearSwitchedIn(Cid());
-  } catch (const Failure&) {
-    return true;
+    Result failed = Failed(e, procedure);
+    // Its own failed read adds nothing to the commit's box.
+    if (committing) static_cast<void>(ledger::BooksRecordCommitted(procedure));
+    return failed;
   }
 }
 
@@ -183,6 +183,25 @@ FiscalYear WorkingFiscalYear() {
   const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
   if (!copy.found) return {};
   return {copy.kisyu, copy.kimatu};
+}
+
+Result ReadWorkingFiscalYear(FiscalYear& year, const QString& procedure) {
+  try {
+    year = WorkingFiscalYear();
+    return {};
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result ReadKeepsRates(bool& keepsRates, const QString& procedure) {
+  try {
+    const QVariant kancng = Db().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
+    keepsRates = kancng.toString().trimmed() == u"1";
+    return {};
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 QString NextStartDate(const QString& endDate) {
@@ -508,9 +527,7 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
                          BooksRecordState* state) {
-  RunState& run = Run();
-  const QString oldLabel = run.PeriodLabel;
-  Result done = RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
+  return RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole and every
     // file of it passes the checks a restore makes; what is loaded is what
@@ -537,11 +554,6 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
     if (!current.valid()) throw Failure(kOwnError, QStringLiteral("本年度的账套信息不正确。"));
     Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
   });
-  // The books record read from the Temp folder changed the period label;
-  // after a rollback the label must show the year still loaded. A commit
-  // can fail after it took effect: the database tells which year it holds.
-  if (!done && StillSwitchedIn()) run.PeriodLabel = oldLabel;
-  return done;
 }
 
 Result InitialiseYearData(const FiscalYear& year) {
@@ -554,6 +566,34 @@ Result InitialiseYearData(const FiscalYear& year) {
     c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
     Check(ledger::SetTukisimeData(year.startYM(), year.endYM()).markPassedOn());
   });
+}
+
+namespace {
+
+// Runs work under the screen's progress, asked again while another program
+// holds the database file.
+Result RetriedUnderProgress(const std::function<Result()>& work, const YearWorkQuestions& questions) {
+  return RetriedWhileInUse(
+      [&] {
+        questions.working();
+        Result done = work();
+        questions.waiting();
+        return done;
+      },
+      questions.retryWhileInUse);
+}
+
+}  // namespace
+
+Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+                           const QString& endDate, const YearWorkQuestions& questions) {
+  if (questions.start && !questions.start()) return Result::cancelled();
+  return RetriedUnderProgress([&] { return ReturnToCurrentYear(tempFolder, startYM, endYM, endDate); }, questions);
+}
+
+Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& questions) {
+  if (questions.start && !questions.start()) return Result::cancelled();
+  return RetriedUnderProgress([&] { return InitialiseYearData(year); }, questions);
 }
 
 bool PreviousYearSwitchedIn(const QString& cid) {

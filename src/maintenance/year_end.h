@@ -4,7 +4,10 @@
 // clearing of the loaded year's vouchers. Each public operation runs in one
 // transaction of its own and, on any failure, rolls the whole of it back;
 // its Result carries the failing step's box and then its own; the year-end
-// screen runNenjiUpdate shows them, the questions and the progress.
+// screen runNenjiUpdate shows them, the questions and the progress. Once an
+// operation's commit has been tried (done, or failed: a commit can fail
+// after it took effect), the run state follows what is stored and the
+// changed books record is announced (ledger::BooksRecordCommitted).
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,6 +30,13 @@ struct FiscalYear {
 
 // The year of the one WK_COMPANY row; invalid when there is none.
 FiscalYear WorkingFiscalYear();
+// The same for a screen: year set on success (invalid when there is no
+// row); a failed read gives its standard error box naming procedure.
+Result ReadWorkingFiscalYear(FiscalYear& year, const QString& procedure);
+// Whether the current set keeps exchange rates (KANCNG "1" in its books
+// record): its year-end then takes the next year's opening rate. A failed
+// read gives its standard error box naming procedure.
+Result ReadKeepsRates(bool& keepsRates, const QString& procedure);
 // The day after endDate; the empty text for a date that is not one.
 QString NextStartDate(const QString& endDate);
 // endDate one calendar year on (a 29 February gives 28 February).
@@ -171,8 +181,8 @@ struct PreviousYearQuestions {
 // loaded over before its copy is written. Cancelled when the user declines
 // the question or a retry; a failed copy gives DataBackUp's boxes and
 // changes no table; a failed load, a rollback and the standard error box
-// naming "(cmdPerYear_Click)". The caller reads again which year is loaded
-// (PreviousYearSwitchedIn): a commit can fail after it took effect.
+// naming "(cmdPerYear_Click)". Run().NowYearLoaded tells the year the
+// database holds afterwards.
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions);
 
 // The loaded previous year saved back into the archive and the current year
@@ -187,6 +197,33 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
 // the commit; else a rollback and the standard error box naming
 // "(cmdSyokika_ClickErr)".
 Result InitialiseYearData(const FiscalYear& year);
+
+// What the return to the current year and the initialisation ask their
+// screen on the way, and tell it.
+struct YearWorkQuestions {
+  // Before anything is done: true goes on (when empty, nothing is asked).
+  std::function<bool()> start;
+  // The work begins or is tried again: the screen shows its progress.
+  std::function<void()> working;
+  // The work waits for an answer or has ended, done or rolled back: the
+  // screen hides its progress.
+  std::function<void()> waiting;
+  // The database file another program holds: true tries again.
+  std::function<bool()> retryWhileInUse;
+};
+
+// The return to the current year while the previous year is switched in:
+// the question start, when given, then the return above, asked again while
+// another program holds the database file. Cancelled when the user declines
+// a question or the retry; else its result.
+Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+                           const QString& endDate, const YearWorkQuestions& questions);
+
+// The initialisation of the loaded year: the question start, then
+// InitialiseYearData, asked again while another program holds the database
+// file. Cancelled when the user declines a question or the retry; else its
+// result.
+Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& questions);
 
 // True when the working tables of the set hold its archived year, as they do
 // from a switch to the previous year until the return: the books record of

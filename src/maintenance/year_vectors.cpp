@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ledger/amount_range.h"
+#include "ledger/books_record.h"
 #include "ledger/schema.h"
 #include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
@@ -29,7 +30,7 @@ Result StoreArchivedYearVector() {
   const QStringList columns = VectorColumns();
   const QString cols = columns.join(u',');
   const FiscalYear archived = ArchivedFiscalYear();
-  const bool switchedIn = PreviousYearSwitchedIn(cid);
+  const bool switchedIn = ledger::PreviousYearSwitchedIn(cid);
   std::optional<QVariantList> vector;
   if (archived.valid() && !switchedIn) {
     try {

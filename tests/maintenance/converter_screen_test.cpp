@@ -122,10 +122,10 @@ TEST_F(ConverterScreen, ExportThroughThePickerThenImportWithTheChineseList) {
   Key(Qt::Key_J);
   EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("日文版数据导入成功！")});
   EXPECT_EQ(t.connection().scalar("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'").toString(), QStringLiteral("水电费"));
-  // The period label of the imported books record, in both captions.
+  // The period label of the imported books record, in the caption (the
+  // data menu, a screen, follows the announced record by itself).
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000年度"));
   EXPECT_EQ(screen->windowTitle(), QStringLiteral("家庭账簿 — 2000年度 — 中日文版数据变换处理"));
-  EXPECT_EQ(menu.windowTitle(), QStringLiteral("家庭账簿 — 2000年度 — 数据处理"));
 }
 
 TEST_F(ConverterScreen, ImportIsRefusedBeforeAnythingChanges) {

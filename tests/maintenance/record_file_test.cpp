@@ -289,9 +289,12 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
                                                              &ledger::BooksRecordEvents::changed, [&] { ++captions; });
     ui::MessageRecorder boxes;
     ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(path, "T_COMP_MAIN", 2, 27, &state)));
-    EXPECT_EQ(quilbo::Run().PeriodLabel, c.label);
     EXPECT_EQ(state.kisyuDate, QDate(2009, 4, 1));
     EXPECT_EQ(state.kimatuDate, QDate(2010, 3, 31));
+    // The period and the captions wait for the caller's commit.
+    EXPECT_EQ(captions, 0);
+    ASSERT_TRUE(ui::ShowResult(ledger::BooksRecordCommitted("test")));
+    EXPECT_EQ(quilbo::Run().PeriodLabel, c.label);
     EXPECT_EQ(captions, 1);
     QObject::disconnect(counted);
     EXPECT_EQ(t.connection().scalar("SELECT COMPANY FROM WK_COMPANY").toString(), QStringLiteral("测试账套"));

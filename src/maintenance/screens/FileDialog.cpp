@@ -13,8 +13,6 @@
 #include <QStorageInfo>
 #include <QStyle>
 
-#include "maintenance/file_set.h"
-#include "platform/db/result.h"
 #include "screen_platform/ui/ScreenParts.h"
 #include "screen_platform/ui/messages.h"
 
@@ -89,16 +87,6 @@ QStringList MatchingFiles(const QString& folder, const FilePattern& pattern) {
     }
   }
   return out;
-}
-
-bool RecoverPickedFolder(const QString& folder, const QString& recordName) {
-  try {
-    RecoverInterruptedWrite(folder, recordName);
-    return true;
-  } catch (const Failure& e) {
-    ui::ShowMessage(e.text(), ui::Icon::Exclamation);
-    return false;
-  }
 }
 
 QString PickResult::folderWithSeparator() const {

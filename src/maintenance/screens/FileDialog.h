@@ -48,12 +48,6 @@ FilePattern MonthImportPattern(const QString& cid, const QString& month);
 // the order the picker lists them; hidden files are not listed.
 QStringList MatchingFiles(const QString& folder, const FilePattern& pattern);
 
-// A folder picked for reading, before its files are counted: a write it
-// holds half-done (its set record recordName) is finished or undone, so the
-// files counted are the ones the reading will find. False, after a box with
-// the reason, when the folder cannot be put in order.
-bool RecoverPickedFolder(const QString& folder, const QString& recordName);
-
 struct PickResult {
   bool ok = false;     // DialogResult was "ok"
   QString folder;      // the folder list's path

@@ -58,12 +58,10 @@ MonthFileScreen::MonthFileScreen(const Design& design) {
 bool MonthFileScreen::loadScreen() {
   refreshCaption();
   cmbTuki->clear();
-  try {
-    cmbTuki->addItems(ReadMonthLabels());
-  } catch (const Failure& e) {
-    // The screen stays open with whatever entries were added.
-    ui::ShowFailure(e, QStringLiteral("FormInit"));
-  }
+  QStringList labels;
+  // A failed read leaves the screen open without entries.
+  ui::ShowResult(ReadMonthLabels(labels, QStringLiteral("FormInit")));
+  cmbTuki->addItems(labels);
   cmbTuki->setCurrentIndex(-1);
   return true;
 }

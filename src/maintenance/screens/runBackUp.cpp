@@ -8,12 +8,9 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "ledger/books_record.h"
 #include "maintenance/backup_writer.h"
-#include "maintenance/books_record_layout.h"
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/compaction.h"
-#include "maintenance/record_file.h"
 #include "maintenance/restore.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
@@ -55,29 +52,12 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
 }
 
 QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
-  QString setName, start, end, time;
-  if (contents.record) {
-    setName = contents.record->setName;
-    start = contents.record->periodStart;
-    end = contents.record->periodEnd;
-    time = contents.record->time;
-  } else {
-    try {
-      RecordFileReader reader(FileInFolder(folder, QStringLiteral("T_002.txt")), RecordFormat{books_record::kFieldCount, {}});
-      QStringList f;
-      if (reader.next(f)) {
-        setName = f[books_record::kName];
-        start = f[books_record::kKisyu];
-        end = f[books_record::kKimatu];
-      }
-    } catch (const RecordFileError&) {
-      // Read and checked before; nothing more to name.
-    }
-  }
+  const BackupNames names = ReadBackupNames(folder, contents);
   QString text;
   if (!contents.record) text += UncheckedWarning() + QStringLiteral("\r\n\r\n");
-  text += QStringLiteral("现在使用中的账套数据将被以下数据替换：\r\n账套：%1\r\n会计期间：%2～%3\r\n").arg(setName, start, end);
-  if (!time.isEmpty()) text += QStringLiteral("备份时间：%1\r\n").arg(time);
+  text += QStringLiteral("现在使用中的账套数据将被以下数据替换：\r\n账套：%1\r\n会计期间：%2～%3\r\n")
+              .arg(names.setName, names.periodStart, names.periodEnd);
+  if (!names.time.isEmpty()) text += QStringLiteral("备份时间：%1\r\n").arg(names.time);
   text += QStringLiteral("\r\n是否恢复数据？");
   return text;
 }
@@ -85,8 +65,6 @@ QString RestoreQuestion(const QString& folder, const FolderContents& contents) {
 runBackUp::runBackUp() {
   setObjectName(QStringLiteral("runBackUp"));
   setTitle(kTitle);
-  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
-          [this] { refreshCaption(); });
   setScreenKeys(ui::ScreenKey::All);
 
   auto* heading = ui::MakeHeading(kTitle, "lblTitle");

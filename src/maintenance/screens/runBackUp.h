@@ -28,8 +28,8 @@ class runBackUp : public ui::Screen {
  public:
   runBackUp();
 
-  // The reader (see backup_reader.h); after a books record it refreshes this
-  // screen's caption and the data-processing menu's.
+  // The reader (see backup_reader.h); the caller's commit announces a
+  // changed books record.
   bool write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount);
 
   QDate KisyuDate;   // fiscal-year start of the last books record read

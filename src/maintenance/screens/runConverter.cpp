@@ -10,7 +10,6 @@
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/screens/result_boxes.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "screen_platform/ui/BusyCursor.h"
 #include "screen_platform/ui/ScreenParts.h"
@@ -183,11 +182,8 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
   ImportOutcome imported;
   const Result result = ImportEditionFromFolder(
       chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese, questions, &imported);
+  // The captions follow the imported books record by themselves.
   const bool ok = ShowImportResult(result, imported);
-  if (ok) {
-    refreshCaption();
-    if (opener()) opener()->setWindowTitle(ui::ScreenCaption(Run().DataMenuTitle));
-  }
   // Refused before the import began, the screen is left as it was.
   if (started) endOperation();
   return ok;

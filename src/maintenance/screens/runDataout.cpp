@@ -21,22 +21,17 @@ runDataout::runDataout()
 void runDataout::cmdStart_Click() {
   const std::optional<MonthChoice> month = chosenMonth();
   if (!month) return;
-  for (;;) {
-    try {
-      if (!HasExportLines(*month)) {
-        ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
-        cmdBack->setFocus();
-        return;
-      }
-      break;
-    } catch (const Failure& e) {
-      // The lines read while another program holds the file: asked to try
-      // again, as the export itself is.
-      Result failed = Result::error(e, QStringLiteral("cmdStart_Click"));
-      if (failed.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(failed, QStringLiteral("不备份"))) continue;
-      ui::ShowResult(failed);
-      return;
-    }
+  bool hasLines = false;
+  Result read = HasExportLines(*month, hasLines, QStringLiteral("cmdStart_Click"));
+  // The lines read while another program holds the file: asked to try
+  // again, as the export itself is.
+  while (read.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(read, QStringLiteral("不备份")))
+    read = HasExportLines(*month, hasLines, QStringLiteral("cmdStart_Click"));
+  if (!ui::ShowResult(read)) return;
+  if (!hasLines) {
+    ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
+    cmdBack->setFocus();
+    return;
   }
   const QString question = ui::CurrentSetName() +
                            (month->wholeYear() ? QString() : QStringLiteral("  ") + month->fileMonth()) +

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ledger/books_record.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/screens/result_boxes.h"
 #include "maintenance/screens/runBackUp.h"
@@ -28,9 +27,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("年底结转");
 
-// The screen and the data-processing menu show the period label.
-void RefreshCaptions() { ledger::AnnounceBooksRecordChanged(); }
-
 }  // namespace
 
 QString CurrentYearTempFolder() {
@@ -45,43 +41,29 @@ QString CurrentYearTempFolder() {
 
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {
   auto* screen = ui::Screen::find<runNenjiUpdate>();
-  auto back = [&] {
-    BooksRecordState state;
-    ui::BusyCursor busy;
-    return ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, &state);
-  };
-  Result done = back();
-  while (done.isDatabaseInUse()) {
-    if (screen) screen->endProgress();
-    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不返回本年度"))) {
-      done = Result::failed();
-      break;
-    }
+  std::optional<ui::BusyCursor> busy;
+  YearWorkQuestions questions;
+  questions.working = [&] {
     if (screen) screen->showProgress();
-    done = back();
-  }
-  // A commit can fail after it took effect: which year is loaded is what
-  // the database holds, read again. The holding copy stays until then.
-  try {
-    Run().NowYearLoaded = !PreviousYearSwitchedIn(Run().CurrentCID);
-  } catch (const Failure&) {
-    if (done) Run().NowYearLoaded = true;
-  }
+    busy.emplace();
+  };
+  questions.waiting = [&] {
+    busy.reset();
+    if (screen) screen->endProgress();
+  };
+  questions.retryWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不返回本年度"));
+  };
+  const Result done = ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, questions);
   // The work has ended: the screen shows the year now loaded, without its
   // working label, before any box.
-  if (screen) {
-    screen->endProgress();
-    screen->form_init();
-  }
-  RefreshCaptions();
+  if (screen) screen->form_init();
   if (ui::ShowResult(done)) ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
 }
 
 runNenjiUpdate::runNenjiUpdate() {
   setObjectName(QStringLiteral("runNenjiUpdate"));
   setTitle(kTitle);
-  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
-          [this] { refreshCaption(); });
   setScreenKeys(ui::ScreenKey::All);
 
   auto* heading = ui::MakeHeading(kTitle, "lblTitle");
@@ -134,16 +116,11 @@ runNenjiUpdate::runNenjiUpdate() {
 
 bool runNenjiUpdate::loadScreen() {
   QString notice = QStringLiteral("请确认本年度的年底结转是否完成。");
-  try {
-    const QVariant kancng =
-        db::DbConnection().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
-    if (kancng.toString().trimmed() == u"1") {
-      numRate->setVisible(true);
-      notice += QStringLiteral("\r\n开始结转之前请先输入下一年度期首日汇率。");
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("Form_Load"));
-    return false;
+  bool keepsRates = false;
+  if (!ui::ShowResult(ReadKeepsRates(keepsRates, QStringLiteral("Form_Load")))) return false;
+  if (keepsRates) {
+    numRate->setVisible(true);
+    notice += QStringLiteral("\r\n开始结转之前请先输入下一年度期首日汇率。");
   }
   setButtonsByYear();
   lblReadMe->setText(notice);
@@ -160,18 +137,16 @@ void runNenjiUpdate::setButtonsByYear() {
 }
 
 void runNenjiUpdate::form_init() {
-  try {
-    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-    if (!copy.found) return;
-    StartDate = copy.kisyu;
-    EndDate = copy.kimatu;
-    lblKisyubi->setText(NextStartDate(EndDate));
-    Run().PeriodLabel = PeriodLabelOf(copy.gkbn, copy.nendosu, StartDate);
-    RefreshCaptions();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("form_init"));
+  FiscalYear year;
+  if (!ui::ShowResult(ReadWorkingFiscalYear(year, QStringLiteral("form_init")))) {
     setLoaded(false);
+    return;
   }
+  // No books record: the screen keeps the dates it shows.
+  if (year.startDate.isEmpty() && year.endDate.isEmpty()) return;
+  StartDate = year.startDate;
+  EndDate = year.endDate;
+  lblKisyubi->setText(NextStartDate(EndDate));
 }
 
 void runNenjiUpdate::showProgress() {
@@ -182,23 +157,6 @@ void runNenjiUpdate::showProgress() {
 void runNenjiUpdate::endProgress() {
   lblMessage->setVisible(false);
   ui::Repaint(this);
-}
-
-Result runNenjiUpdate::work(const std::function<Result()>& operation, const QString& cancelMeaning) {
-  for (;;) {
-    showProgress();
-    Result done;
-    {
-      ui::BusyCursor busy;
-      done = operation();
-    }
-    // The work has ended: its label goes and the screen shows what the
-    // books record now says, before any box.
-    endProgress();
-    form_init();
-    if (!done.isDatabaseInUse()) return done;
-    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning)) return Result::failed();
-  }
 }
 
 void runNenjiUpdate::cmdJikkou_Click() {
@@ -267,16 +225,9 @@ void runNenjiUpdate::cmdPerYear_Click() {
   questions.retrySwitchWhileInUse = [] {
     return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不转到上一年度"));
   };
+  // The year loaded afterwards is the one the database holds (a commit can
+  // fail after it took effect): the switch takes the run state from it.
   const Result switched = SwitchToPreviousYear(FiscalYear{StartDate, EndDate}, questions);
-  // A commit can fail after it took effect: which year is loaded is what
-  // the database holds, read again. Taken for the current year, the
-  // previous one would be closed again and its copy would replace the
-  // current year's waiting in the Temp folder.
-  try {
-    Run().NowYearLoaded = !PreviousYearSwitchedIn(Run().CurrentCID);
-  } catch (const Failure&) {
-    if (switched) Run().NowYearLoaded = false;
-  }
   setButtonsByYear();
   if (!ui::ShowResult(switched)) return;
   ui::ShowMessage(QStringLiteral("上一年度数据导入成功！"), ui::Icon::Information);
@@ -291,12 +242,27 @@ void runNenjiUpdate::cmdNowYear_Click() {
 }
 
 void runNenjiUpdate::cmdSyokika_Click() {
-  if (ui::ShowMessage(QStringLiteral("进行数据的初始化。删除以前的全部凭证，可以吗?"), ui::Icon::Exclamation,
-                      ui::Buttons::YesNo, ui::Answer::No) != ui::Answer::Yes)
-    return;
-  const FiscalYear year{StartDate, EndDate};
-  const bool ok = ui::ShowResult(work([&] { return InitialiseYearData(year); }, QStringLiteral("不进行数据初始化")));
-  if (!ok) return;
+  std::optional<ui::BusyCursor> busy;
+  YearWorkQuestions questions;
+  questions.start = [] {
+    return ui::ShowMessage(QStringLiteral("进行数据的初始化。删除以前的全部凭证，可以吗?"), ui::Icon::Exclamation,
+                           ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
+  };
+  questions.working = [&] {
+    showProgress();
+    busy.emplace();
+  };
+  // The work has ended: its label goes and the screen shows what the books
+  // record now says, before any box.
+  questions.waiting = [&] {
+    busy.reset();
+    endProgress();
+    form_init();
+  };
+  questions.retryWhileInUse = [] {
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不进行数据初始化"));
+  };
+  if (!ui::ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}, questions))) return;
   cmdBack->setFocus();
   // Shown only once the clearing is stored: a failing commit must not
   // follow a success message.

@@ -9,9 +9,7 @@
 //
 //   maintenance::reset_now_year_data(kisyu.left(7), kimatu.left(7), kimatu);
 #include <QString>
-#include <functional>
 
-#include "platform/db/result.h"
 #include "screen_platform/ui/Screen.h"
 
 class QLabel;
@@ -32,8 +30,8 @@ class runNenjiUpdate : public ui::Screen {
   void cmdPerYear_Click();
   void cmdNowYear_Click();
   void cmdSyokika_Click();
-  // Reads the screen's dates from WK_COMPANY and refreshes the period label
-  // and the captions.
+  // Reads the screen's dates from WK_COMPANY (the period label and the
+  // captions follow the books record by themselves).
   void form_init();
   // The working label shown while the work runs, and hidden.
   void showProgress();
@@ -57,11 +55,6 @@ class runNenjiUpdate : public ui::Screen {
 
  private:
   void setButtonsByYear();
-  // Runs operation under the working label; while another program holds
-  // the database file, asks to try again (cancelMeaning: what 取消 does).
-  // The label is gone and the screen shows the stored year before the
-  // caller shows any box.
-  Result work(const std::function<Result()>& operation, const QString& cancelMeaning);
 };
 
 // Puts the current year back while the previous year is switched in (the

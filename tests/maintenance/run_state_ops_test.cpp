@@ -1,0 +1,75 @@
+// The run state after the operations that replace the books record: taken
+// from what is stored and announced once, after the commit.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QObject>
+#include <functional>
+
+#include "fixtures/result_texts.h"
+#include "ledger/books_record.h"
+#include "maintenance/backup_writer.h"
+#include "maintenance/edition_exchange.h"
+#include "maintenance/restore.h"
+#include "month_fixture.h"
+#include "platform/core/run_state.h"
+
+namespace quilbo::testing {
+
+TEST_F(MonthFiles, TheRestoreAndTheExchangeImportAnnounceOnceAfterTheirCommit) {
+  quilbo::Run().NowYearLoaded = true;
+  auto nothing = [] {};
+  struct Operation {
+    const char* name;
+    std::function<Result(const QString& folder)> prepare;
+    std::function<Result(const QString& folder)> run;
+  };
+  const Operation operations[] = {
+      {"restore",
+       [](const QString& folder) {
+         maintenance::BackupRequest request;
+         request.folder = maintenance::BackupFolder::Chosen;
+         request.chosenFolder = folder;
+         request.showNotice = false;
+         return maintenance::DataBackUp(request);
+       },
+       [&](const QString& folder) {
+         maintenance::BooksRecordState state;
+         maintenance::RestoreQuestions q;
+         q.working = q.waiting = nothing;
+         q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
+         q.retryWhileInUse = [] { return false; };
+         return maintenance::RestoreFromFolder(folder, state, q);
+       }},
+      {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(folder); },
+       [&](const QString& folder) {
+         maintenance::EditionImportQuestions q;
+         q.working = q.waiting = q.resumed = nothing;
+         q.retryWhileInUse = [] { return false; };
+         return maintenance::ImportEditionFromFolder(folder, maintenance::CharacterList::Japanese, q);
+       }},
+  };
+  for (const Operation& op : operations) {
+    SCOPED_TRACE(op.name);
+    const QString folder = Folder() + QString::fromUtf8(op.name) + "/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Reported(op.prepare(folder)));
+    quilbo::Run().PeriodLabel = QStringLiteral("stale");
+    int announced = 0;
+    const QMetaObject::Connection counted = QObject::connect(
+        &ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, [&] {
+          ++announced;
+          EXPECT_FALSE(conn().inTransaction());
+          const ledger::BooksRecordCopy stored = ledger::ReadBooksRecordCopy();
+          ASSERT_TRUE(stored.found);
+          EXPECT_EQ(quilbo::Run().PeriodLabel, PeriodLabelOf(stored.gkbn, stored.nendosu, stored.kisyu));
+        });
+    const Result r = op.run(folder);
+    QObject::disconnect(counted);
+    EXPECT_TRUE(r) << ResultTexts(r).join(" | ").toStdString();
+    EXPECT_EQ(announced, 1);
+    EXPECT_NE(quilbo::Run().PeriodLabel, QStringLiteral("stale"));
+  }
+}
+
+}  // namespace quilbo::testing
