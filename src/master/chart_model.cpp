@@ -36,24 +36,34 @@ const char* const kPrintedAccount = "A.KMCODE <> '' AND A.SIYOU = 'Y'";
 
 }  // namespace
 
-std::vector<ChartNode> ReadChildNodes(const QString& parent) {
-  std::vector<ChartNode> out;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y' AND BUNCODE = ? "
-                     "ORDER BY KOCODE"),
-      {parent});
-  while (r.next()) out.push_back({r.text(0), r.text(1)});
-  return out;
+Result ReadChildNodes(const QString& parent, std::vector<ChartNode>& nodes, const QString& procedure) {
+  try {
+    std::vector<ChartNode> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y' AND BUNCODE = ? "
+                       "ORDER BY KOCODE"),
+        {parent});
+    while (r.next()) out.push_back({r.text(0), r.text(1)});
+    nodes = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
-std::vector<ChartAccount> ReadNodeAccounts(const QString& node) {
-  std::vector<ChartAccount> out;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO "
-                     "WHERE SYORIKBN = '0' AND BUNCODE = ? AND KMCODE <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
-      {node});
-  while (r.next()) out.push_back(AccountFrom(r));
-  return out;
+Result ReadNodeAccounts(const QString& node, std::vector<ChartAccount>& accounts, const QString& procedure) {
+  try {
+    std::vector<ChartAccount> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO "
+                       "WHERE SYORIKBN = '0' AND BUNCODE = ? AND KMCODE <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
+        {node});
+    while (r.next()) out.push_back(AccountFrom(r));
+    accounts = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 ChartAccount ReadChartAccount(const QString& kocode) {
@@ -115,7 +125,7 @@ Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
   }
 }
 
-void FillKanjoPrint() {
+Result FillKanjoPrint(const QString& procedure) try {
   db::Connection& c = db::DbConnection();
   db::Transaction t(c);
   c.exec(QStringLiteral("DELETE FROM WK_KANJO_PRINT"));
@@ -147,6 +157,9 @@ void FillKanjoPrint() {
              .arg(QLatin1String(kPrintAccountColumns), QLatin1String(kPrintAccountValues),
                   QLatin1String(kPrintedAccount)));
   t.commit();
+  return Result();
+} catch (const Failure& e) {
+  return Result::error(e, procedure);
 }
 
 }  // namespace quilbo::master
