@@ -91,8 +91,8 @@ Result save_data(const ChartAccount& a, const QString& siyou) {
   }
 }
 
-Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
-  outcome = DeleteOutcome::Failed;
+Result DeleteChartAccount(const ChartAccount& account, const std::function<bool()>& confirm) {
+  if (!confirm()) return Result::cancelled();
   ChartAccount deleted = account;
   deleted.kmcode.clear();
   deleted.kanname.clear();
@@ -108,17 +108,13 @@ Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
     const bool opening = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ? AND KISYUZAN <> 0"),
                                   {account.kocode})
                              .toLongLong() > 0;
-    if (booked || opening) {
-      outcome = DeleteOutcome::InUse;
-      return Result();
-    }
+    if (booked || opening) return Result::refused(QStringLiteral("该科目本年度已有分录或期初余额，不能删除。"));
     if (Result r = save_data(deleted, QStringLiteral("N")); !r) return r;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
     if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     t.commit();
-    outcome = DeleteOutcome::Deleted;
     return Result();
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));

@@ -4,6 +4,7 @@
 // a node, the write-back of one account and the flattened chart for the
 // printed list. No widgets; every value reaches SQL as a bound parameter.
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/db/result.h"
@@ -47,13 +48,13 @@ ChartAccount ReadChartAccount(const QString& kocode);
 // carries the standard error box naming "(save_data)".
 Result save_data(const ChartAccount& account, const QString& siyou);
 
-// Deletes an account: its code and name become empty and it goes out of use,
-// and the opening month is marked stale, in one transaction. An account with
-// journal lines this year or a non-zero opening balance is not deleted
-// (InUse). Failed (nothing changed) after a failure, whose boxes the result
-// carries.
-enum class DeleteOutcome { Deleted, InUse, Failed };
-Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome);
+// Deletes an account once confirm() (asked first, with no transaction open)
+// agrees: its code and name become empty and it goes out of use, and the
+// opening month is marked stale, in one transaction. A declined question is
+// the user's cancel. An account with journal lines this year or a non-zero
+// opening balance is refused, nothing changed. A failure rolls back and
+// carries the standard error box naming "(cmdDelete_Click)".
+Result DeleteChartAccount(const ChartAccount& account, const std::function<bool()>& confirm);
 
 // Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
 // account code under a minor, a middle or a major node, with the names of

@@ -10,7 +10,6 @@
 
 #include "ledger/books_record.h"
 #include "master/opening_balances.h"
-#include "platform/db/connection.h"
 #include "screen_platform/ui/ScreenParts.h"
 #include "screen_platform/ui/BusyCursor.h"
 #include "screen_platform/ui/InputBoxes.h"

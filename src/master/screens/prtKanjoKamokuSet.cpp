@@ -324,14 +324,11 @@ void prtKanjoKamokuSet::accountStored(const ChartAccount& account) {
 void prtKanjoKamokuSet::cmdDelete_Click() {
   const ChartAccount a = activeAccount();
   if (a.kocode.isEmpty()) return;
-  if (ui::ShowMessage(QStringLiteral("清除科目的信息，可以吗？"), ui::Icon::Exclamation, ui::Buttons::YesNo,
-                      ui::Answer::Yes) != ui::Answer::Yes)
+  if (!ui::ShowResult(DeleteChartAccount(a, [] {
+        return ui::ShowMessage(QStringLiteral("清除科目的信息，可以吗？"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                               ui::Answer::Yes) == ui::Answer::Yes;
+      })))
     return;
-  DeleteOutcome outcome = DeleteOutcome::Failed;
-  ui::ShowResult(DeleteChartAccount(a, outcome));
-  if (outcome == DeleteOutcome::InUse)
-    ui::ShowMessage(QStringLiteral("该科目本年度已有分录或期初余额，不能删除。"), ui::Icon::Exclamation);
-  if (outcome != DeleteOutcome::Deleted) return;
   // The deleted account leaves the list at once.
   const int row = spdSS->activeRow();
   const int col = spdSS->activeCol();
