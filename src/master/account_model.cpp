@@ -3,6 +3,7 @@
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
+#include "master/edit_lists.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
@@ -12,7 +13,9 @@ namespace {
 const QString kProcedure = QStringLiteral("update_kanjo_data");
 }
 
-std::optional<AccountRecord> ReadAccountRecord(const QString& kocode) {
+namespace {
+
+std::optional<AccountRecord> AccountRecordOf(const QString& kocode) {
   db::Connection& c = db::DbConnection();
   AccountRecord rec;
   {
@@ -44,25 +47,52 @@ std::optional<AccountRecord> ReadAccountRecord(const QString& kocode) {
   return rec;
 }
 
-std::vector<SubAccount> ReadSubAccounts(const QString& kocode) {
-  std::vector<SubAccount> out;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? "
-                     "ORDER BY HOKOCODE"),
-      {Run().CurrentCID, kocode});
-  while (r.next()) out.push_back({r.text(0), r.text(1), r.text(2), r.money(3)});
-  return out;
+}  // namespace
+
+Result ReadAccountRecord(const QString& kocode, std::optional<AccountRecord>& record, const QString& procedure) {
+  try {
+    record = AccountRecordOf(kocode);
+    return Result();
+  } catch (const Failure& e) {
+    record.reset();
+    return Result::error(e, procedure);
+  }
+}
+
+Result ReadSubAccounts(const QString& kocode, std::vector<SubAccount>& subAccounts, const QString& procedure) {
+  try {
+    std::vector<SubAccount> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? "
+                       "ORDER BY HOKOCODE"),
+        {Run().CurrentCID, kocode});
+    while (r.next()) out.push_back({r.text(0), r.text(1), r.text(2), r.money(3)});
+    subAccounts = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 bool NoSubAccountsByCode(const QString& kmcode) {
   return kmcode >= QStringLiteral("500") && kmcode <= QStringLiteral("800");
 }
 
-QString OtherAccountWithCode(const QString& kmcode, const QString& ownKocode) {
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ?"), {kmcode});
-  while (r.next())
-    if (r.text(0) != ownKocode) return r.text(0);
-  return {};
+Result OtherAccountWithCode(const QString& kmcode, const QString& ownKocode, QString& other,
+                            const QString& procedure) {
+  other.clear();
+  try {
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ?"), {kmcode});
+    while (r.next()) {
+      if (r.text(0) != ownKocode) {
+        other = r.text(0);
+        break;
+      }
+    }
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 QString OpeningMonth() {
@@ -86,10 +116,7 @@ Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount) {
     // The journal patterns name accounts by their account code: a pattern
     // naming the old code follows the account to its new one.
     if (!stored.kmcode.isEmpty() && !account.kmcode.isEmpty() && stored.kmcode != account.kmcode) {
-      c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KRCODE = ? WHERE CID = ? AND KRCODE = ?"),
-             {account.kmcode, cid, stored.kmcode});
-      c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KSCODE = ? WHERE CID = ? AND KSCODE = ?"),
-             {account.kmcode, cid, stored.kmcode});
+      CarryAccountCodeIntoPatterns(stored.kmcode, account.kmcode);
     }
 
     if (edit.replaceSubAccounts) {

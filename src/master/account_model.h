@@ -33,12 +33,12 @@ struct SubAccount {
 };
 
 // The account of that internal code, or nullopt when the chart has none.
-// Throws Failure.
-std::optional<AccountRecord> ReadAccountRecord(const QString& kocode);
+// A failure carries the standard error box naming procedure.
+Result ReadAccountRecord(const QString& kocode, std::optional<AccountRecord>& record, const QString& procedure);
 
 // The current set's stored sub-accounts of the account, in HOKOCODE order.
-// Throws Failure.
-std::vector<SubAccount> ReadSubAccounts(const QString& kocode);
+// A failure carries the standard error box naming procedure.
+Result ReadSubAccounts(const QString& kocode, std::vector<SubAccount>& subAccounts, const QString& procedure);
 
 // Codes from "500" to "800", compared as text ("55" and "7999" inside, "5"
 // and "8000" outside), belong to profit-and-loss accounts that take no
@@ -46,11 +46,13 @@ std::vector<SubAccount> ReadSubAccounts(const QString& kocode);
 bool NoSubAccountsByCode(const QString& kmcode);
 
 // The internal code of another account that already uses the account code,
-// or an empty text. Throws Failure.
-QString OtherAccountWithCode(const QString& kmcode, const QString& ownKocode);
+// or an empty text. A failure carries the standard error box naming
+// procedure.
+Result OtherAccountWithCode(const QString& kmcode, const QString& ownKocode, QString& other,
+                            const QString& procedure);
 
 // The opening month of the current set's fiscal year: KISYU's year and "/00".
-// Throws Failure.
+// For the logic's own operations. Throws Failure.
 QString OpeningMonth();
 
 // What leaving the editor stores.

@@ -36,24 +36,34 @@ const char* const kPrintedAccount = "A.KMCODE <> '' AND A.SIYOU = 'Y'";
 
 }  // namespace
 
-std::vector<ChartNode> ReadChildNodes(const QString& parent) {
-  std::vector<ChartNode> out;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y' AND BUNCODE = ? "
-                     "ORDER BY KOCODE"),
-      {parent});
-  while (r.next()) out.push_back({r.text(0), r.text(1)});
-  return out;
+Result ReadChildNodes(const QString& parent, std::vector<ChartNode>& nodes, const QString& procedure) {
+  try {
+    std::vector<ChartNode> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y' AND BUNCODE = ? "
+                       "ORDER BY KOCODE"),
+        {parent});
+    while (r.next()) out.push_back({r.text(0), r.text(1)});
+    nodes = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
-std::vector<ChartAccount> ReadNodeAccounts(const QString& node) {
-  std::vector<ChartAccount> out;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO "
-                     "WHERE SYORIKBN = '0' AND BUNCODE = ? AND KMCODE <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
-      {node});
-  while (r.next()) out.push_back(AccountFrom(r));
-  return out;
+Result ReadNodeAccounts(const QString& node, std::vector<ChartAccount>& accounts, const QString& procedure) {
+  try {
+    std::vector<ChartAccount> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO "
+                       "WHERE SYORIKBN = '0' AND BUNCODE = ? AND KMCODE <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
+        {node});
+    while (r.next()) out.push_back(AccountFrom(r));
+    accounts = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 ChartAccount ReadChartAccount(const QString& kocode) {
@@ -81,8 +91,8 @@ Result save_data(const ChartAccount& a, const QString& siyou) {
   }
 }
 
-Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
-  outcome = DeleteOutcome::Failed;
+Result DeleteChartAccount(const ChartAccount& account, const std::function<bool()>& confirm) {
+  if (!confirm()) return Result::cancelled();
   ChartAccount deleted = account;
   deleted.kmcode.clear();
   deleted.kanname.clear();
@@ -98,24 +108,20 @@ Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome) {
     const bool opening = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ? AND KISYUZAN <> 0"),
                                   {account.kocode})
                              .toLongLong() > 0;
-    if (booked || opening) {
-      outcome = DeleteOutcome::InUse;
-      return Result();
-    }
+    if (booked || opening) return Result::refused(QStringLiteral("该科目本年度已有分录或期初余额，不能删除。"));
     if (Result r = save_data(deleted, QStringLiteral("N")); !r) return r;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
     if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     t.commit();
-    outcome = DeleteOutcome::Deleted;
     return Result();
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));
   }
 }
 
-void FillKanjoPrint() {
+Result FillKanjoPrint(const QString& procedure) try {
   db::Connection& c = db::DbConnection();
   db::Transaction t(c);
   c.exec(QStringLiteral("DELETE FROM WK_KANJO_PRINT"));
@@ -147,6 +153,9 @@ void FillKanjoPrint() {
              .arg(QLatin1String(kPrintAccountColumns), QLatin1String(kPrintAccountValues),
                   QLatin1String(kPrintedAccount)));
   t.commit();
+  return Result();
+} catch (const Failure& e) {
+  return Result::error(e, procedure);
 }
 
 }  // namespace quilbo::master

@@ -4,6 +4,7 @@
 // a node, the write-back of one account and the flattened chart for the
 // printed list. No widgets; every value reaches SQL as a bound parameter.
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/db/result.h"
@@ -29,15 +30,16 @@ struct ChartAccount {
 };
 
 // The nodes in use directly under parent ("000" for the major nodes), in
-// KOCODE order. Throws Failure.
-std::vector<ChartNode> ReadChildNodes(const QString& parent);
+// KOCODE order. A failure carries the standard error box naming procedure.
+Result ReadChildNodes(const QString& parent, std::vector<ChartNode>& nodes, const QString& procedure);
 
 // The posting accounts in use with an account code directly under the node,
-// in account-code order. Throws Failure.
-std::vector<ChartAccount> ReadNodeAccounts(const QString& node);
+// in account-code order. A failure carries the standard error box naming
+// procedure.
+Result ReadNodeAccounts(const QString& node, std::vector<ChartAccount>& accounts, const QString& procedure);
 
 // The account of that internal code as the chart holds it now, or an empty
-// kocode when there is none. Throws Failure.
+// kocode when there is none. For the logic's own operations. Throws Failure.
 ChartAccount ReadChartAccount(const QString& kocode);
 
 // Writes the account's code, name, order number and sub-account flag, and
@@ -46,19 +48,20 @@ ChartAccount ReadChartAccount(const QString& kocode);
 // carries the standard error box naming "(save_data)".
 Result save_data(const ChartAccount& account, const QString& siyou);
 
-// Deletes an account: its code and name become empty and it goes out of use,
-// and the opening month is marked stale, in one transaction. An account with
-// journal lines this year or a non-zero opening balance is not deleted
-// (InUse). Failed (nothing changed) after a failure, whose boxes the result
-// carries.
-enum class DeleteOutcome { Deleted, InUse, Failed };
-Result DeleteChartAccount(const ChartAccount& account, DeleteOutcome& outcome);
+// Deletes an account once confirm() (asked first, with no transaction open)
+// agrees: its code and name become empty and it goes out of use, and the
+// opening month is marked stale, in one transaction. A declined question is
+// the user's cancel. An account with journal lines this year or a non-zero
+// opening balance is refused, nothing changed. A failure rolls back and
+// carries the standard error box naming "(cmdDelete_Click)".
+Result DeleteChartAccount(const ChartAccount& account, const std::function<bool()>& confirm);
 
 // Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
 // account code under a minor, a middle or a major node, with the names of
 // its nodes and of its counter account. One transaction, committed before
-// the report reads the table. Throws Failure.
-void FillKanjoPrint();
+// the report reads the table. A failure rolls back and carries the standard
+// error box naming procedure.
+Result FillKanjoPrint(const QString& procedure);
 
 // The fixed name of the chart list report.
 inline const QString kChartListReport = QStringLiteral("R_KANJO_LISTH");

@@ -7,15 +7,55 @@
 
 namespace quilbo::master {
 
-std::vector<OpeningAccount> ReadOpeningAccounts() {
-  std::vector<OpeningAccount> out;
+namespace {
+
+// The name of the first in-use account marked with sub-accounts that has
+// sub-account rows in the set: its balances cannot be cleared. Empty when
+// there is none.
+QString AccountBlockingClear() {
   db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO "
-                     "WHERE KOCODE < ? AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KOCODE"),
-      {kFirstNonBalanceCode});
-  while (r.next())
-    out.push_back({r.text(0), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3), r.money(4)});
-  return out;
+      QStringLiteral("SELECT K.KANNAME FROM T_HOJOKAMOKU H JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
+                     "WHERE H.CID = ? AND K.HOJOSET = 'Y' AND K.SIYOU = 'Y' ORDER BY H.KANKOCODE, H.HOKOCODE LIMIT 1"),
+      {Run().CurrentCID});
+  return r.next() ? r.text(0) : QString();
+}
+
+// The first in-use account whose sub-accounts' opening balances sum to
+// something other than 0 and other than the account's own balance.
+struct SubAccountMismatch {
+  QString kanname;
+  Money subTotal;
+};
+std::optional<SubAccountMismatch> FirstSubAccountMismatch() {
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) FROM T_KANJO K "
+                     "JOIN T_HOJOKAMOKU H ON H.KANKOCODE = K.KOCODE AND H.CID = ? "
+                     "WHERE K.SIYOU = 'Y' GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN ORDER BY K.KOCODE"),
+      {Run().CurrentCID});
+  while (r.next()) {
+    const Money sum = r.money(2);
+    if (sum.isZero()) continue;
+    if (sum != r.money(1)) return SubAccountMismatch{r.text(0), sum};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result ReadOpeningAccounts(std::vector<OpeningAccount>& accounts, const QString& procedure) {
+  try {
+    std::vector<OpeningAccount> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO "
+                       "WHERE KOCODE < ? AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KOCODE"),
+        {kFirstNonBalanceCode});
+    while (r.next())
+      out.push_back({r.text(0), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3), r.money(4)});
+    accounts = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 Result total_Kisyuzan(const QString& side, Money& total) {
@@ -31,16 +71,18 @@ Result total_Kisyuzan(const QString& side, Money& total) {
   }
 }
 
-bool SetUsesRate() {
-  const QVariant v = db::DbConnection().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"),
-                                               {Run().CurrentCID});
-  return v.toString().trimmed() == QStringLiteral("1");
-}
-
-Money StoredOpeningRate() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {Run().CurrentCID});
-  return r.next() ? r.money(0) : Money();
+Result ReadOpeningRate(bool& setUsesRate, Money& rate, const QString& procedure) {
+  try {
+    db::Connection& c = db::DbConnection();
+    const QVariant v = c.scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
+    db::Reader r =
+        c.read(QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {Run().CurrentCID});
+    rate = r.next() ? r.money(0) : Money();
+    setUsesRate = v.toString().trimmed() == QStringLiteral("1");
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
 }
 
 Result SaveOpeningBalance(const QString& kocode, Money amount) {
@@ -57,15 +99,15 @@ Result SaveOpeningBalance(const QString& kocode, Money amount) {
   }
 }
 
-QString AccountBlockingClear() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT K.KANNAME FROM T_HOJOKAMOKU H JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
-                     "WHERE H.CID = ? AND K.HOJOSET = 'Y' AND K.SIYOU = 'Y' ORDER BY H.KANKOCODE, H.HOKOCODE LIMIT 1"),
-      {Run().CurrentCID});
-  return r.next() ? r.text(0) : QString();
-}
-
-Result ClearOpeningBalances() {
+Result ClearOpeningBalances(const std::function<bool()>& confirm) {
+  try {
+    const QString blocking = AccountBlockingClear();
+    if (!blocking.isEmpty())
+      return Result::refused(blocking + QStringLiteral("的辅助科目期初余额被设定，所以不能被清除。"));
+  } catch (const Failure& e) {
+    return Result::error(e, QStringLiteral("cmdClear_Click"));
+  }
+  if (!confirm()) return Result::cancelled();
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
@@ -76,20 +118,6 @@ Result ClearOpeningBalances() {
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdClear_Click"));
   }
-}
-
-std::optional<SubAccountMismatch> FirstSubAccountMismatch() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) FROM T_KANJO K "
-                     "JOIN T_HOJOKAMOKU H ON H.KANKOCODE = K.KOCODE AND H.CID = ? "
-                     "WHERE K.SIYOU = 'Y' GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN ORDER BY K.KOCODE"),
-      {Run().CurrentCID});
-  while (r.next()) {
-    const Money sum = r.money(2);
-    if (sum.isZero()) continue;
-    if (sum != r.money(1)) return SubAccountMismatch{r.text(0), sum};
-  }
-  return std::nullopt;
 }
 
 Result update_siwake(const QString& kisyu) {
@@ -110,6 +138,9 @@ Result update_siwake(const QString& kisyu) {
 
 Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
   try {
+    if (const std::optional<SubAccountMismatch> m = FirstSubAccountMismatch())
+      return Result::refused(m->kanname + QStringLiteral("的期初余额和辅助科目的期初余额不一致。\r\n\r\n") +
+                             QStringLiteral("辅助科目的期初余额总计为 ") + m->subTotal.toPlainString());
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     if (edited) {

@@ -4,6 +4,7 @@
 // balance, clearing all balances, the leaving checks on sub-accounts and the
 // carry of the opening cash balance into the day vouchers.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct OpeningAccount {
   Money kisyuzan;
 };
 
-// The balance-sheet posting accounts in use, in KOCODE order. Throws Failure.
-std::vector<OpeningAccount> ReadOpeningAccounts();
+// The balance-sheet posting accounts in use, in KOCODE order. A failure
+// carries the standard error box naming procedure.
+Result ReadOpeningAccounts(std::vector<OpeningAccount>& accounts, const QString& procedure);
 
 // The sum of the opening balances of the posting accounts in use with an
 // account code on one side ("0" debit, "1" credit), "202", "258" and "362"
@@ -34,34 +36,23 @@ std::vector<OpeningAccount> ReadOpeningAccounts();
 // "(total_Kisyuzan)".
 Result total_Kisyuzan(const QString& side, Money& total);
 
-// Whether the set keeps exchange rates (KANCNG "1") and the opening-day rate
-// stored with its chart. Throws Failure.
-bool SetUsesRate();
-Money StoredOpeningRate();
+// Whether the set keeps exchange rates (KANCNG "1"), and the opening-day rate
+// stored with its chart. A failure carries the standard error box naming
+// procedure.
+Result ReadOpeningRate(bool& setUsesRate, Money& rate, const QString& procedure);
 
 // Stores one account's opening balance in T_KANJO and the set's T_KISYUZAN
 // row, in one transaction. A failure rolls back and carries the standard
 // error box naming "(spdSS_Change)".
 Result SaveOpeningBalance(const QString& kocode, Money amount);
 
-// The name of the first in-use account marked with sub-accounts that has
-// sub-account rows in the set: its balances cannot be cleared. Empty when
-// there is none. Throws Failure.
-QString AccountBlockingClear();
-
 // Sets every opening balance of the working chart and of the set to 0 in
-// one transaction. A failure rolls back and carries the standard error box
-// naming "(cmdClear_Click)".
-Result ClearOpeningBalances();
-
-// The first in-use account whose sub-accounts' opening balances sum to
-// something other than 0 and other than the account's own balance.
-struct SubAccountMismatch {
-  QString kanname;
-  Money subTotal;
-};
-// Throws Failure.
-std::optional<SubAccountMismatch> FirstSubAccountMismatch();
+// one transaction. Refused, before anything changes, while an in-use account
+// marked with sub-accounts has sub-account rows in the set (the refusal
+// names the first). Then asks confirm(), with no transaction open: false is
+// the user's cancel, nothing changed. A failure rolls back and carries the
+// standard error box naming "(cmdClear_Click)".
+Result ClearOpeningBalances(const std::function<bool()>& confirm);
 
 // Carries the set's opening cash balance into the running balances of the
 // day vouchers from the first day of the year on. Runs inside the caller's
@@ -72,7 +63,11 @@ Result update_siwake(const QString& kisyu);
 // What leaving the screen stores, in one transaction: after edits the opening
 // cash carried into the day vouchers and the opening month marked stale for
 // account and sub-account totals; then the rate on every row of the set.
-// A failure of any step rolls everything back and carries its box once.
+// Refused, before anything changes, while an in-use account's sub-accounts'
+// opening balances sum to something other than 0 and other than the
+// account's own balance (the refusal names the first and the sum).
+// A failure of any step rolls everything back and carries its box once,
+// naming "(unload_form)".
 Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate);
 
 }  // namespace quilbo::master

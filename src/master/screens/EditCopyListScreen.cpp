@@ -11,9 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "ledger/schema.h"
 #include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "screen_platform/report/print_access_report.h"
 #include "screen_platform/ui/ScreenParts.h"
 #include "screen_platform/ui/BusyCursor.h"
@@ -22,13 +20,6 @@
 namespace quilbo::master {
 
 namespace {
-
-// "col1", "col2", ... of a registry table, for statements that copy whole rows.
-QString ColumnList(const schema::Table& t) {
-  QStringList cols;
-  for (const QString& c : t.columnNames()) cols << QStringLiteral("\"%1\"").arg(c);
-  return cols.join(QStringLiteral(", "));
-}
 
 QPushButton* MakeButton(const char* name, const QString& caption, const QString& tip) {
   return ui::MakeButton(name, caption, tip, {96, 32});
@@ -138,53 +129,19 @@ void EditCopyListScreen::showEvent(QShowEvent* event) {
 }
 
 bool EditCopyListScreen::msFormInit() {
-  try {
-    ui::BusyCursor busy;
-    const schema::Table& stored = schema::Require(design_.storedTable);
-    const schema::Table& work = schema::Require(design_.workTable);
-    const QString cols = ColumnList(stored);
-    auto& c = db::DbConnection();
-    {
-      db::Transaction t(c);
-      c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(work.name));
-      c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE \"CID\" = ?")
-                 .arg(work.name, cols, stored.name),
-             {Run().CurrentCID});
-      t.commit();
-    }
-    fillLists();
-    return true;
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("msFormInit"));
-    return false;
-  }
+  const QString procedure = QStringLiteral("msFormInit");
+  ui::BusyCursor busy;
+  Result r = CopyListIntoWorkTable(design_.tables, procedure);
+  if (r) r = fillLists(procedure);
+  busy.restore();
+  return ui::ShowResult(r);
 }
 
 bool EditCopyListScreen::copyBack() {
   ui::BusyCursor busy;
-  try {
-    const schema::Table& stored = schema::Require(design_.storedTable);
-    const schema::Table& work = schema::Require(design_.workTable);
-    const QString cols = ColumnList(stored);
-    QString order;
-    if (!design_.copyBackOrder.isEmpty()) {
-      if (work.indexOf(design_.copyBackOrder) < 0)
-        throw Failure(kOwnError, QStringLiteral("“%1”不是%2的列。").arg(design_.copyBackOrder, work.name));
-      order = QStringLiteral(" ORDER BY \"%1\"").arg(design_.copyBackOrder);
-    }
-    auto& c = db::DbConnection();
-    db::Transaction t(c);
-    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"CID\" = ?").arg(stored.name), {Run().CurrentCID});
-    c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE \"CID\" = ?%4")
-               .arg(stored.name, cols, work.name, order),
-           {Run().CurrentCID});
-    t.commit();
-    return true;
-  } catch (const Failure& e) {
-    busy.restore();
-    ui::ShowFailure(e, design_.copyBackName);
-    return false;
-  }
+  const Result r = StoreWorkTable(design_.tables, design_.copyBackName);
+  busy.restore();
+  return ui::ShowResult(r);
 }
 
 bool EditCopyListScreen::queryUnload() { return copyBack(); }
@@ -192,15 +149,10 @@ bool EditCopyListScreen::queryUnload() { return copyBack(); }
 void EditCopyListScreen::cmdBack_Click() { close(); }
 
 void EditCopyListScreen::cmdHyouji_Click() {
-  try {
-    const schema::Table& work = schema::Require(design_.workTable);
-    const qint64 rows = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(work.name)).toLongLong();
-    if (rows == 0) {
-      ui::ShowMessage(QStringLiteral("没有符合条件的数据。"), ui::Icon::Exclamation);
-      return;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdHyouji_Click"));
+  qint64 rows = 0;
+  if (!ui::ShowResult(CountWorkRows(design_.tables, rows, QStringLiteral("cmdHyouji_Click")))) return;
+  if (rows == 0) {
+    ui::ShowMessage(QStringLiteral("没有符合条件的数据。"), ui::Icon::Exclamation);
     return;
   }
   report::PrintAccessReport(databasePath(), design_.reportName, 0);

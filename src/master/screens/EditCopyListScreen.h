@@ -24,6 +24,7 @@
 #include <QString>
 #include <functional>
 
+#include "master/edit_lists.h"
 #include "screen_platform/ui/Screen.h"
 
 class QComboBox;
@@ -50,11 +51,9 @@ class EditCopyListScreen : public ui::Screen {
   struct Design {
     QString objectName;    // "InpIkkatuSiwake"
     QString title;         // "汇总分类"
-    QString storedTable;   // "T_SI_PATTERN"
-    QString workTable;     // "WK_SI_PATTERN"
+    EditListTables tables; // kPatternTables
     QString reportName;    // "R_SIWAKE"
     QString copyBackName;  // the procedure the copy-back's failure names: "msUnForm"
-    QString copyBackOrder; // column the rows are stored back in the order of, or empty
     QString tipTouroku, tipCancel, tipHyouji, tipInsatu;
   };
 
@@ -102,8 +101,9 @@ class EditCopyListScreen : public ui::Screen {
 
   // Sets the help labels' texts.
   virtual void setHelpLabels() = 0;
-  // Fills the screen's lists after the copy-in; throws Failure.
-  virtual void fillLists() = 0;
+  // Fills the screen's lists after the copy-in; a failed read comes back
+  // with its box naming procedure.
+  virtual Result fillLists(const QString& procedure) = 0;
 
   bool loadScreen() override;
   bool queryUnload() override;

@@ -11,10 +11,8 @@
 #include <QSignalBlocker>
 #include <functional>
 #include <iterator>
+#include <optional>
 
-#include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/InputBoxes.h"
 #include "screen_platform/ui/InputMethod.h"
@@ -67,9 +65,8 @@ class FocusWatcher : public QObject {
 }  // namespace
 
 InpIkkatuSiwake::InpIkkatuSiwake()
-    : EditCopyListScreen(Design{QStringLiteral("InpIkkatuSiwake"), QStringLiteral("汇总分类"),
-                                QStringLiteral("T_SI_PATTERN"), QStringLiteral("WK_SI_PATTERN"),
-                                QStringLiteral("R_SIWAKE"), QStringLiteral("msUnForm"), QString(),
+    : EditCopyListScreen(Design{QStringLiteral("InpIkkatuSiwake"), QStringLiteral("汇总分类"), kPatternTables,
+                                QStringLiteral("R_SIWAKE"), QStringLiteral("msUnForm"),
                                 QStringLiteral("汇总分类登录。"), QStringLiteral("取消汇总分类登录操作。"),
                                 QStringLiteral("汇总分类打印预览。"), QStringLiteral("汇总分类打印。")}) {
   txtIkkatuSiwake = new ui::ByteLimitedEdit(40);
@@ -123,26 +120,11 @@ void InpIkkatuSiwake::setHelpLabels() {
                       QStringLiteral("汇总分类名称、摘要名称要求在全角20个字以内。"));
 }
 
-void InpIkkatuSiwake::fillLists() {
-  auto& c = db::DbConnection();
-  QStringList accounts;
-  {
-    // Posting accounts in use that carry a code, except the fixed-role
-    // accounts 202, 258 and 362.
-    db::Reader r = c.read(QStringLiteral("SELECT \"KMCODE\", \"KANNAME\" FROM \"T_KANJO\" "
-                                         "WHERE \"KMCODE\" IS NOT NULL AND \"KMCODE\" <> '' "
-                                         "AND \"KOCODE\" NOT IN (?, ?, ?) AND \"SYORIKBN\" = ? AND \"SIYOU\" = ? "
-                                         "ORDER BY \"KMCODE\""),
-                          {QStringLiteral("202"), QStringLiteral("258"), QStringLiteral("362"), QStringLiteral("0"),
-                           QStringLiteral("Y")});
-    while (r.next()) accounts << r.text(0) + QLatin1Char(' ') + r.text(1);
-  }
-  QStringList descriptions;
-  {
-    db::Reader r = c.read(QStringLiteral("SELECT \"TENAME\" FROM \"T_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
-                          {Run().CurrentCID});
-    while (r.next()) descriptions << r.text(0);
-  }
+Result InpIkkatuSiwake::fillLists(const QString& procedure) {
+  PatternLists lists;
+  if (Result r = ReadPatternLists(lists, procedure); !r) return r;
+  const QStringList& accounts = lists.accounts;
+  const QStringList& descriptions = lists.descriptions;
   auto fill = [](QComboBox* list, TypeAhead& ahead, const QStringList& entries) {
     QSignalBlocker block(list);
     list->clear();
@@ -157,6 +139,7 @@ void InpIkkatuSiwake::fillLists() {
   fill(cmbTekiyou, descriptionAhead_, descriptions);
   // Without standard descriptions the list stays disabled while the screen is open.
   cmbTekiyou->setEnabled(!descriptions.isEmpty());
+  return Result();
 }
 
 QComboBox* InpIkkatuSiwake::combo(List which) const {
@@ -212,17 +195,12 @@ void InpIkkatuSiwake::msShowSub() {
   if (debit.isEmpty() || credit.isEmpty() || mode() == EditMode::Register) return;
   txtIkkatuSiwake->clear();
   txtTekiyou->clear();
-  try {
-    db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT \"SINAME\", \"TENAME\" FROM \"WK_SI_PATTERN\" "
-                       "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-        {Run().CurrentCID, accountCode(debit), accountCode(credit)});
-    if (r.next()) {
-      txtIkkatuSiwake->setText(r.text(0));
-      txtTekiyou->setText(r.text(1));
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("msShowSub"));
+  std::optional<PatternText> pattern;
+  if (!ui::ShowResult(ReadWorkPattern(accountCode(debit), accountCode(credit), pattern, QStringLiteral("msShowSub"))))
+    return;
+  if (pattern) {
+    txtIkkatuSiwake->setText(pattern->siname);
+    txtTekiyou->setText(pattern->tename);
   }
 }
 
@@ -243,18 +221,11 @@ bool InpIkkatuSiwake::mfKarikataChk() { return accountChk(cmbKarikata, QStringLi
 bool InpIkkatuSiwake::mfKasikataChk() { return accountChk(cmbKasikata, QStringLiteral("请选择贷方科目。")); }
 
 bool InpIkkatuSiwake::mfCreSubChk() {
-  bool exists = false;
-  try {
-    exists = db::DbConnection()
-                 .scalar(QStringLiteral("SELECT COUNT(*) FROM \"WK_SI_PATTERN\" "
-                                        "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-                         {Run().CurrentCID, accountCode(cmbKarikata->currentText()),
-                          accountCode(cmbKasikata->currentText())})
-                 .toLongLong() > 0;
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("mfCreSubChk"));
+  std::optional<PatternText> pattern;
+  if (!ui::ShowResult(ReadWorkPattern(accountCode(cmbKarikata->currentText()), accountCode(cmbKasikata->currentText()),
+                                      pattern, QStringLiteral("mfCreSubChk"))))
     return false;
-  }
+  const bool exists = pattern.has_value();
   if (mode() == EditMode::Register ? exists : !exists) {
     Refuse(QStringLiteral("分类模式未被登录。"));
     return false;
@@ -316,37 +287,18 @@ void InpIkkatuSiwake::enterDescription() {
 
 void InpIkkatuSiwake::cmdTouroku_Click() {
   if (!mfInputChk()) return;
-  const QString cid = Run().CurrentCID;
+  const QString procedure = QStringLiteral("cmdTouroku_Click");
   const QString debit = accountCode(cmbKarikata->currentText());
   const QString credit = accountCode(cmbKasikata->currentText());
-  const QString name = TrimBlanks(txtIkkatuSiwake->text());
-  const QString description = TrimBlanks(txtTekiyou->text());
+  const PatternText text{TrimBlanks(txtIkkatuSiwake->text()), TrimBlanks(txtTekiyou->text())};
+  Result r;
   switch (mode()) {
-    case EditMode::Register:
-      // The writer's failure is shown; the inputs then keep their values.
-      if (!ui::ShowResult(ledger::WriteSiPatternTable(
-              ledger::RowValues({cid, debit, credit, name, description, QStringLiteral("1"), QString()}),
-              QStringLiteral("WK_SI_PATTERN"))))
-        return;
-      break;
-    case EditMode::Modify:
-    case EditMode::Delete:
-      try {
-        auto& c = db::DbConnection();
-        if (mode() == EditMode::Modify) {
-          c.exec(QStringLiteral("UPDATE \"WK_SI_PATTERN\" SET \"SINAME\" = ?, \"TENAME\" = ? "
-                                "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-                 {name, description, cid, debit, credit});
-        } else {
-          c.exec(QStringLiteral("DELETE FROM \"WK_SI_PATTERN\" WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-                 {cid, debit, credit});
-        }
-      } catch (const Failure& e) {
-        ui::ShowFailure(e, QStringLiteral("cmdTouroku_Click"));
-        return;
-      }
-      break;
+    case EditMode::Register: r = RegisterWorkPattern(debit, credit, text, procedure); break;
+    case EditMode::Modify: r = ModifyWorkPattern(debit, credit, text, procedure); break;
+    case EditMode::Delete: r = DeleteWorkPattern(debit, credit, procedure); break;
   }
+  // A failure is shown; the inputs then keep their values.
+  if (!ui::ShowResult(r)) return;
   msClearInput();
 }
 

@@ -53,7 +53,7 @@ class InpIkkatuSiwake : public EditCopyListScreen {
 
  protected:
   void setHelpLabels() override;
-  void fillLists() override;
+  Result fillLists(const QString& procedure) override;
 
  private:
   enum class List { Debit, Credit, Description };

@@ -199,11 +199,12 @@ bool InpKanjokamokuCh::loadScreen() {
                                     "上面的表示栏中，显示的是当前科目的属性。\r\n\r\n"
                                     "选择“辅助科目设定”，可对辅助科目进行设定。\r\n"
                                     "在列表中双击辅助科目，可对辅助科目进行修改。\r\n"));
-  return load_kanjo_data();
+  return load_kanjo_data(QStringLiteral("Form_Load"));
 }
 
-bool InpKanjokamokuCh::load_kanjo_data() {
-  const std::optional<AccountRecord> rec = ReadAccountRecord(kocode_);
+bool InpKanjokamokuCh::load_kanjo_data(const QString& procedure) {
+  std::optional<AccountRecord> rec;
+  if (!ui::ShowResult(ReadAccountRecord(kocode_, rec, procedure))) return false;
   if (!rec) return false;
   txtKamokuCode->setText(rec->account.kmcode);
   txtKamokuName->setText(rec->account.kanname);
@@ -227,7 +228,8 @@ bool InpKanjokamokuCh::load_kanjo_data() {
   }
   subAccountsLoaded_ = true;
 
-  const std::vector<SubAccount> subs = ReadSubAccounts(kocode_);
+  std::vector<SubAccount> subs;
+  if (!ui::ShowResult(ReadSubAccounts(kocode_, subs, procedure))) return false;
   ui::ClearGridBlock(*spdSS, 1, kRows, 1, ColCount);
   for (const SubAccount& s : subs) {
     const int row = s.hokocode.toInt();
@@ -326,13 +328,8 @@ bool InpKanjokamokuCh::check_input(bool checkCode) {
   }
   if (checkCode) {
     QString other;
-    try {
-      other = OtherAccountWithCode(code, kocode_);
-    } catch (const Failure& e) {
-      // Without the check the code might be a duplicate: refuse the store.
-      ui::ShowFailure(e, QStringLiteral("check_input"));
-      return false;
-    }
+    // Without the check the code might be a duplicate: refuse the store.
+    if (!ui::ShowResult(OtherAccountWithCode(code, kocode_, other, QStringLiteral("check_input")))) return false;
     if (!other.isEmpty()) {
       ui::ShowMessage(QStringLiteral("科目名称重复。"));
       txtKamokuCode->setFocus(Qt::OtherFocusReason);
@@ -382,11 +379,7 @@ void InpKanjokamokuCh::cmdCancel_Click() {
     set_list_mode(true);
     return;
   }
-  try {
-    load_kanjo_data();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdCancel_Click"));
-  }
+  load_kanjo_data(QStringLiteral("cmdCancel_Click"));
 }
 
 bool InpKanjokamokuCh::queryUnload() {

@@ -66,8 +66,9 @@ class InpKanjokamokuCh : public ui::Screen {
   bool subAccountsLoaded() const { return subAccountsLoaded_; }
 
   // Fills the editor from the stored account and its sub-accounts; false
-  // when the chart has no such account. Throws Failure.
-  bool load_kanjo_data();
+  // when the chart has no such account, or after a failed read, whose box
+  // names procedure.
+  bool load_kanjo_data(const QString& procedure);
   // True when the editor may store; refusals show their message.
   bool check_input(bool checkCode);
   // Stores everything in one transaction; false (nothing stored, one box

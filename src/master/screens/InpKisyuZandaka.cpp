@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "ledger/books_record.h"
 #include "master/opening_balances.h"
-#include "platform/db/connection.h"
 #include "screen_platform/ui/ScreenParts.h"
 #include "screen_platform/ui/BusyCursor.h"
 #include "screen_platform/ui/InputBoxes.h"
@@ -116,9 +116,13 @@ InpKisyuZandaka::InpKisyuZandaka() {
 
 bool InpKisyuZandaka::loadScreen() {
   edited_ = false;
-  kisyu_ = ledger::ReadBooksRecordCopy().kisyu;
+  const QString procedure = QStringLiteral("Form_Load");
+  ledger::BooksRecordCopy books;
+  if (!ui::ShowResult(ledger::ReadBooksRecordCopy(books, procedure))) return false;
+  kisyu_ = books.kisyu;
 
-  const std::vector<OpeningAccount> accounts = ReadOpeningAccounts();
+  std::vector<OpeningAccount> accounts;
+  if (!ui::ShowResult(ReadOpeningAccounts(accounts, procedure))) return false;
   spdSS->setRedraw(false);
   int row = 0;
   for (const OpeningAccount& a : accounts) {
@@ -138,10 +142,11 @@ bool InpKisyuZandaka::loadScreen() {
 
   if (!showTotals()) return false;
 
-  rateShown_ = SetUsesRate();
+  Money rate;
+  if (!ui::ShowResult(ReadOpeningRate(rateShown_, rate, procedure))) return false;
   numRate->setVisible(rateShown_);
   if (auto* l = findChild<QLabel*>(QStringLiteral("lblRate"))) l->setVisible(rateShown_);
-  numRate->setValue(StoredOpeningRate());
+  numRate->setValue(rate);
 
   lblReadMe->setText(QStringLiteral("借贷差异如果不是“0”的话，那么余额录入就是错误的。\r\n"
                                     "请进行修改，使之为“0”。\r\n\r\n"
@@ -173,24 +178,16 @@ void InpKisyuZandaka::spdSS_Change(int row, int) {
 }
 
 void InpKisyuZandaka::cmdClear_Click() {
-  QString blocking;
-  try {
-    blocking = AccountBlockingClear();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdClear_Click"));
-    return;
-  }
-  if (!blocking.isEmpty()) {
-    ui::ShowMessage(blocking + QStringLiteral("的辅助科目期初余额被设定，所以不能被清除。"));
-    return;
-  }
-  if (ui::ShowMessage(QStringLiteral("置期初余额的值为0。"), ui::Icon::Exclamation, ui::Buttons::OkCancel,
-                      ui::Answer::Cancel) != ui::Answer::Ok)
-    return;
-  {
-    ui::BusyCursor busy;
-    if (!ui::ShowResult(ClearOpeningBalances())) return;
-  }
+  std::optional<ui::BusyCursor> busy;
+  const Result r = ClearOpeningBalances([&busy] {
+    if (ui::ShowMessage(QStringLiteral("置期初余额的值为0。"), ui::Icon::Exclamation, ui::Buttons::OkCancel,
+                        ui::Answer::Cancel) != ui::Answer::Ok)
+      return false;
+    busy.emplace();
+    return true;
+  });
+  busy.reset();
+  if (!ui::ShowResult(r)) return;
   spdSS->setRedraw(false);
   for (int row = 1; row <= spdSS->maxRows(); ++row)
     if (!spdSS->text(row, ColKocode).trimmed().isEmpty()) spdSS->setValue(row, ColAmount, Money());
@@ -217,18 +214,12 @@ bool InpKisyuZandaka::unload_form() {
       return false;
     }
   }
-  try {
-    if (const std::optional<SubAccountMismatch> m = FirstSubAccountMismatch()) {
-      ui::ShowMessage(m->kanname + QStringLiteral("的期初余额和辅助科目的期初余额不一致。\r\n\r\n") +
-                      QStringLiteral("辅助科目的期初余额总计为 ") + m->subTotal.toPlainString());
-      return false;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("unload_form"));
-    return false;
+  Result r;
+  {
+    ui::BusyCursor busy;
+    r = StoreOnLeaving(edited_, kisyu_, numRate->value());
   }
-  ui::BusyCursor busy;
-  return ui::ShowResult(StoreOnLeaving(edited_, kisyu_, numRate->value()));
+  return ui::ShowResult(r);
 }
 
 bool InpKisyuZandaka::queryUnload() { return unload_form(); }

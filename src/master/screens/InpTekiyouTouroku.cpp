@@ -8,10 +8,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <iterator>
+#include <vector>
 
-#include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/InputBoxes.h"
 #include "screen_platform/ui/InputMethod.h"
@@ -32,16 +30,9 @@ constexpr int kTekinoRole = Qt::UserRole + 1;
 
 }  // namespace
 
-QString SmallestFreeNumber(const QList<int>& used) {
-  int k = 1;
-  while (used.contains(k)) ++k;
-  return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
-}
-
 InpTekiyouTouroku::InpTekiyouTouroku()
     : EditCopyListScreen(Design{QStringLiteral("InpTekiyouTouroku"), QStringLiteral("摘要管理"),
-                                QStringLiteral("T_TEKIYO"), QStringLiteral("WK_TEKIYO"), QStringLiteral("R_TEKIYO"),
-                                QStringLiteral("msLeaveForm"), QStringLiteral("TEKINO"),
+                                kDescriptionTables, QStringLiteral("R_TEKIYO"), QStringLiteral("msLeaveForm"),
                                 QStringLiteral("登录摘要管理。"), QStringLiteral("取消摘要管理操作。"),
                                 QStringLiteral("摘要管理打印预览。"), QStringLiteral("摘要管理打印。")}) {
   txtTekiyou = new ui::ByteLimitedEdit(40);
@@ -79,18 +70,17 @@ void InpTekiyouTouroku::setHelpLabels() {
   lblReadMe2->setText(QStringLiteral("摘要名称在全角20个字以内。"));
 }
 
-void InpTekiyouTouroku::fillLists() {
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT \"TEKINO\", \"TENAME\" FROM \"WK_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
-      {Run().CurrentCID});
+Result InpTekiyouTouroku::fillLists(const QString& procedure) {
+  std::vector<Description> descriptions;
+  if (Result r = ReadWorkDescriptions(descriptions, procedure); !r) return r;
   QSignalBlocker block(cmbTekiyou);
   cmbTekiyou->clear();
-  while (r.next()) {
-    const QString tekino = r.text(0);
-    cmbTekiyou->addItem(r.text(1), tekino.toInt());
-    cmbTekiyou->setItemData(cmbTekiyou->count() - 1, tekino, kTekinoRole);
+  for (const Description& d : descriptions) {
+    cmbTekiyou->addItem(d.tename, d.tekino.toInt());
+    cmbTekiyou->setItemData(cmbTekiyou->count() - 1, d.tekino, kTekinoRole);
   }
   emptyList();
+  return Result();
 }
 
 void InpTekiyouTouroku::emptyList() {
@@ -187,15 +177,14 @@ bool InpTekiyouTouroku::mfInputChk() {
 
 void InpTekiyouTouroku::cmdTouroku_Click() {
   if (!mfInputChk()) return;
-  const QString cid = Run().CurrentCID;
+  const QString procedure = QStringLiteral("cmdTouroku_Click");
   // Stored as the writer stores it (blanks at both ends removed), so that the
   // entry and the row hold the same text and the uniqueness check sees it.
   const QString boxText = TrimBlanks(txtTekiyou->text());
   if (mode() == EditMode::Register) {
     const QString number = msNewTekino();
     // The writer's failure is shown; the list and the inputs stay.
-    if (!ui::ShowResult(ledger::WriteTekiyoTable(ledger::RowValues({cid, number, boxText}), QStringLiteral("WK_TEKIYO"))))
-      return;
+    if (!ui::ShowResult(RegisterWorkDescription({number, boxText}, procedure))) return;
     {
       QSignalBlocker block(cmbTekiyou);
       cmbTekiyou->addItem(boxText, number.toInt());
@@ -207,18 +196,9 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
   const int index = entryIndex(cmbTekiyou->currentText());
   if (index < 0) return;  // mfSelectChk has found it
   const QString tekino = cmbTekiyou->itemData(index, kTekinoRole).toString();
-  try {
-    auto& c = db::DbConnection();
-    if (mode() == EditMode::Modify) {
-      c.exec(QStringLiteral("UPDATE \"WK_TEKIYO\" SET \"TENAME\" = ? WHERE \"CID\" = ? AND \"TEKINO\" = ?"),
-             {boxText, cid, tekino});
-    } else {
-      c.exec(QStringLiteral("DELETE FROM \"WK_TEKIYO\" WHERE \"CID\" = ? AND \"TEKINO\" = ?"), {cid, tekino});
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdTouroku_Click"));
-    return;
-  }
+  const Result r = mode() == EditMode::Modify ? ModifyWorkDescription({tekino, boxText}, procedure)
+                                               : DeleteWorkDescription(tekino, procedure);
+  if (!ui::ShowResult(r)) return;
   {
     QSignalBlocker block(cmbTekiyou);
     if (mode() == EditMode::Modify) cmbTekiyou->setItemText(index, boxText);

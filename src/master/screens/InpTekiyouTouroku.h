@@ -23,10 +23,6 @@ class ByteLimitedEdit;
 
 namespace quilbo::master {
 
-// The smallest whole number from 1 up that none of the numbers in use
-// takes, formatted "0##".
-QString SmallestFreeNumber(const QList<int>& used);
-
 class InpTekiyouTouroku : public EditCopyListScreen {
   Q_OBJECT
  public:
@@ -50,7 +46,7 @@ class InpTekiyouTouroku : public EditCopyListScreen {
 
  protected:
   void setHelpLabels() override;
-  void fillLists() override;
+  Result fillLists(const QString& procedure) override;
 
  private:
   void listTextChanged(const QString& text);

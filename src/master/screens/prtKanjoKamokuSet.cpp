@@ -168,10 +168,7 @@ bool prtKanjoKamokuSet::loadScreen() {
   failed_ = false;
   daiCode_ = chuCode_ = syoCode_ = QStringLiteral("0");
   std::vector<ChartNode> majors;
-  try {
-    majors = ReadChildNodes(QStringLiteral("000"));
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("Form_Load"));
+  if (!ui::ShowResult(ReadChildNodes(QStringLiteral("000"), majors, QStringLiteral("Form_Load")))) {
     loading_ = false;
     return false;
   }
@@ -198,47 +195,45 @@ void prtKanjoKamokuSet::clearGrid() { ui::ClearGridBlock(*spdSS, 1, spdSS->maxRo
 void prtKanjoKamokuSet::cmbDaiBunrui_Click() {
   const QString code = chosenCode(cmbDaiBunrui);
   if (code.isEmpty() || code == daiCode_) return;
-  try {
-    daiCode_ = code;
-    chuCode_ = syoCode_ = QStringLiteral("0");
-    fillList(cmbChuBunrui, {});
-    fillList(cmbSyoBunrui, {});
-    clearGrid();
-    gridNode_.clear();
-    const std::vector<ChartNode> middles = ReadChildNodes(code);
-    fillList(cmbChuBunrui, middles);
-    if (!middles.empty()) {
-      cmbChuBunrui->setCurrentIndex(0);
-    } else {
-      // A major node without middle nodes lists the accounts hanging
-      // directly under it, which the grid could not reach otherwise.
-      set_sheet_data(code);
-    }
-    updateButtons();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmbDaiBunrui_Click"));
+  daiCode_ = code;
+  chuCode_ = syoCode_ = QStringLiteral("0");
+  fillList(cmbChuBunrui, {});
+  fillList(cmbSyoBunrui, {});
+  clearGrid();
+  gridNode_.clear();
+  std::vector<ChartNode> middles;
+  if (!ui::ShowResult(ReadChildNodes(code, middles, QStringLiteral("cmbDaiBunrui_Click")))) {
     fail();
+    return;
   }
+  fillList(cmbChuBunrui, middles);
+  if (!middles.empty()) {
+    cmbChuBunrui->setCurrentIndex(0);
+  } else {
+    // A major node without middle nodes lists the accounts hanging
+    // directly under it, which the grid could not reach otherwise.
+    set_sheet_data(code);
+  }
+  updateButtons();
 }
 
 void prtKanjoKamokuSet::cmbChuBunrui_Click() {
   const QString code = chosenCode(cmbChuBunrui);
   if (code.isEmpty() || code == chuCode_) return;
-  try {
-    chuCode_ = code;
-    syoCode_ = QStringLiteral("0");
-    fillList(cmbSyoBunrui, {});
-    clearGrid();
-    gridNode_.clear();
-    const std::vector<ChartNode> minors = ReadChildNodes(code);
-    fillList(cmbSyoBunrui, minors);
-    if (!minors.empty()) cmbSyoBunrui->setCurrentIndex(0);
-    else set_sheet_data(code);
-    updateButtons();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmbChuBunrui_Click"));
+  chuCode_ = code;
+  syoCode_ = QStringLiteral("0");
+  fillList(cmbSyoBunrui, {});
+  clearGrid();
+  gridNode_.clear();
+  std::vector<ChartNode> minors;
+  if (!ui::ShowResult(ReadChildNodes(code, minors, QStringLiteral("cmbChuBunrui_Click")))) {
     fail();
+    return;
   }
+  fillList(cmbSyoBunrui, minors);
+  if (!minors.empty()) cmbSyoBunrui->setCurrentIndex(0);
+  else set_sheet_data(code);
+  updateButtons();
 }
 
 void prtKanjoKamokuSet::cmbSyoBunrui_Click() {
@@ -260,27 +255,24 @@ void prtKanjoKamokuSet::writeRow(int row, const ChartAccount& a) {
 }
 
 bool prtKanjoKamokuSet::set_sheet_data(const QString& node) {
-  try {
-    const std::vector<ChartAccount> accounts = ReadNodeAccounts(node);
-    spdSS->setRedraw(false);
-    spdSS->setMaxRows(kMinRows);
-    clearGrid();
-    int n = 0;
-    for (const ChartAccount& a : accounts) {
-      ++n;
-      if (spdSS->maxRows() == n - 1) spdSS->setMaxRows(n);
-      writeRow(n, a);
-    }
-    spdSS->setRedraw(true);
-    gridNode_ = node;
-    updateButtons();
-    return true;
-  } catch (const Failure& e) {
-    spdSS->setRedraw(true);
-    ui::ShowFailure(e, QStringLiteral("set_sheet_data"));
+  std::vector<ChartAccount> accounts;
+  if (!ui::ShowResult(ReadNodeAccounts(node, accounts, QStringLiteral("set_sheet_data")))) {
     fail();
     return false;
   }
+  spdSS->setRedraw(false);
+  spdSS->setMaxRows(kMinRows);
+  clearGrid();
+  int n = 0;
+  for (const ChartAccount& a : accounts) {
+    ++n;
+    if (spdSS->maxRows() == n - 1) spdSS->setMaxRows(n);
+    writeRow(n, a);
+  }
+  spdSS->setRedraw(true);
+  gridNode_ = node;
+  updateButtons();
+  return true;
 }
 
 ChartAccount prtKanjoKamokuSet::activeAccount() const {
@@ -332,14 +324,11 @@ void prtKanjoKamokuSet::accountStored(const ChartAccount& account) {
 void prtKanjoKamokuSet::cmdDelete_Click() {
   const ChartAccount a = activeAccount();
   if (a.kocode.isEmpty()) return;
-  if (ui::ShowMessage(QStringLiteral("清除科目的信息，可以吗？"), ui::Icon::Exclamation, ui::Buttons::YesNo,
-                      ui::Answer::Yes) != ui::Answer::Yes)
+  if (!ui::ShowResult(DeleteChartAccount(a, [] {
+        return ui::ShowMessage(QStringLiteral("清除科目的信息，可以吗？"), ui::Icon::Exclamation, ui::Buttons::YesNo,
+                               ui::Answer::Yes) == ui::Answer::Yes;
+      })))
     return;
-  DeleteOutcome outcome = DeleteOutcome::Failed;
-  ui::ShowResult(DeleteChartAccount(a, outcome));
-  if (outcome == DeleteOutcome::InUse)
-    ui::ShowMessage(QStringLiteral("该科目本年度已有分录或期初余额，不能删除。"), ui::Icon::Exclamation);
-  if (outcome != DeleteOutcome::Deleted) return;
   // The deleted account leaves the list at once.
   const int row = spdSS->activeRow();
   const int col = spdSS->activeCol();
@@ -349,13 +338,11 @@ void prtKanjoKamokuSet::cmdDelete_Click() {
 
 void prtKanjoKamokuSet::cmdInsatu_Click() {
   ui::BusyCursor busy;
-  try {
-    FillKanjoPrint();
-    report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), kChartListReport, 1);
-  } catch (const Failure& e) {
-    busy.restore();
-    ui::ShowFailure(e, QStringLiteral("cmdInsatu_Click"));
-  }
+  const Result filled = FillKanjoPrint(QStringLiteral("cmdInsatu_Click"));
+  busy.restore();
+  if (!ui::ShowResult(filled)) return;
+  ui::BusyCursor printing;
+  report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), kChartListReport, 1);
 }
 
 void prtKanjoKamokuSet::fail() {

@@ -103,13 +103,6 @@ QStringList Entries(const QComboBox* list) {
   return out;
 }
 
-TEST(SmallestFreeNumber, ReusesTheSmallestGap) {
-  EXPECT_EQ(master::SmallestFreeNumber({}), "001");
-  EXPECT_EQ(master::SmallestFreeNumber({1, 3}), "002");
-  EXPECT_EQ(master::SmallestFreeNumber({3, 1, 2}), "004");
-  EXPECT_EQ(master::SmallestFreeNumber({0, 2}), "001");
-}
-
 TEST_F(DescriptionsTest, NumbersReuseTheSmallestFreeOneAndLeavingStoresInNumberOrder) {
   InpTekiyouTouroku* s = open();
   EXPECT_TRUE(s->windowTitle().endsWith(QStringLiteral("2024年度 — 摘要管理")));

@@ -1,0 +1,212 @@
+#include "master/edit_lists.h"
+
+#include <functional>
+
+#include "ledger/row_writers.h"
+#include "ledger/schema.h"
+#include "platform/core/run_state.h"
+#include "platform/db/connection.h"
+
+namespace quilbo::master {
+
+namespace {
+
+// "col1", "col2", ... of a registry table, for statements that copy whole rows.
+QString ColumnList(const schema::Table& t) {
+  QStringList cols;
+  for (const QString& c : t.columnNames()) cols << QStringLiteral("\"%1\"").arg(c);
+  return cols.join(QStringLiteral(", "));
+}
+
+// Runs one change of the work copy in its own transaction.
+Result ChangeInTransaction(const QString& sql, const QVariantList& params, const QString& procedure) {
+  try {
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    c.exec(sql, params);
+    t.commit();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+// Runs a writer of the ledger in its own transaction: its failure is its own
+// box; a failure of the transaction names procedure.
+Result WriteInTransaction(const std::function<Result()>& write, const QString& procedure) {
+  try {
+    db::Transaction t;
+    if (Result r = write(); !r) return r;
+    t.commit();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+}  // namespace
+
+Result CopyListIntoWorkTable(const EditListTables& tables, const QString& procedure) {
+  try {
+    const schema::Table& stored = schema::Require(tables.stored);
+    const schema::Table& work = schema::Require(tables.work);
+    const QString cols = ColumnList(stored);
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(work.name));
+    c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE \"CID\" = ?")
+               .arg(work.name, cols, stored.name),
+           {Run().CurrentCID});
+    t.commit();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result StoreWorkTable(const EditListTables& tables, const QString& procedure) {
+  try {
+    const schema::Table& stored = schema::Require(tables.stored);
+    const schema::Table& work = schema::Require(tables.work);
+    const QString cols = ColumnList(stored);
+    QString order;
+    if (!tables.storeOrder.isEmpty()) {
+      if (work.indexOf(tables.storeOrder) < 0)
+        throw Failure(kOwnError, QStringLiteral("“%1”不是%2的列。").arg(tables.storeOrder, work.name));
+      order = QStringLiteral(" ORDER BY \"%1\"").arg(tables.storeOrder);
+    }
+    db::Connection& c = db::DbConnection();
+    db::Transaction t(c);
+    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"CID\" = ?").arg(stored.name), {Run().CurrentCID});
+    c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE \"CID\" = ?%4")
+               .arg(stored.name, cols, work.name, order),
+           {Run().CurrentCID});
+    t.commit();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result CountWorkRows(const EditListTables& tables, qint64& rows, const QString& procedure) {
+  try {
+    const schema::Table& work = schema::Require(tables.work);
+    rows = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(work.name)).toLongLong();
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result ReadPatternLists(PatternLists& lists, const QString& procedure) {
+  try {
+    db::Connection& c = db::DbConnection();
+    PatternLists out;
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT \"KMCODE\", \"KANNAME\" FROM \"T_KANJO\" "
+                                           "WHERE \"KMCODE\" IS NOT NULL AND \"KMCODE\" <> '' "
+                                           "AND \"KOCODE\" NOT IN (?, ?, ?) AND \"SYORIKBN\" = ? AND \"SIYOU\" = ? "
+                                           "ORDER BY \"KMCODE\""),
+                            {QStringLiteral("202"), QStringLiteral("258"), QStringLiteral("362"), QStringLiteral("0"),
+                             QStringLiteral("Y")});
+      while (r.next()) out.accounts << r.text(0) + QLatin1Char(' ') + r.text(1);
+    }
+    {
+      db::Reader r = c.read(QStringLiteral("SELECT \"TENAME\" FROM \"T_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
+                            {Run().CurrentCID});
+      while (r.next()) out.descriptions << r.text(0);
+    }
+    lists = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result ReadWorkPattern(const QString& krcode, const QString& kscode, std::optional<PatternText>& pattern,
+                       const QString& procedure) {
+  pattern.reset();
+  try {
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT \"SINAME\", \"TENAME\" FROM \"WK_SI_PATTERN\" "
+                       "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
+        {Run().CurrentCID, krcode, kscode});
+    if (r.next()) pattern = PatternText{r.text(0), r.text(1)};
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result RegisterWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
+                           const QString& procedure) {
+  return WriteInTransaction(
+      [&] {
+        return ledger::WriteSiPatternTable(ledger::RowValues({Run().CurrentCID, krcode, kscode, text.siname,
+                                                              text.tename, QStringLiteral("1"), QString()}),
+                                           kPatternTables.work);
+      },
+      procedure);
+}
+
+Result ModifyWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
+                         const QString& procedure) {
+  return ChangeInTransaction(QStringLiteral("UPDATE \"WK_SI_PATTERN\" SET \"SINAME\" = ?, \"TENAME\" = ? "
+                                            "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
+                             {text.siname, text.tename, Run().CurrentCID, krcode, kscode}, procedure);
+}
+
+Result DeleteWorkPattern(const QString& krcode, const QString& kscode, const QString& procedure) {
+  return ChangeInTransaction(
+      QStringLiteral("DELETE FROM \"WK_SI_PATTERN\" WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
+      {Run().CurrentCID, krcode, kscode}, procedure);
+}
+
+void CarryAccountCodeIntoPatterns(const QString& oldCode, const QString& newCode) {
+  db::Connection& c = db::DbConnection();
+  const QString cid = Run().CurrentCID;
+  c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KRCODE = ? WHERE CID = ? AND KRCODE = ?"), {newCode, cid, oldCode});
+  c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KSCODE = ? WHERE CID = ? AND KSCODE = ?"), {newCode, cid, oldCode});
+}
+
+Result ReadWorkDescriptions(std::vector<Description>& descriptions, const QString& procedure) {
+  try {
+    std::vector<Description> out;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT \"TEKINO\", \"TENAME\" FROM \"WK_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
+        {Run().CurrentCID});
+    while (r.next()) out.push_back({r.text(0), r.text(1)});
+    descriptions = std::move(out);
+    return Result();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+QString SmallestFreeNumber(const QList<int>& used) {
+  int k = 1;
+  while (used.contains(k)) ++k;
+  return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+}
+
+Result RegisterWorkDescription(const Description& description, const QString& procedure) {
+  return WriteInTransaction(
+      [&] {
+        return ledger::WriteTekiyoTable(ledger::RowValues({Run().CurrentCID, description.tekino, description.tename}),
+                                        kDescriptionTables.work);
+      },
+      procedure);
+}
+
+Result ModifyWorkDescription(const Description& description, const QString& procedure) {
+  return ChangeInTransaction(
+      QStringLiteral("UPDATE \"WK_TEKIYO\" SET \"TENAME\" = ? WHERE \"CID\" = ? AND \"TEKINO\" = ?"),
+      {description.tename, Run().CurrentCID, description.tekino}, procedure);
+}
+
+Result DeleteWorkDescription(const QString& tekino, const QString& procedure) {
+  return ChangeInTransaction(QStringLiteral("DELETE FROM \"WK_TEKIYO\" WHERE \"CID\" = ? AND \"TEKINO\" = ?"),
+                             {Run().CurrentCID, tekino}, procedure);
+}
+
+}  // namespace quilbo::master
