@@ -65,11 +65,12 @@ void TakeRunStateFromBooks() {
 
 void AnnounceBooksRecordChanged() { emit BooksRecordEvents::instance().changed(); }
 
-Result BooksRecordCommitted(const QString& procedure) {
+Result BooksRecordCommitted(const QString& procedure, std::optional<bool> yearLoaded) {
   Result result;
   try {
     TakeRunStateFromBooks();
   } catch (const Failure& e) {
+    if (yearLoaded) Run().NowYearLoaded = *yearLoaded;
     result = Result::error(e, procedure);
   }
   emit BooksRecordEvents::instance().changed();

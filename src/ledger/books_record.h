@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 #include "platform/db/result.h"
 
@@ -72,8 +73,12 @@ void TakeRunStateFromBooks();
 // (TakeRunStateFromBooks), and BooksRecordEvents::changed is raised once.
 // Never inside a transaction: the screens would show what a rollback can
 // still take back. A failed read comes back as its Result (procedure names
-// the caller), the change announced all the same.
-Result BooksRecordCommitted(const QString& procedure);
+// the caller), the change announced all the same; the loaded year then
+// becomes yearLoaded when the caller's committed work settled it (the
+// switch to the previous year, the return), else it stays: a previous year
+// taken for the current one could be closed again and backed up over the
+// current year's copy.
+Result BooksRecordCommitted(const QString& procedure, std::optional<bool> yearLoaded = std::nullopt);
 
 // Raises BooksRecordEvents::changed alone (TEMPORARY: goes once every caller
 // announces through BooksRecordCommitted).

@@ -1,5 +1,7 @@
 #include "maintenance/year_end.h"
 
+#include <optional>
+
 #include "maintenance/backup_writer.h"
 #include "maintenance/year_end_internal.h"
 
@@ -150,9 +152,10 @@ QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(
 // The transaction is rolled back before the failure is looked at. Every
 // operation changes the books record or the year loaded: once its commit
 // has been tried, the run state follows what is stored and the change is
-// announced (a commit can fail after it took effect).
+// announced (a commit can fail after it took effect). yearLoaded is the
+// year the committed work leaves loaded, for when it cannot be read back.
 template <class F>
-Result RunInTransaction(const QString& procedure, F&& body) {
+Result RunInTransaction(const QString& procedure, std::optional<bool> yearLoaded, F&& body) {
   bool committing = false;
   try {
     {
@@ -162,7 +165,7 @@ Result RunInTransaction(const QString& procedure, F&& body) {
       tx.commit();
     }
     AfterCommit();
-    return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));
+    return Result().addGoingOn(ledger::BooksRecordCommitted(procedure, yearLoaded));
   } catch (const Failure& e) {
     // Result::error tells the file's own troubles: in use, or named.
     Result failed = Failed(e, procedure);
@@ -390,7 +393,7 @@ QStringList DaysAfterYearEnd(const FiscalYear& year) {
 // ---- The operations ----
 
 Result CarryForward(const FiscalYear& closed, Money rate) {
-  return RunInTransaction(QStringLiteral("cmdJikkou_Click"), [&] {
+  return RunInTransaction(QStringLiteral("cmdJikkou_Click"), std::nullopt, [&] {
     db::Connection& c = Db();
     Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
@@ -476,7 +479,7 @@ Result LoadArchivedYear() {
 }
 
 Result SwitchToPreviousYearWithoutCopy() {
-  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), [&] { Check(LoadArchivedYear()); });
+  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), false, [&] { Check(LoadArchivedYear()); });
 }
 
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
@@ -527,7 +530,7 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
                          BooksRecordState* state) {
-  return RunInTransaction(QStringLiteral("reset_now_year_data"), [&] {
+  return RunInTransaction(QStringLiteral("reset_now_year_data"), true, [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole and every
     // file of it passes the checks a restore makes; what is loaded is what
@@ -557,7 +560,7 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
 }
 
 Result InitialiseYearData(const FiscalYear& year) {
-  return RunInTransaction(QStringLiteral("cmdSyokika_ClickErr"), [&] {
+  return RunInTransaction(QStringLiteral("cmdSyokika_ClickErr"), std::nullopt, [&] {
     db::Connection& c = Db();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
       DeleteSetRows(QString::fromLatin1(t));

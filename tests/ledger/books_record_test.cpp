@@ -4,6 +4,9 @@
 
 #include "ledger/ledger_fixture.h"
 #include "ledger/schema.h"
+#include "platform/core/run_state.h"
+
+#include <optional>
 
 namespace quilbo::ledger {
 namespace {
@@ -54,6 +57,46 @@ TEST_F(BooksRecordCopyTest, TheRefreshCopiesTheSetsStoredRowAndNothingElse) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM WK_COMPANY"), 0);
   EXPECT_FALSE(ReadBooksRecordCopy().found);
   EXPECT_EQ(ReadBooksRecordCopy().kisyu, "");
+}
+
+TEST_F(BooksRecordCopyTest, TheRunStateFollowsWhatIsStoredAndAnUnreadYearWhatTheWorkSettled) {
+  conn().exec("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, NENDOSU, GKBN) "
+              "VALUES ('51', '某某商店', '2024/04/01', '2025/03/31', 3, '1')");
+  conn().exec("INSERT INTO BT_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, NENDOSU, GKBN) "
+              "VALUES ('51', '某某商店', '2024/04/01', '2025/03/31', 3, '1')");
+  RunState& run = quilbo::Run();
+  run.CurrentCID = QStringLiteral("51");
+  run.PeriodLabel = QStringLiteral("stale");
+  run.NowYearLoaded = true;
+  RefreshBooksRecordCopy(QStringLiteral("51"));
+  int changed = 0;
+  QObject receiver;
+  QObject::connect(&BooksRecordEvents::instance(), &BooksRecordEvents::changed, &receiver, [&] { ++changed; });
+
+  // The archive holds the working year: the previous year is switched in.
+  EXPECT_TRUE(BooksRecordCommitted(QStringLiteral("cmdPerYear_Click")).ok());
+  EXPECT_EQ(run.PeriodLabel, QStringLiteral("第 3 期"));
+  EXPECT_FALSE(run.NowYearLoaded);
+  EXPECT_EQ(changed, 1);
+
+  // The archive cannot be read: the loaded year is what the committed work
+  // settled, or stays without one; the failure names the caller.
+  conn().exec("ALTER TABLE BT_COMP_MAIN RENAME TO BT_COMP_MAIN_GONE");
+  struct Case {
+    std::optional<bool> settled;
+    bool before;
+    bool expected;
+  } cases[] = {{true, false, true}, {false, true, false}, {std::nullopt, true, true}, {std::nullopt, false, false}};
+  for (const Case& c : cases) {
+    run.NowYearLoaded = c.before;
+    const Result r = BooksRecordCommitted(QStringLiteral("reset_now_year_data"), c.settled);
+    EXPECT_FALSE(r.ok());
+    ASSERT_EQ(r.reports().size(), 1u);
+    EXPECT_EQ(r.reports()[0].procedure, QStringLiteral("reset_now_year_data"));
+    EXPECT_EQ(run.NowYearLoaded, c.expected);
+  }
+  EXPECT_EQ(changed, 5);
+  conn().exec("ALTER TABLE BT_COMP_MAIN_GONE RENAME TO BT_COMP_MAIN");
 }
 
 }  // namespace
