@@ -16,7 +16,6 @@
 #include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/ScreenParts.h"
 #include "screen_platform/ui/BusyCursor.h"
