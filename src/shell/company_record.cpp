@@ -464,6 +464,7 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
     } else if (copy.found) {
       // No set is left to name: the copy of one that has gone is emptied,
       // and the label taken from it after the commit with it.
+      run.CurrentCID = kNoSet;
       ledger::RefreshBooksRecordCopy(kNoSet);
     }
     tx.commit();

@@ -565,6 +565,10 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
   const QString first = QStringLiteral("01");
   const Case cases[] = {
       {"no set", {"DELETE FROM T_COMP_MAIN"}, true, kNoSet, {}, {}},
+      {"no set, the copy names one gone",
+       {"DELETE FROM T_COMP_MAIN",
+        "INSERT INTO WK_COMPANY (CID, COMPANY, KISYU, GKBN, NENDOSU) VALUES ('03', 'old', '2009/01/01', '0', 1)"},
+       true, kNoSet, {}, {}},
       {"the copy names a set", {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('03', 'old')"}, true, "03", {}, {}},
       {"the copy names a deleted set", {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('77', 'old')"}, true, first, {},
        {}},
@@ -583,8 +587,10 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
     const QString copyBefore = fresh.connection().scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString();
     quilbo::Run() = RunState{};
     quilbo::Run().CurrentCID = kNoSet;
+    quilbo::Run().PeriodLabel = QStringLiteral("旧标签");
     QList<int> steps;
     StartupSets loaded;
+    Announcements announced(fresh.connection());
     const Result result = LoadStartupSets(
         [&](int percent, const QString& text) {
           steps << percent;
@@ -593,6 +599,8 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
         loaded);
 
     EXPECT_EQ(result.ok(), k.ok);
+    // A committed load is announced once; a rolled-back one not at all.
+    EXPECT_EQ(announced.count, k.ok ? 1 : 0);
     EXPECT_FALSE(result.isDatabaseInUse());
     EXPECT_FALSE(fresh.connection().inTransaction());
     EXPECT_EQ(quilbo::Run().CurrentCID, k.current);
@@ -607,6 +615,8 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
       if (stored == 0) {
         EXPECT_EQ(loaded.currentIndex, -1);
         EXPECT_TRUE(steps.isEmpty());
+        EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM WK_COMPANY")).toLongLong(), 0);
+        EXPECT_TRUE(quilbo::Run().PeriodLabel.isEmpty());
         continue;
       }
       ASSERT_GE(loaded.currentIndex, 0);
