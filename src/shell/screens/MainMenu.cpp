@@ -371,15 +371,6 @@ void MainMenu::removeCurrentSetAndSelectFirst() {
   if (cmbRuzuziData->count() > 0) cmbRuzuziData->setCurrentIndex(0);
 }
 
-void MainMenu::removeCurrentSet(const QString& nowCurrentCid) {
-  removeCurrentSetAndSelectFirst();
-  // The list's choice handler sees the set is current already and does
-  // nothing more.
-  const int index = cmbRuzuziData->findData(nowCurrentCid.toInt());
-  if (index >= 0 && index != cmbRuzuziData->currentIndex()) cmbRuzuziData->setCurrentIndex(index);
-  renameCurrentSet(cmbRuzuziData->currentText());
-}
-
 QString MainMenu::currentSetName() const { return cmbRuzuziData->currentText(); }
 
 MainMenu::Controls MainMenu::controlsForTests() const {

@@ -11,8 +11,9 @@
 // record screen are reached through screen_links.h.
 //
 // The window's controls are its own. The set list is changed by other
-// screens only through appendSet, renameCurrentSet and removeCurrentSet,
-// which keep the list's selection from switching sets by accident; the
+// screens only through appendSet, renameCurrentSet and
+// removeCurrentSetAndSelectFirst, and by the window itself when the books
+// record changes; none of them switches sets by accident. The
 // current set's name as the list shows it comes from currentSetName.
 #include <QString>
 #include <QUrl>
@@ -104,10 +105,6 @@ class MainMenu : public ui::Screen {
   // Removes the current set's entry and selects the first entry, which
   // makes that set current.
   void removeCurrentSetAndSelectFirst();
-  // After the current set was deleted and the set nowCurrentCid made current
-  // in its place: removes the deleted set's entry and selects that set's
-  // entry; the name label follows.
-  void removeCurrentSet(const QString& nowCurrentCid);
   // The current set's name as the set list shows it (captions, automatic
   // backups).
   QString currentSetName() const;
