@@ -159,7 +159,7 @@ Result SetDayInputData(const QString& startYM, const QString& endYM) {
 }
 
 Result ResetCompanyData() {
-  QString kisyu, kimatu, nendosu, gkbn;
+  QString kisyu, kimatu;
   try {
     db::Connection& c = db::DbConnection();
     // The ledger print lines carry no set id: lines another set built must
@@ -175,12 +175,11 @@ Result ResetCompanyData() {
     if (!copy.found) return Result();
     kisyu = copy.kisyu;
     kimatu = copy.kimatu;
-    nendosu = copy.nendosu;
-    gkbn = copy.gkbn;
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ResetCompanyData"));
   }
-  Run().PeriodLabel = PeriodLabelOf(gkbn, nendosu, kisyu);
+  // The run's period label follows the copy once the caller has committed
+  // (BooksRecordCommitted): a rollback then leaves nothing to put back.
   if (Result r = SetDayInputData(kisyu.left(7), kimatu.left(7)); !r) return r;
   return SetTukisimeData(kisyu.left(7), kimatu.left(7));
 }

@@ -33,7 +33,9 @@ Result msum_check_tukisime(const QString& fromYM, const QString& toYM, QStringLi
 // is rebuilt when its first month, its last month or its length differs.
 // Failed when any row could not be written.
 Result SetDayInputData(const QString& startYM, const QString& endYM);
-// WK_COMPANY, PeriodLabel and both month lists follow the current set.
+// WK_COMPANY and both month lists follow the current set, in the caller's
+// transaction. The run's period label is not touched: the caller takes it
+// from the books after its commit (ledger::BooksRecordCommitted).
 Result ResetCompanyData();
 
 // The fiscal months from startYM through endYM in order: at least startYM,

@@ -39,20 +39,32 @@ qlonglong PeriodNumber(const QString& nendosu) {
 
 // The columns of the books record as text for the comparison on leaving:
 // Null reads as empty, blanks trimmed, numbers in their plain form.
-QStringList ComparableRow(db::Reader& r, const schema::Table& t) {
+QStringList ComparableRow(const QVariantList& values, const schema::Table& t) {
   QStringList out;
   for (int i = 0; i < t.columnCount(); ++i) {
+    const QVariant v = values.value(i);
     switch (t.columns[i].kind) {
       case schema::Kind::Amount:
       case schema::Kind::Rate:
       case schema::Kind::Integer:
-        out << QString::number(r.integer(i));
+        out << QString::number(v.toLongLong());
         break;
       default:
-        out << text::TrimBlanks(r.text(i));
+        out << text::TrimBlanks(v.isNull() ? QString() : v.toString());
     }
   }
   return out;
+}
+
+// Runs a read of the logic, its failure coming back as its Result.
+template <typename Read>
+Result Reading(const QString& procedure, Read read) {
+  try {
+    read();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+  return Result();
 }
 
 }  // namespace
@@ -138,15 +150,19 @@ QString NextFreeBooksId(const QSet<QString>& taken) {
   return kNoFreeId;
 }
 
-QString NewBooksId() {
-  QSet<QString> taken;
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID FROM T_COMP_MAIN"));
-  while (r.next()) taken.insert(text::TrimBlanks(r.text(0)));
-  return NextFreeBooksId(taken);
+Result NewBooksId(QString& id, const QString& procedure) {
+  return Reading(procedure, [&] {
+    QSet<QString> taken;
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID FROM T_COMP_MAIN"));
+    while (r.next()) taken.insert(text::TrimBlanks(r.text(0)));
+    id = NextFreeBooksId(taken);
+  });
 }
 
-int RegisteredSetCount() {
-  return int(db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")).toLongLong());
+Result RegisteredSetCount(int& count, const QString& procedure) {
+  return Reading(procedure, [&] {
+    count = int(db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")).toLongLong());
+  });
 }
 
 QDate FirstLastEntryDay(const QDate& end) { return dates::AddMonths(end, 3); }
@@ -187,7 +203,8 @@ QStringList CompanyRowValues(const CompanyRecord& r, const QString& cid) {
 
 // ---------------------------------------------------------------- reading and saving
 
-std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid) {
+namespace {
+std::optional<CompanyRecord> ReadStoredRecord(const QString& cid) {
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT COMPANY, CFKN, ZIP, ADRSTDHK, NENDOSU, ADRS1, ADRS2, TEL, FAX, TNAME, TYAKU, "
                      "SIHON, RATE, SETURITU, KISYU, KIMATU, NOMAL, GKBN, KANCNG FROM T_COMP_MAIN WHERE CID = ?"),
@@ -225,15 +242,25 @@ std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid) {
   rec.rateEntered = text(18) == u"1";
   return rec;
 }
+}  // namespace
 
-bool HasVoucherWithBalance(const QString& cid) {
-  return db::DbConnection()
-             .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"),
-                     {cid})
-             .toLongLong() > 0;
+Result ReadCompanyRecord(const QString& cid, std::optional<CompanyRecord>& record, const QString& procedure) {
+  record.reset();
+  return Reading(procedure, [&] { record = ReadStoredRecord(cid); });
 }
 
-void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
+Result HasVoucherWithBalance(const QString& cid, bool& has, const QString& procedure) {
+  has = false;
+  return Reading(procedure, [&] {
+    has = db::DbConnection()
+              .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"),
+                      {cid})
+              .toLongLong() > 0;
+  });
+}
+
+namespace {
+void SaveRecordRow(const QString& cid, const CompanyRecord& r) {
   const QString start = DateText(r.kisyu);
   const QString end = DateText(r.kimatu);
   db::Connection& c = db::DbConnection();
@@ -256,6 +283,16 @@ void SaveCompanyRecord(const QString& cid, const CompanyRecord& r) {
   // in the new period. The day sheet makes them anew from the new date.
   if (storedStart.trimmed() != start) RemoveDayVouchers(cid);
   t.commit();
+}
+}  // namespace
+
+Result SaveCompanyRecord(const QString& cid, const CompanyRecord& r, const QString& procedure) {
+  try {
+    SaveRecordRow(cid, r);
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+  return ledger::BooksRecordCommitted(procedure);
 }
 
 void RemoveDayVouchers(const QString& cid) {
@@ -286,11 +323,7 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
   }
   RunState& run = Run();
   const QString oldCid = run.CurrentCID;
-  const QString oldLabel = run.PeriodLabel;
-  auto restore = [&] {
-    run.CurrentCID = oldCid;
-    run.PeriodLabel = oldLabel;
-  };
+  auto restore = [&] { run.CurrentCID = oldCid; };
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction tx(c);
@@ -310,8 +343,8 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
     else
       next = c.scalar(QStringLiteral("SELECT MIN(CID) FROM T_COMP_MAIN")).toString();
     if (next.isEmpty()) {
+      // The copy is empty: the label taken after the commit is too.
       run.CurrentCID = kNoSet;
-      run.PeriodLabel.clear();
     } else {
       run.CurrentCID = next;
       // Both routines carry their own boxes.
@@ -323,29 +356,68 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
       }
     }
     tx.commit();
-    if (newCurrent) *newCurrent = run.CurrentCID;
-    outcome = DeleteOutcome::Deleted;
-    return Result();
   } catch (const Failure& e) {
     restore();
     return Result::error(e, procedure);
   }
+  if (newCurrent) *newCurrent = run.CurrentCID;
+  outcome = DeleteOutcome::Deleted;
+  return ledger::BooksRecordCommitted(procedure);
 }
 
-// ---------------------------------------------------------------- leaving
+// ---------------------------------------------------------------- switching sets
+
+Result SwitchBooksSet(const QString& cid, const QString& procedure) {
+  RunState& run = Run();
+  const QString previous = run.CurrentCID;
+  try {
+    db::Transaction tx(db::DbConnection());
+    run.CurrentCID = cid;
+    // Both routines carry their own boxes.
+    Result switched = ledger::ResetCompanyData();
+    if (switched) switched = change_kanjo_data();
+    if (!switched) {
+      run.CurrentCID = previous;
+      return switched;
+    }
+    tx.commit();
+  } catch (const Failure& e) {
+    run.CurrentCID = previous;
+    return Result::error(e, procedure);
+  }
+  return ledger::BooksRecordCommitted(procedure);
+}
+
+Result CurrentPeriodIsSet(bool& isSet, const QString& procedure) {
+  isSet = false;
+  ledger::BooksRecordCopy copy;
+  if (Result read = ledger::ReadBooksRecordCopy(copy, procedure); !read) return read;
+  if (!copy.found) return Result::error(kOwnError, kNoStoredRow, procedure);
+  isSet = copy.kisyu.trimmed() != kPlaceholderStart;
+  return Result();
+}
+
+// ---------------------------------------------------------------- the start-up load
+
+Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure) {
+  sets.clear();
+  return Reading(procedure, [&] {
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN ORDER BY CID"));
+    while (r.next()) sets.push_back({r.text(0), text::TrimBlanks(r.text(1))});
+  });
+}
 
 Result LoadStartupSets(const std::function<void(int, const QString&)>& progress, StartupSets& out) {
   RunState& run = Run();
   db::Connection& c = db::DbConnection();
   out = StartupSets{};
   const QString procedure = QStringLiteral("set_start");
+  const QString previous = run.CurrentCID;
   Result result;
   try {
     db::Transaction tx(c);
-    {
-      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-      if (copy.found) run.CurrentCID = copy.cid;
-    }
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    if (copy.found) run.CurrentCID = copy.cid;
     // One row of T_COMP_MAIN as the load needs it.
     struct SetRow {
       QString cid, company, kisyu, kimatu, gkbn, nendosu;
@@ -369,7 +441,6 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
         if (s.cid != run.CurrentCID) continue;
         kisyu = s.kisyu;
         kimatu = s.kimatu;
-        run.PeriodLabel = PeriodLabelOf(s.gkbn, s.nendosu, s.kisyu);
         out.currentIndex = static_cast<int>(out.sets.size()) - 1;
         ledger::RefreshBooksRecordCopy(run.CurrentCID);
       }
@@ -378,49 +449,64 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
       // The routines carry their own box; the caller's box then shows what
       // is left pending, which is nothing.
       if (!result.add(ledger::SetDayInputData(kisyu.left(7), kimatu.left(7))) ||
-          !result.add(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7))))
+          !result.add(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7)))) {
+        run.CurrentCID = previous;
         return result.addError(0, QString(), procedure);
+      }
       // A set that has never been current (the first set of a new database
       // file) has no working chart yet: make it now, as a switch would.
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {run.CurrentCID}).toLongLong() ==
               0 &&
-          !result.add(change_kanjo_data()))
+          !result.add(change_kanjo_data())) {
+        run.CurrentCID = previous;
         return result.addError(0, QString(), procedure);
+      }
+    } else if (copy.found) {
+      // No set is left to name: the copy of one that has gone is emptied,
+      // and the label taken from it after the commit with it.
+      run.CurrentCID = kNoSet;
+      ledger::RefreshBooksRecordCopy(kNoSet);
     }
     tx.commit();
-    return result;
   } catch (const Failure& e) {
     // Rolled back. A file that cannot be written is said so, with what to
     // do; held by another program for now, the question to try again
     // (Result::error).
+    run.CurrentCID = previous;
+    out = StartupSets{};
     if (e.isReadOnly()) return Result::refused(DatabaseReadOnlyText(c.databasePath()));
     return Result::error(e, procedure);
   }
+  return result.add(ledger::BooksRecordCommitted(procedure));
 }
+
+// ---------------------------------------------------------------- leaving
 
 Result unload_form(LeaveOutcome& outcome) {
   outcome = LeaveOutcome::Failed;
-  const QString oldLabel = Run().PeriodLabel;
+  const QString procedure = QStringLiteral("unload_form");
   try {
     db::Connection& c = db::DbConnection();
-    const schema::Table& table = schema::Require(u"T_COMP_MAIN");
+    // The copy has the record's columns in the record's order.
+    const schema::Table& table = schema::Require(u"WK_COMPANY");
     const QString columns = table.columnNames().join(u", ");
     const int cidColumn = table.indexOf(QStringLiteral("CID"));
 
-    QStringList copy;
-    {
-      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM WK_COMPANY").arg(columns));
-      if (!r.next()) {
-        outcome = LeaveOutcome::Unchanged;
-        return Result();
-      }
-      copy = ComparableRow(r, table);
+    const ledger::BooksRecordCopy held = ledger::ReadBooksRecordCopy();
+    if (!held.found) {
+      outcome = LeaveOutcome::Unchanged;
+      return Result();
     }
+    const QStringList copy = ComparableRow(held.values, table);
     QStringList stored;
     {
       db::Reader r = c.read(QStringLiteral("SELECT %1 FROM T_COMP_MAIN WHERE CID = ?").arg(columns),
                             {copy[cidColumn]});
-      if (r.next()) stored = ComparableRow(r, table);
+      if (r.next()) {
+        QVariantList values;
+        for (int i = 0; i < table.columnCount(); ++i) values << r.value(i);
+        stored = ComparableRow(values, table);
+      }
     }
     // Every column but the id, the rate included, so that a saved rate
     // reaches the copy at once.
@@ -434,18 +520,14 @@ Result unload_form(LeaveOutcome& outcome) {
 
     db::Transaction tx(c);
     // A changed start date has removed the vouchers with its save already.
-    if (Result r = ledger::ResetCompanyData(); !r) {
-      // Its box only; the transaction rolls back and the label with it.
-      Run().PeriodLabel = oldLabel;
-      return r;
-    }
+    // A failed routine's box only; the transaction rolls back.
+    if (Result r = ledger::ResetCompanyData(); !r) return r;
     tx.commit();
-    outcome = LeaveOutcome::Refreshed;
-    return Result();
   } catch (const Failure& e) {
-    Run().PeriodLabel = oldLabel;
-    return Result::error(e, QStringLiteral("unload_form"));
+    return Result::error(e, procedure);
   }
+  outcome = LeaveOutcome::Refreshed;
+  return ledger::BooksRecordCommitted(procedure);
 }
 
 }  // namespace quilbo::shell

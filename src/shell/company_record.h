@@ -87,10 +87,11 @@ InputCheckResult CheckCompanyInput(const CompanyRecord& r);
 
 // The smallest id from 51 to 99 that is not taken, or "100".
 QString NextFreeBooksId(const QSet<QString>& taken);
-// The same over the sets stored in T_COMP_MAIN. Throws Failure.
-QString NewBooksId();
-// The number of registered sets. Throws Failure.
-int RegisteredSetCount();
+// The same over the sets stored in T_COMP_MAIN; a failed read comes back
+// as its Result, the box naming procedure (as every read below).
+Result NewBooksId(QString& id, const QString& procedure);
+// The number of registered sets.
+Result RegisteredSetCount(int& count, const QString& procedure);
 
 // The 27 values of a new row (1-based, for WriteCompanyTable).
 QStringList CompanyRowValues(const CompanyRecord& r, const QString& cid);
@@ -102,20 +103,21 @@ QDate FirstLastEntryDay(const QDate& end);
 
 // The stored row of a set as the screen shows it; nullopt when the set has
 // no row. A preset set (id below "51") whose start is the placeholder shows
-// 1 January to 31 December of today's year. Throws Failure.
-std::optional<CompanyRecord> ReadCompanyRecord(const QString& cid);
+// 1 January to 31 December of today's year.
+Result ReadCompanyRecord(const QString& cid, std::optional<CompanyRecord>& record, const QString& procedure);
 
 // True when a day voucher of the set carries a balance: its fiscal period
-// can then no longer be changed. Throws Failure.
-bool HasVoucherWithBalance(const QString& cid);
+// can then no longer be changed.
+Result HasVoucherWithBalance(const QString& cid, bool& has, const QString& procedure);
 
 // Saves the record into the set's row in one transaction. When the start
 // date differs from the stored one, the set's day vouchers go in the same
 // transaction, with their journal lines, day amounts and the totals derived
 // from them, so that nothing is left attached to the vouchers the day sheet
-// makes anew. SIINLDAY becomes the end date. Throws Failure (nothing is
-// changed then); a set without a row is an error as well.
-void SaveCompanyRecord(const QString& cid, const CompanyRecord& r);
+// makes anew. SIINLDAY becomes the end date. A failure changes nothing and
+// carries its box naming procedure; a set without a row is an error as well.
+// After the commit the change is announced (ledger::BooksRecordCommitted).
+Result SaveCompanyRecord(const QString& cid, const CompanyRecord& r, const QString& procedure);
 
 // Removes a set's day vouchers, journal lines, day amounts and monthly
 // totals. Runs inside the caller's transaction. Throws Failure.
@@ -129,16 +131,34 @@ enum class DeleteOutcome { Deleted, Refused, Failed };
 // archive, work and statement table (the master chart's scratch column
 // excepted), and makes another set current in the same transaction: the
 // preferred set, or the first remaining set when it is missing; with no set
-// left, none. On failure everything is rolled back, CurrentCID and
-// PeriodLabel stay as they were, and the result carries the standard error
-// box naming procedure (or the failing routine's own). The household set is
-// refused without a box. newCurrent receives the id made current.
+// left, none. On failure everything is rolled back, CurrentCID stays as it
+// was, and the result carries the standard error box naming procedure (or
+// the failing routine's own). The household set is refused without a box.
+// newCurrent receives the id made current. After the commit the run state
+// follows the books and the change is announced
+// (ledger::BooksRecordCommitted).
 Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOutcome& outcome, QString* newCurrent,
                       const QString& procedure = QStringLiteral("cmdDelete_Click"));
 
 // The tables a set's deletion empties of the set's rows (besides WK_COMPANY,
 // which is emptied whole).
 QStringList TablesHoldingSetRows();
+
+// ------------------------------------------------------------ switching sets
+
+// Makes cid the current set: WK_COMPANY, the month lists (ResetCompanyData)
+// and the working chart (change_kanjo_data) in one transaction, then, after
+// the commit, the run state taken from the books and the change announced
+// (ledger::BooksRecordCommitted). On failure everything is rolled back and
+// the previous set stays current in every respect; the result carries the
+// failing routine's box, or the standard error box naming procedure, and is
+// isDatabaseInUse when another program holds the file.
+Result SwitchBooksSet(const QString& cid, const QString& procedure);
+
+// Whether the current set's period is set: false while its copy holds the
+// placeholder start. No copy of the current set is an error naming
+// procedure.
+Result CurrentPeriodIsSet(bool& isSet, const QString& procedure);
 
 // ------------------------------------------------------------ the start-up load
 
@@ -155,14 +175,19 @@ struct StartupSets {
   int currentIndex = -1;
 };
 
+// The stored sets by CID, as the set list shows them after a change (the
+// names without the blanks around them).
+Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure);
+
 // set_start's work on the database, in one transaction: CurrentCID from
 // WK_COMPANY (the first set when it names none or a deleted one), the set's
-// row copied into WK_COMPANY and PeriodLabel set, its fiscal month list and
-// month-closing rows, and its working chart when the set has never been
-// current. progress(50, text) is called before the month rows. Any failure
-// rolls everything back; CurrentCID and PeriodLabel are then the caller's to
-// reset, and what was loaded has nothing to show. A set list without sets is
-// no failure. A failure carries, after the boxes of a routine that failed,
+// row copied into WK_COMPANY, its fiscal month list and month-closing rows,
+// and its working chart when the set has never been current (without a set,
+// WK_COMPANY is emptied). progress(50, text) is called before the month
+// rows. After the commit the run state follows the books and the change is
+// announced (ledger::BooksRecordCommitted). Any failure rolls everything
+// back and CurrentCID is put back as it was; what was loaded has nothing to
+// show. A set list without sets is no failure. A failure carries, after the boxes of a routine that failed,
 // the standard error box naming set_start (number 0 and no text when the
 // routine's own box said it all); isDatabaseInUse when another program holds
 // the file; a file, or its folder, that cannot be written is refused with
@@ -176,7 +201,8 @@ enum class LeaveOutcome { Unchanged, Refreshed, Failed };
 // Brings WK_COMPANY in line with the current set's stored row when a save
 // changed it (every column but CID compared, the rate included), in one
 // transaction with ResetCompanyData (a changed start date has removed the
-// day vouchers with its save already). A failure rolls everything back and
+// day vouchers with its save already), announced after the commit
+// (ledger::BooksRecordCommitted). A failure rolls everything back and
 // carries the standard error box naming "(unload_form)", or the routine's
 // own.
 Result unload_form(LeaveOutcome& outcome);

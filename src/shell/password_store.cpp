@@ -76,6 +76,16 @@ StoredPassword ReadStoredPassword() {
   return s;
 }
 
+Result ReadStoredPassword(StoredPassword& stored, const QString& procedure) {
+  try {
+    stored = ReadStoredPassword();
+  } catch (const Failure& e) {
+    stored = StoredPassword();
+    return Result::error(e, procedure);
+  }
+  return Result();
+}
+
 bool PasswordMatches(const StoredPassword& stored, const QString& typed) {
   const QString normalised = NormalizePassword(typed);
   if (stored.isPlain())

@@ -37,6 +37,9 @@ QString NormalizePassword(const QString& typed);
 
 // Reads the two rows. Throws Failure.
 StoredPassword ReadStoredPassword();
+// The same read for a screen: a failure comes back as its Result, the box
+// naming procedure.
+Result ReadStoredPassword(StoredPassword& stored, const QString& procedure);
 
 // True when the typed text (normalised here) is the stored password; the
 // empty text matches the empty store.

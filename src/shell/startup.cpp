@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "ledger/books_record.h"
+#include "ledger/character_table.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::shell {
@@ -76,6 +78,46 @@ QString DataSourceOfAnotherFileText(const QString& dataSource, const QString& ot
                         "本系统没有打开任何数据库文件，两个账簿都没有改动，本系统将结束。"
                         "请让当前用户可以写入 ODBC 的数据源设置，然后重新启动本系统。")
       .arg(dataSource, QDir::toNativeSeparators(otherFile), QDir::toNativeSeparators(ownFile));
+}
+
+Result ConnectThroughLadder(const ConnectionSteps& steps, const QString& procedure) {
+  try {
+    return RunConnectionLadder(steps) ? Result() : Result::failed();
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
+
+Result PrepareCharacterTable(const QString& procedure) {
+  try {
+    ledger::EnsureCharacterTable(db::DbConnection());
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+  return Result();
+}
+
+Result CheckPreviousYear(const std::function<bool(const QString&)>& check, const QString& cid, bool& switchedIn,
+                         const QString& procedure) {
+  switchedIn = false;
+  try {
+    switchedIn = check(cid);
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+  return Result();
+}
+
+Result PutCurrentYearBack(const std::function<void(const QString&, const QString&, const QString&)>& reset,
+                          const QString& procedure) {
+  try {
+    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+    if (!copy.found) return Result::error(kOwnError, QStringLiteral("没有当前账套的基础信息。"), procedure);
+    reset(copy.kisyu.left(7), copy.kimatu.left(7), copy.kimatu);
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+  return Result();
 }
 
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/db/datasource.h"
+#include "platform/db/result.h"
 
 namespace quilbo::shell {
 
@@ -23,6 +24,29 @@ struct ConnectionSteps {
 // refuses with boxes of its own, ends the ladder at once: its Failure
 // (isBusy(), isReported()) is thrown on.
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts = nullptr);
+// The ladder for the start-up: success when connected; failed without a box
+// when it gave up; isDatabaseInUse when another program holds the file; the
+// open's own boxes when it refused with them (procedure names any other
+// failure).
+Result ConnectThroughLadder(const ConnectionSteps& steps, const QString& procedure);
+
+// Database files made before the character table shipped get it now
+// (ledger::EnsureCharacterTable, in its own transaction); a failure comes
+// back as its Result, the box naming procedure.
+Result PrepareCharacterTable(const QString& procedure);
+
+// The year check at start: switchedIn receives check(cid), whether the
+// set's previous year is still switched in; a failure of the check comes
+// back as its Result, the box naming procedure.
+Result CheckPreviousYear(const std::function<bool(const QString&)>& check, const QString& cid, bool& switchedIn,
+                         const QString& procedure);
+
+// Puts the current year back at exit while the previous year is switched
+// in: reset(start month, end month, end date) from the current set's copy;
+// no copy, or a failure of reset, comes back as its Result naming
+// procedure.
+Result PutCurrentYearBack(const std::function<void(const QString&, const QString&, const QString&)>& reset,
+                          const QString& procedure);
 
 // The ladder's steps on the run-wide connection DbConnection(): the
 // installation's data source in appFolder, the installed password, and the

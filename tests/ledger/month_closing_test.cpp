@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "ledger_fixture.h"
@@ -227,23 +228,31 @@ TEST_F(MonthClosing, ASwitchOfTheSetEmptiesTheLedgerPrintLines) {
 TEST_F(MonthClosing, ResetFollowsTheCurrentSetsRecord) {
   ASSERT_TRUE(WriteCompanyTable(CompanyRow("51", "1", "2009/04/01", "2010/03/31", "3"), "T_COMP_MAIN"));
   ASSERT_TRUE(WriteCompanyTable(CompanyRow("52", "0", "2009/01/01", "2009/12/31", "1"), "T_COMP_MAIN"));
+  // The label is the run state's, taken from the copy after the commit.
+  auto label = [] {
+    TakeRunStateFromBooks();
+    return quilbo::Run().PeriodLabel;
+  };
   ASSERT_TRUE(ResetCompanyData());
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 3 期");
+  EXPECT_TRUE(quilbo::Run().PeriodLabel.isEmpty());
+  EXPECT_EQ(label(), "第 3 期");
   EXPECT_EQ(column("SELECT CID FROM WK_COMPANY"), QStringList({"51"}));
   EXPECT_EQ(dayInput().size(), 12);
   EXPECT_EQ(tukisime().size(), 13);
 
   quilbo::Run().CurrentCID = "52";
   ASSERT_TRUE(ResetCompanyData());
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "2009年度");
+  EXPECT_EQ(label(), "2009年度");
   EXPECT_EQ(column("SELECT CID || KISYU FROM WK_COMPANY"), QStringList({"522009/01/01"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE CID = '52'"), 12);
   EXPECT_EQ(conn().scalar("SELECT DATEYM FROM T_TUKISIMECHECK WHERE CID = '52'").toString(), "2009/00");
 
-  // A set without a record: nothing but the emptied copy changes.
+  // A set without a record: nothing but the emptied copy changes, and the
+  // label taken from it is empty.
   quilbo::Run().CurrentCID = "53";
   ASSERT_TRUE(ResetCompanyData());
   EXPECT_EQ(quilbo::Run().PeriodLabel, "2009年度");
+  EXPECT_EQ(label(), "");
   EXPECT_EQ(count("SELECT COUNT(*) FROM WK_COMPANY"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '53'"), 0);
   EXPECT_TRUE(errors.isEmpty());

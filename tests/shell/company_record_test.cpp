@@ -2,18 +2,21 @@
 // new ids, row values, deleting a set and leaving the screen.
 #include <gtest/gtest.h>
 
+#include "fixtures/other_program.h"
+#include "fixtures/result_texts.h"
 #include "fixtures/test_database.h"
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "screen_platform/ui/messages.h"
 #include "shell/company_record.h"
 
 using namespace quilbo;
 using namespace quilbo::shell;
+using quilbo::testing::ResultTexts;
 
 namespace {
 
@@ -38,18 +41,28 @@ const QString kOneYear =
 const QString kNormalMismatch = QStringLiteral("选择了通常时，起始日期应与结束日期相呼应。");
 
 
-// The deletion and the leaving as the screen runs them: the boxes shown,
-// the outcome given.
+// The boxes of every result the tests below took, in order.
+QStringList boxes;
+
+// The deletion and the leaving as the screen runs them: the outcome given,
+// the boxes kept.
 DeleteOutcome Delete(const QString& cid, const QString& preferredNext, QString* next) {
   DeleteOutcome outcome = DeleteOutcome::Failed;
-  ui::ShowResult(DeleteBooksSet(cid, preferredNext, outcome, next));
+  boxes << ResultTexts(DeleteBooksSet(cid, preferredNext, outcome, next));
   return outcome;
 }
 
 LeaveOutcome Leave() {
   LeaveOutcome outcome = LeaveOutcome::Failed;
-  ui::ShowResult(unload_form(outcome));
+  boxes << ResultTexts(unload_form(outcome));
   return outcome;
+}
+
+// A save as the screen runs it: true when saved.
+bool Save(const QString& cid, const CompanyRecord& r) {
+  const Result saved = SaveCompanyRecord(cid, r, QStringLiteral("update_data"));
+  boxes << ResultTexts(saved);
+  return saved.ok();
 }
 }  // namespace
 
@@ -196,6 +209,7 @@ class BooksRecordDb : public ::testing::Test {
     quilbo::Run() = RunState{};
     quilbo::Run().NowYearLoaded = true;
     Clock::setToday(QDate(2026, 5, 10));
+    boxes.clear();
   }
   void TearDown() override { Clock::setToday(QDate()); }
 
@@ -205,12 +219,7 @@ class BooksRecordDb : public ::testing::Test {
     ASSERT_TRUE(ledger::WriteCompanyTable(CompanyRowValues(r, cid), QStringLiteral("T_COMP_MAIN")));
   }
   // Makes a set current as the main window's switch does.
-  void MakeCurrent(const QString& cid) {
-    quilbo::Run().CurrentCID = cid;
-    db::Transaction tx(c());
-    ASSERT_TRUE(ledger::ResetCompanyData());
-    tx.commit();
-  }
+  void MakeCurrent(const QString& cid) { ASSERT_TRUE(SwitchBooksSet(cid, QStringLiteral("cmbRuzuziData_Click"))); }
   // A voucher with a line and a day amount.
   void AddVoucher(const QString& cid, const QString& dencode) {
     c().exec(QStringLiteral("INSERT INTO T_SIWAKE (CID, DENCODE, DENDAY) VALUES (?, ?, '2026/01/05')"), {cid, dencode});
@@ -226,14 +235,23 @@ class BooksRecordDb : public ::testing::Test {
   }
 
   quilbo::testing::TestDatabase t;
-  ui::MessageRecorder boxes;
 };
 
 TEST_F(BooksRecordDb, NewIdComesFromTheStoredSets) {
-  EXPECT_EQ(NewBooksId(), QStringLiteral("51"));
-  for (const char* id : {"51", "52", "54"}) AddSet(QString::fromLatin1(id));
-  EXPECT_EQ(NewBooksId(), QStringLiteral("53"));
-  EXPECT_EQ(RegisteredSetCount(), 12);
+  QString id;
+  ASSERT_TRUE(NewBooksId(id, QStringLiteral("cmdTouroku_Click")));
+  EXPECT_EQ(id, QStringLiteral("51"));
+  for (const char* cid : {"51", "52", "54"}) AddSet(QString::fromLatin1(cid));
+  ASSERT_TRUE(NewBooksId(id, QStringLiteral("cmdTouroku_Click")));
+  EXPECT_EQ(id, QStringLiteral("53"));
+  int count = 0;
+  ASSERT_TRUE(RegisteredSetCount(count, QStringLiteral("kaisha_num_check")));
+  EXPECT_EQ(count, 12);
+  // A failed read names the caller.
+  c().exec(QStringLiteral("ALTER TABLE T_COMP_MAIN RENAME TO GONE"));
+  const Result failed = NewBooksId(id, QStringLiteral("cmdTouroku_Click"));
+  ASSERT_EQ(ResultTexts(failed).size(), 1);
+  EXPECT_TRUE(ResultTexts(failed)[0].endsWith(QStringLiteral("(cmdTouroku_Click)")));
 }
 
 TEST_F(BooksRecordDb, RegisteredAndSavedValues) {
@@ -265,24 +283,30 @@ TEST_F(BooksRecordDb, RegisteredAndSavedValues) {
   EXPECT_EQ(FirstLastEntryDay(D("2026/11/30")), D("2027/02/28"));
 
   // A save keeps the end date itself as the last entry day.
-  SaveCompanyRecord(QStringLiteral("51"), Record("2026/12/01", "2027/11/30"));
+  ASSERT_TRUE(Save(QStringLiteral("51"), Record("2026/12/01", "2027/11/30")));
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT SIINLDAY || KISYUM FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
             QStringLiteral("2027/11/302026/12"));
   // A set whose row has gone is not reported as saved.
-  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("77"), Record()), Failure);
+  EXPECT_FALSE(Save(QStringLiteral("77"), Record()));
+  EXPECT_EQ(boxes, QStringList({QStringLiteral("-1\n没有当前账套的基础信息。(update_data)")}));
 }
 
 TEST_F(BooksRecordDb, ReadingAPresetSetWithThePlaceholderPeriod) {
-  const auto preset = ReadCompanyRecord(QStringLiteral("02"));
+  auto read = [](const char* cid) {
+    std::optional<CompanyRecord> r;
+    EXPECT_TRUE(ReadCompanyRecord(QString::fromLatin1(cid), r, QStringLiteral("set_data_to_form")));
+    return r;
+  };
+  const auto preset = read("02");
   ASSERT_TRUE(preset);
   EXPECT_EQ(preset->kisyu, D("2026/01/01"));
   EXPECT_EQ(preset->kimatu, D("2026/12/31"));
   EXPECT_TRUE(preset->corporate);
   AddSet(QStringLiteral("51"), Record("2000/01/01", "2000/12/31"));
-  const auto user = ReadCompanyRecord(QStringLiteral("51"));
+  const auto user = read("51");
   EXPECT_EQ(user->kisyu, D("2000/01/01"));
   EXPECT_EQ(user->nendosu, QStringLiteral("3"));
-  EXPECT_FALSE(ReadCompanyRecord(QStringLiteral("77")));
+  EXPECT_FALSE(read("77"));
 }
 
 // ------------------------------------------------------------ deleting
@@ -308,7 +332,7 @@ TEST_F(BooksRecordDb, DeletingRemovesExactlyTheSetsRowsAndSwitchesInTheSameTrans
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = '01'")), 1);
 
   QString next;
-  ASSERT_EQ(Delete(QStringLiteral("51"), QStringLiteral("01"), &next), DeleteOutcome::Deleted) << boxes.texts().join(u'|').toStdString();
+  ASSERT_EQ(Delete(QStringLiteral("51"), QStringLiteral("01"), &next), DeleteOutcome::Deleted) << boxes.join(u'|').toStdString();
   EXPECT_EQ(next, QStringLiteral("01"));
   EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000年度"));
@@ -326,7 +350,7 @@ TEST_F(BooksRecordDb, DeletingRemovesExactlyTheSetsRowsAndSwitchesInTheSameTrans
   // Without the preferred set, the first remaining set becomes current.
   ASSERT_EQ(Delete(QStringLiteral("52"), QStringLiteral("98"), &next), DeleteOutcome::Deleted);
   EXPECT_EQ(next, QStringLiteral("01"));
-  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 TEST_F(BooksRecordDb, AFailedDeletionChangesNothing) {
@@ -344,7 +368,111 @@ TEST_F(BooksRecordDb, AFailedDeletionChangesNothing) {
   EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = '51'")), 1);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QStringLiteral("51"));
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
-  ASSERT_FALSE(boxes.seen().empty());
+  ASSERT_FALSE(boxes.isEmpty());
+}
+
+// ------------------------------------------------------------ switching and announcing
+
+// Counts the announcements of a changed books record and checks, inside
+// each, that it comes after the commit with the run state already
+// following the stored copy.
+class Announcements {
+ public:
+  explicit Announcements(db::Connection& c) {
+    link_ = QObject::connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, [this, &c] {
+      ++count;
+      EXPECT_FALSE(c.inTransaction());
+      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
+      EXPECT_EQ(quilbo::Run().PeriodLabel,
+                copy.found ? PeriodLabelOf(copy.gkbn, copy.nendosu, copy.kisyu) : QString());
+    });
+  }
+  ~Announcements() { QObject::disconnect(link_); }
+  int count = 0;
+
+ private:
+  QMetaObject::Connection link_;
+};
+
+TEST_F(BooksRecordDb, EachCommittedChangeIsAnnouncedOnceAfterItsCommit) {
+  AddSet(QStringLiteral("51"));
+  AddSet(QStringLiteral("52"));
+  MakeCurrent(QStringLiteral("01"));
+  Announcements announced(c());
+  struct Step {
+    const char* what;
+    std::function<Result()> run;
+    const char* current;
+    const char* label;
+  };
+  CompanyRecord renamed = Record();
+  renamed.company = QStringLiteral("改名公司");
+  LeaveOutcome left = LeaveOutcome::Failed;
+  DeleteOutcome deleted = DeleteOutcome::Failed;
+  const Step steps[] = {
+      {"switch", [] { return SwitchBooksSet(QStringLiteral("51"), QStringLiteral("cmbRuzuziData_Click")); }, "51",
+       "第 3 期"},
+      // The copy follows a save when the screen is left: the label with it.
+      {"save", [&] { return SaveCompanyRecord(QStringLiteral("51"), renamed, QStringLiteral("update_data")); }, "51",
+       "第 3 期"},
+      {"leave", [&] { return unload_form(left); }, "51", "第 3 期"},
+      {"delete",
+       [&] { return DeleteBooksSet(QStringLiteral("51"), QStringLiteral("52"), deleted, nullptr); }, "52",
+       "第 3 期"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int before = announced.count;
+    const Result result = step.run();
+    EXPECT_TRUE(result) << ResultTexts(result).join(u'|').toStdString();
+    EXPECT_EQ(announced.count, before + 1);
+    EXPECT_EQ(quilbo::Run().CurrentCID, QString::fromLatin1(step.current));
+    EXPECT_EQ(quilbo::Run().PeriodLabel, QString::fromUtf8(step.label));
+    EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QString::fromLatin1(step.current));
+  }
+  EXPECT_EQ(left, LeaveOutcome::Refreshed);
+  EXPECT_EQ(deleted, DeleteOutcome::Deleted);
+  // The switched set has its month lists and its chart.
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '52'")), 13);
+  EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = '52'")), 0);
+}
+
+TEST_F(BooksRecordDb, AFailedSwitchLeavesThePreviousSetCurrentInEveryRespect) {
+  AddSet(QStringLiteral("51"));
+  MakeCurrent(QStringLiteral("01"));
+  // The year archived: the run state says the previous year is in.
+  c().exec(QStringLiteral("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '01'"));
+  ledger::TakeRunStateFromBooks();
+  ASSERT_FALSE(quilbo::Run().NowYearLoaded);
+  const qint64 months = Count(QStringLiteral("SELECT COUNT(*) FROM T_DAY_INPUT"));
+  Announcements announced(c());
+  auto expectUnchanged = [&] {
+    EXPECT_EQ(announced.count, 0);
+    EXPECT_FALSE(c().inTransaction());
+    EXPECT_EQ(quilbo::Run().CurrentCID, QStringLiteral("01"));
+    EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("2000年度"));
+    EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QStringLiteral("01"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_DAY_INPUT")), months);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '51'")), 0);
+  };
+
+  // Another program holds the file: the question to try again, nothing changed.
+  {
+    quilbo::testing::OtherProgram other(t.databasePath());
+    const Result busy = SwitchBooksSet(QStringLiteral("51"), QStringLiteral("cmbRuzuziData_Click"));
+    EXPECT_TRUE(busy.isDatabaseInUse());
+  }
+  expectUnchanged();
+
+  // A routine that fails half-way: its box, the rest rolled back.
+  c().exec(QStringLiteral("ALTER TABLE T_KISYUZAN RENAME TO GONE"));
+  const Result failed = SwitchBooksSet(QStringLiteral("51"), QStringLiteral("cmbRuzuziData_Click"));
+  EXPECT_FALSE(failed);
+  ASSERT_EQ(ResultTexts(failed).size(), 1);
+  EXPECT_TRUE(ResultTexts(failed)[0].endsWith(QStringLiteral("(change_kanjo_data)")));
+  expectUnchanged();
 }
 
 // ------------------------------------------------------------ leaving
@@ -363,7 +491,7 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   // A saved rate alone reaches the copy at once; the vouchers stay.
   CompanyRecord r = Record();
   r.rate = *Money::parse(u"7.1");
-  SaveCompanyRecord(QStringLiteral("51"), r);
+  ASSERT_TRUE(Save(QStringLiteral("51"), r));
   EXPECT_EQ(Leave(), LeaveOutcome::Refreshed);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT RATE FROM WK_COMPANY")).toLongLong(), 71000);
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
@@ -372,7 +500,7 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   // copy, the label and the month list follow; the other set keeps its own.
   r = Record("2026/04/01", "2027/03/31");
   r.nendosu = QStringLiteral("4");
-  SaveCompanyRecord(QStringLiteral("51"), r);
+  ASSERT_TRUE(Save(QStringLiteral("51"), r));
   // Gone with the save itself: a program end before leaving keeps none.
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(Leave(), LeaveOutcome::Refreshed);
@@ -382,7 +510,7 @@ TEST_F(BooksRecordDb, LeavingComparesTheRecordAndRemovesVouchersOfAChangedStart)
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("第 4 期"));
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT MIN(INYM) FROM T_DAY_INPUT WHERE CID = '51'")).toString(),
             QStringLiteral("2026/04"));
-  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 TEST_F(BooksRecordDb, ANewStartDateAndTheRemovalOfTheVouchersAreOneSave) {
@@ -391,16 +519,16 @@ TEST_F(BooksRecordDb, ANewStartDateAndTheRemovalOfTheVouchersAreOneSave) {
   AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
   // The removal fails: the record keeps its old start date as well.
   c().exec(QStringLiteral("CREATE TRIGGER break_siwake BEFORE DELETE ON T_SIWAKE BEGIN SELECT RAISE(ABORT, 'x'); END"));
-  EXPECT_THROW(SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")), Failure);
+  EXPECT_FALSE(Save(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")));
   EXPECT_FALSE(c().inTransaction());
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
             QStringLiteral("2026/01/01"));
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
   c().exec(QStringLiteral("DROP TRIGGER break_siwake"));
   // An unchanged start date keeps the vouchers; a new one removes them at once.
-  SaveCompanyRecord(QStringLiteral("51"), Record());
+  ASSERT_TRUE(Save(QStringLiteral("51"), Record()));
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 3);
-  SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31"));
+  ASSERT_TRUE(Save(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")));
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
             QStringLiteral("2026/04/01"));
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
@@ -410,7 +538,7 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
   AddSet(QStringLiteral("51"));
   MakeCurrent(QStringLiteral("51"));
   AddVoucher(QStringLiteral("51"), QStringLiteral("00001"));
-  SaveCompanyRecord(QStringLiteral("51"), Record("2026/04/01", "2027/03/31"));
+  ASSERT_TRUE(Save(QStringLiteral("51"), Record("2026/04/01", "2027/03/31")));
   const QString label = quilbo::Run().PeriodLabel;
   c().exec(QStringLiteral("DROP TABLE T_TUKISIME"));
 
@@ -419,7 +547,7 @@ TEST_F(BooksRecordDb, AFailedLeavingKeepsVouchersAndCopy) {
   EXPECT_EQ(Vouchers(QStringLiteral("51")), 0);
   EXPECT_EQ(c().scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY")).toString(), QStringLiteral("2026/01/01"));
   EXPECT_EQ(quilbo::Run().PeriodLabel, label);
-  ASSERT_FALSE(boxes.seen().empty());
+  ASSERT_FALSE(boxes.isEmpty());
 }
 
 // The start-up load returns what the main window shows, or its failure with
@@ -430,50 +558,55 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
     const char* name;
     QStringList prepare;   // run on the fresh database first
     bool ok;
-    QString current;       // CurrentCID afterwards ("" : the first stored set)
+    QString current;       // CurrentCID afterwards (a failure leaves the one before)
     QString errorText;     // contained in the failure's text
     QStringList shown;     // the boxes shown meanwhile (the routine's own)
   };
   const QString first = QStringLiteral("01");
   const Case cases[] = {
       {"no set", {"DELETE FROM T_COMP_MAIN"}, true, kNoSet, {}, {}},
+      {"no set, the copy names one gone",
+       {"DELETE FROM T_COMP_MAIN",
+        "INSERT INTO WK_COMPANY (CID, COMPANY, KISYU, GKBN, NENDOSU) VALUES ('03', 'old', '2009/01/01', '0', 1)"},
+       true, kNoSet, {}, {}},
       {"the copy names a set", {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('03', 'old')"}, true, "03", {}, {}},
       {"the copy names a deleted set", {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('77', 'old')"}, true, first, {},
        {}},
       {"a statement fails",
        {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('02', 'old')",
         "CREATE TRIGGER break BEFORE INSERT ON WK_COMPANY BEGIN SELECT RAISE(ABORT, 'WK_COMPANY 损坏'); END"},
-       false, "02", "WK_COMPANY 损坏", {}},
+       false, kNoSet, "WK_COMPANY 损坏", {}},
       {"a routine fails",
        {"INSERT INTO WK_COMPANY (CID, COMPANY) VALUES ('02', 'old')", "DROP TABLE T_TUKISIME"},
-       false, "02", {}, {"(SetTukisimeData)"}},
+       false, kNoSet, {}, {"(SetTukisimeData)"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     quilbo::testing::TestDatabase fresh;
-    ui::MessageRecorder shown;
     for (const QString& sql : k.prepare) fresh.connection().exec(sql);
     const QString copyBefore = fresh.connection().scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString();
     quilbo::Run() = RunState{};
     quilbo::Run().CurrentCID = kNoSet;
+    quilbo::Run().PeriodLabel = QStringLiteral("旧标签");
     QList<int> steps;
     StartupSets loaded;
+    Announcements announced(fresh.connection());
     const Result result = LoadStartupSets(
         [&](int percent, const QString& text) {
           steps << percent;
           EXPECT_EQ(text, QStringLiteral("装载日期输入数据。"));
         },
         loaded);
-    EXPECT_TRUE(shown.texts().isEmpty());
-    ui::ShowResult(result);
 
     EXPECT_EQ(result.ok(), k.ok);
+    // A committed load is announced once; a rolled-back one not at all.
+    EXPECT_EQ(announced.count, k.ok ? 1 : 0);
     EXPECT_FALSE(result.isDatabaseInUse());
     EXPECT_FALSE(fresh.connection().inTransaction());
     EXPECT_EQ(quilbo::Run().CurrentCID, k.current);
     // The routine's own boxes, then (failed) the load's standard error box,
     // checked below.
-    const QStringList boxTexts = shown.texts();
+    const QStringList boxTexts = ResultTexts(result);
     ASSERT_EQ(boxTexts.size(), k.shown.size() + (k.ok ? 0 : 1)) << boxTexts.join(" | ").toStdString();
     for (int i = 0; i < k.shown.size(); ++i) EXPECT_TRUE(boxTexts[i].endsWith(k.shown[i]));
     if (k.ok) {
@@ -482,6 +615,8 @@ TEST(StartupLoad, ReturnsTheSetsOrItsFailureWithoutABox) {
       if (stored == 0) {
         EXPECT_EQ(loaded.currentIndex, -1);
         EXPECT_TRUE(steps.isEmpty());
+        EXPECT_EQ(fresh.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM WK_COMPANY")).toLongLong(), 0);
+        EXPECT_TRUE(quilbo::Run().PeriodLabel.isEmpty());
         continue;
       }
       ASSERT_GE(loaded.currentIndex, 0);

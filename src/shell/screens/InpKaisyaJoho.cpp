@@ -16,7 +16,6 @@
 #include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/ScreenParts.h"
 #include "screen_platform/ui/BusyCursor.h"
@@ -68,10 +67,6 @@ InpKaisyaJoho::InpKaisyaJoho(BooksRecordMode mode) : editMode_(mode == BooksReco
   buildControls();
   connectHandlers();
   setWindowTitle(kTitle);
-  // In edit mode the caption names the current set and its period.
-  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, [this] {
-    if (editMode_) refreshCaption();
-  });
   // Enter and Esc move between the boxes and options; a button takes Enter
   // as its press.
   setScreenKeys(ui::ScreenKey::EnterAsTab | ui::ScreenKey::EscAsBackTab);
@@ -397,7 +392,10 @@ bool InpKaisyaJoho::loadScreen() {
       filling_ = false;
       return false;
     }
-    lockPeriodIfVouchers();
+    if (!lockPeriodIfVouchers(QStringLiteral("Form_Load"))) {
+      filling_ = false;
+      return false;
+    }
     setTitle(kTitle);
   }
   filling_ = false;
@@ -405,11 +403,18 @@ bool InpKaisyaJoho::loadScreen() {
   return true;
 }
 
-void InpKaisyaJoho::lockPeriodIfVouchers() {
-  const bool locked = HasVoucherWithBalance(Run().CurrentCID);
+bool InpKaisyaJoho::lockPeriodIfVouchers(const QString& procedure) {
+  bool locked = false;
+  if (!ui::ShowResult(HasVoucherWithBalance(Run().CurrentCID, locked, procedure))) return false;
   for (QWidget* w : {static_cast<QWidget*>(txtKisyubi), static_cast<QWidget*>(txtKimatubi),
                      static_cast<QWidget*>(optTujo), static_cast<QWidget*>(optKichu)})
     w->setEnabled(!locked);
+  return true;
+}
+
+void InpKaisyaJoho::booksRecordChanged() {
+  // In new mode the caption is the title alone.
+  if (!editMode_) setWindowTitle(kTitle);
 }
 
 void InpKaisyaJoho::showEvent(QShowEvent* event) {
@@ -421,24 +426,18 @@ void InpKaisyaJoho::showEvent(QShowEvent* event) {
 }
 
 bool InpKaisyaJoho::set_data_to_form() {
-  try {
-    const std::optional<CompanyRecord> r = ReadCompanyRecord(Run().CurrentCID);
-    proposalShown_ = r && r->periodProposed;
-    if (r) fill(*r);
-    return true;
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("set_data_to_form"));
-    return false;
-  }
+  std::optional<CompanyRecord> r;
+  if (!ui::ShowResult(ReadCompanyRecord(Run().CurrentCID, r, QStringLiteral("set_data_to_form")))) return false;
+  proposalShown_ = r && r->periodProposed;
+  if (r) fill(*r);
+  return true;
 }
 
 bool InpKaisyaJoho::kaisha_num_check() {
-  try {
-    if (RegisteredSetCount() < 99) return true;
-    ui::ShowMessage(QStringLiteral("账套的注册数在99个以内，超过这个数目就不能注册了。"));
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("kaisha_num_check"));
-  }
+  int count = 0;
+  if (!ui::ShowResult(RegisteredSetCount(count, QStringLiteral("kaisha_num_check")))) return false;
+  if (count < 99) return true;
+  ui::ShowMessage(QStringLiteral("账套的注册数在99个以内，超过这个数目就不能注册了。"));
   return false;
 }
 
@@ -525,13 +524,8 @@ void InpKaisyaJoho::cmdTouroku_Click() {
 
 void InpKaisyaJoho::registerSet() {
   QString id;
-  try {
-    // The free id comes from the stored sets, whatever the list shows.
-    id = NewBooksId();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdTouroku_Click"));
-    return;
-  }
+  // The free id comes from the stored sets, whatever the list shows.
+  if (!ui::ShowResult(NewBooksId(id, QStringLiteral("cmdTouroku_Click")))) return;
   if (id == kNoFreeId) {
     ui::ShowMessage(QStringLiteral("账套的注册数在99个以内，超过后不能注册。"));
     return;
@@ -550,25 +544,13 @@ void InpKaisyaJoho::registerSet() {
 }
 
 bool InpKaisyaJoho::update_data() {
-  const CompanyRecord r = record();
-  try {
-    SaveCompanyRecord(Run().CurrentCID, r);
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("update_data"));
-    return false;
-  }
+  // The save announces the change once committed: the main window's list
+  // shows the stored name and every caption is built again.
+  const Result saved = SaveCompanyRecord(Run().CurrentCID, record(), QStringLiteral("update_data"));
+  if (!ui::ShowResult(saved)) return false;
   proposalShown_ = false;  // the shown period is stored now
-  if (MainMenu* m = MainWindow()) m->renameCurrentSet(text::TrimBlanks(r.company));
-  refreshCaptions();
   setEditButtons(false);
   return true;
-}
-
-void InpKaisyaJoho::refreshCaptions() {
-  // The set list and the period label follow the record now: the captions
-  // are built again from them and each title, so that a name holding a
-  // blank cannot shift the rest of a caption.
-  ledger::AnnounceBooksRecordChanged();
 }
 
 void InpKaisyaJoho::cmdDelete_Click() {
@@ -589,24 +571,18 @@ void InpKaisyaJoho::cmdDelete_Click() {
     return;
 
   ui::BusyCursor busy;
-  QString next;
   DeleteOutcome outcome = DeleteOutcome::Failed;
-  ui::ShowResult(DeleteBooksSet(run.CurrentCID, kHouseholdSet, outcome, &next));
+  // The deletion announces the change once committed: the main window's
+  // list loses the set and selects the one made current.
+  const Result deleted = DeleteBooksSet(run.CurrentCID, kHouseholdSet, outcome, nullptr);
+  busy.restore();
+  ui::ShowResult(deleted);
   if (outcome != DeleteOutcome::Deleted) return;
 
-  // The set made current is selected in the main window's list.
-  if (MainMenu* m = MainWindow()) m->removeCurrentSet(next);
-  refreshCaptions();
-  busy.restore();
-
   // A household set whose period was never set stays on screen to be set.
-  bool stay = false;
-  try {
-    const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-    stay = copy.found && text::TrimBlanks(copy.kisyu) == kPlaceholderStart;
-  } catch (const Failure&) {
-    stay = false;
-  }
+  ledger::BooksRecordCopy copy;
+  const bool stay = ledger::ReadBooksRecordCopy(copy, QStringLiteral("cmdDelete_Click")).ok() && copy.found &&
+                    text::TrimBlanks(copy.kisyu) == kPlaceholderStart;
   if (!stay) {
     close();
     return;
@@ -618,11 +594,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
     close();
     return;
   }
-  try {
-    lockPeriodIfVouchers();
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdDelete_Click"));
-  }
+  (void)lockPeriodIfVouchers(QStringLiteral("cmdDelete_Click"));
   setEditButtons(proposalShown_);
 }
 
@@ -656,14 +628,13 @@ void InpKaisyaJoho::unloadScreen() {
   // nothing of the current set.
   if (!editMode_ || !isLoaded()) return;
   ui::BusyCursor busy;
+  // The period label may change with the record (announced once
+  // committed); this screen is leaving and keeps its caption.
+  disconnect(&ledger::BooksRecordEvents::instance(), nullptr, this, nullptr);
   LeaveOutcome outcome = LeaveOutcome::Failed;
-  ui::ShowResult(unload_form(outcome));
-  if (outcome == LeaveOutcome::Refreshed) {
-    // The period label may have changed with the record; this screen is
-    // leaving and keeps its caption.
-    disconnect(&ledger::BooksRecordEvents::instance(), nullptr, this, nullptr);
-    ledger::AnnounceBooksRecordChanged();
-  }
+  const Result left = unload_form(outcome);
+  busy.restore();
+  ui::ShowResult(left);
 }
 
 void InpKaisyaJoho::restoreOpener() {

@@ -11,9 +11,9 @@
 // redirect of a preset set) and the main window in new mode. In edit mode the
 // close first brings WK_COMPANY in line with a saved record (unload_form).
 //
-// The screen keeps the main window's set list in step: a registered set is
-// appended, a saved name renames the current entry, a deleted set's entry
-// goes and the set made current in its place is selected.
+// A registered set is appended to the main window's set list; a saved name
+// and a deleted set reach the list through the announced change of the
+// books record (the main window brings it in line).
 #include <QHash>
 #include <QString>
 
@@ -104,6 +104,8 @@ class InpKaisyaJoho : public ui::Screen {
   void restoreOpener() override;
   bool screenKey(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // The base builds the caption again; new mode keeps the title alone.
+  void booksRecordChanged() override;
 
  private:
   void buildControls();
@@ -115,10 +117,10 @@ class InpKaisyaJoho : public ui::Screen {
   // Any edit or option click: "确 定" and "取 消" become enabled.
   void edited();
   // Both dates and the period-kind options are locked while a day voucher
-  // of the set carries a balance.
-  void lockPeriodIfVouchers();
+  // of the set carries a balance; false when the check failed (its box,
+  // naming procedure, shown).
+  bool lockPeriodIfVouchers(const QString& procedure);
   void focusField(CompanyField field);
-  void refreshCaptions();
   void registerSet();
 
   bool editMode_ = false;

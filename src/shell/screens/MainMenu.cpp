@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "ledger/books_record.h"
-#include "ledger/character_table.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
 #include "maintenance/screens/runBackUp.h"
@@ -87,7 +86,7 @@ MainMenu::MainMenu(Options options) : options_(std::move(options)) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QStringLiteral("Quilbo"));
   if (!options_.confirm) options_.confirm = ui::ConfirmDataSourceWithDialog;
-  if (!options_.previousYearSwitchedIn) options_.previousYearSwitchedIn = maintenance::PreviousYearSwitchedIn;
+  if (!options_.previousYearSwitchedIn) options_.previousYearSwitchedIn = ledger::PreviousYearSwitchedIn;
   if (!options_.resetNowYearData) options_.resetNowYearData = maintenance::reset_now_year_data;
   if (!options_.backUpAtExit) options_.backUpAtExit = BackUpAtExit;
   buildControls();
@@ -225,10 +224,9 @@ void MainMenu::cmbRuzuziData_Click() {
   const QString newId = QStringLiteral("%1").arg(cmbRuzuziData->itemData(index).toInt(), 2, 10, QLatin1Char('0'));
   if (newId == run.CurrentCID) return;
 
-  const QString oldId = run.CurrentCID;
-  const QString oldLabel = run.PeriodLabel;
+  const QString procedure = QStringLiteral("cmbRuzuziData_Click");
   const QString oldName = lblKaisyaName->text();
-  const int oldIndex = indexOfSet(oldId);
+  const int oldIndex = indexOfSet(run.CurrentCID);
 
   // While the previous year is switched in, the stored tables hold that
   // year's data of the current set: switching now would build the other
@@ -240,84 +238,95 @@ void MainMenu::cmbRuzuziData_Click() {
     return;
   }
 
-  run.CurrentCID = newId;
+  // The chosen name shows while the switch runs.
   lblKaisyaName->setText(cmbRuzuziData->itemText(index));
   ui::BusyCursor busy;
   ui::Repaint(this);
 
-  bool switched = false;
-  try {
-    db::Transaction tx(db::DbConnection());
-    if (ui::ShowResult(ledger::ResetCompanyData()) && ui::ShowResult(change_kanjo_data())) {
-      tx.commit();
-      switched = true;
-    }
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmbRuzuziData_Click"));
-  }
-  if (!switched) {
-    // The transaction is rolled back: the previous set stays current in
-    // every respect. Its box has been shown by the routine that failed.
-    run.CurrentCID = oldId;
-    run.PeriodLabel = oldLabel;
+  const Result switched = SwitchBooksSet(newId, procedure);
+  if (!switched && run.CurrentCID != newId) {
+    // Rolled back: the previous set stays current in every respect. The box
+    // is the failing routine's own, shown now that no transaction is open.
     lblKaisyaName->setText(oldName);
     selectQuietly(oldIndex);
+    busy.restore();
+    ui::ShowResult(switched);
     return;
   }
+  // Switched; a failed read of the run state afterwards says so.
+  if (!ui::ShowResult(switched)) return;
   // A set registered after a start without any set can now be worked on.
   setSetButtonsEnabled(true);
 
   // A preset set whose period was never set opens its books record first.
   if (newId < QStringLiteral("51")) {
-    try {
-      const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-      if (copy.found && copy.kisyu.trimmed() == kPlaceholderStart) {
-        busy.restore();
-        OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
-      }
-    } catch (const Failure& e) {
-      busy.restore();
-      ui::ShowFailure(e, QStringLiteral("cmbRuzuziData_Click"));
-    }
+    bool isSet = true;
+    const Result read = CurrentPeriodIsSet(isSet, procedure);
+    busy.restore();
+    if (!ui::ShowResult(read)) return;
+    if (!isSet) OpenScreen(screens::InpKaisyaJoho, this, ui::OpenerMode::Hide, BooksRecordMode::Edit);
   }
 }
 
-bool MainMenu::periodIsSet(const QString& secondLine) {
-  const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-  if (!copy.found) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
-  if (copy.kisyu != kPlaceholderStart) return true;
+void MainMenu::booksRecordChanged() {
+  // The main window's caption is its own.
+  setWindowTitle(QStringLiteral("Quilbo"));
+  // set_start fills the list itself once its load is done.
+  if (loading_) return;
+  std::vector<SetListEntry> sets;
+  if (!ui::ShowResult(ReadSetList(sets, QStringLiteral("booksRecordChanged")))) return;
+  const bool wasQuiet = quietList_;
+  quietList_ = true;
+  // Entries of sets that have gone go; stored names are shown; a stored set
+  // the list lacks is added at its end.
+  for (int i = cmbRuzuziData->count() - 1; i >= 0; --i) {
+    const int id = cmbRuzuziData->itemData(i).toInt();
+    bool stored = false;
+    for (const SetListEntry& s : sets) stored = stored || s.cid.toInt() == id;
+    if (!stored) cmbRuzuziData->removeItem(i);
+  }
+  for (const SetListEntry& s : sets) {
+    const int i = indexOfSet(s.cid);
+    if (i < 0) cmbRuzuziData->addItem(s.company, s.cid.toInt());
+    else if (cmbRuzuziData->itemText(i) != s.company) cmbRuzuziData->setItemText(i, s.company);
+  }
+  // The current set is the one selected, its name beside the list.
+  cmbRuzuziData->setCurrentIndex(indexOfSet(Run().CurrentCID));
+  quietList_ = wasQuiet;
+  if (cmbRuzuziData->currentIndex() >= 0) lblKaisyaName->setText(cmbRuzuziData->currentText());
+  else lblKaisyaName->clear();
+}
+
+bool MainMenu::periodIsSet(const QString& secondLine, const QString& procedure) {
+  bool isSet = false;
+  if (!ui::ShowResult(CurrentPeriodIsSet(isSet, procedure))) return false;
+  if (isSet) return true;
   ui::ShowMessage(kPeriodNotSet + QStringLiteral("\r\n") + secondLine);
   return false;
 }
 
 void MainMenu::cmdSokkoInp_Click() {
-  try {
-    if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"))) return;
-    RequireScreenLinked(screens::InpSokkoSiwake);
-    // A failed read of the voucher range shows its own box.
-    if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
-    OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdSokkoInp_Click"));
-  }
+  if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择日间结算。"),
+                   QStringLiteral("cmdSokkoInp_Click")))
+    return;
+  RequireScreenLinked(screens::InpSokkoSiwake);
+  // A failed read of the voucher range shows its own box.
+  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
+  OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
 }
 
 void MainMenu::cmdInOutsyori_Click() {
-  try {
-    if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择账簿管理。"))) return;
-    ui::Screen::open<InOutMenu>(this);
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdInOutsyori_Click"));
-  }
+  if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择账簿管理。"),
+                   QStringLiteral("cmdInOutsyori_Click")))
+    return;
+  ui::Screen::open<InOutMenu>(this);
 }
 
 void MainMenu::cmdSave_Click() {
-  try {
-    if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择数据处理。"))) return;
-    ui::Screen::open<SaveUpdateMenu>(this);
-  } catch (const Failure& e) {
-    ui::ShowFailure(e, QStringLiteral("cmdSave_Click"));
-  }
+  if (!periodIsSet(QStringLiteral("请在基础设置菜单的账套选项中重新设定后再选择数据处理。"),
+                   QStringLiteral("cmdSave_Click")))
+    return;
+  ui::Screen::open<SaveUpdateMenu>(this);
 }
 
 void MainMenu::cmdSyokiSet_Click() { ui::Screen::open<SyokiSetMenu>(this); }
@@ -362,15 +371,6 @@ void MainMenu::removeCurrentSetAndSelectFirst() {
   if (cmbRuzuziData->count() > 0) cmbRuzuziData->setCurrentIndex(0);
 }
 
-void MainMenu::removeCurrentSet(const QString& nowCurrentCid) {
-  removeCurrentSetAndSelectFirst();
-  // The list's choice handler sees the set is current already and does
-  // nothing more.
-  const int index = cmbRuzuziData->findData(nowCurrentCid.toInt());
-  if (index >= 0 && index != cmbRuzuziData->currentIndex()) cmbRuzuziData->setCurrentIndex(index);
-  renameCurrentSet(cmbRuzuziData->currentText());
-}
-
 QString MainMenu::currentSetName() const { return cmbRuzuziData->currentText(); }
 
 MainMenu::Controls MainMenu::controlsForTests() const {
@@ -407,19 +407,14 @@ void MainMenu::Form_Load() {
   // 4. and 5. The connection ladder. A file another program holds locked
   // is said plainly, with the choice to try again or to end.
   for (;;) {
-    try {
-      if (!RunConnectionLadder(RunConnectionSteps(run.AppFolder, options_.confirm))) {
-        refuseStartup();
-        return;
-      }
-      break;
-    } catch (const Failure& e) {
-      if (e.isReported()) {
-        refuseStartup(Result::error(e, QStringLiteral("Form_Load")));
-        return;
-      }
-      if (!askRetryWhileInUse()) return;
+    const Result connected =
+        ConnectThroughLadder(RunConnectionSteps(run.AppFolder, options_.confirm), QStringLiteral("Form_Load"));
+    if (connected) break;
+    if (!connected.isDatabaseInUse()) {
+      refuseStartup(connected);
+      return;
     }
+    if (!askRetryWhileInUse()) return;
   }
 
   // A second copy of the program on the same file would overwrite what the
@@ -439,10 +434,7 @@ void MainMenu::Form_Load() {
   // Database files made before the character table shipped get it now. A
   // failure changes nothing: the edition exchange checks the table before
   // every use and refuses one it cannot rely on.
-  try {
-    ledger::EnsureCharacterTable(db::DbConnection());
-  } catch (const Failure&) {
-  }
+  (void)PrepareCharacterTable(QStringLiteral("Form_Load"));
 
   // 6.
   lblReadMe->setText(ReadMeText());
@@ -471,7 +463,7 @@ bool MainMenu::askRetryWhileInUse() {
 }
 
 void MainMenu::refuseStartup(const Result& why) {
-  if (why.ok())
+  if (why.reports().empty())
     ui::ShowMessage(QStringLiteral("数据库连接出现错误，系统无法启动。"), ui::Icon::Exclamation);
   else
     ui::ShowResult(why);
@@ -487,7 +479,6 @@ void MainMenu::set_start() {
   frmOpenscr_->step(20, QStringLiteral("装载基础设置数据。"));
   run.CurrentCID = kNoSet;
   loading_ = true;
-  run.NowYearLoaded = true;
 
   StartupSets loaded;
   const Result result =
@@ -511,25 +502,20 @@ void MainMenu::set_start() {
     // A run that ended without switching back (a crash) left the previous
     // year in the working tables: treating it as the current year would
     // let the year-end close it again and the exit back it up as current.
+    // The run state (NowYearLoaded) has followed the books with the load.
     bool previousYear = false;
-    try {
-      previousYear = options_.previousYearSwitchedIn(run.CurrentCID);
-    } catch (const Failure& e) {
-      ui::ShowFailure(e, QStringLiteral("set_start"));
-    }
-    if (previousYear) {
-      run.NowYearLoaded = false;
+    if (ui::ShowResult(
+            CheckPreviousYear(options_.previousYearSwitchedIn, run.CurrentCID, previousYear, QStringLiteral("set_start"))) &&
+        previousYear)
       ui::ShowMessage(kPreviousYearFound, ui::Icon::Information);
-    }
     return;
   }
   loading_ = false;
   // The transaction has been rolled back: nothing of the load stays in
-  // WK_COMPANY or the month tables, and nothing of it is on screen. A file
-  // that cannot be written has been said so, with what to do.
+  // WK_COMPANY or the month tables, no set is current, and nothing of it is
+  // on screen. A file that cannot be written has been said so, with what to
+  // do.
   run.StartupStatus = 2;
-  run.CurrentCID = kNoSet;
-  run.PeriodLabel.clear();
   clearSetList();
   setSetButtonsEnabled(false);
 }
@@ -540,27 +526,20 @@ void MainMenu::unloadScreen() {
     bool askBackup = true;
     if (!run.NowYearLoaded) {
       // The previous year is switched in: put the current year back first.
-      try {
-        ui::BusyCursor busy;
-        lblMessage->setText(kRestoreText);
-        lblMessage->setVisible(true);
-        ui::Repaint(this);
-        const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-        if (!copy.found) throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
-        const QString kisyu = copy.kisyu;
-        const QString kimatu = copy.kimatu;
-        options_.resetNowYearData(kisyu.left(7), kimatu.left(7), kimatu);
-        lblMessage->setVisible(false);
-        ui::Repaint(this);
+      ui::BusyCursor busy;
+      lblMessage->setText(kRestoreText);
+      lblMessage->setVisible(true);
+      ui::Repaint(this);
+      const Result back = PutCurrentYearBack(options_.resetNowYearData, QStringLiteral("Form_Unload"));
+      lblMessage->setVisible(false);
+      ui::Repaint(this);
+      busy.restore();
+      if (!ui::ShowResult(back)) {
+        askBackup = false;
+      } else if (!run.NowYearLoaded) {
         // The working tables still hold the previous year: a backup now
         // would put that year over the last good backup of the current one.
-        if (!run.NowYearLoaded) {
-          ui::ShowMessage(kNoBackupWhilePreviousYear);
-          askBackup = false;
-        }
-      } catch (const Failure& e) {
-        lblMessage->setVisible(false);
-        ui::ShowFailure(e, QStringLiteral("Form_Unload"));
+        ui::ShowMessage(kNoBackupWhilePreviousYear);
         askBackup = false;
       }
     }

@@ -4,14 +4,16 @@
 // current set) and its unload the end of the run (current year back, the
 // backup question, closing the connection).
 //
-// Choosing another entry of the set list makes that set current in one
-// transaction (cmbRuzuziData_Click). The buttons lead to the day sheet, the
+// Choosing another entry of the set list makes that set current
+// (cmbRuzuziData_Click, through SwitchBooksSet); the list and the name label
+// follow every announced change of the books record. The buttons lead to the day sheet, the
 // three menus and the books record screen; the day sheet and the books
 // record screen are reached through screen_links.h.
 //
 // The window's controls are its own. The set list is changed by other
-// screens only through appendSet, renameCurrentSet and removeCurrentSet,
-// which keep the list's selection from switching sets by accident; the
+// screens only through appendSet, renameCurrentSet and
+// removeCurrentSetAndSelectFirst, and by the window itself when the books
+// record changes; none of them switches sets by accident. The
 // current set's name as the list shows it comes from currentSetName.
 #include <QString>
 #include <QUrl>
@@ -52,7 +54,7 @@ class MainMenu : public ui::Screen {
     std::function<void(const QString&, const QString&, const QString&)> resetNowYearData;
     // The year check at start: true when the set's previous year is still
     // switched in (a run that ended without switching back); throws
-    // Failure. Empty: data maintenance's own (PreviousYearSwitchedIn).
+    // Failure. Empty: the books record's own (ledger::PreviousYearSwitchedIn).
     std::function<bool(const QString& cid)> previousYearSwitchedIn;
     // The backup at exit, after the user has agreed: all rows of the set
     // into AppFolder/Data/<set name>/, with its notice at the end; the
@@ -103,10 +105,6 @@ class MainMenu : public ui::Screen {
   // Removes the current set's entry and selects the first entry, which
   // makes that set current.
   void removeCurrentSetAndSelectFirst();
-  // After the current set was deleted and the set nowCurrentCid made current
-  // in its place: removes the deleted set's entry and selects that set's
-  // entry; the name label follows.
-  void removeCurrentSet(const QString& nowCurrentCid);
   // The current set's name as the set list shows it (captions, automatic
   // backups).
   QString currentSetName() const;
@@ -133,6 +131,9 @@ class MainMenu : public ui::Screen {
   // The main window has no opener to bring back.
   void restoreOpener() override {}
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The set list and the name label follow the stored sets and the current
+  // set; the window keeps its own caption.
+  void booksRecordChanged() override;
 
  private:
   QComboBox* cmbRuzuziData;
@@ -158,8 +159,9 @@ class MainMenu : public ui::Screen {
   void clearSetList();
   void endProgram();
   // Reads KISYU of WK_COMPANY; a placeholder period ("2000/01/01") refuses
-  // with the message and the button's own second line, and gives false.
-  bool periodIsSet(const QString& secondLine);
+  // with the message and the button's own second line, and gives false (a
+  // failed read too, its box naming procedure).
+  bool periodIsSet(const QString& secondLine, const QString& procedure);
   // The list's entry of a set id, or -1.
   int indexOfSet(const QString& cid) const;
   // Selects an entry without running the choice handler.

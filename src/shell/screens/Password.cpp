@@ -61,7 +61,9 @@ Password::Password() {
 }
 
 bool Password::loadScreen() {
-  mode_ = ReadStoredPassword().isEmpty() ? PasswordMode::Set : PasswordMode::Change;
+  StoredPassword stored;
+  if (!ui::ShowResult(ReadStoredPassword(stored, QStringLiteral("Form_Load")))) return false;
+  mode_ = stored.isEmpty() ? PasswordMode::Set : PasswordMode::Change;
   const QString title = PasswordTitle(mode_);
   // The caption is the mode's title alone.
   setWindowTitle(title);
@@ -77,6 +79,8 @@ bool Password::loadScreen() {
   (change ? txtPassword0 : txtPassword1)->setFocus();
   return true;
 }
+
+void Password::booksRecordChanged() { setWindowTitle(PasswordTitle(mode_)); }
 
 void Password::unloadScreen() {
   if (!isLoaded()) return;

@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "screen_links/screen_links.h"
 
@@ -22,10 +21,6 @@ SaveUpdateMenu::SaveUpdateMenu() : MenuScreen(QStringLiteral("SaveUpdateMenu"), 
   connect(cmdOutData, &QPushButton::clicked, this, [this] { openLinked(screens::runDataout); });
   connect(cmdInData, &QPushButton::clicked, this, [this] { openLinked(screens::runDatain); });
   connect(cmdConverter, &QPushButton::clicked, this, [this] { openLinked(screens::runConverter); });
-  // The set's name or period may change while the menu waits behind another
-  // screen.
-  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
-          [this] { refreshCaption(); });
 }
 
 bool SaveUpdateMenu::loadScreen() {

@@ -14,8 +14,7 @@ namespace quilbo::shell {
 
 SetUsePrinter::SetUsePrinter() {
   setObjectName(QStringLiteral("SetUsePrinter"));
-  // Its own caption, without the set name and the period label.
-  setWindowTitle(QStringLiteral("选择打印机"));
+  booksRecordChanged();
 
   auto* frame = new QGroupBox;
   frame->setObjectName(QStringLiteral("Frame1"));
@@ -46,6 +45,11 @@ SetUsePrinter::SetUsePrinter() {
 
   connect(cmdSetPrinter, &QPushButton::clicked, this, &SetUsePrinter::cmdSetPrinter_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void SetUsePrinter::booksRecordChanged() {
+  // Its own caption, without the set name and the period label.
+  setWindowTitle(QStringLiteral("选择打印机"));
 }
 
 bool SetUsePrinter::loadScreen() { return FillPrinterList(); }

@@ -30,6 +30,8 @@ class SetUsePrinter : public ui::Screen {
 
  protected:
   bool loadScreen() override;
+  // The caption stays its own.
+  void booksRecordChanged() override;
 };
 
 }  // namespace quilbo::shell

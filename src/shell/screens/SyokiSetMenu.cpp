@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "ledger/books_record.h"
 #include "screen_links/screen_links.h"
 
 namespace quilbo::shell {
@@ -23,10 +22,6 @@ SyokiSetMenu::SyokiSetMenu() : MenuScreen(QStringLiteral("SyokiSetMenu"), QStrin
   connect(cmdSiwake, &QPushButton::clicked, this, [this] { openLinked(screens::InpIkkatuSiwake); });
   connect(cmdTekiyou, &QPushButton::clicked, this, [this] { openLinked(screens::InpTekiyouTouroku); });
   connect(cmdPassword, &QPushButton::clicked, this, &SyokiSetMenu::cmdPassword_Click);
-  // The set's name or period may change while the menu waits behind another
-  // screen.
-  connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this,
-          [this] { refreshCaption(); });
 }
 
 void SyokiSetMenu::cmdKaisyaJoho_Click() {

@@ -2,8 +2,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ledger/books_record.h"
 #include "shell/screens/InOutMenu.h"
+#include "shell/screens/Password.h"
 #include "shell/screens/SaveUpdateMenu.h"
+#include "shell/screens/SetUsePrinter.h"
 #include "shell/screens/SyokiSetMenu.h"
 #include "shell_fixture.h"
 
@@ -285,6 +288,25 @@ TEST_F(SetSwitch, ListUpkeepByTheBooksRecordScreen) {
   EXPECT_EQ(menu->controlsForTests().cmbRuzuziData->count(), 1);
   ExpectCurrent("51", 0, QStringLiteral("新公司"), QStringLiteral("第 2 期"));
   EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+}
+
+// A changed books record builds the captions that name the set again; the
+// main window and the screens with a caption of their own keep theirs.
+TEST_F(SetSwitch, ScreensWithTheirOwnCaptionKeepItWhenTheBooksRecordChanges) {
+  LinkNoBooksRecord();
+  Start();
+  report::SetPrinterListForTests(QStringList{QStringLiteral("PDF")});
+  auto* settings = ui::Screen::open<shell::SyokiSetMenu>(nullptr);
+  auto* password = ui::Screen::open<shell::Password>(settings, ui::OpenerMode::Disable);
+  auto* printer = ui::Screen::open<shell::SetUsePrinter>(settings, ui::OpenerMode::Disable);
+  ASSERT_TRUE(settings && password && printer);
+  const QString passwordCaption = password->windowTitle();
+  Key(Qt::Key_Down);
+  EXPECT_TRUE(boxes.seen().empty()) << Boxes().toStdString();
+  EXPECT_EQ(settings->windowTitle(), QStringLiteral("零售业 — 第 1 期 — 基础设置"));
+  EXPECT_EQ(menu->windowTitle(), QStringLiteral("Quilbo"));
+  EXPECT_EQ(password->windowTitle(), passwordCaption);
+  EXPECT_EQ(printer->windowTitle(), QStringLiteral("选择打印机"));
 }
 
 TEST_F(SetSwitch, TheHomePageLinkOpensOnlyWebAddresses) {
