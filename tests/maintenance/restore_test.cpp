@@ -272,7 +272,7 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
 
   t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
   quilbo::Run().PeriodLabel = "old";
-  s->setWindowTitle("old");
+  s->refreshCaption();
   boxes.clear();
   boxes.answerNext(ui::Answer::Yes);
   shows.texts.clear();

@@ -93,7 +93,8 @@ Screen::Screen(QWidget* parent) : QWidget(parent, Qt::Window) {
   // Every screen's caption names the set and its period: a changed books
   // record reaches each one here, once, after the logic's commit.
   connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, [this] {
-    refreshCaption();
+    // A screen that set a caption of its own since keeps it.
+    if (!builtCaption_.isEmpty() && windowTitle() == builtCaption_) refreshCaption();
     booksRecordChanged();
   });
 }
@@ -127,7 +128,10 @@ void Screen::setTitle(const QString& title) {
   refreshCaption();
 }
 
-void Screen::refreshCaption() { setWindowTitle(ScreenCaption(title_)); }
+void Screen::refreshCaption() {
+  builtCaption_ = ScreenCaption(title_);
+  setWindowTitle(builtCaption_);
+}
 
 void Screen::centre() {
   QScreen* s = screen();

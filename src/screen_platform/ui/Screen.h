@@ -4,7 +4,8 @@
 //
 // - Caption: the set name, " — ", the period label, " — " and the screen's
 //   own title (setTitle / refreshCaption); built again whenever the books
-//   record changes (booksRecordChanged follows).
+//   record changes, unless the screen has set a caption of its own since
+//   (booksRecordChanged follows).
 // - Centring on load: left = (screen width - width) / 2,
 //   top = (screen height - height - 405 twips) / 2, at 15 twips a pixel.
 // - Keys, seen before the controls: Enter acts as Tab, Esc as Shift+Tab, a
@@ -157,6 +158,7 @@ class Screen : public QWidget {
   bool loaded_ = false;
   bool shownOnce_ = false;
   QString title_;
+  QString builtCaption_;  // the caption refreshCaption() built last
   ScreenKeys keys_ = ScreenKey::None;
   QPointer<QWidget> opener_;
   OpenerMode openerMode_ = OpenerMode::Hide;
