@@ -13,19 +13,19 @@
 #include <cerrno>
 #include <optional>
 
-#include "maintenance/screens/result_boxes.h"
 #include "fixtures/default_vfs.h"
 #include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
+#include "fixtures/result_texts.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/compaction.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
-#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
+using quilbo::testing::ResultTexts;
 
 namespace {
 
@@ -90,9 +90,9 @@ TEST_F(CompactionOnDisk, EveryNameAFileCanHave) {
     const QString path = Place(QString::fromUtf8(c.folder), QString::fromUtf8(c.name));
     ASSERT_TRUE(db::DbConnection().isOpen());
     const qint64 rows = Rows();
-    ui::MessageRecorder boxes;
-    EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
-    EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
+    const Result r = maintenance::CompactDatabase(db::DbConnection());
+    EXPECT_TRUE(r.ok()) << ResultTexts(r).join("\n").toStdString();
+    EXPECT_TRUE(ResultTexts(r).isEmpty()) << ResultTexts(r).join("\n").toStdString();
     EXPECT_TRUE(db::DbConnection().isOpen());
     EXPECT_EQ(db::DbConnection().databasePath(), path);
     EXPECT_EQ(Rows(), rows);
@@ -111,14 +111,14 @@ TEST_F(CompactionOnDisk, ThePermissionsStayAndAReadOnlyFileIsRefused) {
     const QString path = Place("modes", "Ruzuzi.mdb");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
     const QByteArray hash = Hash(path);
-    ui::MessageRecorder boxes;
-    EXPECT_EQ(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())), c.compacted);
+    const Result r = maintenance::CompactDatabase(db::DbConnection());
+    EXPECT_EQ(r.ok(), c.compacted);
     EXPECT_EQ(Mode(path), c.mode);
     EXPECT_TRUE(db::DbConnection().isOpen());
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
     if (!c.compacted) {
-      ASSERT_EQ(boxes.seen().size(), 1u);
-      EXPECT_EQ(boxes.seen()[0].text,
+      ASSERT_EQ(ResultTexts(r).size(), 1);
+      EXPECT_EQ(ResultTexts(r)[0],
                 db::StandardErrorText(-1, QStringLiteral("数据库文件“%1”是只读的，不能压缩。").arg(path), "CompactDB"));
       EXPECT_EQ(Hash(path), hash);
     }
@@ -136,7 +136,7 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); }));
+    (void)maintenance::CompactDatabase(db::DbConnection(), [](const QString&) { ::_exit(0); });
     ::_exit(1);
   }
   int status = 0;
@@ -146,8 +146,8 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
 
   const qint64 rows = Rows();
   {
-    ui::MessageRecorder boxes;
-    EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()))) << boxes.texts().join("\n").toStdString();
+    const Result r = maintenance::CompactDatabase(db::DbConnection());
+    EXPECT_TRUE(r.ok()) << ResultTexts(r).join("\n").toStdString();
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
   }
@@ -156,10 +156,10 @@ TEST_F(CompactionOnDisk, TheCopyOfAKilledCompactionGoesAForeignFileStays) {
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write("someone's file");
     foreign.close();
-    ui::MessageRecorder boxes;
-    EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())));
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("已经存在"))) << boxes.seen()[0].text.toStdString();
+    const Result r = maintenance::CompactDatabase(db::DbConnection());
+    EXPECT_FALSE(r.ok());
+    ASSERT_EQ(ResultTexts(r).size(), 1);
+    EXPECT_TRUE(ResultTexts(r)[0].contains(QStringLiteral("已经存在"))) << ResultTexts(r)[0].toStdString();
     EXPECT_EQ(Hash(copy), QCryptographicHash::hash("someone's file", QCryptographicHash::Sha256));
     EXPECT_EQ(FilesBeside(path), QStringList({"Ruzuzi.mdb", "bak_Ruzuzi.mdb"}));
   }
@@ -190,14 +190,12 @@ TEST_F(CompactionOnDisk, AnotherProgramsCommitIsNeverLost) {
       other = std::make_unique<quilbo::testing::OtherProgram>(path, *c.before);
       ASSERT_TRUE(other->held());
     }
-    ui::MessageRecorder boxes;
     const Result r = maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
       if (c.duringCopy) other = std::make_unique<quilbo::testing::OtherProgram>(path, Holds::Write);
     });
     EXPECT_EQ(r.ok(), c.compacted);
     EXPECT_EQ(r.isDatabaseInUse(), !c.compacted);
     EXPECT_TRUE(r.reports().empty());
-    EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join("\n").toStdString();
     ASSERT_TRUE(other);
     const bool committed = other->finish();
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
@@ -215,11 +213,11 @@ TEST_F(CompactionOnDisk, AnotherProgramsCommitIsNeverLost) {
 TEST_F(CompactionOnDisk, AFullDiskIsNamed) {
   const QString path = Place("full", "Ruzuzi.mdb");
   const QByteArray hash = Hash(path);
-  ui::MessageRecorder boxes;
-  EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [](const QString&) {
+  const Result r = maintenance::CompactDatabase(db::DbConnection(), [](const QString&) {
     throw db::DbError(13, QStringLiteral("[SQLite]database or disk is full (13)"));
-  })));
-  EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, db::DatabaseDiskFullMessage(path), "CompactDB")});
+  });
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(ResultTexts(r), QStringList{db::StandardErrorText(-1, db::DatabaseDiskFullMessage(path), "CompactDB")});
   EXPECT_EQ(Hash(path), hash);
   EXPECT_TRUE(db::DbConnection().isOpen());
   EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
@@ -268,10 +266,10 @@ TEST_F(CompactionOnDisk, ADataSourceRegisteredForAnotherFileIsNeverReconnectedTo
   // Another program holding a write on this file while the copy is made
   // waits for the guard: the guard is on this file.
   std::unique_ptr<quilbo::testing::OtherProgram> writer;
-  ui::MessageRecorder boxes;
-  EXPECT_TRUE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
+  const Result compacted = maintenance::CompactDatabase(db::DbConnection(), [&](const QString&) {
     writer = std::make_unique<quilbo::testing::OtherProgram>(path, quilbo::testing::OtherProgram::Holds::Write);
-  }))) << boxes.texts().join("\n").toStdString();
+  });
+  EXPECT_TRUE(compacted.ok()) << ResultTexts(compacted).join("\n").toStdString();
   ASSERT_TRUE(writer);
   EXPECT_FALSE(writer->held());
   writer.reset();
@@ -306,13 +304,13 @@ TEST_F(CompactionOnDisk, TheFolderIsSyncedAfterTheRename) {
       return error;
     });
     const qint64 rows = Rows();
-    ui::MessageRecorder boxes;
-    const bool ok = ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()));
+    const Result r = maintenance::CompactDatabase(db::DbConnection());
+    const bool ok = r.ok();
     maintenance::SetCompactionStepHook({});
     EXPECT_EQ(syncs, QStringList{QFileInfo(path).absolutePath() + " copy:renamed open:no"});
     EXPECT_EQ(ok, error == 0);
     if (error != 0) {
-      EXPECT_EQ(boxes.texts(),
+      EXPECT_EQ(ResultTexts(r),
                 QStringList{db::StandardErrorText(
                     -1,
                     QStringLiteral("数据库文件“%1”已经压缩，但无法确认这次改名已经写入磁盘：磁盘读写出错。"
@@ -411,13 +409,13 @@ TEST_F(CompactionOnDisk, ACopySQLiteCannotWriteIsNamedNotTheFile) {
     {
       CopyWriteFault fault(c.kind);
       db::DbConnection().reopen();
-      ui::MessageRecorder boxes;
-      EXPECT_FALSE(ui::ShowResult(maintenance::CompactDatabase(db::DbConnection())));
+      const Result r = maintenance::CompactDatabase(db::DbConnection());
+      EXPECT_FALSE(r.ok());
       const QString text = QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
                                .arg(maintenance::CompactedCopyPath(path), QString::fromUtf8(c.why), path,
                                     QString::fromUtf8(c.todo));
-      EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, text, "CompactDB")})
-          << boxes.texts().join("\n").toStdString();
+      EXPECT_EQ(ResultTexts(r), QStringList{db::StandardErrorText(-1, text, "CompactDB")})
+          << ResultTexts(r).join("\n").toStdString();
       EXPECT_TRUE(db::DbConnection().isOpen());
       db::DbConnection().close();
     }
@@ -460,14 +458,13 @@ TEST_F(CompactionOnDisk, ACopyThatCannotBeMadeIsNamedWithItsReason) {
         if (step != maintenance::CompactionStep::CreateCopy) return 0;
         return ++calls == (markerFails ? 1 : 2) ? c.error : 0;
       });
-      ui::MessageRecorder boxes;
-      const bool ok = ui::ShowResult(maintenance::CompactDatabase(db::DbConnection()));
+      const Result r = maintenance::CompactDatabase(db::DbConnection());
       maintenance::SetCompactionStepHook({});
-      EXPECT_FALSE(ok);
+      EXPECT_FALSE(r.ok());
       const QString text = QStringLiteral("无法建立压缩用的文件“%1”：%2。数据库文件“%3”没有任何改动。\n%4，然后再压缩。")
                                .arg(maintenance::CompactedCopyPath(path), QString::fromUtf8(c.why).replace("%1", folder), path,
                                     QString::fromUtf8(c.todo));
-      EXPECT_EQ(boxes.texts(), QStringList{db::StandardErrorText(-1, text, "CompactDB")});
+      EXPECT_EQ(ResultTexts(r), QStringList{db::StandardErrorText(-1, text, "CompactDB")});
       EXPECT_TRUE(db::DbConnection().isOpen());
       EXPECT_EQ(Hash(path), hash);
       EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});

@@ -10,211 +10,39 @@
 #include <QMap>
 #include <QTemporaryDir>
 
-#include "maintenance/backup_writer.h"
-#include "maintenance/screens/runBackUp.h"
-#include "maintenance/screens/result_boxes.h"
-#include "maintenance/screens/runConverter.h"
+#include "edition_exchange_fixture.h"
 #include "fixtures/other_program.h"
-#include "fixtures/test_database.h"
+#include "fixtures/result_texts.h"
 #include "folder_files.h"
 #include "ledger/schema.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/file_set.h"
-#include "maintenance/restore.h"
 #include "maintenance/record_file.h"
+#include "maintenance/restore.h"
 #include "platform/core/run_state.h"
 #include "platform/db/file_problem.h"
 #include "platform/text/gbk.h"
-#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 using maintenance::CharacterList;
+using quilbo::testing::A;
+using quilbo::testing::FileNames;
+using quilbo::testing::NoteResult;
+using quilbo::testing::ReadText;
 using quilbo::testing::TestDatabase;
+using quilbo::testing::WriteText;
 
 namespace {
 
-qlonglong A(const char* amount) { return Money::parse(QString::fromLatin1(amount))->raw(); }
-
-QString ReadText(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
-  return text::FromGbk(f.readAll());
-}
-
-void WriteText(const QString& path, const QString& text) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(text::ToGbk(text));
-}
-
-QStringList FileNames(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
-
-const char* const kTables[] = {"T_KANJO",       "T_COMP_MAIN",   "T_SIWAKE",     "T_SI_MEISAI",   "T_DAY_INPUT",
-                               "T_SI_PATTERN",  "T_DAY_TORAN",   "T_KISYUZAN",   "T_HOJOKAMOKU",  "T_TEKIYO",
-                               "T_TUKISIME",    "BT_KANJO",      "BT_COMP_MAIN", "BT_SIWAKE",     "BT_SI_MEISAI",
-                               "BT_DAY_INPUT",  "BT_SI_PATTERN", "BT_DAY_TORAN", "BT_KISYUZAN",   "BT_HOJOKAMOKU",
-                               "BT_TEKIYO",     "BT_TUKISIME",   "BT_KESANSYO",  "T_TUKIKAN",     "T_TUKIHOJO",
-                               "WK_COMPANY"};
-
-class Exchange : public ::testing::Test {
- protected:
-  void SetUp() override {
-    quilbo::Run().CurrentCID = QStringLiteral("01");
-    quilbo::Run().NowYearLoaded = true;
-    quilbo::Run().PeriodLabel = QStringLiteral("2000年度");
-    auto& c = t.connection();
-    const QStringList cols = schema::Require(u"T_KANJO").columnNames();
-    c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM MT_KANJO").arg(cols.join(u", ")));
-    c.exec("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = '004'", {A("1500")});
-    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '01', %1 FROM MT_KANJO WHERE KOCODE < '010'")
-               .arg(cols.join(u", ")));
-    c.exec("UPDATE T_COMP_MAIN SET COMPANY = ?, ADRS1 = ?, TEL = ? WHERE CID = '01'",
-           {QStringLiteral("家庭账簿, 测试"), QStringLiteral("北京市 海淀区  1号"), QStringLiteral("010-1234 (总机)")});
-    c.exec("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '01'");
-    c.exec("UPDATE BT_COMP_MAIN SET KISYU = '1999/01/01', KIMATU = '1999/12/31', PKISYU = '1999年01月01日', "
-           "PKIMATU = '1999年12月31日', KISYUM = '1999/01'");
-    c.exec("DELETE FROM WK_COMPANY");
-    c.exec("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = '01'");
-    const QString kisyuzan = "INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?,?,?)";
-    for (const char* table : {"T_KISYUZAN", "BT_KISYUZAN"}) {
-      c.exec(kisyuzan.arg(table), {"01", "004", "100", "现金", A("1500"), 1, "Y", "", "N", "", 0});
-      c.exec(kisyuzan.arg(table), {"01", "005", "101", "银行", A("-122.5"), 2, "Y", "004", "Y", "1", 0});
-    }
-    c.exec(kisyuzan.arg("T_KISYUZAN"), {"02", "004", "100", "其他", A("7"), 1, "Y", "", "N", "", 0});
-    for (const char* table : {"T_HOJOKAMOKU", "BT_HOJOKAMOKU"})
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', '005', '01', '1', ?, ?)").arg(table),
-             {QStringLiteral("工商银行 (北京), 活期"), A("1500")});
-    const QString siwake = "INSERT INTO %1 VALUES (?,?,?,?,?,?,?,?,?)";
-    for (const char* table : {"T_SIWAKE", "BT_SIWAKE"}) {
-      const QString y = table[0] == 'B' ? "1999" : "2000";
-      c.exec(siwake.arg(table), {"01", "1", "1", y + "/01/01", y + "/01/01", "0", A("0"), A("1500"), 0});
-      c.exec(siwake.arg(table), {"01", "2", "2", y + "/01/02", y + "/01/02", "0", A("1500"), A("1500"), 0});
-    }
-    for (const char* table : {"T_SI_MEISAI", "BT_SI_MEISAI"}) {
-      const QString y = table[0] == 'B' ? "1999" : "2000";
-      Line(table, "1", "1", "01", y, QStringLiteral("买菜, 水果  \"新鲜\""), "1500");
-      Line(table, "2", "1", "01", y, QStringLiteral("零钱 ~!@#$%^&*()_+{}|:<>?"), "-12.25");
-    }
-    Line("T_SI_MEISAI", "1", "1", "02", "2000", QStringLiteral("其他账套"), "99");
-    for (const char* table : {"T_DAY_INPUT", "BT_DAY_INPUT"}) {
-      const QString y = table[0] == 'B' ? "1999" : "2000";
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, ?)").arg(table), {y + "/01", y + "年1月"});
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, ?)").arg(table), {y + "/11", y + "年11月"});
-    }
-    for (const char* table : {"T_SI_PATTERN", "BT_SI_PATTERN"})
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', '004', '005', ?, ?, '1', ?)").arg(table),
-             {QStringLiteral("存款"), QStringLiteral("存入银行"), QStringLiteral("每月 1日")});
-    for (const char* table : {"T_DAY_TORAN", "BT_DAY_TORAN"}) {
-      const QString y = table[0] == 'B' ? "1999" : "2000";
-      QVariantList v = {"01", "004", y + "/01", "100"};
-      for (int d = 1; d <= 31; ++d) v << (d == 1 ? A("1500") : d == 2 ? A("300") : qlonglong(0));
-      QStringList marks;
-      for (int i = 0; i < 35; ++i) marks << "?";
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(',')), v);
-    }
-    for (const char* table : {"T_TEKIYO", "BT_TEKIYO"})
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', '001', ?)").arg(table), {QStringLiteral("水电费　（月）")});
-    c.exec("INSERT INTO T_TEKIYO VALUES ('02', '001', '其他账套')");
-    for (const char* table : {"T_TUKISIME", "BT_TUKISIME"}) {
-      const QString y = table[0] == 'B' ? "1999" : "2000";
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, '1', '1', ?)").arg(table), {y + "/00", y + "/02/01"});
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ('01', ?, '1', '0', ?)").arg(table), {y + "/01", y + "/02/01"});
-    }
-    QVariantList kes = {"01"};
-    for (int i = 1; i <= 64; ++i) kes << A(i == 1 ? "123.45" : "0");
-    kes << "1999/12/31";
-    QStringList marks;
-    for (int i = 0; i < 66; ++i) marks << "?";
-    c.exec(QStringLiteral("INSERT INTO BT_KESANSYO VALUES (%1)").arg(marks.join(',')), kes);
-    c.exec("INSERT INTO T_TUKIKAN VALUES ('01', '004', '2000/01', 1, 2, 3, 4)");
-    c.exec("INSERT INTO T_TUKIKAN VALUES ('02', '004', '2000/01', 1, 2, 3, 4)");
-  }
-
-  void Line(const char* table, const char* dencode, const char* menu, const char* cid, const QString& year,
-            const QString& tekiyo, const char* amount) {
-    QVariantList v = {dencode, menu, cid, year + "/01/0" + dencode, year + "/01", "0"};
-    for (int side = 0; side < 2; ++side) {
-      v << (side ? "005" : "004") << "" << "" << "0" << "" << 0 << 0 << 0 << A(amount) << "" << "";
-    }
-    v << "001" << tekiyo << "";
-    QStringList marks;
-    for (int i = 0; i < 31; ++i) marks << "?";
-    t.connection().exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(',')), v);
-  }
-
-  // Every row of the set's tables (and of the other set), as text.
-  QStringList Snapshot() {
-    QStringList out;
-    auto& c = t.connection();
-    for (const char* name : kTables) {
-      const schema::Table& table = schema::Require(QString::fromLatin1(name));
-      QStringList cols;
-      for (const auto& col : table.columns) cols << QStringLiteral("\"%1\"").arg(col.name);
-      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY %1").arg(cols.join(','), table.name));
-      while (r.next()) {
-        QStringList row;
-        for (int i = 0; i < cols.size(); ++i) row << r.text(i);
-        out << table.name + ": " + row.join('|');
-      }
-    }
-    return out;
-  }
-
-  // The set's rows as an exchange carries them: every catalogued table and
-  // the books-record copy, without the month flags and the totals, which an
-  // import resets on purpose.
-  QStringList SetRows() {
-    QStringList out;
-    auto& c = t.connection();
-    for (const char* name : kTables) {
-      const schema::Table& table = schema::Require(QString::fromLatin1(name));
-      if (table.name == "T_TUKIKAN" || table.name == "T_TUKIHOJO") continue;
-      QStringList cols;
-      for (const auto& col : table.columns) cols << QStringLiteral("\"%1\"").arg(col.name);
-      if (table.name == "T_TUKISIME") cols = QStringList{"CID", "DATEYM"};
-      const QString where = table.indexOf("CID") >= 0 ? QStringLiteral(" WHERE CID = '01'") : QString();
-      db::Reader r = c.read(QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY %1").arg(cols.join(','), table.name, where));
-      while (r.next()) {
-        QStringList row;
-        for (int i = 0; i < cols.size(); ++i) row << r.text(i);
-        out << table.name + ": " + row.join('|');
-      }
-    }
-    return out;
-  }
-
-  QString Value(const QString& sql) { return t.connection().scalar(sql).toString(); }
-
-  QString Export() {
-    auto dir = std::make_unique<QTemporaryDir>();
-    const QString path = dir->path();
-    dirs.push_back(std::move(dir));
-    EXPECT_TRUE(maintenance::ExportEditionOnScreen(path)) << boxes.texts().join('\n').toStdString();
-    return path;
-  }
-  QString File(const QString& folder, int seqNo) {
-    return QDir(folder).filePath(QStringLiteral("T_%1.txt").arg(seqNo, 3, 10, QLatin1Char('0')));
-  }
-  // A file changed by hand; the folder then reads as the other edition's,
-  // without a set record, so the file's own fault is what refuses it.
-  void Edit(const QString& folder, int seqNo, const QString& from, const QString& to) {
-    QFile::remove(QDir(folder).filePath(maintenance::FolderRecordName()));
-    const QString text = ReadText(File(folder, seqNo));
-    ASSERT_TRUE(text.contains(from)) << from.toStdString() << " not in " << text.toStdString();
-    WriteText(File(folder, seqNo), QString(text).replace(from, to));
-  }
-
-  TestDatabase t;
-  ui::MessageRecorder boxes;
-  std::vector<std::unique_ptr<QTemporaryDir>> dirs;
-};
+using Exchange = quilbo::testing::ExchangeFixture;
 
 }  // namespace
 
 TEST_F(Exchange, ExportWritesTextsAsCharacterNumbersAndChartNamesEmpty) {
   const QString folder = Export();
   EXPECT_EQ(quilbo::testing::Snapshot(folder).size(), 24);  // and the set record; no temporary file left
-  EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据导出成功！")});
+  EXPECT_EQ(boxes, QStringList());  // the notice that follows is the screen's
   const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
   EXPECT_EQ(ReadText(File(folder, 10)),
             QStringLiteral("\"01\",\"001\",\"%1\"\r\n").arg(*codec.encode(QStringLiteral("水电费　（月）"))));
@@ -244,8 +72,8 @@ TEST_F(Exchange, ImportGivesBackTheSetExactlyWithEitherList) {
     t.connection().exec("UPDATE T_KANJO SET KISYUZAN = 0");
     boxes.clear();
     maintenance::ImportOutcome outcome;
-    ASSERT_TRUE(maintenance::ImportEditionOnScreen(first, list, &outcome)) << boxes.texts().join('\n').toStdString();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("日文版数据导入成功！")});
+    ASSERT_TRUE(ImportFrom(first, list, &outcome)) << boxes.join('\n').toStdString();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("日文版数据导入成功！")});
     EXPECT_EQ(outcome.kisyuDate, QDate(2000, 1, 1));
     EXPECT_EQ(outcome.kimatuDate, QDate(2000, 12, 31));
     EXPECT_EQ(outcome.dayBaseDate, QDate(1999, 1, 1));
@@ -293,7 +121,7 @@ TEST_F(Exchange, TwoInstallationsExchangeASetExactly) {
       c.exec(kisyuzan.arg(table), {"01", "004", "", "现金", 0, 0, "", "", "", "", 0});
       c.exec(kisyuzan.arg(table), {"01", "005", "", "银行", 0, 0, "", "", "", "", 0});
     }
-    ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(ImportFrom(folder, CharacterList::Japanese)) << boxes.join('\n').toStdString();
     EXPECT_EQ(SetRows(), sent);
   }
 }
@@ -309,7 +137,7 @@ TEST_F(Exchange, AmountsAreConvertedByTheRatesOfTheFiles) {
          {A("1500"), A("1500"), A("15")});
   c.exec("UPDATE BT_SI_MEISAI SET DENCODE = '3' WHERE CID = '01' AND DENCODE = '2'");
   const QString folder = Export();
-  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+  ASSERT_TRUE(ImportFrom(folder, CharacterList::Japanese)) << boxes.join('\n').toStdString();
 
   struct Case {
     const char* sql;
@@ -374,11 +202,11 @@ TEST_F(Exchange, RefusedFilesChangeNothing) {
     const QStringList before = Snapshot();
     quilbo::Run().PeriodLabel = QStringLiteral("旧标签");
     boxes.clear();
-    EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << k.what;
+    EXPECT_FALSE(ImportFrom(folder, CharacterList::Japanese)) << k.what;
     EXPECT_EQ(Snapshot(), before) << k.what;
     EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("旧标签")) << k.what;
-    EXPECT_TRUE(boxes.texts().join('\n').contains(QString::fromUtf8(k.messagePart)))
-        << k.what << ": " << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.join('\n').contains(QString::fromUtf8(k.messagePart)))
+        << k.what << ": " << boxes.join('\n').toStdString();
   }
 }
 
@@ -388,10 +216,10 @@ TEST_F(Exchange, AccountsTheChartLacksAreNamedWhenTheyCarryNoBalance) {
   Edit(folder, 8, "\"01\",\"005\",", "\"01\",\"997\",");
   Edit(folder, 8, "\"-122.5\"", "\"0\"");
   maintenance::ImportOutcome outcome;
-  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese, &outcome))
-      << boxes.texts().join('\n').toStdString();
+  ASSERT_TRUE(ImportFrom(folder, CharacterList::Japanese, &outcome))
+      << boxes.join('\n').toStdString();
   EXPECT_EQ(outcome.missingAccounts, (QStringList{"T_KANJO 998", "T_KISYUZAN 997"}));
-  EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("T_KANJO 998\nT_KISYUZAN 997")));
+  EXPECT_TRUE(boxes.join('\n').contains(QStringLiteral("T_KANJO 998\nT_KISYUZAN 997")));
 }
 
 TEST_F(Exchange, MonthLabelsAreRebuiltFromTheMonth) {
@@ -399,7 +227,7 @@ TEST_F(Exchange, MonthLabelsAreRebuiltFromTheMonth) {
   const maintenance::CharacterCodec codec(ledger::ReadCharacterTable(t.connection()));
   Edit(folder, 5, *codec.encode(QStringLiteral("2000年11月")), *codec.encode(QStringLiteral("2000年 11月")));
   Edit(folder, 5, *codec.encode(QStringLiteral("2000年1月")), *codec.encode(QStringLiteral("2000年 1月")));
-  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
+  ASSERT_TRUE(ImportFrom(folder, CharacterList::Japanese));
   EXPECT_EQ(Value("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '01' AND INYM = '2000/01'"), QStringLiteral("2000年1月"));
   EXPECT_EQ(Value("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '01' AND INYM = '2000/11'"), QStringLiteral("2000年11月"));
 }
@@ -409,11 +237,11 @@ TEST_F(Exchange, AmountsOnDaysOutsideTheFiscalYearRefuseAConvertingImport) {
   t.connection().exec("UPDATE T_DAY_TORAN SET DATEYM = '1999/12' WHERE CID = '01'");
   const QString folder = Export();
   const QStringList before = Snapshot();
-  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
+  EXPECT_FALSE(ImportFrom(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
   // Refused before anything changes: the month lies outside the year.
-  EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("文件“T_007.txt”第 1 行：年月 1999/12 不是账套信息的会计年度")))
-      << boxes.texts().join('\n').toStdString();
+  EXPECT_TRUE(boxes.join('\n').contains(QStringLiteral("文件“T_007.txt”第 1 行：年月 1999/12 不是账套信息的会计年度")))
+      << boxes.join('\n').toStdString();
 }
 
 TEST_F(Exchange, ACharacterTableThatFailsItsChecksIsRefusedBothWays) {
@@ -421,13 +249,13 @@ TEST_F(Exchange, ACharacterTableThatFailsItsChecksIsRefusedBothWays) {
   t.connection().exec("DELETE FROM T_MOJICHG WHERE MOJINO = 5");
   QTemporaryDir empty;
   boxes.clear();
-  EXPECT_FALSE(maintenance::ExportEditionOnScreen(empty.path()));
+  EXPECT_FALSE(ExportTo(empty.path()));
   EXPECT_TRUE(FileNames(empty.path()).isEmpty());
   const QStringList before = Snapshot();
-  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
+  EXPECT_FALSE(ImportFrom(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
-  ASSERT_EQ(boxes.texts().size(), 2);
-  for (const QString& text : boxes.texts())
+  ASSERT_EQ(boxes.size(), 2);
+  for (const QString& text : boxes)
     EXPECT_TRUE(text.contains(QStringLiteral("MOJINO 不连续：第 5 行是 6"))) << text.toStdString();
 }
 
@@ -436,25 +264,25 @@ TEST_F(Exchange, AnotherSetsBooksRecordIsRefused) {
   quilbo::Run().CurrentCID = QStringLiteral("02");
   const QStringList before = Snapshot();
   bool current = true;
-  EXPECT_TRUE(ui::ShowResult(maintenance::CheckCompany(folder, current)));
+  EXPECT_TRUE(NoteResult(maintenance::CheckCompany(folder, current), boxes));
   EXPECT_FALSE(current);
-  EXPECT_TRUE(boxes.seen().size() == 1);  // the export's notice only
-  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese));
+  EXPECT_TRUE(boxes.isEmpty());  // neither the export nor the check has a box of its own
+  EXPECT_FALSE(ImportFrom(folder, CharacterList::Japanese));
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_TRUE(boxes.texts().last().contains(QStringLiteral("不是当前账套的数据"))) << boxes.texts().last().toStdString();
+  EXPECT_TRUE(boxes.last().contains(QStringLiteral("不是当前账套的数据"))) << boxes.last().toStdString();
 }
 
 TEST_F(Exchange, ACharacterOutsideTheTableRefusesTheExportAndWritesNothing) {
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {QStringLiteral("朱镕基")});
   QTemporaryDir dir;
   WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
-  EXPECT_FALSE(maintenance::ExportEditionOnScreen(dir.path()));
+  EXPECT_FALSE(ExportTo(dir.path()));
   EXPECT_EQ(quilbo::testing::Snapshot(dir.path()).keys(), QStringList{"T_010.txt"});
   EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列“朱镕基”含有字符对照表中没有的字符“镕”")))
-      << boxes.texts().front().toStdString();
-  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("(write_data_to_text)")));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列“朱镕基”含有字符对照表中没有的字符“镕”")))
+      << boxes.front().toStdString();
+  EXPECT_TRUE(boxes.front().contains(QStringLiteral("(write_data_to_text)")));
 }
 
 TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
@@ -497,9 +325,9 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     k.damage(d);
     const QStringList before = Snapshot();
     boxes.clear();
-    EXPECT_FALSE(maintenance::ImportEditionOnScreen(d, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+    EXPECT_FALSE(ImportFrom(d, CharacterList::Japanese, nullptr, [](const QString&) { return true; }));
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(boxes.texts().join('\n').contains(QString::fromUtf8(k.messagePart))) << boxes.texts().join('\n').toStdString();
+    EXPECT_TRUE(boxes.join('\n').contains(QString::fromUtf8(k.messagePart))) << boxes.join('\n').toStdString();
   }
 
   // Backup files are not exchange files, and exchange files no backup:
@@ -510,7 +338,7 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     r.folder = maintenance::BackupFolder::Chosen;
     r.chosenFolder = backup;
     r.showNotice = false;
-    ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
+    ASSERT_TRUE(maintenance::DataBackUp(r).ok());
   }
   for (bool withRecord : {true, false}) {
     SCOPED_TRACE(withRecord);
@@ -520,9 +348,9 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     }
     const QStringList before = Snapshot();
     boxes.clear();
-    EXPECT_FALSE(maintenance::ImportEditionOnScreen(backup, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
-    EXPECT_TRUE(boxes.texts().join('\n').contains(QStringLiteral("该文件夹中的文件是备份数据，不是中日文版交换数据。")))
-        << boxes.texts().join('\n').toStdString();
+    EXPECT_FALSE(ImportFrom(backup, CharacterList::Japanese, nullptr, [](const QString&) { return true; }));
+    EXPECT_TRUE(boxes.join('\n').contains(QStringLiteral("该文件夹中的文件是备份数据，不是中日文版交换数据。")))
+        << boxes.join('\n').toStdString();
     EXPECT_EQ(Snapshot(), before);
     try {
       maintenance::ReadFolderContents(folder, maintenance::SetKind::Backup, 23);
@@ -540,14 +368,14 @@ TEST_F(Exchange, FilesWithoutARecordAreReadOnlyAfterTheQuestion) {
   const QStringList before = Snapshot();
   QString asked;
   boxes.clear();
-  EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese, nullptr, nullptr, [&](const QString& w) {
+  EXPECT_FALSE(ImportFrom(folder, CharacterList::Japanese, nullptr, [&](const QString& w) {
     asked = w;
     return false;
   }));
   EXPECT_TRUE(asked.contains(QStringLiteral("无法检查")));
-  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_TRUE(boxes.isEmpty());
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese, nullptr, nullptr, [](const QString&) { return true; }));
+  EXPECT_TRUE(ImportFrom(folder, CharacterList::Japanese, nullptr, [](const QString&) { return true; }));
   EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), QStringLiteral("水电费　（月）"));
 }
 
@@ -566,7 +394,7 @@ TEST_F(Exchange, ASetNeverCarriedForwardReceivesTheArchiveWhole) {
   t.connection().exec("DELETE FROM BT_KANJO WHERE CID = '01'");
   t.connection().exec("DELETE FROM BT_KISYUZAN WHERE CID = '01'");
   boxes.clear();
-  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << boxes.texts().join('\n').toStdString();
+  ASSERT_TRUE(ImportFrom(folder, CharacterList::Japanese)) << boxes.join('\n').toStdString();
   EXPECT_EQ(archive(), sent);
 }
 
@@ -590,7 +418,6 @@ bool ExportEndedAt(const QString& folder, int stop) {
       if (step == stop) _exit(7);
       return true;
     });
-    ui::MessageRecorder quiet;
     _exit(maintenance::ExportEditionFiles(folder) ? 0 : 1);
   }
   int status = 0;
@@ -603,7 +430,7 @@ TEST_F(Exchange, TheImportPutsAnInterruptedExportInOrderBeforeReadingAnything) {
   const QString folder = Export();
   const QString clean = CopyOf(folder, dirs);
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
-  ASSERT_TRUE(maintenance::ImportEditionOnScreen(clean, CharacterList::Japanese));
+  ASSERT_TRUE(ImportFrom(clean, CharacterList::Japanese));
   const QStringList expected = SetRows();
   // The next export carries another rate flag and another text.
   auto change = [this] {
@@ -622,15 +449,15 @@ TEST_F(Exchange, TheImportPutsAnInterruptedExportInOrderBeforeReadingAnything) {
     bool current = false;
     QString kancng;
     boxes.clear();
-    ASSERT_TRUE(maintenance::CheckCompany(dir, current, &kancng)) << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(maintenance::CheckCompany(dir, current, &kancng)) << boxes.join('\n').toStdString();
     EXPECT_TRUE(current);
     EXPECT_EQ(kancng, "0");
     EXPECT_EQ(quilbo::testing::Snapshot(dir), quilbo::testing::Snapshot(clean));
     const QString again = CopyOf(clean, dirs);
     ASSERT_TRUE(ExportEndedAt(again, stop));
     boxes.clear();
-    ASSERT_TRUE(ui::ShowResult(maintenance::ImportEditionFiles(again, CharacterList::Japanese)))
-        << boxes.texts().join('\n').toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(again, CharacterList::Japanese), boxes))
+        << boxes.join('\n').toStdString();
     EXPECT_EQ(SetRows(), expected);
   }
 }
@@ -649,11 +476,11 @@ TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
       QFile::copy(File(other, 10), File(dir, 10));
     });
     boxes.clear();
-    EXPECT_FALSE(ui::ShowResult(maintenance::ImportEditionFiles(dir, CharacterList::Japanese, nullptr,
-                                                            [](const QString&) { return true; })));
+    EXPECT_FALSE(NoteResult(maintenance::ImportEditionFiles(dir, CharacterList::Japanese, nullptr,
+                                                            [](const QString&) { return true; }), boxes));
     maintenance::SetBeforeLoadHook({});
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("文件“T_010.txt”：文件在检查之后被改动"))) << boxes.texts()[0].toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("文件“T_010.txt”：文件在检查之后被改动"))) << boxes[0].toStdString();
     EXPECT_EQ(Snapshot(), before);
   }
 }
@@ -664,13 +491,13 @@ TEST_F(Exchange, ADescriptionLongerThanItsReaderTakesIsRefusedAndTheLongestGoesB
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '01'", {QString(16385, u'水')});
   QTemporaryDir dir;
   WriteText(QDir(dir.path()).filePath("T_010.txt"), "earlier");
-  EXPECT_FALSE(maintenance::ExportEditionOnScreen(dir.path()));
+  EXPECT_FALSE(ExportTo(dir.path()));
   EXPECT_EQ(quilbo::testing::Snapshot(dir.path()).keys(), QStringList{"T_010.txt"});
   EXPECT_EQ(ReadText(QDir(dir.path()).filePath("T_010.txt")), "earlier");
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_TRUE(boxes.texts().front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列的值长 65540 字节")))
-      << boxes.texts().front().toStdString();
-  EXPECT_TRUE(boxes.texts().front().endsWith(QStringLiteral("(write_data_to_text)")));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.front().contains(QStringLiteral("表“T_TEKIYO”第 1 行的“TENAME”列的值长 65540 字节")))
+      << boxes.front().toStdString();
+  EXPECT_TRUE(boxes.front().endsWith(QStringLiteral("(write_data_to_text)")));
 
   // The longest that fits, 65,536 bytes, is exported and read back.
   const QString longest(16384, u'水');
@@ -678,63 +505,6 @@ TEST_F(Exchange, ADescriptionLongerThanItsReaderTakesIsRefusedAndTheLongestGoesB
   boxes.clear();
   const QString folder = Export();
   t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
-  ASSERT_TRUE(maintenance::ImportEditionOnScreen(folder, CharacterList::Chinese)) << boxes.texts().join('\n').toStdString();
+  ASSERT_TRUE(ImportFrom(folder, CharacterList::Chinese)) << boxes.join('\n').toStdString();
   EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), longest);
-}
-
-TEST_F(Exchange, AFileThatCannotBeWrittenOrIsHeldIsSaidSoAndTheBooksStay) {
-  const QString folder = Export();
-  const QString path = t.databasePath();
-  struct Case {
-    const char* name;
-    const char* before;  // on the program's own connection
-    const char* after;
-    QString says;        // the one box; empty: the in-use question
-  };
-  const Case cases[] = {
-      {"read-only file", "PRAGMA query_only = 1", "PRAGMA query_only = 0", db::DatabaseReadOnlyMessage(path)},
-      // The disk fills at the first change, or at a row writer's insert.
-      {"full at the chart",
-       "CREATE TEMP TRIGGER full BEFORE UPDATE ON T_KANJO BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-       "DROP TRIGGER full", db::DatabaseDiskFullMessage(path)},
-      {"full at a description",
-       "CREATE TEMP TRIGGER full BEFORE INSERT ON T_TEKIYO BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
-       "DROP TRIGGER full", db::DatabaseDiskFullMessage(path)},
-      {"held by another program", nullptr, nullptr, QString()},
-  };
-  t.connection().exec("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '01'");
-  const QStringList before = Snapshot();
-  for (const Case& c : cases) {
-    quilbo::testing::OtherProgram other(path, quilbo::testing::OtherProgram::Holds::Nothing);
-    if (c.before) t.connection().exec(QString::fromLatin1(c.before));
-    else ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE T_COMP_MAIN SET ZIP = ZIP;"), SQLITE_OK);
-    boxes.clear();
-    if (c.says.isEmpty()) boxes.answerNext(ui::Answer::Cancel);
-    EXPECT_FALSE(maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese)) << c.name;
-    if (c.after) t.connection().exec(QString::fromLatin1(c.after));
-    ASSERT_EQ(boxes.seen().size(), 1u) << c.name << boxes.texts().join('\n').toStdString();
-    const ui::MessageRequest& box = boxes.seen()[0];
-    if (c.says.isEmpty()) {
-      EXPECT_EQ(box.buttons, ui::Buttons::RetryCancel) << c.name;
-      EXPECT_TRUE(box.text.contains(QStringLiteral("正在被其他程序使用"))) << box.text.toStdString();
-    } else {
-      EXPECT_TRUE(box.text.contains(c.says)) << c.name << box.text.toStdString();
-      EXPECT_FALSE(box.text.contains(QStringLiteral("SQLite"))) << box.text.toStdString();
-    }
-    EXPECT_EQ(Snapshot(), before) << c.name;
-  }
-
-  // Tried again once the other program is done, the import goes through.
-  quilbo::testing::OtherProgram other(path, quilbo::testing::OtherProgram::Holds::Nothing);
-  ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE T_COMP_MAIN SET ZIP = ZIP;"), SQLITE_OK);
-  boxes.clear();
-  ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
-    if (r.buttons == ui::Buttons::RetryCancel) other.run("ROLLBACK");
-    return recorder(r);
-  });
-  const bool imported = maintenance::ImportEditionOnScreen(folder, CharacterList::Japanese);
-  ui::SetPresenter(recorder);
-  EXPECT_TRUE(imported) << boxes.texts().join('\n').toStdString();
-  EXPECT_EQ(boxes.texts().last(), QStringLiteral("日文版数据导入成功！"));
-  EXPECT_EQ(Value("SELECT TENAME FROM T_TEKIYO WHERE CID = '01'"), QStringLiteral("水电费　（月）"));
 }

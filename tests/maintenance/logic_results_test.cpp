@@ -1,6 +1,7 @@
-// The maintenance logic shows no box: a refused restore, month export or
-// import, or compaction comes back as a result carrying the message and the
-// procedure its screen names in the standard error box.
+// The maintenance logic shows no box (its test program links no widget
+// library): a refused restore, month export or import, or compaction comes
+// back as a result carrying the message and the procedure its screen names
+// in the standard error box.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -24,7 +25,6 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/file_problem.h"
-#include "screen_platform/ui/messages.h"
 #include "shell/company_record.h"
 
 namespace quilbo::testing {
@@ -65,10 +65,8 @@ TEST_F(MonthFiles, RefusalsComeBackAsResultsWithoutABox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ui::MessageRecorder boxes;
     errors.clear();
     const Result r = c.run();
-    EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
     EXPECT_FALSE(r);
     ASSERT_EQ(r.reports().size(), 1u);
@@ -226,7 +224,6 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
       const QString skipped = op.keepsItsCopy ? app + "Temp" : QString();
       const QStringList files = TreeSnapshot(Folder(), skipped);
       const QByteArray fileBytes = ReadBytes(conn().databasePath());
-      ui::MessageRecorder boxes;
       errors.clear();
       asked = 0;
       Result r;
@@ -235,7 +232,6 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
         ASSERT_TRUE(other.held());
         r = op.run(folder);
       }
-      EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
       EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
       QStringList texts;
       for (const Report& box : r.reports()) texts << QString::number(box.number) + " " + box.text + "(" + box.procedure + ")";
@@ -375,12 +371,10 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
       SCOPED_TRACE(std::string(t.what) + ", " + op.name);
       const QString books = Everything();
       const auto record = Rows("T_COMP_MAIN", "CID = '51'");
-      ui::MessageRecorder boxes;
       errors.clear();
       t.arrange();
       const Result r = op.run();
       t.undo();
-      EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
       EXPECT_FALSE(r.ok());
       EXPECT_FALSE(r.isDatabaseInUse());
       ASSERT_FALSE(r.reports().empty());
@@ -440,7 +434,6 @@ TEST_F(MonthFiles, TheMonthTotalsPassAnIoErrorOnToTheirTransaction) {
 TEST_F(MonthFiles, AMonthImportRefusalIsCarriedNotShown) {
   ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
   WriteBytes(Folder() + "Kaisha51_2024年5月.CSV", "");
-  ui::MessageRecorder boxes;
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV"));
   const Result r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"), [](const QString&) { return true; });
   EXPECT_FALSE(r.ok());
@@ -449,7 +442,6 @@ TEST_F(MonthFiles, AMonthImportRefusalIsCarriedNotShown) {
   // The refusal is the only box.
   ASSERT_EQ(r.reports().size(), 1u);
   EXPECT_EQ(r.reports()[0].title, QStringLiteral("Warning"));
-  EXPECT_TRUE(boxes.seen().empty()) << boxes.texts().join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 

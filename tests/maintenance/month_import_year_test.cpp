@@ -8,8 +8,6 @@
 
 #include "ledger/month_closing.h"
 #include "maintenance/backup_writer.h"
-#include "maintenance/screens/runBackUp.h"
-#include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "maintenance/year_end_internal.h"
 #include "platform/core/run_state.h"
@@ -111,7 +109,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   backup.setName = QStringLiteral("测试公司");
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
-  ASSERT_TRUE(maintenance::DataBackUpOnScreen(backup));
+  ASSERT_TRUE(Reported(maintenance::DataBackUp(backup)));
   ASSERT_TRUE(Reported(maintenance::SwitchToPreviousYearWithoutCopy()));
   ASSERT_TRUE(maintenance::PreviousYearSwitchedIn("51"));
 
@@ -124,8 +122,8 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
                                        "请返回本年度后，在本年度输入这些日期的凭证。\n数据没有恢复。");
   EXPECT_EQ(Everything(), before);
 
-  ASSERT_TRUE(Reported(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), "2024/03", "2025/03",
-                                                        "2025/03/15")));
+  const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, "51");
+  ASSERT_TRUE(Reported(maintenance::ReturnToCurrentYear(held, "2024/03", "2025/03", "2025/03/15")));
   EXPECT_FALSE(maintenance::PreviousYearSwitchedIn("51"));
   // The closed year's profit of 100, as before the switch.
   EXPECT_EQ(Opening("004"), "1100");

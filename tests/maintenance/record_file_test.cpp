@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "maintenance/backup_writer.h"
-#include "maintenance/screens/result_boxes.h"
+#include "fixtures/result_texts.h"
 #include "fixtures/test_database.h"
 #include "ledger/books_record.h"
 #include "ledger/schema.h"
@@ -13,9 +13,9 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/gbk.h"
-#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
+using quilbo::testing::ResultTexts;
 using maintenance::FieldKind;
 using maintenance::RecordFileError;
 using maintenance::RecordFormat;
@@ -223,10 +223,14 @@ class ReaderIntoTables : public RecordFiles {
 
 TEST_F(ReaderIntoTables, WritesEachRecordIntoTheNamedTable) {
   const QString path = write("\"01\",\"001\",\"" + text::ToGbk(u"购入 文具，纸张") + "\"\r\n\"01\",\"002\",\"\"\r\n");
-  ui::MessageRecorder boxes;
+  QStringList boxes;  // what the screens would show
+  const auto shown = [&](const Result& r) {
+    boxes << ResultTexts(r);
+    return r.ok();
+  };
   // The same file into the working table and into its archive twin.
-  ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(path, "T_TEKIYO", 10, 3)));
-  ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(path, "BT_TEKIYO", 21, 3)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(path, "T_TEKIYO", 10, 3)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(path, "BT_TEKIYO", 21, 3)));
   for (const char* table : {"T_TEKIYO", "BT_TEKIYO"}) {
     db::Reader r = t.connection().read(QStringLiteral("SELECT TEKINO, TENAME FROM %1 ORDER BY TEKINO").arg(table));
     ASSERT_TRUE(r.next());
@@ -236,12 +240,12 @@ TEST_F(ReaderIntoTables, WritesEachRecordIntoTheNamedTable) {
     EXPECT_FALSE(r.next());
   }
   // An empty file writes nothing and succeeds.
-  ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(write(""), "T_TEKIYO", 10, 3)));
-  EXPECT_TRUE(boxes.seen().empty());
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(write(""), "T_TEKIYO", 10, 3)));
+  EXPECT_TRUE(boxes.isEmpty());
 
   // Empty amount fields are 0; amounts keep four decimals.
   const QString kisyuzan = write("\"01\",\"777\",\"100\",\"测试\",\"-1234.5678\",\"\",\"Y\",\"\",\"N\",\"\",\"\"\r\n");
-  ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(kisyuzan, "T_KISYUZAN", 8, 11)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(kisyuzan, "T_KISYUZAN", 8, 11)));
   db::Reader r = t.connection().read("SELECT KISYUZAN, JUN, RATE FROM T_KISYUZAN WHERE CID='01' AND KOCODE='777'");
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.integer(0), -12345678);
@@ -251,17 +255,17 @@ TEST_F(ReaderIntoTables, WritesEachRecordIntoTheNamedTable) {
 
 TEST_F(ReaderIntoTables, AFaultShowsTheStandardBoxWithFileLineAndReason) {
   const QString path = write("\"01\",\"001\",\"a\"\r\n\"01\",\"002\"\r\n");
-  ui::MessageRecorder boxes;
-  EXPECT_FALSE(ui::ShowResult(maintenance::WriteDataToTable(path, "T_TEKIYO", 10, 3)));
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text,
+  const Result r = maintenance::WriteDataToTable(path, "T_TEKIYO", 10, 3);
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(ResultTexts(r).size(), 1);
+  EXPECT_EQ(ResultTexts(r)[0],
             db::StandardErrorText(-1, QStringLiteral("文件“T_010.txt”第 2 行：字段数为 2 个，应为 3 个。"),
                                   QStringLiteral("write_data_to_table")));
   // A table that is not ours reaches no statement.
-  boxes.clear();
-  EXPECT_FALSE(ui::ShowResult(maintenance::WriteDataToTable(path, "T_TEKIYO; DROP TABLE T_KANJO", 10, 3)));
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("(write_data_to_table)")));
+  const Result foreign = maintenance::WriteDataToTable(path, "T_TEKIYO; DROP TABLE T_KANJO", 10, 3);
+  EXPECT_FALSE(foreign.ok());
+  ASSERT_EQ(ResultTexts(foreign).size(), 1);
+  EXPECT_TRUE(ResultTexts(foreign)[0].endsWith(QStringLiteral("(write_data_to_table)")));
   EXPECT_TRUE(t.connection().scalar("SELECT COUNT(*) FROM T_KANJO").isValid());
 }
 
@@ -287,13 +291,14 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
     maintenance::BooksRecordState state;
     const QMetaObject::Connection counted = QObject::connect(&ledger::BooksRecordEvents::instance(),
                                                              &ledger::BooksRecordEvents::changed, [&] { ++captions; });
-    ui::MessageRecorder boxes;
-    ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(path, "T_COMP_MAIN", 2, 27, &state)));
+    const Result r = maintenance::WriteDataToTable(path, "T_COMP_MAIN", 2, 27, &state);
+    ASSERT_TRUE(r.ok()) << ResultTexts(r).join("\n").toStdString();
     EXPECT_EQ(state.kisyuDate, QDate(2009, 4, 1));
     EXPECT_EQ(state.kimatuDate, QDate(2010, 3, 31));
     // The period and the captions wait for the caller's commit.
     EXPECT_EQ(captions, 0);
-    ASSERT_TRUE(ui::ShowResult(ledger::BooksRecordCommitted("test")));
+    const Result committed = ledger::BooksRecordCommitted("test");
+    ASSERT_TRUE(committed.ok()) << ResultTexts(committed).join("\n").toStdString();
     EXPECT_EQ(quilbo::Run().PeriodLabel, c.label);
     EXPECT_EQ(captions, 1);
     QObject::disconnect(counted);
@@ -303,7 +308,7 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
   // The archived books record (SEQNO 13) changes neither.
   quilbo::Run().PeriodLabel = QStringLiteral("unchanged");
   t.connection().exec("DELETE FROM BT_COMP_MAIN");
-  ui::MessageRecorder boxes;
-  ASSERT_TRUE(ui::ShowResult(maintenance::WriteDataToTable(dir.filePath("T_002.txt"), "BT_COMP_MAIN", 13, 27)));
+  const Result archived = maintenance::WriteDataToTable(dir.filePath("T_002.txt"), "BT_COMP_MAIN", 13, 27);
+  ASSERT_TRUE(archived.ok()) << ResultTexts(archived).join("\n").toStdString();
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("unchanged"));
 }

@@ -3,22 +3,18 @@
 // of it, and snapshots to compare the tables with.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QStringList>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_writer.h"
-#include "maintenance/screens/FileDialog.h"
-#include "maintenance/screens/runBackUp.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "screen_platform/ui/messages.h"
 
 namespace quilbo::testing {
 
@@ -86,27 +82,13 @@ inline QMap<QString, QStringList> SetRows(const QString& cid, const QStringList&
   return out;
 }
 
-// A backup of the current set into folder (all 23 files), quietly.
+// A backup of the current set into folder (all 23 files).
 inline bool BackUpTo(const QString& folder) {
-  ui::MessageRecorder quiet;
   maintenance::BackupRequest r;
   r.folder = maintenance::BackupFolder::Chosen;
   r.chosenFolder = folder;
   r.showNotice = false;
-  return maintenance::DataBackUpOnScreen(r);
-}
-
-// The restore as the screen runs it: the user picks dir in the picker.
-inline maintenance::runBackUp* RestoreThroughScreen(const QString& dir) {
-  auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
-  QTimer::singleShot(0, [dir] {
-    auto* d = ui::Screen::find<maintenance::FileDialog>();
-    ASSERT_NE(d, nullptr);
-    d->DirList->setPath(dir);
-    d->cmdOk->click();
-  });
-  s->cmdLoalBack->click();
-  return s;
+  return maintenance::DataBackUp(r).ok();
 }
 
 class RestoreFixture {
@@ -127,6 +109,35 @@ class RestoreFixture {
 
   TestDatabase t;
   QTemporaryDir scratch;
+};
+
+// The month flags, which a restore resets.
+inline const QStringList kMonthFlags = {"SYORIFLG", "SYORIFLGH", "SYORIDAY"};
+
+inline QByteArray FileHash(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The restore and compaction tests' fixture.
+class RestoreTest : public ::testing::Test, public RestoreFixture {
+ protected:
+  // Everything a restore may touch, of every set.
+  QMap<QString, QStringList> Everything() {
+    auto all = SetRows("01");
+    const auto other = SetRows("02");
+    for (auto it = other.begin(); it != other.end(); ++it) all.insert("02:" + it.key(), it.value());
+    all.insert("WK_COMPANY", {t.connection().scalar("SELECT COUNT(*) || CID FROM WK_COMPANY").toString()});
+    return all;
+  }
+  // The rows of every table.
+  QMap<QString, qint64> Counts() {
+    QMap<QString, qint64> out;
+    for (const auto& table : schema::Tables())
+      out.insert(table.name, t.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table.name)).toLongLong());
+    return out;
+  }
 };
 
 }  // namespace quilbo::testing

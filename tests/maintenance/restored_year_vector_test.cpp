@@ -25,16 +25,13 @@
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore_load.h"
-#include "maintenance/screens/result_boxes.h"
-#include "maintenance/screens/runBackUp.h"
-#include "maintenance/screens/runNenjiUpdate.h"
+#include "fixtures/result_texts.h"
 #include "maintenance/year_end.h"
 #include "maintenance/year_end_internal.h"
 #include "platform/text/dates.h"
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
+using quilbo::testing::NoteResult;
 
 namespace {
 
@@ -113,7 +110,6 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     quilbo::Run().CurrentCID = "02";
     quilbo::Run().AppFolder = db_->folder();
     quilbo::Run().NowYearLoaded = true;
-    ui::SetCurrentSetNameSource([name] { return name; });
     QStringList record;
     for (int i = 0; i < 27; ++i) record << QString();
     record[0] = "02";
@@ -137,11 +133,6 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     ASSERT_TRUE(ledger::SetTukisimeData("2024/01", "2024/12"));
     books_.current = {"2024/01/01", "2024/12/31", Money(), {}};
   }
-  void TearDown() override {
-    ui::SetCurrentSetNameSource({});
-    LedgerTest::TearDown();
-  }
-
   PlainYear& loaded() { return switchedIn_ ? *books_.archived : books_.current; }
 
   // A voucher of one line into the loaded year, as the day sheet saves it.
@@ -160,10 +151,10 @@ class RestoredYears : public quilbo::testing::LedgerTest {
   void Sale(const QString& day, const char* amount) { Enter({day, "004", "180", M(amount)}); }
 
   void YearEnd() {
-    ui::MessageRecorder boxes;
+    QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
     ASSERT_TRUE(maintenance::DaysAfterYearEnd(year).isEmpty());
-    ASSERT_TRUE(ui::ShowResult(maintenance::CarryForward(year, Money()))) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::CarryForward(year, Money()), boxes)) << boxes.join(" | ").toStdString();
     PlainYear next{maintenance::NextStartDate(year.endDate), maintenance::NextEndDate(year.endDate),
                    books_.current.vector()[62], {}};
     books_.beforeArchived = books_.archived;
@@ -181,25 +172,25 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.chosenFolder = folder;
     r.rows = files == 11 ? maintenance::BackupRows::CurrentYear : maintenance::BackupRows::All;
     r.showNotice = false;
-    ui::MessageRecorder boxes;
-    EXPECT_TRUE(maintenance::DataBackUpOnScreen(r)) << boxes.texts().join(" | ").toStdString();
+    QStringList boxes;
+    EXPECT_TRUE(NoteResult(maintenance::DataBackUp(r), boxes)) << boxes.join(" | ").toStdString();
     return {folder, files, books_};
   }
 
   // The restore as the backup screen runs it once the folder is picked and
   // the question answered: false when the checks refuse the folder.
   bool Restore(const Backup& b) {
-    ui::MessageRecorder boxes;
+    QStringList boxes;
     try {
       const maintenance::FolderContents contents =
           maintenance::ReadFolderContents(b.folder, maintenance::SetKind::Backup, b.files);
       bool current = false;
-      EXPECT_TRUE(ui::ShowResult(maintenance::check_company(b.folder, current)) && current);
+      EXPECT_TRUE(NoteResult(maintenance::check_company(b.folder, current), boxes) && current);
       maintenance::CheckBackupFolder(b.folder, contents.fileCount, maintenance::SetKind::Backup,
                                      contents.record ? &*contents.record : nullptr);
       maintenance::BooksRecordState state;
-      const bool restored = ui::ShowResult(maintenance::RestoreSet(b.folder, contents.fileCount, state));
-      EXPECT_TRUE(restored) << boxes.texts().join(" | ").toStdString();
+      const bool restored = NoteResult(maintenance::RestoreSet(b.folder, contents.fileCount, state), boxes);
+      EXPECT_TRUE(restored) << boxes.join(" | ").toStdString();
       if (!restored) return false;
     } catch (const maintenance::RecordFileError& e) {
       refusal_ = e.message();
@@ -214,21 +205,21 @@ class RestoredYears : public quilbo::testing::LedgerTest {
   }
 
   void SwitchIn() {
-    ui::MessageRecorder boxes;
+    QStringList boxes;
     maintenance::BackupRequest r;
     r.folder = maintenance::BackupFolder::Temp;
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
-    ASSERT_TRUE(maintenance::DataBackUpOnScreen(r)) << boxes.texts().join(" | ").toStdString();
-    ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYearWithoutCopy())) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::DataBackUp(r), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(), boxes)) << boxes.join(" | ").toStdString();
     switchedIn_ = true;
   }
   void SwitchOut() {
-    ui::MessageRecorder boxes;
+    QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
-    ASSERT_TRUE(ui::ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), year.startYM(),
-                                                            year.endYM(), year.endDate)))
-        << boxes.texts().join(" | ").toStdString();
+    const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
+    ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(held, year.startYM(), year.endYM(), year.endDate), boxes))
+        << boxes.join(" | ").toStdString();
     switchedIn_ = false;
     books_.current.opening171 = books_.archived->vector()[62];
   }
@@ -343,17 +334,17 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   const QString folder = db_->folder() + QStringLiteral("exchange/");
   ASSERT_TRUE(QDir().mkpath(folder));
   {
-    ui::MessageRecorder boxes;
-    ASSERT_TRUE(ui::ShowResult(maintenance::ExportEditionFiles(folder))) << boxes.texts().join(" | ").toStdString();
+    QStringList boxes;
+    ASSERT_TRUE(NoteResult(maintenance::ExportEditionFiles(folder), boxes)) << boxes.join(" | ").toStdString();
   }
   const PlainBooks exported = books_;
   YearEnd();
   Sale("2026/06/10", "300");
   ASSERT_EQ(Stored(), QStringList{"200.00|2025/12/31"});
 
-  ui::MessageRecorder boxes;
-  ASSERT_TRUE(ui::ShowResult(maintenance::ImportEditionFiles(folder, maintenance::CharacterList::Chinese)))
-      << boxes.texts().join(" | ").toStdString();
+  QStringList boxes;
+  ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(folder, maintenance::CharacterList::Chinese), boxes))
+      << boxes.join(" | ").toStdString();
   books_ = exported;
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList{"2025/01/01"});
   EXPECT_EQ(Stored(), QStringList{"100.00|2024/12/31"});

@@ -1,6 +1,7 @@
-// A backup is restored whole or refused: the writer ended or failing between
-// any two of its steps, folders damaged or mixed the ways a careless user or
-// a power cut leaves them, and the screens' refusals and questions.
+// A backup is written whole or not at all and read whole or refused: the
+// writer and its recovery ended or failing between any two of their steps,
+// and journals and folders damaged the ways a careless user, another program
+// or a power cut leaves them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,108 +9,37 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
-#include <QTimer>
 
+#include "fixtures/result_texts.h"
 #include "folder_files.h"
-#include "maintenance/screens/FileDialog.h"
 #include "maintenance/file_set.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
-#include "maintenance/screens/runBackUp.h"
 #include "platform/core/system_error.h"
 #include "platform/db/db_error.h"
-#include "restore_fixture.h"
+#include "safety_fixture.h"
 
 using namespace quilbo;
+using quilbo::testing::BackUpEndedAt;
 using quilbo::testing::BackUpTo;
-using quilbo::testing::RestoreThroughScreen;
 using quilbo::testing::FileNames;
+using quilbo::testing::Files;
+using quilbo::testing::InChild;
+using quilbo::testing::kEnded;
+using quilbo::testing::Put;
 using quilbo::testing::ReadBytes;
+using quilbo::testing::ResultTexts;
+using quilbo::testing::Rewrite;
 using quilbo::testing::SetRows;
 using quilbo::testing::Snapshot;
+using quilbo::testing::Visible;
 
 namespace {
 
-using Files = QMap<QString, QByteArray>;
-
-// The files a user sees (hidden working files left out).
-Files Visible(const QString& folder) {
-  Files out;
-  const Files all = Snapshot(folder);
-  for (auto it = all.cbegin(); it != all.cend(); ++it)
-    if (!it.key().startsWith(u'.')) out.insert(it.key(), it.value());
-  return out;
-}
-
-void Put(const QString& folder, const Files& files) {
-  QDir(folder).removeRecursively();
-  QDir().mkpath(folder);
-  for (auto it = files.cbegin(); it != files.cend(); ++it) {
-    QFile f(folder + it.key());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(it.value());
-  }
-}
-
-void Rewrite(const QString& path, const std::function<void(QByteArray&)>& change) {
-  QByteArray bytes = ReadBytes(path);
-  change(bytes);
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-class Safety : public ::testing::Test, public quilbo::testing::RestoreFixture {
- protected:
-  void TearDown() override {
-    maintenance::SetWriterStepHook({});
-    maintenance::SetRecoveryStepHook({});
-    if (auto* d = ui::Screen::find<maintenance::FileDialog>()) delete d;
-    if (auto* s = ui::Screen::find<maintenance::runBackUp>()) delete s;
-  }
-  QMap<QString, QStringList> Everything() {
-    auto all = SetRows("01");
-    const auto other = SetRows("02");
-    for (auto it = other.begin(); it != other.end(); ++it) all.insert("02:" + it.key(), it.value());
-    return all;
-  }
-  // The folder as a reader finds it: put in order, then checked whole.
-  bool ReadsWhole(const QString& dir, QString* why = nullptr) {
-    try {
-      maintenance::ReadFolderContents(dir, maintenance::SetKind::Backup, 23);
-      return true;
-    } catch (const maintenance::RecordFileError& e) {
-      if (why) *why = e.message();
-      return false;
-    }
-  }
-  // An earlier backup (old) and the one the next backup writes (fresh).
-  void TwoBackups(Files& old, Files& fresh) {
-    const QString a = folder("old"), b = folder("fresh");
-    ASSERT_TRUE(BackUpTo(a));
-    old = Visible(a);
-    t.connection().exec("UPDATE T_TEKIYO SET TENAME = '改过的摘要' WHERE CID = '01'");
-    t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01' AND DENMENO = 'A1'");
-    ASSERT_TRUE(BackUpTo(b));
-    fresh = Visible(b);
-  }
-  static maintenance::BackupRequest Request(const QString& dir) {
-    maintenance::BackupRequest r;
-    r.folder = maintenance::BackupFolder::Chosen;
-    r.chosenFolder = dir;
-    r.showNotice = false;
-    return r;
-  }
-  static Files WithoutRecord(Files f) {
-    f.remove(maintenance::FolderRecordName());
-    return f;
-  }
-};
+using Safety = quilbo::testing::SafetyFixture;
 
 }  // namespace
 
@@ -167,10 +97,11 @@ TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
     SCOPED_TRACE(failAt);
     Put(dir, old);
     maintenance::SetWriterStepHook([failAt](int step) { return step != failAt; });
-    ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_TRUE(boxes.seen()[0].text.endsWith("(DataBackUp)"));
+    const Result written = maintenance::DataBackUp(Request(dir));
+    const QStringList boxes = ResultTexts(written);
+    EXPECT_FALSE(written.ok());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("(DataBackUp)"));
     EXPECT_EQ(Snapshot(dir), old);
   }
   maintenance::SetWriterStepHook({});
@@ -179,127 +110,13 @@ TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
   QFile::remove(dir + "T_015.txt");
   QDir().mkpath(dir + "T_015.txt");
   const Files before = Snapshot(dir);
-  ui::MessageRecorder boxes;
-  EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_TRUE(boxes.seen()[0].text.contains("T_015.txt"));
+  const Result written = maintenance::DataBackUp(Request(dir));
+  const QStringList boxes = ResultTexts(written);
+  EXPECT_FALSE(written.ok());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("T_015.txt"));
   EXPECT_EQ(Snapshot(dir), before);
   EXPECT_TRUE(QFileInfo(dir + "T_015.txt").isDir());
-}
-
-TEST_F(Safety, DamagedOrMixedFoldersAreRefusedWithEveryTableUnchanged) {
-  Files old, fresh;
-  TwoBackups(old, fresh);
-  const QByteArray patterns = fresh.value("T_006.txt");
-  const qsizetype secondLine = patterns.indexOf("\r\n") + 2;
-  ASSERT_LT(secondLine, patterns.size());
-  // A later year's books record, for folders that mix two backups.
-  t.connection().exec("UPDATE T_COMP_MAIN SET KISYU = '2001/01/01', KIMATU = '2001/12/31', SIINLDAY = '2001/12/31' "
-                      "WHERE CID = '01'");
-  const QString later = folder("later");
-  ASSERT_TRUE(BackUpTo(later));
-  const QByteArray laterBooks = ReadBytes(later + "T_002.txt");
-  t.connection().exec("UPDATE T_COMP_MAIN SET KISYU = '2000/01/01', KIMATU = '2000/12/31', SIINLDAY = '2001/03/31' "
-                      "WHERE CID = '01'");
-
-  struct Case {
-    const char* name;
-    bool record;  // the folder keeps its set record
-    std::function<void(const QString& dir)> damage;
-    const char* message;
-  };
-  const char* const mismatch = "文件的内容与文件记录不符";
-  const Case cases[] = {
-      {"emptied file", true, [](const QString& d) { Rewrite(d + "T_001.txt", [](QByteArray& b) { b.clear(); }); },
-       "文件“T_001.txt”："},
-      {"cut at a line end", true,
-       [=](const QString& d) { Rewrite(d + "T_006.txt", [=](QByteArray& b) { b.truncate(secondLine); }); },
-       "文件“T_006.txt”："},
-      {"dropped line", true,
-       [=](const QString& d) { Rewrite(d + "T_006.txt", [=](QByteArray& b) { b.remove(0, secondLine); }); },
-       "文件“T_006.txt”："},
-      {"three files of the earlier backup", true,
-       [&](const QString& d) {
-         for (const QString& n : FileNames(4, 6)) {
-           QFile f(d + n);
-           ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-           f.write(old.value(n));
-         }
-       },
-       "文件“T_004.txt”："},
-      {"books record of a later backup", true,
-       [&](const QString& d) { Rewrite(d + "T_002.txt", [&](QByteArray& b) { b = laterBooks; }); }, "文件“T_002.txt”："},
-      {"books record of a later backup, no record", false,
-       [&](const QString& d) { Rewrite(d + "T_002.txt", [&](QByteArray& b) { b = laterBooks; }); },
-       "文件“T_003.txt”第 1 行：日期 2000/01/15 不在账套信息的会计年度（2001/01/01～2001/12/31）内"},
-      {"a month of another year, no record", false,
-       [](const QString& d) {
-         Rewrite(d + "T_005.txt", [](QByteArray& b) { b.replace("\"2000/02\"", "\"1999/02\""); });
-       },
-       "文件“T_005.txt”第 2 行：年月 1999/02 不是账套信息的会计年度"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString dir = folder(QString::fromUtf8(c.name));
-    Put(dir, c.record ? fresh : WithoutRecord(fresh));
-    c.damage(dir);
-    const auto before = Everything();
-    quilbo::Run().PeriodLabel = "unchanged";
-    ui::MessageRecorder boxes;
-    RestoreThroughScreen(dir);
-    ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("\n").toStdString();
-    const QString text = boxes.seen()[0].text;
-    EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message))) << text.toStdString();
-    if (c.record && QByteArray(c.message).endsWith("：")) { EXPECT_TRUE(text.contains(QString::fromUtf8(mismatch))) << text.toStdString(); }
-    EXPECT_TRUE(text.endsWith(QStringLiteral("中止数据恢复处理。"))) << text.toStdString();
-    EXPECT_EQ(Everything(), before);
-    EXPECT_EQ(quilbo::Run().PeriodLabel, "unchanged");
-  }
-}
-
-TEST_F(Safety, TheRestoreNamesWhatReplacesTheBooksAndAsksFirst) {
-  Files old, fresh;
-  TwoBackups(old, fresh);
-  const QString dir = folder("asked");
-  for (bool withRecord : {true, false}) {
-    SCOPED_TRACE(withRecord);
-    Put(dir, withRecord ? old : WithoutRecord(old));
-    const auto before = Everything();
-    {
-      // No (also the default): nothing changes.
-      ui::MessageRecorder boxes;
-      boxes.answerNext(ui::Answer::No);
-      RestoreThroughScreen(dir);
-      ASSERT_EQ(boxes.seen().size(), 1u);
-      const ui::MessageRequest& q = boxes.seen()[0];
-      EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
-      EXPECT_EQ(q.defaultButton, ui::Answer::No);
-      EXPECT_TRUE(q.text.contains(QStringLiteral("账套：家庭账簿"))) << q.text.toStdString();
-      EXPECT_TRUE(q.text.contains(QStringLiteral("会计期间：2000/01/01～2000/12/31"))) << q.text.toStdString();
-      EXPECT_EQ(q.text.contains(QStringLiteral("备份时间：")), withRecord);
-      EXPECT_EQ(q.text.contains(QStringLiteral("无法检查")), !withRecord);
-      EXPECT_EQ(Everything(), before);
-    }
-    // Yes: the backup is read whole.
-    ui::MessageRecorder boxes;
-    boxes.answerNext(ui::Answer::Yes);
-    RestoreThroughScreen(dir);
-    ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join("\n").toStdString();
-    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
-    EXPECT_FALSE(SetRows("01")["T_TEKIYO"].join("").contains(QStringLiteral("改过的摘要")));
-    t.connection().exec("UPDATE T_TEKIYO SET TENAME = '改过的摘要' WHERE CID = '01'");
-  }
-}
-
-TEST_F(Safety, TheBackupScreenRefusesWhileThePreviousYearIsSwitchedIn) {
-  quilbo::Run().NowYearLoaded = false;
-  auto* s = ui::Screen::open<maintenance::runBackUp>(nullptr);
-  ui::MessageRecorder boxes;
-  s->cmdBackUp->click();
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_TRUE(boxes.seen()[0].text.startsWith(QStringLiteral("正在使用上一年度的数据，不能备份数据。")));
-  auto* picker = ui::Screen::find<maintenance::FileDialog>();
-  EXPECT_TRUE(picker == nullptr || !picker->isVisible());
 }
 
 TEST_F(Safety, TheCurrentYearsHoldingFolderIsNamedAfterTheSetId) {
@@ -313,13 +130,12 @@ TEST_F(Safety, TheCurrentYearsHoldingFolderIsNamedAfterTheSetId) {
   r.appFolder = scratch.path() + "/";
   r.rows = maintenance::BackupRows::CurrentYear;
   r.showNotice = false;
-  ui::MessageRecorder quiet;
   r.setName = "a/b";
-  ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
+  ASSERT_TRUE(maintenance::DataBackUp(r).ok());
   const Files first = Snapshot(scratch.path() + "/Temp/set_01/");
   quilbo::Run().CurrentCID = "02";
   r.setName = "a_b";
-  ASSERT_TRUE(maintenance::DataBackUpOnScreen(r));
+  ASSERT_TRUE(maintenance::DataBackUp(r).ok());
   quilbo::Run().CurrentCID = "01";
   EXPECT_EQ(Snapshot(scratch.path() + "/Temp/set_01/"), first);
   EXPECT_EQ(Snapshot(scratch.path() + "/Temp/set_02/").size(), 12);
@@ -333,33 +149,6 @@ TEST(WriteProblem, AFullDiskIsNamedAsTheLackOfSpace) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("磁盘空间不足，无法写入文件“/backup/T_004.txt”。"))) << text.toStdString();
 }
 
-namespace {
-
-// Runs body in a child process and returns its exit code (the child ends
-// with _exit, as a program cut off does: nothing after it runs).
-int InChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-constexpr int kEnded = 7;
-
-// A backup into dir in a child process that ends just before the writer's
-// step stop; the child's exit code (kEnded when it got there).
-int BackUpEndedAt(const QString& dir, int stop) {
-  return InChild([&] {
-    maintenance::SetWriterStepHook([stop](int step) {
-      if (step == stop) _exit(kEnded);
-      return true;
-    });
-    return BackUpTo(dir) ? 0 : 1;
-  });
-}
-
-}  // namespace
 
 TEST_F(Safety, TheWriterAndItsRecoveryEndedAnywhereLeaveTheFolderWhollyOldOrWhollyNew) {
   Files old, fresh;
@@ -500,80 +289,6 @@ TEST_F(Safety, AJournalThatDoesNotFitTheFolderIsRefusedWithTheFolderUntouched) {
   f.close();
   ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, record));
   EXPECT_EQ(Snapshot(dir), old);
-}
-
-TEST_F(Safety, TheRestoreScreenPutsAFolderInOrderBeforeCountingItsFiles) {
-  Files old, fresh;
-  TwoBackups(old, fresh);
-  const auto before = SetRows("01");
-  const QString dir = folder("interrupted");
-  // A backup into the folder ended after moving the record and two files
-  // aside: only 21 files under their names.
-  Put(dir, old);
-  ASSERT_EQ(BackUpEndedAt(dir, 5), kEnded);
-  ASSERT_EQ(Visible(dir).size(), 21);
-  t.connection().exec("DELETE FROM T_TEKIYO WHERE CID = '01'");
-  {
-    ui::MessageRecorder boxes;
-    boxes.answerNext(ui::Answer::Yes);
-    RestoreThroughScreen(dir);
-    ASSERT_EQ(boxes.seen().size(), 2u) << boxes.texts().join("\n").toStdString();
-    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("数据恢复成功！"));
-    EXPECT_EQ(Snapshot(dir), old);
-  }
-  // The earlier backup: its books are the ones before the change.
-  EXPECT_NE(SetRows("01")["T_TEKIYO"], before["T_TEKIYO"]);
-  EXPECT_TRUE(SetRows("01")["T_TEKIYO"].join("").contains(QStringLiteral("现金")));
-
-  // A folder that cannot be put in order: the reason, and nothing else.
-  QFile journal(dir + "." + maintenance::FolderRecordName() + ".quilbo-journal");
-  ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-  journal.write("not a journal\r\n");
-  journal.close();
-  ui::MessageRecorder boxes;
-  RestoreThroughScreen(dir);
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("有一次没有完成的写入"))) << boxes.texts()[0].toStdString();
-}
-
-TEST_F(Safety, AFileChangedAfterTheChecksIsNotLoaded) {
-  Files old, fresh;
-  TwoBackups(old, fresh);
-  const QString dir = folder("changed");
-  const QByteArray lines = fresh.value("T_004.txt");
-  const qsizetype secondLine = lines.indexOf("\r\n") + 2;
-  struct Case {
-    const char* what;
-    bool record;
-    std::function<void(const QString&)> change;
-  };
-  const Case cases[] = {
-      {"a line dropped", true, [&](const QString& d) { Rewrite(d + "T_004.txt", [&](QByteArray& b) { b.remove(0, secondLine); }); }},
-      {"the earlier backup's file", true, [&](const QString& d) { Rewrite(d + "T_010.txt", [&](QByteArray& b) { b = old.value("T_010.txt"); }); }},
-      {"a line dropped, no record", false, [&](const QString& d) { Rewrite(d + "T_004.txt", [&](QByteArray& b) { b.remove(0, secondLine); }); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Put(dir, c.record ? fresh : WithoutRecord(fresh));
-    t.connection().exec("DELETE FROM T_TEKIYO WHERE CID = '01'");
-    const auto before = Everything();
-    quilbo::Run().PeriodLabel = "unchanged";
-    ui::MessageRecorder boxes;
-    // The file changes while the question is open (a copy still finishing).
-    ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
-      if (r.buttons == ui::Buttons::YesNo) {
-        c.change(dir);
-        return ui::Answer::Yes;
-      }
-      return recorder(r);
-    });
-    RestoreThroughScreen(dir);
-    ui::SetPresenter(recorder);
-    ASSERT_EQ(boxes.seen().size(), 1u) << boxes.texts().join("\n").toStdString();
-    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("在检查之后被改动"))) << boxes.texts()[0].toStdString();
-    EXPECT_EQ(Everything(), before);
-    EXPECT_EQ(quilbo::Run().PeriodLabel, "unchanged");
-  }
 }
 
 namespace {
@@ -861,12 +576,13 @@ TEST_F(Safety, ABackupThatCannotMoveAFileAsideLeavesTheEarlierBackupWhole) {
     Put(dir, old);
     c.before();
     maintenance::SetWriterStepHook(c.hook);
-    ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
+    const Result written = maintenance::DataBackUp(Request(dir));
+    const QStringList boxes = ResultTexts(written);
+    EXPECT_FALSE(written.ok());
     maintenance::SetWriterStepHook({});
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("无法移开原有的文件"))) << boxes.seen()[0].text.toStdString();
-    EXPECT_TRUE(boxes.seen()[0].text.contains("T_005.txt")) << boxes.seen()[0].text.toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("无法移开原有的文件"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("T_005.txt")) << boxes[0].toStdString();
     EXPECT_EQ(Snapshot(dir), old);
     // The foreign folder is left where it stood.
     EXPECT_EQ(QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
@@ -956,9 +672,10 @@ TEST_F(Safety, APipeOrDeviceUnderAFilesNameIsRefusedAtOnce) {
     const bool isFolder = QFileInfo(dir + "T_005.txt").isDir();
     EXPECT_EQ(InChildWithin(20,
                             [&] {
-                              ui::MessageRecorder boxes;
-                              if (maintenance::DataBackUpOnScreen(Request(dir)) || boxes.seen().size() != 1) return 1;
-                              const QString text = boxes.seen()[0].text;
+                              const Result written = maintenance::DataBackUp(Request(dir));
+                              const QStringList boxes = ResultTexts(written);
+                              if (written.ok() || boxes.size() != 1) return 1;
+                              const QString text = boxes[0];
                               const QString says = isFolder ? QStringLiteral("同名的文件夹") : QStringLiteral("这不是普通的文件");
                               return text.contains(says) && text.contains("T_005.txt") ? 0 : 2;
                             }),
@@ -1104,11 +821,12 @@ TEST_F(Safety, AFailedStepNamesTheFileAndTheReasonInChinese) {
       errno = c.err;
       return false;
     });
-    ui::MessageRecorder boxes;
-    EXPECT_FALSE(maintenance::DataBackUpOnScreen(Request(dir)));
+    const Result written = maintenance::DataBackUp(Request(dir));
+    const QStringList boxes = ResultTexts(written);
+    EXPECT_FALSE(written.ok());
     maintenance::SetWriterStepHook({});
-    ASSERT_EQ(boxes.seen().size(), 1u);
-    const QString text = boxes.seen()[0].text;
+    ASSERT_EQ(boxes.size(), 1);
+    const QString text = boxes[0];
     EXPECT_TRUE(text.contains(QStringLiteral("%1“%2%3”：%4。").arg(QString::fromUtf8(c.says), QDir::toNativeSeparators(dir),
                                                                    QString::fromLatin1(c.file), SystemErrorText(c.err))))
         << text.toStdString();

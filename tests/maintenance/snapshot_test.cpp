@@ -11,14 +11,13 @@
 #include <sqlite3.h>
 
 #include "fixtures/other_program.h"
+#include "fixtures/result_texts.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_writer.h"
-#include "maintenance/screens/runConverter.h"
+#include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
-#include "maintenance/screens/runBackUp.h"
 #include "platform/core/run_state.h"
-#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
 
@@ -63,7 +62,7 @@ TEST_F(SetSnapshot, ACommitAfterTheSnapshotBeganWaitsUntilEveryTableIsRead) {
   QTemporaryDir scratch;
   struct Case {
     const char* writer;
-    std::function<bool()> write;
+    std::function<Result()> write;
     QString folder;
   };
   const Case cases[] = {
@@ -76,29 +75,28 @@ TEST_F(SetSnapshot, ACommitAfterTheSnapshotBeganWaitsUntilEveryTableIsRead) {
          r.setName = QStringLiteral("家庭账簿");
          r.rows = maintenance::BackupRows::All;
          r.showNotice = false;
-         return maintenance::DataBackUpOnScreen(r);
+         return maintenance::DataBackUp(r);
        },
        scratch.filePath("backup") + "/"},
       {"exchange export",
        [&] {
          QDir().mkpath(scratch.filePath("exchange"));
-         return maintenance::ExportEditionOnScreen(scratch.filePath("exchange") + "/");
+         return maintenance::ExportEditionFiles(scratch.filePath("exchange") + "/");
        },
        scratch.filePath("exchange") + "/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writer);
     const QString marker = QStringLiteral("M_%1").arg(QString::fromLatin1(c.writer).left(4));
-    ui::MessageRecorder boxes;
     int begun = 0;
     maintenance::SetTableWrittenHook([&](const QString& textName) {
       if (!textName.isEmpty()) return;
       ++begun;
       EXPECT_FALSE(commitMarker(marker)) << "another program committed after the snapshot began";
     });
-    const bool written = c.write();
+    const Result written = c.write();
     maintenance::SetTableWrittenHook({});
-    ASSERT_TRUE(written) << boxes.texts().join("\n").toStdString();
+    ASSERT_TRUE(written.ok()) << quilbo::testing::ResultTexts(written).join("\n").toStdString();
     ASSERT_EQ(begun, 1);
     // The set is the state of the snapshot's begin: the earlier marker in
     // each of the three files, the refused one in none.

@@ -22,23 +22,20 @@
 #include <random>
 
 #include "maintenance/backup_writer.h"
-#include "maintenance/screens/runBackUp.h"
-#include "maintenance/screens/result_boxes.h"
+#include "fixtures/result_texts.h"
 #include "books/annual_statement.h"
 #include "books/monthly_statement.h"
 #include "ledger/ledger_fixture.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
-#include "maintenance/screens/runNenjiUpdate.h"
 #include "maintenance/year_end.h"
 #include "maintenance/year_end_internal.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/money.h"
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/messages.h"
 
 using namespace quilbo;
+using quilbo::testing::NoteResult;
 using books::StatementBuild;
 using books::StatementKind;
 
@@ -245,17 +242,12 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 // means to enter journal lines, read the work tables and compare them.
 class ShippedBooks : public quilbo::testing::LedgerTest {
  protected:
-  void TearDown() override {
-    ui::SetCurrentSetNameSource({});
-    LedgerTest::TearDown();
-  }
-
   void open(bool household, int startMonth) {
     cid_ = household ? QStringLiteral("01") : QStringLiteral("02");
     const QString name = household ? QStringLiteral("家庭账簿") : QStringLiteral("零售业");
     quilbo::Run().CurrentCID = cid_;
     quilbo::Run().AppFolder = db_->folder();
-    ui::SetCurrentSetNameSource([name] { return name; });
+    setName_ = name;
     const QDate start(2024, startMonth, 1);
     startDate_ = dates::ToText(start);
     endDate_ = dates::ToText(start.addYears(1).addDays(-1));
@@ -560,8 +552,8 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
   // The year-end: the new opening balances are the closed year's closing
   // balances, balance, and the closed year's vector is stored.
   void checkYearEnd(const PlainYear& y, const std::vector<Money>& annual) {
-    ui::MessageRecorder boxes;
-    ASSERT_TRUE(ui::ShowResult(maintenance::CarryForward({startDate_, endDate_}, Money()))) << boxes.texts().join(" | ").toStdString();
+    QStringList boxes;
+    ASSERT_TRUE(NoteResult(maintenance::CarryForward({startDate_, endDate_}, Money()), boxes)) << boxes.join(" | ").toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     const auto expected = y.closing();
     Money debit, credit;
@@ -617,7 +609,7 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
   }
 
-  QString cid_, startDate_, endDate_;
+  QString cid_, setName_, startDate_, endDate_;
   std::map<QString, Account> chart_;
   QStringList bookable_;
   std::map<QString, Money> opening_;
@@ -715,8 +707,8 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   EXPECT_EQ(kin(books::AnnualKind::BalanceSheet, "P_KESANSYO_E", 84), M("350"));
   EXPECT_EQ(kin(books::AnnualKind::ProfitStatement, "P_KESANSYO_E", 63), M("350"));
 
-  ui::MessageRecorder boxes;
-  ASSERT_TRUE(ui::ShowResult(maintenance::CarryForward({startDate_, endDate_}, Money())));
+  QStringList boxes;
+  ASSERT_TRUE(NoteResult(maintenance::CarryForward({startDate_, endDate_}, Money()), boxes));
   EXPECT_EQ(opening("171"), M("350"));
   EXPECT_EQ(opening("004"), M("1250"));
   EXPECT_EQ(opening("155"), M("900"));
@@ -743,13 +735,14 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   maintenance::BackupRequest backup;
   backup.folder = maintenance::BackupFolder::Temp;
   backup.appFolder = quilbo::Run().AppFolder;
-  backup.setName = ui::CurrentSetName();
+  backup.setName = setName_;
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
-  ASSERT_TRUE(maintenance::DataBackUpOnScreen(backup));
-  ASSERT_TRUE(ui::ShowResult(maintenance::SwitchToPreviousYearWithoutCopy()));
-  ASSERT_TRUE(ui::ShowResult(maintenance::ReturnToCurrentYear(maintenance::CurrentYearTempFolder(), "2024/01", "2024/12", "2024/12/31")))
-      << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(backup), boxes));
+  ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(), boxes));
+  const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
+  ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(held, "2024/01", "2024/12", "2024/12/31"), boxes))
+      << boxes.join(" | ").toStdString();
   EXPECT_EQ(opening("171"), M("350"));
   EXPECT_EQ(opening("004"), M("1250"));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();

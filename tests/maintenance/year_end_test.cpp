@@ -1,149 +1,36 @@
+// The year-end, the switch to the previous year and back, and the
+// clearing of the loaded year as the logic runs them: the balances carried,
+// the archive, a failure at any step, a file in trouble, and the restores
+// that undo a year-end.
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QLabel>
 #include <QRegularExpression>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
-#include "maintenance/backup_writer.h"
-#include "maintenance/screens/runBackUp.h"
-#include "maintenance/screens/result_boxes.h"
 #include "books/annual_statement.h"
-#include "ledger/books_fixture.h"
+#include "fixtures/other_program.h"
+#include "fixtures/result_texts.h"
+#include "folder_files.h"
 #include "ledger/monthly_totals.h"
-#include "ledger/schema.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore_load.h"
-#include "maintenance/screens/runNenjiUpdate.h"
-#include "maintenance/year_end.h"
-#include "maintenance/year_end_internal.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/messages.h"
-#include "fixtures/other_program.h"
-#include "folder_files.h"
 #include "restore_fixture.h"
+#include "year_end_fixture.h"
 
 using namespace quilbo;
 using namespace quilbo::maintenance;
+using quilbo::testing::kClosed;
+using quilbo::testing::kSetName;
 using quilbo::testing::M;
+using quilbo::testing::YearEnd;
 
-namespace {
-
-const FiscalYear kClosed{"2009/04/01", "2010/03/31"};
-const QString kSetName = QStringLiteral("年底测试");
-
-// The books fixture's year (2009/04 - 2010/03 of set 51) with its books
-// record, opening balance rows, vouchers for every line, two vouchers of the
-// next year and an annual vector of the year before.
-class YearEnd : public quilbo::testing::BooksTest {
- protected:
-  void SetUp() override {
-    BooksTest::SetUp();
-    quilbo::Run().AppFolder = db_->folder();
-    ui::SetCurrentSetNameSource([] { return kSetName; });
-    QStringList books;
-    for (int i = 0; i < 27; ++i) books << QString();
-    books[0] = "51";
-    books[1] = kSetName;
-    books[13] = kClosed.startDate;
-    books[14] = kClosed.endDate;
-    books[15] = "1";
-    books[18] = "1";
-    books[21] = "2009/04";
-    books[24] = kClosed.endDate;
-    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "T_COMP_MAIN"));
-    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "WK_COMPANY"));
-    conn().exec("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KISYUZAN, SIYOU, RATE) "
-                "SELECT '51', KOCODE, KMCODE, KISYUZAN, SIYOU, 7 FROM T_KANJO");
-    // The next year's days, entered before the year-end.
-    AddLine({"2010/04/02", "004", "", "201", "", M("55")});
-    AddLine({"2010/04/03", "250", "", "004", "", M("5")});
-    conn().exec("INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, KESSAN) "
-                "SELECT DISTINCT CID, DENCODE, DENCODE, SIDAY, '1' FROM T_SI_MEISAI");
-    conn().exec("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM) VALUES ('51', '004', '2010/03'), ('51', '004', '2010/04')");
-    conn().exec("INSERT INTO P_KESANSYO (CID, KIN1, DATEYMD) VALUES ('51', 999, '2009/03/31')");
-    ASSERT_TRUE(ledger::SetDayInputData(kStart, kEnd));
-  }
-  void TearDown() override {
-    ui::SetCurrentSetNameSource({});
-    BooksTest::TearDown();
-  }
-
-  // Closing balance of an account (or pair) at the closed year's end,
-  // recomputed from the fixture's own lines.
-  Money closing(const QString& code, const QString& sub = {}) const {
-    auto [d, c] = cumulativeOf(code, kEnd, sub);
-    return QString(chartRow(code).side) == "0" ? d - c : c - d;
-  }
-
-  // Every row of every table of ours, as text, table by table.
-  QMap<QString, QStringList> Dump() {
-    QMap<QString, QStringList> out;
-    for (const schema::Table& t : schema::Tables()) {
-      QStringList rows;
-      db::Reader r = conn().read(QStringLiteral("SELECT * FROM \"%1\"").arg(t.name));
-      while (r.next()) {
-        QStringList f;
-        for (int i = 0; i < t.columnCount(); ++i) f << (r.value(i).isNull() ? "<null>" : r.value(i).toString());
-        rows << f.join('|');
-      }
-      rows.sort();
-      out.insert(t.name, rows);
-    }
-    return out;
-  }
-  // The tables that differ from an earlier dump, with their row counts.
-  QStringList Changed(const QMap<QString, QStringList>& before) {
-    QStringList out;
-    const auto now = Dump();
-    for (auto it = now.begin(); it != now.end(); ++it)
-      if (before.value(it.key()) != it.value())
-        out << QStringLiteral("%1 %2->%3").arg(it.key()).arg(before.value(it.key()).size()).arg(it.value().size());
-    return out;
-  }
-  QStringList SetRowsOf(const QString& table, const QString& order) {
-    const schema::Table& t = schema::Require(table);
-    QStringList cols = t.columnNames();
-    return column(QStringLiteral("SELECT %1 FROM %2 WHERE CID = '51' ORDER BY %3")
-                      .arg(cols.join(" || '|' || "), table, order));
-  }
-  Money opening(const QString& code) {
-    return Money::fromRaw(conn().scalar("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?", {code}).toLongLong());
-  }
-  Money subOpening(const QString& owner, const QString& sub) {
-    return Money::fromRaw(conn()
-                              .scalar("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ? AND HOKOCODE = ?",
-                                      {owner, sub})
-                              .toLongLong());
-  }
-  // The switch as the screen runs it: the current year into the Temp folder
-  // first.
-  bool SwitchIn() {
-    BackupRequest r;
-    r.folder = BackupFolder::Temp;
-    r.appFolder = quilbo::Run().AppFolder;
-    r.setName = kSetName;
-    r.rows = BackupRows::CurrentYear;
-    r.showNotice = false;
-    return DataBackUpOnScreen(r) && ui::ShowResult(SwitchToPreviousYearWithoutCopy());
-  }
-  void Inject(const QString& when, const QString& table) {
-    conn().exec(QStringLiteral("CREATE TRIGGER injected %1 ON %2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
-                    .arg(when, table));
-  }
-
-  ui::MessageRecorder boxes;
-};
-
-}  // namespace
 
 TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(Shown(CarryForward(kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 
   Money debit, credit;
@@ -177,7 +64,7 @@ TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
   ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
   const books::AmountVector expected = books::ProfitVector(kEnd);
   ASSERT_GE(expected.size(), 64);
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, M("6.5")))) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(Shown(CarryForward(kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
@@ -199,7 +86,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
   QMap<QString, QStringList> before;
   for (const QString& t : tables) before[t] = SetRowsOf(t, "1");
   const QStringList chart = column("SELECT '51|' || KOCODE || '|' || KISYUZAN FROM T_KANJO ORDER BY 1");
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
 
   for (const QString& t : tables) EXPECT_EQ(SetRowsOf("BT_" + t.mid(2), "1"), before[t]) << t.toStdString();
   EXPECT_EQ(column("SELECT CID || '|' || KOCODE || '|' || KISYUZAN FROM BT_KANJO ORDER BY 1"), chart);
@@ -274,15 +161,15 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
     SCOPED_TRACE(std::string(s.when) + " " + s.table);
     Inject(s.when, s.table);
     boxes.clear();
-    EXPECT_FALSE(ui::ShowResult(CarryForward(kClosed, Money())));
+    EXPECT_FALSE(Shown(CarryForward(kClosed, Money())));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
-    ASSERT_FALSE(boxes.texts().isEmpty());
-    EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)")) << boxes.texts().last().toStdString();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.last().contains("(cmdJikkou_Click)")) << boxes.last().toStdString();
   }
   // The annual statement failing.
   Inject("BEFORE INSERT", "P_KESANSYO_E");
-  EXPECT_FALSE(ui::ShowResult(CarryForward(kClosed, Money())));
+  EXPECT_FALSE(Shown(CarryForward(kClosed, Money())));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
 }
@@ -309,25 +196,25 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
     }
     if (!c.locked) Inject("BEFORE INSERT", "P_KESANSYO_E");
     boxes.clear();
-    EXPECT_FALSE(ui::ShowResult(CarryForward(kClosed, Money())));
+    EXPECT_FALSE(Shown(CarryForward(kClosed, Money())));
     other.reset();
     if (!c.locked) conn().exec("DROP TRIGGER injected");
-    ASSERT_GE(boxes.texts().size(), 2) << boxes.texts().join("|").toStdString();
-    for (const QString& box : boxes.texts()) EXPECT_FALSE(empty.match(box).hasMatch()) << box.toStdString();
-    EXPECT_TRUE(boxes.texts().last().contains(QString::fromUtf8(c.last))) << boxes.texts().last().toStdString();
-    EXPECT_TRUE(boxes.texts().last().endsWith("(cmdJikkou_Click)")) << boxes.texts().last().toStdString();
+    ASSERT_GE(boxes.size(), 2) << boxes.join("|").toStdString();
+    for (const QString& box : boxes) EXPECT_FALSE(empty.match(box).hasMatch()) << box.toStdString();
+    EXPECT_TRUE(boxes.last().contains(QString::fromUtf8(c.last))) << boxes.last().toStdString();
+    EXPECT_TRUE(boxes.last().endsWith("(cmdJikkou_Click)")) << boxes.last().toStdString();
     EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
   }
 }
 
 TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, M("3"))));
+  ASSERT_TRUE(Shown(CarryForward(kClosed, M("3"))));
   const Money cash = opening("004");
   const Money profit = opening("171");
   EXPECT_FALSE(PreviousYearSwitchedIn("51"));
   const auto current = SetRowsOf("T_SI_MEISAI", "1");
 
-  ASSERT_TRUE(SwitchIn()) << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(SwitchIn()) << boxes.join(" | ").toStdString();
   EXPECT_TRUE(PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SIDAY < '2010/04/01'"), 8);
@@ -338,8 +225,8 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2009/07", "2009/07"));
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", "2009/07", "2009/07"));
 
-  ASSERT_TRUE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")))
-      << boxes.texts().join(" | ").toStdString();
+  ASSERT_TRUE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+      << boxes.join(" | ").toStdString();
   EXPECT_FALSE(PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
   EXPECT_EQ(SetRowsOf("T_SI_MEISAI", "1"), current);
@@ -351,7 +238,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
 }
 
 TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
   const auto current = Dump();
   for (const char* table : {"T_SI_MEISAI", "WK_COMPANY", "T_TUKISIME"}) {
     SCOPED_TRACE(table);
@@ -366,14 +253,14 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
     SCOPED_TRACE(table);
     Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
     const QString label = quilbo::Run().PeriodLabel;
-    EXPECT_FALSE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
+    EXPECT_FALSE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   }
   // A missing file of the current year fails the return too.
-  QFile::remove(CurrentYearTempFolder() + "T_005.txt");
-  EXPECT_FALSE(ui::ShowResult(ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31")));
+  QFile::remove(CurrentYearCopy() + "T_005.txt");
+  EXPECT_FALSE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
 }
 
@@ -459,17 +346,17 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
   for (const auto& op : operations) {
     SCOPED_TRACE(op.procedure.toStdString());
     if (op.procedure == toPrevious) {
-      ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+      ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
       BackupRequest r;
       r.folder = BackupFolder::Temp;
       r.appFolder = quilbo::Run().AppFolder;
       r.setName = kSetName;
       r.rows = BackupRows::CurrentYear;
       r.showNotice = false;
-      ASSERT_TRUE(DataBackUpOnScreen(r));
+      ASSERT_TRUE(Shown(DataBackUp(r)));
     }
     if (op.procedure == back) {
-      ASSERT_TRUE(ui::ShowResult(SwitchToPreviousYearWithoutCopy()));
+      ASSERT_TRUE(Shown(SwitchToPreviousYearWithoutCopy()));
     }
     const auto before = Dump();
     for (const Trouble t : op.troubles) {
@@ -480,17 +367,15 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
         FileTrouble trouble(conn(), t);
         if (op.procedure == yearEnd) r = CarryForward(kClosed, Money());
         else if (op.procedure == toPrevious) r = SwitchToPreviousYearWithoutCopy();
-        else r = ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31");
-        EXPECT_FALSE(ui::ShowResult(r));
+        else r = ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+        EXPECT_FALSE(Shown(r));
         if (t == Trouble::Held) {
-          // The state the screen asks to try again on; shown without the
-          // question, it names the held file.
+          // The state the screen asks to try again on (its screen names the
+          // held file): no box of its own.
           EXPECT_TRUE(r.isDatabaseInUse());
-          EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
-                                                              "请等那个程序用完后再试。")
-                                                   .arg(QDir::toNativeSeparators(conn().databasePath()))});
+          EXPECT_EQ(boxes, QStringList());
         } else {
-          EXPECT_EQ(boxes.texts(), QStringList{trouble.expected(op.procedure)});
+          EXPECT_EQ(boxes, QStringList{trouble.expected(op.procedure)});
         }
       }
       EXPECT_FALSE(conn().inTransaction());
@@ -502,10 +387,10 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
 // What is loaded back is what was checked: a file of the current year's
 // copy changed after the checks fails the return, and nothing changes.
 TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
   ASSERT_TRUE(SwitchIn());
   const auto loaded = Dump();
-  const QString changedFile = CurrentYearTempFolder() + "T_004.txt";
+  const QString changedFile = CurrentYearCopy() + "T_004.txt";
   QFile f(changedFile);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   QByteArray bytes = f.readAll();
@@ -518,10 +403,10 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
     w.write(bytes);
   });
   boxes.clear();
-  const Result r = ReturnToCurrentYear(CurrentYearTempFolder(), "2009/04", "2010/03", "2010/03/31");
+  const Result r = ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
   SetBeforeLoadHook({});
-  EXPECT_FALSE(ui::ShowResult(r));
-  EXPECT_TRUE(boxes.texts().join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.texts().join("|").toStdString();
+  EXPECT_FALSE(Shown(r));
+  EXPECT_TRUE(boxes.join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.join("|").toStdString();
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
   EXPECT_TRUE(PreviousYearSwitchedIn("51"));
 }
@@ -529,12 +414,12 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
   const auto before = Dump();
   Inject("BEFORE INSERT", "T_TUKISIMECHECK");
-  EXPECT_FALSE(ui::ShowResult(InitialiseYearData(kClosed)));
+  EXPECT_FALSE(Shown(InitialiseYearData(kClosed)));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
-  EXPECT_TRUE(boxes.texts().last().contains("(cmdSyokika_ClickErr)"));
+  EXPECT_TRUE(boxes.last().contains("(cmdSyokika_ClickErr)"));
 
-  ASSERT_TRUE(ui::ShowResult(InitialiseYearData(kClosed)));
+  ASSERT_TRUE(Shown(InitialiseYearData(kClosed)));
   for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0") +
@@ -543,217 +428,6 @@ TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
             0);
   EXPECT_EQ(column("SELECT KISYU FROM T_COMP_MAIN WHERE CID = '51'"), QStringList({"2009/04/01"}));
   EXPECT_GT(count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE CID = '51'"), 0);
-}
-
-namespace {
-
-class YearEndScreen : public YearEnd {
- protected:
-  void SetUp() override {
-    YearEnd::SetUp();
-    quilbo::Run().NowYearLoaded = true;
-  }
-  void TearDown() override {
-    if (auto* s = ui::Screen::find<runNenjiUpdate>()) delete s;
-    quilbo::Run().NowYearLoaded = true;
-    YearEnd::TearDown();
-  }
-  runNenjiUpdate* Open() { return ui::Screen::open<runNenjiUpdate>(nullptr); }
-  void ExpectButtons(runNenjiUpdate* s, bool currentYear) {
-    EXPECT_EQ(s->cmdJikkou->isEnabled(), currentYear);
-    EXPECT_EQ(s->cmdPerYear->isEnabled(), currentYear);
-    EXPECT_EQ(s->cmdNowYear->isEnabled(), !currentYear);
-    EXPECT_TRUE(s->cmdSyokika->isEnabled());
-  }
-};
-
-}  // namespace
-
-// Opening the screen rereads the period label: a household's year keeps the
-// form every other screen gives it.
-TEST_F(YearEndScreen, OpeningKeepsThePeriodLabelsForm) {
-  conn().exec("UPDATE WK_COMPANY SET GKBN = '0'");
-  quilbo::Run().PeriodLabel = "2009年度";
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "2009年度");
-  EXPECT_TRUE(s->windowTitle().contains(" — 2009年度 — ")) << s->windowTitle().toStdString();
-}
-
-TEST_F(YearEndScreen, TheYearEndAsksTwiceAndTheScreenShowsTheNewYear) {
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  ExpectButtons(s, true);
-  EXPECT_FALSE(s->numRate->isVisible());
-  EXPECT_EQ(s->lblKisyubi->text(), "2010/04/01");
-  boxes.answerNext(ui::Answer::Yes);
-  boxes.answerNext(ui::Answer::No);
-  s->cmdJikkou->click();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM BT_COMP_MAIN"), 0);
-  boxes.clear();
-  boxes.answerNext(ui::Answer::Yes);
-  boxes.answerNext(ui::Answer::Yes);
-  s->cmdJikkou->click();
-  EXPECT_EQ(boxes.texts(), QStringList({"进行下一年度的更新。\r\n进行结余转入和凭证删除等处理。\r\n前一年度的数据备份了吗？",
-                                        "可以开始年底结转了吗?", "年底结转成功！"}));
-  EXPECT_EQ(s->lblKisyubi->text(), "2011/04/01");
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
-  EXPECT_TRUE(s->lblMessage->isHidden());
-
-  // At once again, before the new year has ended: asked first, default No.
-  Clock::setToday(QDate(2010, 5, 1));
-  boxes.clear();
-  boxes.answerNext(ui::Answer::Yes);
-  boxes.answerNext(ui::Answer::Yes);
-  s->cmdJikkou->click();
-  ASSERT_EQ(boxes.texts().size(), 3);
-  EXPECT_TRUE(boxes.texts()[2].contains("2011/03/31"));
-  EXPECT_EQ(boxes.seen()[2].defaultButton, ui::Answer::No);
-  EXPECT_EQ(column("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = '51'"), QStringList({"2009/04/01"}));
-}
-
-TEST_F(YearEndScreen, AYearEndingMidMonthWithLaterLinesIsRefused) {
-  conn().exec("UPDATE WK_COMPANY SET KIMATU = '2010/03/20'");
-  AddLine({"2010/03/25", "004", "", "201", "", M("1")});
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  const auto before = Dump();
-  s->cmdJikkou->click();
-  ASSERT_EQ(boxes.texts().size(), 1);
-  EXPECT_TRUE(boxes.texts()[0].contains("2010/03/25")) << boxes.texts()[0].toStdString();
-  EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
-}
-
-TEST_F(YearEndScreen, AfterARollbackTheScreenShowsTheStoredYear) {
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  quilbo::Run().PeriodLabel = "第 1 期";
-  // The renumbering fails: the last step, after the screen read the new year.
-  Inject("BEFORE UPDATE", "T_SI_MEISAI");
-  boxes.answerNext(ui::Answer::Yes);
-  boxes.answerNext(ui::Answer::Yes);
-  s->cmdJikkou->click();
-  EXPECT_TRUE(boxes.texts().last().contains("(cmdJikkou_Click)"));
-  EXPECT_EQ(s->lblKisyubi->text(), "2010/04/01");
-  EXPECT_EQ(s->EndDate, "2010/03/31");
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 1 期");
-  ExpectButtons(s, true);
-}
-
-TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  boxes.clear();
-  boxes.answerNext(ui::Answer::Yes);
-  s->cmdPerYear->click();
-  EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "上一年度数据导入成功！"}));
-  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
-  ExpectButtons(s, false);
-  EXPECT_EQ(s->StartDate, "2009/04/01");
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 1 期");
-  EXPECT_TRUE(QFile::exists(CurrentYearTempFolder() + "T_011.txt"));
-
-  // Reopened, the screen keeps the state.
-  s->close();
-  delete s;
-  s = Open();
-  ExpectButtons(s, false);
-  boxes.clear();
-  s->cmdNowYear->click();
-  EXPECT_EQ(boxes.texts(), QStringList({"数据恢复成功！"}));
-  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
-  ExpectButtons(s, true);
-  EXPECT_EQ(s->StartDate, "2010/04/01");
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
-
-  // Without an archive that ends the day before, the switch is refused.
-  conn().exec("UPDATE BT_COMP_MAIN SET KIMATU = '2010/03/30'");
-  boxes.clear();
-  boxes.answerNext(ui::Answer::Yes);
-  s->cmdPerYear->click();
-  EXPECT_EQ(boxes.texts(), QStringList({"是要转到上一年度吗?", "没有上一年度的数据。"}));
-  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
-}
-
-// Every box of the screen comes after the work has ended: the working label
-// is gone and the screen shows the year now loaded. A file another program
-// holds asks to try again, as the day save does; 重试 once it is free
-// finishes the year-end.
-TEST_F(YearEndScreen, TheWorkingLabelIsGoneBeforeEveryBox) {
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  struct Seen {
-    QString text;
-    bool working;
-    QString nextStart;
-  };
-  std::vector<Seen> seen;
-  auto other = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath());
-  ASSERT_TRUE(other->held());
-  const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
-    seen.push_back({r.text, s->lblMessage->isVisible(), s->lblKisyubi->text()});
-    if (r.buttons == ui::Buttons::RetryCancel) {
-      other.reset();
-      return ui::Answer::Retry;
-    }
-    return r.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : r.defaultButton;
-  });
-  auto run = [&](QPushButton* button) {
-    seen.clear();
-    button->click();
-    QStringList texts;
-    for (const Seen& box : seen) {
-      texts << box.text;
-      EXPECT_FALSE(box.working) << box.text.toStdString();
-    }
-    return texts;
-  };
-  const QStringList yearEnd = run(s->cmdJikkou);
-  ASSERT_EQ(yearEnd.size(), 4) << yearEnd.join("|").toStdString();
-  EXPECT_EQ(yearEnd[2], QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
-                                       "请等那个程序用完后单击“重试”；单击“取消”不进行年底结转。")
-                            .arg(conn().databasePath()));
-  EXPECT_EQ(yearEnd[3], QStringLiteral("年底结转成功！"));
-  EXPECT_EQ(seen[3].nextStart, "2011/04/01");
-
-  EXPECT_EQ(run(s->cmdPerYear), QStringList({"是要转到上一年度吗?", "上一年度数据导入成功！"}));
-  EXPECT_EQ(seen[1].nextStart, "2010/04/01");
-  EXPECT_EQ(run(s->cmdNowYear), QStringList({"数据恢复成功！"}));
-  EXPECT_EQ(seen[0].nextStart, "2011/04/01");
-  ui::SetPresenter(previous);
-  EXPECT_TRUE(s->lblMessage->isHidden());
-}
-
-// A commit can fail after it took effect. The screen then takes the year
-// the database holds: after such a switch the previous year is loaded (the
-// current year waits in its copy, which a second switch would overwrite),
-// after such a return the current one.
-TEST_F(YearEndScreen, AfterACommitThatFailedTheDatabaseTellsTheYear) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
-  auto* s = Open();
-  ASSERT_NE(s, nullptr);
-  const auto current = SetRowsOf("T_SI_MEISAI", "1");
-  SetAfterCommitHook([] { throw db::DbError(10, QStringLiteral("[SQLite]disk I/O error (10)")); });
-  boxes.clear();
-  boxes.answerNext(ui::Answer::Yes);
-  s->cmdPerYear->click();
-  EXPECT_TRUE(boxes.texts().last().contains("disk I/O error")) << boxes.texts().join("|").toStdString();
-  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
-  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
-  ExpectButtons(s, false);
-  EXPECT_EQ(s->StartDate, "2009/04/01");
-
-  boxes.clear();
-  s->cmdNowYear->click();
-  EXPECT_TRUE(boxes.texts().last().contains("disk I/O error")) << boxes.texts().join("|").toStdString();
-  SetAfterCommitHook({});
-  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
-  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
-  ExpectButtons(s, true);
-  EXPECT_EQ(s->StartDate, "2010/04/01");
-  EXPECT_EQ(quilbo::Run().PeriodLabel, "第 2 期");
-  EXPECT_EQ(SetRowsOf("T_SI_MEISAI", "1"), current);
 }
 
 // Two backups of the set now: all 23 files into whole, the current year's
@@ -803,22 +477,22 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   } cases[] = {{whole, 23}, {current, 11}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
-    ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
     ASSERT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
 
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(ui::ShowResult(RestoreSet(c.folder, c.files, state))) << boxes.texts().join(" | ").toStdString();
+    ASSERT_TRUE(Shown(RestoreSet(c.folder, c.files, state))) << boxes.join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"0"}));
 
-    ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
     EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({sales}));
 
     // Back to the year before the year-end for the next case.
-    ASSERT_TRUE(ui::ShowResult(RestoreSet(whole, 23, state)));
+    ASSERT_TRUE(Shown(RestoreSet(whole, 23, state)));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -839,7 +513,7 @@ TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
   for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
     SCOPED_TRACE(files);
     maintenance::BooksRecordState state;
-    EXPECT_FALSE(ui::ShowResult(RestoreSet(folder, files, state)));
+    EXPECT_FALSE(Shown(RestoreSet(folder, files, state)));
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(Changed(before), QStringList());
   }
@@ -856,7 +530,7 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
   EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
 
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
   try {
     CheckBackupFolder(current, 11);
     ADD_FAILURE() << "a current-year folder of the archived year was accepted";
