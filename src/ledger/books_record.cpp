@@ -63,8 +63,6 @@ void TakeRunStateFromBooks() {
   run.NowYearLoaded = !PreviousYearSwitchedIn(run.CurrentCID);
 }
 
-void AnnounceBooksRecordChanged() { emit BooksRecordEvents::instance().changed(); }
-
 Result BooksRecordCommitted(const QString& procedure, std::optional<bool> yearLoaded) {
   Result result;
   try {

@@ -57,8 +57,10 @@ class BooksRecordEvents : public QObject {
   void changed();
 };
 
-// True while the set's previous year is switched in: the working
-// T_COMP_MAIN holds the year archived in BT_COMP_MAIN. Throws Failure.
+// True when the working tables of the set hold its archived year, as they do
+// from a switch to the previous year until the return: the working
+// T_COMP_MAIN starts on the day the archived BT_COMP_MAIN starts. Throws
+// Failure.
 bool PreviousYearSwitchedIn(const QString& cid);
 
 // The run state that follows the stored books, the one place it is set:
@@ -79,9 +81,5 @@ void TakeRunStateFromBooks();
 // taken for the current one could be closed again and backed up over the
 // current year's copy.
 Result BooksRecordCommitted(const QString& procedure, std::optional<bool> yearLoaded = std::nullopt);
-
-// Raises BooksRecordEvents::changed alone (TEMPORARY: goes once every caller
-// announces through BooksRecordCommitted).
-void AnnounceBooksRecordChanged();
 
 }  // namespace quilbo::ledger

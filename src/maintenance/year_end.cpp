@@ -599,11 +599,4 @@ Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& quest
   return RetriedUnderProgress([&] { return InitialiseYearData(year); }, questions);
 }
 
-bool PreviousYearSwitchedIn(const QString& cid) {
-  const QVariant working = Db().scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = ?"), {cid});
-  const QVariant archived = Db().scalar(QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
-  const QString w = working.isNull() ? QString() : working.toString();
-  return !w.isEmpty() && w == (archived.isNull() ? QString() : archived.toString());
-}
-
 }  // namespace quilbo::maintenance

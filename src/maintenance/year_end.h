@@ -225,9 +225,5 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
 // result.
 Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& questions);
 
-// True when the working tables of the set hold its archived year, as they do
-// from a switch to the previous year until the return: the books record of
-// the set starts on the day the archived one starts.
-bool PreviousYearSwitchedIn(const QString& cid);
 
 }  // namespace quilbo::maintenance

@@ -49,7 +49,7 @@ TEST_F(BooksRecordCopyTest, TheRefreshCopiesTheSetsStoredRowAndNothingElse) {
   // The refresh runs inside a caller's transaction: the screens hear of the
   // change when the caller announces it, once.
   EXPECT_EQ(changed, 0);
-  AnnounceBooksRecordChanged();
+  EXPECT_TRUE(BooksRecordCommitted(QStringLiteral("test")).ok());
   EXPECT_EQ(changed, 1);
 
   // A set without a stored row (deleted) leaves the copy empty.

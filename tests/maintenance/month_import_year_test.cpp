@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/year_end.h"
@@ -111,7 +112,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   backup.showNotice = false;
   ASSERT_TRUE(Reported(maintenance::DataBackUp(backup)));
   ASSERT_TRUE(Reported(maintenance::SwitchToPreviousYearWithoutCopy()));
-  ASSERT_TRUE(maintenance::PreviousYearSwitchedIn("51"));
+  ASSERT_TRUE(ledger::PreviousYearSwitchedIn("51"));
 
   const QString before = Everything();
   const Result r = ImportAndReport(Folder(), march);
@@ -124,7 +125,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
 
   const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, "51");
   ASSERT_TRUE(Reported(maintenance::ReturnToCurrentYear(held, "2024/03", "2025/03", "2025/03/15")));
-  EXPECT_FALSE(maintenance::PreviousYearSwitchedIn("51"));
+  EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   // The closed year's profit of 100, as before the switch.
   EXPECT_EQ(Opening("004"), "1100");
   EXPECT_EQ(Opening("353"), "100");

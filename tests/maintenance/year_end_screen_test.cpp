@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "fixtures/other_program.h"
+#include "ledger/books_record.h"
 #include "maintenance/restore.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "platform/db/db_error.h"
@@ -222,7 +223,7 @@ TEST_F(YearEndScreen, AfterACommitThatFailedTheDatabaseTellsTheYear) {
   boxes.answerNext(ui::Answer::Yes);
   s->cmdPerYear->click();
   EXPECT_TRUE(boxes.texts().last().contains("disk I/O error")) << boxes.texts().join("|").toStdString();
-  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
+  EXPECT_TRUE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_FALSE(quilbo::Run().NowYearLoaded);
   ExpectButtons(s, false);
   EXPECT_EQ(s->StartDate, "2009/04/01");
@@ -231,7 +232,7 @@ TEST_F(YearEndScreen, AfterACommitThatFailedTheDatabaseTellsTheYear) {
   s->cmdNowYear->click();
   EXPECT_TRUE(boxes.texts().last().contains("disk I/O error")) << boxes.texts().join("|").toStdString();
   SetAfterCommitHook({});
-  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
+  EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_TRUE(quilbo::Run().NowYearLoaded);
   ExpectButtons(s, true);
   EXPECT_EQ(s->StartDate, "2010/04/01");

@@ -13,6 +13,7 @@
 #include "fixtures/other_program.h"
 #include "fixtures/result_texts.h"
 #include "folder_files.h"
+#include "ledger/books_record.h"
 #include "ledger/monthly_totals.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore_load.h"
@@ -211,11 +212,11 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(Shown(CarryForward(kClosed, M("3"))));
   const Money cash = opening("004");
   const Money profit = opening("171");
-  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
+  EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   const auto current = SetRowsOf("T_SI_MEISAI", "1");
 
   ASSERT_TRUE(SwitchIn()) << boxes.join(" | ").toStdString();
-  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
+  EXPECT_TRUE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SIDAY < '2010/04/01'"), 8);
   EXPECT_EQ(column("SELECT DISTINCT SYORIFLG FROM T_TUKISIME WHERE CID = '51'"), QStringList({"0"}));
@@ -227,7 +228,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
 
   ASSERT_TRUE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
-  EXPECT_FALSE(PreviousYearSwitchedIn("51"));
+  EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
   EXPECT_EQ(SetRowsOf("T_SI_MEISAI", "1"), current);
   EXPECT_EQ(count("SELECT COUNT(*) FROM BT_SI_MEISAI WHERE CID = '51' AND SIDAY = '2009/07/01'"), 1);
@@ -408,7 +409,7 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
   EXPECT_FALSE(Shown(r));
   EXPECT_TRUE(boxes.join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.join("|").toStdString();
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
-  EXPECT_TRUE(PreviousYearSwitchedIn("51"));
+  EXPECT_TRUE(ledger::PreviousYearSwitchedIn("51"));
 }
 
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {

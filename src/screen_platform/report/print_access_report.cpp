@@ -77,7 +77,7 @@ bool PrintAccessReport(const QString& databasePath, const QString& reportName, i
     file = OpenReportFile(path);
   } catch (const Failure& e) {
     if (e.number() == kFileNotFound) {
-      ui::ShowFailure(e, QStringLiteral("PrintAccessReport"));
+      ui::ShowResult(Result::error(e, QStringLiteral("PrintAccessReport")));
     } else {
       ShowReportError(e);
     }

@@ -156,7 +156,7 @@ void Screen::runLoad() {
   try {
     loaded_ = loadScreen();
   } catch (const Failure& e) {
-    ShowFailure(e, QStringLiteral("Form_Load"));
+    ShowResult(Result::error(e, QStringLiteral("Form_Load")));
     loaded_ = false;
   } catch (const std::exception& e) {
     ShowStandardError(kOwnError, QString::fromLocal8Bit(e.what()), QStringLiteral("Form_Load"));

@@ -160,10 +160,6 @@ bool ShowResult(const Result& result) {
   return result.ok();
 }
 
-void ShowFailure(const Failure& e, const QString& procedure) {
-  ShowResult(Result::error(e, procedure));
-}
-
 MessageRecorder::MessageRecorder() {
   previous_ = SetPresenter([this](const MessageRequest& r) {
     seen_.push_back(r);

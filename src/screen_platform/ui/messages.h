@@ -51,12 +51,6 @@ void ShowStandardError(int number, const QString& text, const QString& procedure
 // file: a failure is never shown as nothing.
 bool ShowResult(const Result& result);
 
-// The boxes of a failure caught by a screen's procedure: its standard error
-// box, naming the procedure the failure arose in or else this one. The
-// database file held by another program (a read as much as a write) is
-// said so, naming the file: the procedure offers no try again.
-void ShowFailure(const Failure& e, const QString& procedure);
-
 // The database file is held by another program (SQLite gave up waiting for
 // it): says so and offers 重试 (true) or 取消; cancelMeaning tells what 取消
 // does ("结束本系统", "不保存这一天的数据").
