@@ -25,7 +25,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 namespace quilbo::shell {
 

@@ -7,7 +7,7 @@
 
 #include "e2e_fixture.h"
 #include "entry/screens/InpSoukanjoMotchoH.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 
 using namespace quilbo;
 using entry::InpSokkoSiwake;

@@ -2,7 +2,7 @@
 // period; its books record proposes this year, "确 定" stores it, and the
 // day sheet opens.
 #include "e2e_fixture.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "shell/screens/InpKaisyaJoho.h"
 #include "shell/screens/SyokiSetMenu.h"
 

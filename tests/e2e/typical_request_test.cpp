@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "e2e_fixture.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 
 using namespace quilbo;
 using quilbo::testing::EndToEnd;

@@ -11,8 +11,8 @@
 #include "entry/screens/InpSoukanjoMotchoH.h"
 #include "entry_fixture.h"
 #include "fixtures/screens.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 

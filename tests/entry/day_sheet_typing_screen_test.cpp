@@ -5,7 +5,7 @@
 
 #include "entry/screens/InpSokkoSiwake.h"
 #include "platform/core/clock.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "shell/shell_fixture.h"
 #include "widgets/driving.h"
 

@@ -12,8 +12,8 @@
 #include "maintenance/restore.h"
 #include "maintenance/screens/runNenjiUpdate.h"
 #include "platform/db/db_error.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/screen.h"
 #include "screen_platform/ui/messages.h"
 #include "year_end_fixture.h"
 

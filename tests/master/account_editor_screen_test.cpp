@@ -9,7 +9,7 @@
 #include "master/screens/InpKanjokamokuCh.h"
 #include "master/screens/prtKanjoKamokuSet.h"
 #include "master_fixture.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "widgets/driving.h"
 
 using namespace quilbo;

@@ -16,7 +16,7 @@
 #include "master/screens/InpTekiyouTouroku.h"
 #include "platform/core/run_state.h"
 #include "screen_platform/report/printers.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 

@@ -12,8 +12,8 @@
 #include "fixtures/screens.h"
 #include "master_logic_fixture.h"
 #include "screen_platform/report/printers.h"
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/screen.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 

@@ -5,7 +5,7 @@
 
 #include "master/screens/InpKisyuZandaka.h"
 #include "master_fixture.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 
 using namespace quilbo;
 using namespace quilbo::mastertest;

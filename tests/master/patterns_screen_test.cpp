@@ -19,7 +19,7 @@
 #include "platform/core/run_state.h"
 #include "screen_platform/report/printers.h"
 #include "screen_platform/report/report_preview.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 

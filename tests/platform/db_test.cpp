@@ -13,7 +13,7 @@
 #include "fixtures/test_database.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
-#include "screen_platform/ui/DataSourceDialog.h"
+#include "screen_platform/ui/data_source_dialog.h"
 
 using namespace quilbo;
 using quilbo::testing::TestDatabase;

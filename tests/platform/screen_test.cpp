@@ -10,9 +10,9 @@
 
 #include "platform/core/run_state.h"
 #include "platform/db/db_error.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/screen.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 #include "widgets/driving.h"
 

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 #include "platform/core/clock.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "shell/screens/InpKaisyaJoho.h"
 #include "shell/screens/SyokiSetMenu.h"
 #include "shell_fixture.h"

@@ -8,7 +8,7 @@
 #include "fixtures/test_database.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/messages.h"
 #include "shell/screens/Password.h"
 #include "shell/password_store.h"

@@ -14,7 +14,7 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "screen_platform/report/printers.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 #include "screen_platform/ui/messages.h"
 #include "shell/screens/MainMenu.h"
 #include "screen_links/screen_links.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "driving.h"
-#include "screen_platform/ui/GridRoutines.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/InputMethod.h"
+#include "screen_platform/ui/grid_routines.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/input_method.h"
 
 using quilbo::Money;
 using namespace quilbo::ui;

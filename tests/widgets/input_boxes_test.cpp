@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "driving.h"
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/messages.h"
 
 using quilbo::Money;

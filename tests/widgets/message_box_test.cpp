@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "screen_platform/ui/DataSourceDialog.h"
+#include "screen_platform/ui/data_source_dialog.h"
 #include "screen_platform/ui/messages.h"
 
 using namespace quilbo::ui;

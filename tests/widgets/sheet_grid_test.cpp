@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "driving.h"
-#include "screen_platform/ui/GridRoutines.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/grid_routines.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 #include "screen_platform/ui/messages.h"
 

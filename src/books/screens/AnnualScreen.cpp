@@ -5,8 +5,8 @@
 
 #include "platform/core/run_state.h"
 #include "screen_platform/report/print_access_report.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {

@@ -15,7 +15,7 @@
 
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
-#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "books/ledger_book.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QLabel;

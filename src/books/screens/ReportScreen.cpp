@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {

@@ -4,7 +4,7 @@
 // any other letter does nothing) and the help box.
 #include <QString>
 
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QHBoxLayout;
 class QPushButton;

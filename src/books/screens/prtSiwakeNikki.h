@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "books/journal_book.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QLabel;

@@ -5,7 +5,7 @@
 
 #include "platform/core/run_state.h"
 #include "screen_platform/report/print_access_report.h"
-#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::books {

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen_parts.h"
 
 namespace quilbo::books {
 

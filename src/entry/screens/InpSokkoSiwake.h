@@ -23,8 +23,8 @@
 #include "entry/day_entry.h"
 #include "entry/day_store.h"
 #include "entry/day_vouchers.h"
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/screen.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_links/screen_links.h"
 
 class QLabel;

@@ -11,8 +11,8 @@
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
 #include "platform/text/text_routines.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::entry {

@@ -22,7 +22,7 @@
 #include <QString>
 
 #include "entry/correction_lines.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QLabel;
 class QPushButton;

@@ -13,7 +13,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {

@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QLabel;

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/db/connection.h"
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {

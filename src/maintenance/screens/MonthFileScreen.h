@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "maintenance/month_files.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QLabel;

@@ -15,8 +15,8 @@
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {

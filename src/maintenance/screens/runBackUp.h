@@ -15,7 +15,7 @@
 #include "maintenance/backup_reader.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/restore.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QLabel;
 class QPushButton;

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "maintenance/edition_exchange.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QLabel;
 class QPushButton;

@@ -7,7 +7,7 @@
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
-#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {

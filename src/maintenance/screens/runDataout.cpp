@@ -5,7 +5,7 @@
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/db/connection.h"
-#include "screen_platform/ui/BusyCursor.h"
+#include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {

@@ -16,9 +16,9 @@
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/result.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::maintenance {

@@ -10,7 +10,7 @@
 //   maintenance::reset_now_year_data(kisyu.left(7), kimatu.left(7), kimatu);
 #include <QString>
 
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QLabel;
 class QPushButton;

@@ -25,7 +25,7 @@
 #include <functional>
 
 #include "master/edit_lists.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QGridLayout;

@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "platform/text/text_routines.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/InputMethod.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/input_method.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {

@@ -12,11 +12,11 @@
 
 #include "platform/db/result.h"
 #include "platform/text/text_routines.h"
-#include "screen_platform/ui/ScreenParts.h"
-#include "screen_platform/ui/GridRoutines.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/InputMethod.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/screen_parts.h"
+#include "screen_platform/ui/grid_routines.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/input_method.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {

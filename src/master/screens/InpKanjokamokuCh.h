@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "master/account_model.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QCheckBox;
 class QLabel;

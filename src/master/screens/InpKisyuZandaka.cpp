@@ -10,10 +10,10 @@
 
 #include "ledger/books_record.h"
 #include "master/opening_balances.h"
-#include "screen_platform/ui/ScreenParts.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/screen_parts.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {

@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "platform/text/money.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QLabel;
 class QPushButton;

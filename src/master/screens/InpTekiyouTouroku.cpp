@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/text/text_routines.h"
-#include "screen_platform/ui/InputBoxes.h"
-#include "screen_platform/ui/InputMethod.h"
+#include "screen_platform/ui/input_boxes.h"
+#include "screen_platform/ui/input_method.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {

@@ -17,10 +17,10 @@
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
 #include "screen_platform/report/print_access_report.h"
-#include "screen_platform/ui/ScreenParts.h"
-#include "screen_platform/ui/BusyCursor.h"
-#include "screen_platform/ui/GridRoutines.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/screen_parts.h"
+#include "screen_platform/ui/busy_cursor.h"
+#include "screen_platform/ui/grid_routines.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::master {

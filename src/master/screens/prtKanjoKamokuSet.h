@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "master/chart_model.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QPushButton;

@@ -11,7 +11,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen_parts.h"
 
 namespace quilbo::ui {
 

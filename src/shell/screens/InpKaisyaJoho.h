@@ -17,7 +17,7 @@
 #include <QHash>
 #include <QString>
 
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 #include "screen_links/screen_links.h"
 #include "shell/company_record.h"
 

@@ -21,7 +21,7 @@
 
 #include "platform/db/datasource.h"
 #include "platform/db/result.h"
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QLabel;

@@ -4,7 +4,7 @@
 // sheet's help button opens it and hides itself:
 //   ui::Screen::open<shell::Manyual>(this);
 // Closing it, by cmdBack, X or its close box, shows the day sheet again.
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QLabel;
 class QPushButton;

@@ -14,7 +14,7 @@
 //   window, whoever made the menu visible.
 #include <QString>
 
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 #include "screen_links/screen_links.h"
 
 class QGridLayout;

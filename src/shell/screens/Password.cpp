@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::shell {

@@ -8,7 +8,7 @@
 // Every close, by "确定" or the window's close box, checks the current
 // password and stores the new one when it and its confirmation agree; a
 // refusal stores nothing. The screen always closes and enables the menu.
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 #include "shell/password_store.h"
 
 class QLabel;

@@ -5,7 +5,7 @@
 // its opener (the ledger menu) visible but disabled and enables it again
 // when it closes, however it is closed; an empty printer list closes it at
 // once.
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 class QComboBox;
 class QLabel;

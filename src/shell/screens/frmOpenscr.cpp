@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "screen_platform/ui/Screen.h"
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen.h"
+#include "screen_platform/ui/screen_parts.h"
 
 namespace quilbo::shell {
 

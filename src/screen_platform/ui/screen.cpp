@@ -1,4 +1,4 @@
-#include "screen_platform/ui/Screen.h"
+#include "screen_platform/ui/screen.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -18,7 +18,7 @@
 #include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "platform/db/result.h"
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {

@@ -1,4 +1,4 @@
-#include "screen_platform/ui/DataSourceDialog.h"
+#include "screen_platform/ui/data_source_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

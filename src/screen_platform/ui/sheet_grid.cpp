@@ -1,4 +1,4 @@
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/sheet_grid.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {

@@ -1,8 +1,8 @@
-#include "screen_platform/ui/GridRoutines.h"
+#include "screen_platform/ui/grid_routines.h"
 
 #include <QComboBox>
 
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 
 namespace quilbo::ui {
 

@@ -1,10 +1,10 @@
-#include "screen_platform/ui/InputMethod.h"
+#include "screen_platform/ui/input_method.h"
 
 #include <QApplication>
 #include <QInputMethod>
 #include <QWidget>
 
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/sheet_grid.h"
 
 namespace quilbo::ui {
 

@@ -1,4 +1,4 @@
-#include "screen_platform/ui/InputBoxes.h"
+#include "screen_platform/ui/input_boxes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

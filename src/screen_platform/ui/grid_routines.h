@@ -2,7 +2,7 @@
 // Routines the screens share on their grids and input controls.
 #include <QWidget>
 
-#include "screen_platform/ui/SheetGrid.h"
+#include "screen_platform/ui/sheet_grid.h"
 #include "screen_platform/ui/messages.h"
 
 namespace quilbo::ui {

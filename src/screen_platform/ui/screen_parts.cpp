@@ -1,4 +1,4 @@
-#include "screen_platform/ui/ScreenParts.h"
+#include "screen_platform/ui/screen_parts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
