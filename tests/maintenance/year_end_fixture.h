@@ -59,21 +59,7 @@ class YearEnd : public BooksTest {
   }
 
   // Every row of every table of ours, as text, table by table.
-  QMap<QString, QStringList> Dump() {
-    QMap<QString, QStringList> out;
-    for (const schema::Table& t : schema::Tables()) {
-      QStringList rows;
-      db::Reader r = conn().read(QStringLiteral("SELECT * FROM \"%1\"").arg(t.name));
-      while (r.next()) {
-        QStringList f;
-        for (int i = 0; i < t.columnCount(); ++i) f << (r.value(i).isNull() ? "<null>" : r.value(i).toString());
-        rows << f.join('|');
-      }
-      rows.sort();
-      out.insert(t.name, rows);
-    }
-    return out;
-  }
+  QMap<QString, QStringList> Dump() { return DumpAllTables(conn()); }
   // The tables that differ from an earlier dump, with their row counts.
   QStringList Changed(const QMap<QString, QStringList>& before) {
     QStringList out;

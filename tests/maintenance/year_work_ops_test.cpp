@@ -92,21 +92,7 @@ class YearWorkOps : public quilbo::testing::BooksTest {
   Result Initialise(const YearWorkQuestions& q) { return InitialiseYearData(WorkingFiscalYear(), q); }
 
   // Every row of every table, as text, table by table.
-  QMap<QString, QStringList> Dump() {
-    QMap<QString, QStringList> out;
-    for (const schema::Table& t : schema::Tables()) {
-      QStringList rows;
-      db::Reader r = conn().read(QStringLiteral("SELECT * FROM \"%1\"").arg(t.name));
-      while (r.next()) {
-        QStringList f;
-        for (int i = 0; i < t.columnCount(); ++i) f << (r.value(i).isNull() ? "<null>" : r.value(i).toString());
-        rows << f.join('|');
-      }
-      rows.sort();
-      out.insert(t.name, rows);
-    }
-    return out;
-  }
+  QMap<QString, QStringList> Dump() { return quilbo::testing::DumpAllTables(conn()); }
   void Inject(const QString& table) {
     conn().exec(QStringLiteral("CREATE TRIGGER injected BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
                     .arg(table));

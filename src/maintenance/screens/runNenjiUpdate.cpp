@@ -39,18 +39,28 @@ QString CurrentYearTempFolder() {
   return folder;
 }
 
+// While the work runs the screen shows its working label and the busy
+// cursor; once it waits or ends they go and, with refresh, the screen shows
+// what the books record now says, before any box.
+template <class Questions>
+void ShowWorkOn(Questions& questions, runNenjiUpdate* screen, std::optional<ui::BusyCursor>& busy, bool refresh) {
+  questions.working = [screen, &busy] {
+    if (screen) screen->showProgress();
+    busy.emplace();
+  };
+  questions.waiting = [screen, &busy, refresh] {
+    busy.reset();
+    if (!screen) return;
+    screen->endProgress();
+    if (refresh) screen->form_init();
+  };
+}
+
 void reset_now_year_data(const QString& startYM, const QString& endYM, const QString& endDate) {
   auto* screen = ui::Screen::find<runNenjiUpdate>();
   std::optional<ui::BusyCursor> busy;
   YearWorkQuestions questions;
-  questions.working = [&] {
-    if (screen) screen->showProgress();
-    busy.emplace();
-  };
-  questions.waiting = [&] {
-    busy.reset();
-    if (screen) screen->endProgress();
-  };
+  ShowWorkOn(questions, screen, busy, false);
   questions.retryWhileInUse = [] {
     return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不返回本年度"));
   };
@@ -181,17 +191,7 @@ void runNenjiUpdate::cmdJikkou_Click() {
                                .arg(endDate),
                            ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
   };
-  questions.working = [&] {
-    showProgress();
-    busy.emplace();
-  };
-  // The work has ended: its label goes and the screen shows what the books
-  // record now says, before any box.
-  questions.waiting = [&] {
-    busy.reset();
-    endProgress();
-    form_init();
-  };
+  ShowWorkOn(questions, this, busy, true);
   questions.retryWhileInUse = [] {
     return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不进行年底结转"));
   };
@@ -210,14 +210,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
     return ui::ShowMessage(QStringLiteral("是要转到上一年度吗?"), ui::Icon::Exclamation, ui::Buttons::YesNo,
                            ui::Answer::No) == ui::Answer::Yes;
   };
-  questions.working = [&] {
-    busy.emplace();
-    showProgress();
-  };
-  questions.waiting = [&] {
-    busy.reset();
-    endProgress();
-  };
+  ShowWorkOn(questions, this, busy, false);
   questions.retryCopyWhileInUse = [] {
     return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"));
   };
@@ -248,17 +241,7 @@ void runNenjiUpdate::cmdSyokika_Click() {
     return ui::ShowMessage(QStringLiteral("进行数据的初始化。删除以前的全部凭证，可以吗?"), ui::Icon::Exclamation,
                            ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
   };
-  questions.working = [&] {
-    showProgress();
-    busy.emplace();
-  };
-  // The work has ended: its label goes and the screen shows what the books
-  // record now says, before any box.
-  questions.waiting = [&] {
-    busy.reset();
-    endProgress();
-    form_init();
-  };
+  ShowWorkOn(questions, this, busy, true);
   questions.retryWhileInUse = [] {
     return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不进行数据初始化"));
   };
