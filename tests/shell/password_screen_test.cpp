@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "fixtures/test_database.h"
+#include "password_fixture.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "screen_platform/ui/input_boxes.h"
@@ -18,28 +18,8 @@ using namespace quilbo::shell;
 
 namespace {
 
-class PasswordTest : public ::testing::Test {
+class PasswordScreenTest : public quilbo::testing::PasswordTest {
  protected:
-  void SetUp() override {
-    quilbo::Run() = RunState{};
-  }
-
-  void Store(QString p1, QString p2) {
-    if (p1.isNull()) p1 = QStringLiteral("");
-    if (p2.isNull()) p2 = QStringLiteral("");
-    t.connection().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = 'P1'"), {p1});
-    t.connection().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = 'P2'"), {p2});
-  }
-  // The stored state by name: "empty", "plain" ("ab12cd" as an earlier
-  // installation split it) or "protected" (the same password hashed).
-  void Prepare(const QString& state) {
-    if (state == u"empty") Store(QString(), QString());
-    else if (state == u"plain") Store(QStringLiteral("AB12"), QStringLiteral("CD"));
-    else Store(ProtectPassword(QStringLiteral("AB12CD")), QString());
-  }
-  StoredPassword Stored() { return ReadStoredPassword(); }
-
-  quilbo::testing::TestDatabase t;
   ui::MessageRecorder boxes;
 };
 
@@ -47,7 +27,7 @@ class PasswordTest : public ::testing::Test {
 
 // The screen: the settings menu's opener stays visible and disabled while it
 // is open and is enabled again however the screen closes.
-TEST_F(PasswordTest, ScreenSetsThenChangesThePassword) {
+TEST_F(PasswordScreenTest, ScreenSetsThenChangesThePassword) {
   QWidget opener;
   opener.show();
 

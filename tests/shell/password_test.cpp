@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/result_texts.h"
-#include "fixtures/test_database.h"
+#include "password_fixture.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "shell/password_store.h"
@@ -13,29 +13,7 @@ using quilbo::testing::ResultTexts;
 
 namespace {
 
-class PasswordTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    quilbo::Run() = RunState{};
-  }
-
-  void Store(QString p1, QString p2) {
-    if (p1.isNull()) p1 = QStringLiteral("");
-    if (p2.isNull()) p2 = QStringLiteral("");
-    t.connection().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = 'P1'"), {p1});
-    t.connection().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = 'P2'"), {p2});
-  }
-  // The stored state by name: "empty", "plain" ("ab12cd" as an earlier
-  // installation split it) or "protected" (the same password hashed).
-  void Prepare(const QString& state) {
-    if (state == u"empty") Store(QString(), QString());
-    else if (state == u"plain") Store(QStringLiteral("AB12"), QStringLiteral("CD"));
-    else Store(ProtectPassword(QStringLiteral("AB12CD")), QString());
-  }
-  StoredPassword Stored() { return ReadStoredPassword(); }
-
-  quilbo::testing::TestDatabase t;
-};
+using quilbo::testing::PasswordTest;
 
 // The close as the screen runs it: the outcome given, the boxes its result
 // carries.
