@@ -20,6 +20,25 @@ namespace quilbo::testing {
 inline const maintenance::FiscalYear kClosed{"2009/04/01", "2010/03/31"};
 inline const QString kSetName = QStringLiteral("年底测试");
 
+// The closed year's books record of set 51, stored and copied to its work
+// table, and an opening balance row for every account.
+inline void StoreClosedYearsBooksRecord(db::Connection& c) {
+  QStringList books;
+  for (int i = 0; i < 27; ++i) books << QString();
+  books[0] = "51";
+  books[1] = kSetName;
+  books[13] = kClosed.startDate;
+  books[14] = kClosed.endDate;
+  books[15] = "1";
+  books[18] = "1";
+  books[21] = "2009/04";
+  books[24] = kClosed.endDate;
+  ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "T_COMP_MAIN"));
+  ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "WK_COMPANY"));
+  c.exec("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KISYUZAN, SIYOU, RATE) "
+         "SELECT '51', KOCODE, KMCODE, KISYUZAN, SIYOU, 7 FROM T_KANJO");
+}
+
 // The books fixture's year (2009/04 - 2010/03 of set 51) with its books
 // record, opening balance rows, vouchers for every line, two vouchers of the
 // next year and an annual vector of the year before.
@@ -28,20 +47,7 @@ class YearEnd : public BooksTest {
   void SetUp() override {
     BooksTest::SetUp();
     quilbo::Run().AppFolder = db_->folder();
-    QStringList books;
-    for (int i = 0; i < 27; ++i) books << QString();
-    books[0] = "51";
-    books[1] = kSetName;
-    books[13] = kClosed.startDate;
-    books[14] = kClosed.endDate;
-    books[15] = "1";
-    books[18] = "1";
-    books[21] = "2009/04";
-    books[24] = kClosed.endDate;
-    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "T_COMP_MAIN"));
-    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "WK_COMPANY"));
-    conn().exec("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KISYUZAN, SIYOU, RATE) "
-                "SELECT '51', KOCODE, KMCODE, KISYUZAN, SIYOU, 7 FROM T_KANJO");
+    StoreClosedYearsBooksRecord(conn());
     // The next year's days, entered before the year-end.
     AddLine({"2010/04/02", "004", "", "201", "", M("55")});
     AddLine({"2010/04/03", "250", "", "004", "", M("5")});

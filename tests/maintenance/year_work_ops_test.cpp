@@ -9,6 +9,7 @@
 
 #include "fixtures/other_program.h"
 #include "fixtures/result_texts.h"
+#include "year_end_fixture.h"
 #include "ledger/books_fixture.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
@@ -25,7 +26,7 @@ using quilbo::testing::ResultTexts;
 
 namespace {
 
-const FiscalYear kClosed{"2009/04/01", "2010/03/31"};
+using quilbo::testing::kClosed;
 const FiscalYear kNext{"2010/04/01", "2011/03/31"};
 
 // The books fixture's year of set 51 with its books record, opening
@@ -36,20 +37,7 @@ class YearWorkOps : public quilbo::testing::BooksTest {
     BooksTest::SetUp();
     quilbo::Run().AppFolder = db_->folder();
     quilbo::Run().NowYearLoaded = true;
-    QStringList books;
-    for (int i = 0; i < 27; ++i) books << QString();
-    books[0] = "51";
-    books[1] = QStringLiteral("年底测试");
-    books[13] = kClosed.startDate;
-    books[14] = kClosed.endDate;
-    books[15] = "1";
-    books[18] = "1";
-    books[21] = "2009/04";
-    books[24] = kClosed.endDate;
-    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "T_COMP_MAIN"));
-    ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(books), "WK_COMPANY"));
-    conn().exec("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KISYUZAN, SIYOU, RATE) "
-                "SELECT '51', KOCODE, KMCODE, KISYUZAN, SIYOU, 7 FROM T_KANJO");
+    quilbo::testing::StoreClosedYearsBooksRecord(conn());
     conn().exec("INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, KESSAN) "
                 "SELECT DISTINCT CID, DENCODE, DENCODE, SIDAY, '1' FROM T_SI_MEISAI");
     ASSERT_TRUE(ledger::SetDayInputData(kStart, kEnd));
