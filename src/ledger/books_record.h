@@ -1,12 +1,12 @@
 #pragma once
 // The working copy of the current set's books record: WK_COMPANY holds the
 // current set's row of T_COMP_MAIN and nothing else. One routine refreshes
-// it, one reads it, and screens that show the set's name or period learn of
-// a changed record through one signal.
+// it, one reads it; the run state that follows it is set in one place and
+// a changed record is announced once, after the commit.
 //
 //   ledger::RefreshBooksRecordCopy(Run().CurrentCID);     // in the caller's transaction
-//   const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-//   connect(&ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, this, ...);
+//   tx.commit();
+//   result.addGoingOn(ledger::BooksRecordCommitted(procedure));  // label, loaded year, signal
 #include <QObject>
 #include <QString>
 #include <QVariantList>

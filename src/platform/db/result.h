@@ -49,8 +49,9 @@ class [[nodiscard]] Result {
  public:
   // Success.
   Result() = default;
-  // A failure without a box of its own: the user declined a question, or a
-  // callback of the screen has shown its boxes already.
+  // A failure without a box of its own: a callback of the screen has shown
+  // its boxes already, or the step's caller tells what it means. A declined
+  // question is cancelled(), never this.
   static Result failed();
   // A failure shown as the standard error box naming procedure.
   static Result error(int number, const QString& text, const QString& procedure);
