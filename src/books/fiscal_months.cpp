@@ -24,12 +24,9 @@ QList<FiscalMonth> FiscalMonthsOfSet() {
 }
 
 Result FiscalMonthsOfSet(QList<FiscalMonth>& out, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     out = FiscalMonthsOfSet();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 }  // namespace quilbo::books

@@ -119,30 +119,21 @@ bool JournalBook::hasLines() const {
 }
 
 Result ReadJournalVouchers(std::vector<JournalVoucher>& out, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     out = ReadJournalVouchers();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result JournalBook::voucherExists(const QString& number, const QString& day, bool& exists, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     exists = voucherExists(number, day);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result JournalBook::hasLines(bool& has, const QString& procedure) const {
-  try {
+  return ResultOf(procedure, [&] {
     has = hasLines();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result JournalBook::build() const {

@@ -250,16 +250,13 @@ qint64 WorkTableRows(const QString& table) {
 }
 
 Result WorkTableRows(const QString& table, qint64& rows, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     rows = WorkTableRows(table);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result ReadLedgerAccounts(QList<LedgerAccount>& out, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     // Every account the day sheet accepts is listed: the profit-distribution
     // accounts 355 and 356 are bookable in our chart, so the range 355-362
     // is not left out (what is left out could be booked but never chosen).
@@ -275,10 +272,7 @@ Result ReadLedgerAccounts(QList<LedgerAccount>& out, const QString& procedure) {
       accounts.append({code, code + QLatin1Char(' ') + r.text(2)});
     }
     out = accounts;
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 }  // namespace quilbo::books

@@ -64,21 +64,15 @@ LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo) {
 }
 
 Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLine>& out, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     out = ReadCorrectionLines(kind, currentYear);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result FindLineVoucher(const QString& day, const QString& voucherNo, LineVoucher& out, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     out = FindLineVoucher(day, voucherNo);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 }  // namespace quilbo::entry

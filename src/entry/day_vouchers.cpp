@@ -165,12 +165,9 @@ VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value) {
 }
 
 Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup& out, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     out = ReadDayVoucher(column, value);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {

@@ -34,13 +34,8 @@ BooksRecordCopy ReadBooksRecordCopy() {
 }
 
 Result ReadBooksRecordCopy(BooksRecordCopy& copy, const QString& procedure) {
-  try {
-    copy = ReadBooksRecordCopy();
-  } catch (const Failure& e) {
-    copy = BooksRecordCopy();
-    return Result::error(e, procedure);
-  }
-  return Result();
+  copy = BooksRecordCopy();
+  return ResultOf(procedure, [&] { copy = ReadBooksRecordCopy(); });
 }
 
 BooksRecordEvents& BooksRecordEvents::instance() {

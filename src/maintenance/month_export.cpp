@@ -183,12 +183,9 @@ bool HasExportLines(const MonthChoice& month) {
 }
 
 Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     has = HasExportLines(month);
-    return {};
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std::function<void(ExportStep)>& afterStep) {

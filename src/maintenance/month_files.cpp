@@ -78,13 +78,8 @@ QStringList ReadMonthLabels() {
 }
 
 Result ReadMonthLabels(QStringList& labels, const QString& procedure) {
-  try {
-    labels = ReadMonthLabels();
-    return {};
-  } catch (const Failure& e) {
-    labels.clear();
-    return Result::error(e, procedure);
-  }
+  labels.clear();
+  return ResultOf(procedure, [&] { labels = ReadMonthLabels(); });
 }
 
 }  // namespace quilbo::maintenance

@@ -189,22 +189,16 @@ FiscalYear WorkingFiscalYear() {
 }
 
 Result ReadWorkingFiscalYear(FiscalYear& year, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     year = WorkingFiscalYear();
-    return {};
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result ReadKeepsRates(bool& keepsRates, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     const QVariant kancng = Db().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
     keepsRates = kancng.toString().trimmed() == u"1";
-    return {};
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 QString NextStartDate(const QString& endDate) {

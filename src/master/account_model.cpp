@@ -50,17 +50,12 @@ std::optional<AccountRecord> AccountRecordOf(const QString& kocode) {
 }  // namespace
 
 Result ReadAccountRecord(const QString& kocode, std::optional<AccountRecord>& record, const QString& procedure) {
-  try {
-    record = AccountRecordOf(kocode);
-    return Result();
-  } catch (const Failure& e) {
-    record.reset();
-    return Result::error(e, procedure);
-  }
+  record.reset();
+  return ResultOf(procedure, [&] { record = AccountRecordOf(kocode); });
 }
 
 Result ReadSubAccounts(const QString& kocode, std::vector<SubAccount>& subAccounts, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     std::vector<SubAccount> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? "
@@ -68,10 +63,7 @@ Result ReadSubAccounts(const QString& kocode, std::vector<SubAccount>& subAccoun
         {Run().CurrentCID, kocode});
     while (r.next()) out.push_back({r.text(0), r.text(1), r.text(2), r.money(3)});
     subAccounts = std::move(out);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 bool NoSubAccountsByCode(const QString& kmcode) {
@@ -81,7 +73,7 @@ bool NoSubAccountsByCode(const QString& kmcode) {
 Result OtherAccountWithCode(const QString& kmcode, const QString& ownKocode, QString& other,
                             const QString& procedure) {
   other.clear();
-  try {
+  return ResultOf(procedure, [&] {
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ?"), {kmcode});
     while (r.next()) {
       if (r.text(0) != ownKocode) {
@@ -89,10 +81,7 @@ Result OtherAccountWithCode(const QString& kmcode, const QString& ownKocode, QSt
         break;
       }
     }
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 QString OpeningMonth() {

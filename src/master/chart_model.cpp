@@ -37,7 +37,7 @@ const char* const kPrintedAccount = "A.KMCODE <> '' AND A.SIYOU = 'Y'";
 }  // namespace
 
 Result ReadChildNodes(const QString& parent, std::vector<ChartNode>& nodes, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     std::vector<ChartNode> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y' AND BUNCODE = ? "
@@ -45,14 +45,11 @@ Result ReadChildNodes(const QString& parent, std::vector<ChartNode>& nodes, cons
         {parent});
     while (r.next()) out.push_back({r.text(0), r.text(1)});
     nodes = std::move(out);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result ReadNodeAccounts(const QString& node, std::vector<ChartAccount>& accounts, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     std::vector<ChartAccount> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, JUN, HOJOSET, TAIKBN FROM T_KANJO "
@@ -60,10 +57,7 @@ Result ReadNodeAccounts(const QString& node, std::vector<ChartAccount>& accounts
         {node});
     while (r.next()) out.push_back(AccountFrom(r));
     accounts = std::move(out);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 ChartAccount ReadChartAccount(const QString& kocode) {

@@ -20,34 +20,29 @@ QString ColumnList(const schema::Table& t) {
 
 // Runs one change of the work copy in its own transaction.
 Result ChangeInTransaction(const QString& sql, const QVariantList& params, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     c.exec(sql, params);
     t.commit();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 // Runs a writer of the ledger in its own transaction: its failure is its own
 // box; a failure of the transaction names procedure.
 Result WriteInTransaction(const std::function<Result()>& write, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&]() -> Result {
     db::Transaction t;
     if (Result r = write(); !r) return r;
     t.commit();
     return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 }  // namespace
 
 Result CopyListIntoWorkTable(const EditListTables& tables, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     const schema::Table& stored = schema::Require(tables.stored);
     const schema::Table& work = schema::Require(tables.work);
     const QString cols = ColumnList(stored);
@@ -58,14 +53,11 @@ Result CopyListIntoWorkTable(const EditListTables& tables, const QString& proced
                .arg(work.name, cols, stored.name),
            {Run().CurrentCID});
     t.commit();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result StoreWorkTable(const EditListTables& tables, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     const schema::Table& stored = schema::Require(tables.stored);
     const schema::Table& work = schema::Require(tables.work);
     const QString cols = ColumnList(stored);
@@ -82,24 +74,18 @@ Result StoreWorkTable(const EditListTables& tables, const QString& procedure) {
                .arg(stored.name, cols, work.name, order),
            {Run().CurrentCID});
     t.commit();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result CountWorkRows(const EditListTables& tables, qint64& rows, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     const schema::Table& work = schema::Require(tables.work);
     rows = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(work.name)).toLongLong();
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result ReadPatternLists(PatternLists& lists, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     db::Connection& c = db::DbConnection();
     PatternLists out;
     {
@@ -117,25 +103,19 @@ Result ReadPatternLists(PatternLists& lists, const QString& procedure) {
       while (r.next()) out.descriptions << r.text(0);
     }
     lists = std::move(out);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result ReadWorkPattern(const QString& krcode, const QString& kscode, std::optional<PatternText>& pattern,
                        const QString& procedure) {
   pattern.reset();
-  try {
+  return ResultOf(procedure, [&] {
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT \"SINAME\", \"TENAME\" FROM \"WK_SI_PATTERN\" "
                        "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
         {Run().CurrentCID, krcode, kscode});
     if (r.next()) pattern = PatternText{r.text(0), r.text(1)};
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result RegisterWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
@@ -170,17 +150,14 @@ void CarryAccountCodeIntoPatterns(const QString& oldCode, const QString& newCode
 }
 
 Result ReadWorkDescriptions(std::vector<Description>& descriptions, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     std::vector<Description> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT \"TEKINO\", \"TENAME\" FROM \"WK_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
         {Run().CurrentCID});
     while (r.next()) out.push_back({r.text(0), r.text(1)});
     descriptions = std::move(out);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 QString SmallestFreeNumber(const QList<int>& used) {

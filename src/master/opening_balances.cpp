@@ -43,7 +43,7 @@ std::optional<SubAccountMismatch> FirstSubAccountMismatch() {
 }  // namespace
 
 Result ReadOpeningAccounts(std::vector<OpeningAccount>& accounts, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     std::vector<OpeningAccount> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO "
@@ -52,10 +52,7 @@ Result ReadOpeningAccounts(std::vector<OpeningAccount>& accounts, const QString&
     while (r.next())
       out.push_back({r.text(0), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3), r.money(4)});
     accounts = std::move(out);
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result total_Kisyuzan(const QString& side, Money& total) {
@@ -72,17 +69,14 @@ Result total_Kisyuzan(const QString& side, Money& total) {
 }
 
 Result ReadOpeningRate(bool& setUsesRate, Money& rate, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     db::Connection& c = db::DbConnection();
     const QVariant v = c.scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
     db::Reader r =
         c.read(QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {Run().CurrentCID});
     rate = r.next() ? r.money(0) : Money();
     setUsesRate = v.toString().trimmed() == QStringLiteral("1");
-    return Result();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result SaveOpeningBalance(const QString& kocode, Money amount) {

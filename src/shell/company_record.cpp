@@ -56,17 +56,6 @@ QStringList ComparableRow(const QVariantList& values, const schema::Table& t) {
   return out;
 }
 
-// Runs a read of the logic, its failure coming back as its Result.
-template <typename Read>
-Result Reading(const QString& procedure, Read read) {
-  try {
-    read();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
-  return Result();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- period rule
@@ -151,7 +140,7 @@ QString NextFreeBooksId(const QSet<QString>& taken) {
 }
 
 Result NewBooksId(QString& id, const QString& procedure) {
-  return Reading(procedure, [&] {
+  return ResultOf(procedure, [&] {
     QSet<QString> taken;
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID FROM T_COMP_MAIN"));
     while (r.next()) taken.insert(text::TrimBlanks(r.text(0)));
@@ -160,7 +149,7 @@ Result NewBooksId(QString& id, const QString& procedure) {
 }
 
 Result RegisteredSetCount(int& count, const QString& procedure) {
-  return Reading(procedure, [&] {
+  return ResultOf(procedure, [&] {
     count = int(db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")).toLongLong());
   });
 }
@@ -246,12 +235,12 @@ std::optional<CompanyRecord> ReadStoredRecord(const QString& cid) {
 
 Result ReadCompanyRecord(const QString& cid, std::optional<CompanyRecord>& record, const QString& procedure) {
   record.reset();
-  return Reading(procedure, [&] { record = ReadStoredRecord(cid); });
+  return ResultOf(procedure, [&] { record = ReadStoredRecord(cid); });
 }
 
 Result HasVoucherWithBalance(const QString& cid, bool& has, const QString& procedure) {
   has = false;
-  return Reading(procedure, [&] {
+  return ResultOf(procedure, [&] {
     has = db::DbConnection()
               .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"),
                       {cid})
@@ -287,11 +276,7 @@ void SaveRecordRow(const QString& cid, const CompanyRecord& r) {
 }  // namespace
 
 Result SaveCompanyRecord(const QString& cid, const CompanyRecord& r, const QString& procedure) {
-  try {
-    SaveRecordRow(cid, r);
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  if (Result saved = ResultOf(procedure, [&] { SaveRecordRow(cid, r); }); !saved) return saved;
   return ledger::BooksRecordCommitted(procedure);
 }
 
@@ -401,7 +386,7 @@ Result CurrentPeriodIsSet(bool& isSet, const QString& procedure) {
 
 Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure) {
   sets.clear();
-  return Reading(procedure, [&] {
+  return ResultOf(procedure, [&] {
     db::Reader r = db::DbConnection().read(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN ORDER BY CID"));
     while (r.next()) sets.push_back({r.text(0), text::TrimBlanks(r.text(1))});
   });

@@ -77,13 +77,8 @@ StoredPassword ReadStoredPassword() {
 }
 
 Result ReadStoredPassword(StoredPassword& stored, const QString& procedure) {
-  try {
-    stored = ReadStoredPassword();
-  } catch (const Failure& e) {
-    stored = StoredPassword();
-    return Result::error(e, procedure);
-  }
-  return Result();
+  stored = StoredPassword();
+  return ResultOf(procedure, [&] { stored = ReadStoredPassword(); });
 }
 
 bool PasswordMatches(const StoredPassword& stored, const QString& typed) {

@@ -81,43 +81,29 @@ QString DataSourceOfAnotherFileText(const QString& dataSource, const QString& ot
 }
 
 Result ConnectThroughLadder(const ConnectionSteps& steps, const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&]() -> Result {
     return RunConnectionLadder(steps) ? Result() : Result::failed();
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
+  });
 }
 
 Result PrepareCharacterTable(const QString& procedure) {
-  try {
-    ledger::EnsureCharacterTable(db::DbConnection());
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
-  return Result();
+  return ResultOf(procedure, [] { ledger::EnsureCharacterTable(db::DbConnection()); });
 }
 
 Result CheckPreviousYear(const std::function<bool(const QString&)>& check, const QString& cid, bool& switchedIn,
                          const QString& procedure) {
   switchedIn = false;
-  try {
-    switchedIn = check(cid);
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
-  return Result();
+  return ResultOf(procedure, [&] { switchedIn = check(cid); });
 }
 
 Result PutCurrentYearBack(const std::function<void(const QString&, const QString&, const QString&)>& reset,
                           const QString& procedure) {
-  try {
+  return ResultOf(procedure, [&] {
     const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
     if (!copy.found) return Result::error(kOwnError, QStringLiteral("没有当前账套的基础信息。"), procedure);
     reset(copy.kisyu.left(7), copy.kimatu.left(7), copy.kimatu);
-  } catch (const Failure& e) {
-    return Result::error(e, procedure);
-  }
-  return Result();
+    return Result();
+  });
 }
 
 bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace quilbo {
@@ -312,6 +313,24 @@ namespace db {
 // "number\ntext(procedure)" — the body of the standard error box.
 QString StandardErrorText(int number, const QString& text, const QString& procedure);
 }  // namespace db
+
+// Runs step, a piece of the logic that throws Failure when it cannot go on,
+// and returns its Result: success (or the one step returns), or the caught failure's
+// (Result::error, naming procedure unless the failure names its own). The
+// form every Result function a screen calls is written in.
+template <class Step>
+Result ResultOf(const QString& procedure, Step&& step) {
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<Step&>>) {
+      step();
+      return Result();
+    } else {
+      return step();
+    }
+  } catch (const Failure& e) {
+    return Result::error(e, procedure);
+  }
+}
 
 // Runs attempt until its result is other than the database file held by
 // another program, asking retry() each time it is: the last attempt's
