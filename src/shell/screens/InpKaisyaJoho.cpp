@@ -412,11 +412,6 @@ bool InpKaisyaJoho::lockPeriodIfVouchers(const QString& procedure) {
   return true;
 }
 
-void InpKaisyaJoho::booksRecordChanged() {
-  // In new mode the caption is the title alone.
-  if (!editMode_) setWindowTitle(kTitle);
-}
-
 void InpKaisyaJoho::showEvent(QShowEvent* event) {
   ui::Screen::showEvent(event);
   if (focusBackOnShow_) {

@@ -104,8 +104,6 @@ class InpKaisyaJoho : public ui::Screen {
   void restoreOpener() override;
   bool screenKey(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  // The base builds the caption again; new mode keeps the title alone.
-  void booksRecordChanged() override;
 
  private:
   void buildControls();

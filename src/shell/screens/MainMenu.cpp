@@ -269,8 +269,6 @@ void MainMenu::cmbRuzuziData_Click() {
 }
 
 void MainMenu::booksRecordChanged() {
-  // The main window's caption is its own.
-  setWindowTitle(QStringLiteral("Quilbo"));
   // set_start fills the list itself once its load is done.
   if (loading_) return;
   std::vector<SetListEntry> sets;

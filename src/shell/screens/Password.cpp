@@ -80,8 +80,6 @@ bool Password::loadScreen() {
   return true;
 }
 
-void Password::booksRecordChanged() { setWindowTitle(PasswordTitle(mode_)); }
-
 void Password::unloadScreen() {
   if (!isLoaded()) return;
   for (ui::ByteLimitedEdit* e : {txtPassword0, txtPassword1, txtPassword2}) e->setText(e->text().toUpper());

@@ -40,8 +40,6 @@ class Password : public ui::Screen {
   bool loadScreen() override;
   void unloadScreen() override;
   int centreAllowanceTwips() const override { return 440; }
-  // The caption stays the mode's title alone.
-  void booksRecordChanged() override;
 
  private:
   PasswordMode mode_ = PasswordMode::Set;

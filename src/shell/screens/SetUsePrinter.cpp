@@ -14,7 +14,8 @@ namespace quilbo::shell {
 
 SetUsePrinter::SetUsePrinter() {
   setObjectName(QStringLiteral("SetUsePrinter"));
-  booksRecordChanged();
+  // Its own caption, without the set name and the period label.
+  setWindowTitle(QStringLiteral("选择打印机"));
 
   auto* frame = new QGroupBox;
   frame->setObjectName(QStringLiteral("Frame1"));
@@ -45,11 +46,6 @@ SetUsePrinter::SetUsePrinter() {
 
   connect(cmdSetPrinter, &QPushButton::clicked, this, &SetUsePrinter::cmdSetPrinter_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
-}
-
-void SetUsePrinter::booksRecordChanged() {
-  // Its own caption, without the set name and the period label.
-  setWindowTitle(QStringLiteral("选择打印机"));
 }
 
 bool SetUsePrinter::loadScreen() { return FillPrinterList(); }

@@ -30,8 +30,6 @@ class SetUsePrinter : public ui::Screen {
 
  protected:
   bool loadScreen() override;
-  // The caption stays its own.
-  void booksRecordChanged() override;
 };
 
 }  // namespace quilbo::shell
