@@ -56,6 +56,25 @@ QStringList ComparableRow(const QVariantList& values, const schema::Table& t) {
   return out;
 }
 
+// The Result of a change of the current set (a switch, a deletion) that
+// failed: rolled back, the previous set stays current. A commit that failed
+// may still have taken effect: the set current is then the one the working
+// copy holds, as the file tells (none when it holds no record), and the run
+// state follows it.
+Result AfterFailedSetChange(const Failure& e, const QString& previous, const QString& procedure) {
+  RunState& run = Run();
+  if (!e.atCommit()) {
+    run.CurrentCID = previous;
+    return Result::error(e, procedure);
+  }
+  ledger::BooksRecordCopy copy;
+  if (!ledger::ReadBooksRecordCopy(copy, procedure)) run.CurrentCID = previous;
+  else run.CurrentCID = copy.found ? copy.cid : kNoSet;
+  const Result failed = Result::error(e, procedure);
+  static_cast<void>(ledger::BooksRecordCommitted(procedure));
+  return failed;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- period rule
@@ -342,8 +361,7 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
     }
     tx.commit();
   } catch (const Failure& e) {
-    restore();
-    return Result::error(e, procedure);
+    return AfterFailedSetChange(e, oldCid, procedure);
   }
   if (newCurrent) *newCurrent = run.CurrentCID;
   outcome = DeleteOutcome::Deleted;
@@ -367,8 +385,7 @@ Result SwitchBooksSet(const QString& cid, const QString& procedure) {
     }
     tx.commit();
   } catch (const Failure& e) {
-    run.CurrentCID = previous;
-    return Result::error(e, procedure);
+    return AfterFailedSetChange(e, previous, procedure);
   }
   return ledger::BooksRecordCommitted(procedure);
 }

@@ -2,6 +2,9 @@
 // new ids, row values, deleting a set and leaving the screen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "fixtures/journal_sync_fault.h"
 #include "fixtures/other_program.h"
 #include "fixtures/result_texts.h"
 #include "fixtures/test_database.h"
@@ -473,6 +476,48 @@ TEST_F(BooksRecordDb, AFailedSwitchLeavesThePreviousSetCurrentInEveryRespect) {
   ASSERT_EQ(ResultTexts(failed).size(), 1);
   EXPECT_TRUE(ResultTexts(failed)[0].endsWith(QStringLiteral("(change_kanjo_data)")));
   expectUnchanged();
+}
+
+// A commit that fails after it took effect: the set the file now holds is
+// current, with its label, announced once; the message says it cannot be
+// known whether the change was written.
+TEST_F(BooksRecordDb, ASetChangeWhoseCommitFailedFollowsWhatTheFileHolds) {
+  AddSet(QStringLiteral("51"));
+  DeleteOutcome deleted = DeleteOutcome::Failed;
+  struct Case {
+    const char* what;
+    const char* currentBefore;
+    std::function<Result()> change;
+    const char* currentAfter;
+  } cases[] = {
+      {"switch", "01", [] { return SwitchBooksSet(QStringLiteral("51"), QStringLiteral("cmbRuzuziData_Click")); }, "51"},
+      {"delete", "51",
+       [&] { return DeleteBooksSet(QStringLiteral("51"), QStringLiteral("01"), deleted, nullptr); }, "01"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MakeCurrent(QString::fromLatin1(k.currentBefore));
+    Announcements announced(c());
+    Result failed;
+    {
+      quilbo::testing::JournalSyncFault fault;
+      c().reopen();
+      fault.arm();
+      failed = k.change();
+      ASSERT_TRUE(fault.failed()) << "the commit met no failing sync";
+      c().close();
+    }
+    c().reopen();
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(ResultTexts(failed).size(), 1);
+    EXPECT_TRUE(ResultTexts(failed)[0].contains(QStringLiteral("不能确定这次的改动是否已经写入账簿")));
+    EXPECT_EQ(c().scalar(QStringLiteral("SELECT CID FROM WK_COMPANY")).toString(), QString::fromLatin1(k.currentAfter));
+    EXPECT_EQ(quilbo::Run().CurrentCID, QString::fromLatin1(k.currentAfter));
+    const QString label = quilbo::Run().PeriodLabel;
+    ledger::TakeRunStateFromBooks();
+    EXPECT_EQ(label, quilbo::Run().PeriodLabel);
+    EXPECT_EQ(announced.count, 1);
+  }
 }
 
 // ------------------------------------------------------------ leaving
