@@ -28,9 +28,13 @@ if ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
   exit 1
 fi
 
-# QUILBO_WERROR=ON (as CI sets it) makes every compiler warning an error;
-# any other run builds with the warnings shown only.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILBO_WERROR="${QUILBO_WERROR:-OFF}" >/dev/null
+# QUILBO_WERROR=ON (as CI sets it) makes every compiler warning an error.
+# Unset, a build folder keeps the setting it was configured with (a new one
+# shows warnings only): changing it recompiles every source, so the start
+# after the tests, and the tests after a start, build only what changed.
+werror=()
+if [ -n "${QUILBO_WERROR:-}" ]; then werror=(-DQUILBO_WERROR="$QUILBO_WERROR"); fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build build -j"$(nproc)" "${targets[@]}"
