@@ -372,9 +372,18 @@ TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
       "UPDATE T_SIWAKE SET YDAYZAN = %1, DAYZAN = %1 WHERE DENDAY = '2024/05/20'");
   const Case cases[] = {
       {"a cell at the amount limit", "", {{"180", "999999999999.9999"}}, nullptr, ""},
-      {"a cell past it", "", {{"180", "1000000000000"}}, nullptr, kAmountRange},
+      {"a receipt past it", "", {{"180", "1000000000000"}}, nullptr,
+       QStringLiteral("收入科目“商品销售收入”的金额") + kAmountRange},
       {"a cell at the 64-bit end", "", {{"196", "922337203685477.5807"}}, nullptr, kAmountRange},
       {"a transfer past it", "", {}, "1000000000000", QStringLiteral("转账第 1 行的金额") + kAmountRange},
+      // Past what a cell takes (999,999,999,999.99): handed to the save as
+      // it is, not typed. Refused like a receipt, naming its row.
+      {"a payment past it", "", {{"196", "1000000000000"}}, nullptr,
+       QStringLiteral("支出科目“原材料购进”的金额") + kAmountRange},
+      {"a payment just past it", "", {{"196", "1000000000000.0001"}}, nullptr,
+       QStringLiteral("支出科目“原材料购进”的金额") + kAmountRange},
+      {"a negative payment past it", "", {{"196", "-1000000000000"}}, nullptr,
+       QStringLiteral("支出科目“原材料购进”的金额") + kAmountRange},
       {"the closing balance at the total limit", allBalances.arg(total - 5), {{"180", "0.0005"}}, nullptr, ""},
       {"the closing balance past it", allBalances.arg(total - 5), {{"180", "0.0006"}}, nullptr,
        QStringLiteral("当日余额") + kTotalRange},
@@ -382,6 +391,8 @@ TEST_F(DaySaveTest, AmountsAtAndPastEveryLimit) {
        QStringLiteral("当日余额") + kTotalRange},
       {"a later day's balance past it", allBalances.arg(0) + ";" + laterBalances.arg(total), {{"180", "0.0001"}},
        nullptr, QStringLiteral("现金余额") + kTotalRange},
+      // Last: the day keeps it, and every later case would read it back.
+      {"a payment at the amount limit", allBalances.arg(0), {{"196", "999999999999.9999"}}, nullptr, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
