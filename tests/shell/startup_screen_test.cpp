@@ -627,6 +627,56 @@ TEST_F(Startup, AFileHeldByAnotherProgramAsksToTryAgainOrEnd) {
   }
 }
 
+// Another program holds the file, in a write or an exclusive transaction,
+// while the program starts: the file is there and the data source names
+// it, so the start-up asks to try again or to end, and neither registers
+// the data source again (which would drop a key the user gave it) nor shows
+// the driver's set-up dialog.
+TEST_F(Startup, AFileHeldAtStartIsAskedAboutNeverRegisteredAgain) {
+  // The lines of odbc.ini without blanks around "=" and without empty
+  // lines.
+  auto iniNow = [&] {
+    QFile f(t.odbcIniPath());
+    QStringList lines;
+    if (!f.open(QIODevice::ReadOnly)) return lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+      if (!line.trimmed().isEmpty()) lines << line.simplified().replace(QStringLiteral(" = "), QStringLiteral("="));
+    return lines;
+  };
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  for (const Holds holds : {Holds::WriteLock, Holds::Exclusive}) {
+    SCOPED_TRACE(holds == Holds::Exclusive ? "exclusive" : "write");
+    // Registered for this file through unixODBC (whose reads are then
+    // fresh), with a key of the user's that a registration drops.
+    ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(t.folder())));
+    ASSERT_TRUE(db::WriteDataSourceAttribute("Vesk Ruzuzi", "Description", QStringLiteral("我的账簿")));
+    const QStringList registered = iniNow();
+    ASSERT_TRUE(registered.contains(QStringLiteral("Description=我的账簿"))) << registered.join(u'|').toStdString();
+    quilbo::Run() = RunState{};
+    ends = 0;
+    dialogs = 0;
+    quilbo::testing::OtherProgram other(t.databasePath(), holds);
+    ASSERT_TRUE(other.held());
+    QStringList seen;
+    const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen << r.text;
+      return ui::Answer::Cancel;
+    });
+    auto m = Start();
+    QCoreApplication::processEvents();
+    ui::SetPresenter(previous);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                               "请等那个程序用完后单击“重试”；单击“取消”结束本系统。")
+                                    .arg(t.databasePath())});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(iniNow().join(u'|').toStdString(), registered.join(u'|').toStdString());
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(t.connection().isOpen());
+    m.reset();
+    shell::UnlockDatabaseFile();
+  }
+}
+
 // A database file, or the folder it lies in, that cannot be written: the
 // start-up says which and what to do, in place of the driver's own text,
 // and lists no set.

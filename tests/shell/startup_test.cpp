@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/other_program.h"
+#include "fixtures/test_database.h"
+#include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "shell/startup.h"
 
@@ -44,6 +47,42 @@ TEST(ConnectionLadder, AtMostThreeOpensAndACancelledDialogRefusesAtOnce) {
     EXPECT_EQ(attempts, c.attempts) << c.failures;
     EXPECT_EQ(opens, c.attempts) << c.failures;
     EXPECT_EQ(registrations, c.registrations) << c.failures;
+  }
+}
+
+// Another program holds the file (a write or an exclusive transaction)
+// when the start-up's open meets it: the file is there and the data source
+// names it, so the ladder ends at once with the file in use (the screen
+// asks to try again or to end). Registering the data source again, silently
+// or through the set-up dialog, would be no answer to it.
+TEST(ConnectionLadder, AFileHeldByAnotherProgramIsInUseNeverRegisteredAgain) {
+  quilbo::testing::TestDatabase t;
+  using Holds = quilbo::testing::OtherProgram::Holds;
+  for (const Holds holds : {Holds::WriteLock, Holds::Exclusive}) {
+    SCOPED_TRACE(holds == Holds::Exclusive ? "exclusive" : "write");
+    t.connection().close();
+    quilbo::testing::OtherProgram other(t.databasePath(), holds);
+    ASSERT_TRUE(other.held());
+    const shell::ConnectionSteps real = shell::RunConnectionSteps(t.folder(), [](db::DataSourceInfo&) { return true; });
+    int opens = 0;
+    QList<bool> registrations;
+    shell::ConnectionSteps steps;
+    // The start-up's open and its first write to the books, which is the
+    // first statement that needs the file itself.
+    steps.open = [&] {
+      ++opens;
+      real.open();
+      db::Transaction tx(t.connection());
+      t.connection().exec(QStringLiteral("DELETE FROM WK_COMPANY"));
+    };
+    steps.registerDataSource = [&](bool silent) {
+      registrations << silent;
+      return real.registerDataSource(silent);
+    };
+    const Result r = shell::ConnectThroughLadder(steps, QStringLiteral("Form_Load"));
+    EXPECT_TRUE(r.isDatabaseInUse());
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(registrations, QList<bool>());
   }
 }
 
