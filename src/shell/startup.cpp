@@ -140,6 +140,11 @@ bool RunConnectionLadder(const ConnectionSteps& steps, int* attempts) {
 }
 
 namespace {
+std::function<void()>& CheckedHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 // Whether two paths name one file: by the canonical path when both exist.
 bool IsSameFile(const QString& a, const QString& b) {
   const QFileInfo fa(a), fb(b);
@@ -147,6 +152,8 @@ bool IsSameFile(const QString& a, const QString& b) {
   return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 }  // namespace
+
+void SetDataSourceCheckedHook(std::function<void()> hook) { CheckedHook() = std::move(hook); }
 
 ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm) {
   const db::DataSourceInfo info = db::DefaultDataSource(appFolder);
@@ -165,6 +172,7 @@ ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfi
         throw Failure::reported(
             Result::refused(DataSourceOfAnotherFileText(info.name, registered, info.databasePath)));
     }
+    if (CheckedHook()) CheckedHook()();
     db::Connection& c = db::DbConnection();
     c.open(db::MakeConnectionString(info.name, info.user, db::InstalledDatabasePassword()));
     // Another installation starting at this moment may have registered the

@@ -58,6 +58,12 @@ Result PutCurrentYearBack(const std::function<void(const QString&, const QString
 // opening either file. An open that still reaches another file fails.
 ConnectionSteps RunConnectionSteps(const QString& appFolder, db::DataSourceConfirm confirm);
 
+// Tests: called by the open of RunConnectionSteps once the data source has
+// been checked to name this installation's file, just before the
+// connection opens it (where another installation starting at that moment
+// may register it for its own file). An empty function removes it.
+void SetDataSourceCheckedHook(std::function<void()> hook);
+
 // The refusal when the data source names another installation's file and
 // cannot be registered again for this one's.
 QString DataSourceOfAnotherFileText(const QString& dataSource, const QString& otherFile, const QString& ownFile);

@@ -2,6 +2,8 @@
 // database file.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -83,6 +85,73 @@ TEST(ConnectionLadder, AFileHeldByAnotherProgramIsInUseNeverRegisteredAgain) {
     EXPECT_TRUE(r.isDatabaseInUse());
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(registrations, QList<bool>());
+  }
+}
+
+// The data source is the user's, shared by every installation. Another
+// installation starting at the moment this one has checked it re-points it
+// at its own file before this one opens it: this one still ends connected
+// to its own file, and the other's file keeps its bytes.
+TEST(ConnectionLadder, ADataSourceRepointedAfterTheCheckStillOpensTheOwnFile) {
+  quilbo::testing::TestDatabase t;
+  t.connection().close();
+  const QString otherFolder = t.folder() + QStringLiteral("other/");
+  const QString other = otherFolder + QStringLiteral("Ruzuzi.mdb");
+  ASSERT_TRUE(QDir().mkpath(otherFolder));
+  quilbo::testing::CopyFreshDatabase(other);
+  {
+    db::Connection side;
+    side.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(other));
+    side.exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = '别人的账簿' WHERE CID = '01'"));
+  }
+  auto contents = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray otherBefore = contents(other);
+  ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(otherFolder)));
+  const QByteArray otherIni = contents(t.odbcIniPath());
+  // Another program rewrites odbc.ini as a file; another installation of
+  // this program registers the source through unixODBC.
+  const struct {
+    const char* how;
+    std::function<void()> repoint;
+  } ways[] = {
+      {"the file rewritten",
+       [&] {
+         QFile f(t.odbcIniPath());
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(otherIni);
+       }},
+      {"registered through unixODBC",
+       [&] { ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(otherFolder))); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    ASSERT_TRUE(db::RegisterDataSource(true, db::DefaultDataSource(t.folder())));
+    int repointed = 0;
+    shell::SetDataSourceCheckedHook([&] {
+      if (repointed++ == 0) way.repoint();
+    });
+    struct RemoveHook {
+      ~RemoveHook() { shell::SetDataSourceCheckedHook({}); }
+    } removeHook;
+    int dialogs = 0;
+    const bool connected = shell::RunConnectionLadder(shell::RunConnectionSteps(t.folder(), [&](db::DataSourceInfo&) {
+      ++dialogs;
+      return true;
+    }));
+    EXPECT_TRUE(connected);
+    EXPECT_GE(repointed, 1);
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_TRUE(t.connection().isOpen());
+    EXPECT_EQ(QFileInfo(t.connection().databasePath()).canonicalFilePath().toStdString(),
+              QFileInfo(t.databasePath()).canonicalFilePath().toStdString());
+    EXPECT_EQ(t.connection().scalar(QStringLiteral("SELECT COMPANY FROM T_COMP_MAIN WHERE CID = '01'")).toString(),
+              QStringLiteral("家庭账簿"))
+        << "connected to the other installation's books";
+    t.connection().close();
+    EXPECT_TRUE(contents(other) == otherBefore);
   }
 }
 
