@@ -562,7 +562,7 @@ class FolderRecovery {
   [[noreturn]] void fail(const QString& path, int err) const;
   [[noreturn]] void damaged() const;
   [[noreturn]] void refuse(const QString& name) const;
-  [[noreturn]] void outcomeUnknown() const;
+  [[noreturn]] void outcomeUnknown(bool databaseRead) const;
   QString advice() const;
   QStringList movedAside() const;
   bool pairRunUnfinished() const;
@@ -621,28 +621,40 @@ QString FolderRecovery::advice() const {
       .arg(keep, JournalName(recordName_));
 }
 
-void FolderRecovery::outcomeUnknown() const {
-  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中的单月数据“%2”是一次单月数据表备份写下的，但数据库中无法读出那次备份是否完成，"
-                                          "原有的文件仍保留在隐藏文件中。文件夹没有改动。\r\n"
-                                          "请确认数据库文件可以使用（磁盘没有出错，有空间）后再试。")
-                               .arg(Native(folder_), recordName_));
+// The books cannot tell whether the month export that wrote the pair in
+// place finished: the database could not be read (databaseRead false), or
+// it holds no such run (the folder was written with other books). The
+// folder stays as it is for books that can.
+void FolderRecovery::outcomeUnknown(bool databaseRead) const {
+  if (!databaseRead)
+    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中的单月数据“%2”是一次单月数据表备份写下的，但数据库中无法读出那次备份是否完成，"
+                                            "原有的文件仍保留在隐藏文件中。文件夹没有改动。\r\n"
+                                            "请确认数据库文件可以使用（磁盘没有出错，有空间）后再试。")
+                                 .arg(Native(folder_), recordName_));
+  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中的单月数据“%2”是一次没有整理完的单月数据表备份写下的，原有的文件仍保留在隐藏文件中。"
+                                          "那次备份不是用现在的数据库文件做的（文件夹是从另一台电脑复制来的，或数据库文件已经换过），"
+                                          "无法确定那次备份是否完成，也就无法确定应该保留新的文件还是放回原有的文件。文件夹没有改动。\r\n"
+                                          "请先在做那次备份的电脑上，用当时的数据库文件把这个月份的单月数据表重新备份到该文件夹"
+                                          "（备份开始时会确定保留哪一对文件并整理该文件夹），再复制该文件夹使用。无法这样做时，%3")
+                               .arg(Native(folder_), recordName_, advice()));
 }
 
-// Whether the month export that wrote the pair in place has its run still
-// stored (its mark not committed): true, false, or nullopt when the
-// database cannot tell (none open, or it cannot be read).
+// Whether the month export that wrote the pair in place is stored as begun
+// and not finished (its mark not committed): true when begun, false when
+// finished. Refused while the books cannot tell: the database cannot be
+// read (or none is open), or it never held that run.
 bool FolderRecovery::pairRunUnfinished() const {
-  std::optional<bool> stored;
+  std::optional<month_files::ExportRun> stored;
   try {
     db::Connection& c = db::DbConnection();
-    if (c.isOpen()) stored = month_files::ExportRunUnfinished(c, journal_.run);
+    if (c.isOpen()) stored = month_files::StoredExportRun(c, journal_.run);
   } catch (const Failure& e) {
     // A file another program holds (or one that fails) is said as such by
     // the operation, which may ask to try again; the folder is untouched.
     if (e.isDatabaseFileTrouble()) throw;
   }
-  if (!stored) outcomeUnknown();
-  return *stored;
+  if (!stored || *stored == month_files::ExportRun::NotStored) outcomeUnknown(stored.has_value());
+  return *stored == month_files::ExportRun::Unfinished;
 }
 
 void FolderRecovery::damaged() const {
@@ -699,7 +711,8 @@ void FolderRecovery::findNewRecord() {
 
 void FolderRecovery::plan(bool takeBack) {
   // A month pair in place counts once its export's mark is committed: while
-  // the files it replaced are aside, the database tells whether it counts.
+  // the files it replaced are aside, the run's outcome stored in the books
+  // tells whether it counts; books that cannot tell change nothing.
   if (committed_ && !takeBack && next_ && next_->kind == SetKind::Month) {
     bool aside = false;
     for (const Journal::File& f : journal_.files) aside |= Exists(dir_.filePath(OldName(f.name)));

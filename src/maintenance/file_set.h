@@ -37,8 +37,11 @@
 // the next writer and every reader of the folder call first, before reading
 // anything of it. A month pair counts only once its export's mark is
 // committed (month_files.h): while its old files are still aside, the
-// recovery asks the database whether that run is finished, undoes the write
-// when it is not, and changes nothing while that cannot be told. The recovery may itself end anywhere and be run again: it
+// recovery asks the reader's books for that run's stored outcome, keeps the
+// new pair when it is finished and undoes the write when it is begun; while
+// the books cannot tell (the database cannot be read, or it never held
+// that run: the folder was written with other books) it changes nothing and
+// fails, saying why and what to do. The recovery may itself end anywhere and be run again: it
 // checks the whole journal against the folder before its first change, puts
 // a moved-aside file back only as it was and only over the new file, removes
 // a file under a real name only where the journal says that name held

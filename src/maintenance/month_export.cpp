@@ -148,27 +148,27 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, FileSetWriter& 
     // A commit can fail after it took effect (an I/O error on the
     // journal once the database file is synced): the lines are marked
     // then, and the pair is the only file that holds them. What the
-    // database holds decides: the run still stored, nothing was
+    // database holds decides: the run still stored as begun, nothing was
     // committed and the pair (counting as not written) is taken back, the
-    // earlier pair back in place; the run gone, the pair and the mark are
-    // the export's outcome. When the database cannot tell, everything
-    // stays, the earlier pair aside with the journal, for the run's mark to
-    // decide at the next reader or writer of the folder.
+    // earlier pair back in place; the run stored as finished, the pair and
+    // the mark are the export's outcome. When the database cannot tell,
+    // everything stays, the earlier pair aside with the journal, for the
+    // run's outcome to decide at the next reader or writer of the folder.
     try {
       transaction.rollback();
     } catch (const Failure&) {
       // Nothing left to roll back: the commit's failure ended it.
     }
-    std::optional<bool> runStored;
+    std::optional<ExportRun> stored;
     try {
-      runStored = ExportRunUnfinished(c, writer.record().run);
+      stored = StoredExportRun(c, writer.record().run);
     } catch (const Failure&) {
     }
-    if (runStored == false) {
+    if (stored == ExportRun::Finished) {
       writer.finish();
       return;
     }
-    if (runStored == true) writer.takeBack();
+    if (stored == ExportRun::Unfinished) writer.takeBack();
     throw;
   }
   writer.finish();
@@ -216,15 +216,15 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     BeginExportRun(c, writer.record().run, cid);
     reached(ExportStep::RunBegun);
     db::Transaction transaction(c);
-    // The run's begin is taken back with the mark, in one transaction.
-    c.exec(QStringLiteral("DELETE FROM %1 WHERE RUN = ?").arg(kRunTable), {writer.record().run});
+    // The run is recorded as finished with the mark, in one transaction.
+    FinishExportRun(c, writer.record().run);
 
     if (Result written = WriteLineFile(c, writer, encoder, lineName, month); !written) return written;
     if (Result written = WriteBooksFile(writer, encoder, booksName); !written) return written;
     reached(ExportStep::FilesWritten);
 
     // The mark, with the same conditions as the selection, in the same
-    // transaction as the run's end. The pair takes its names first: until
+    // transaction as the run's outcome. The pair takes its names first: until
     // the mark's commit its run counts as begun and not finished, and a pair
     // of such a run counts as not written (the import refuses it, the next
     // export writes it again with these lines).

@@ -35,19 +35,47 @@ QString ColumnList(const schema::Table& t, int n) {
   return cols.join(u", ");
 }
 
+namespace {
+
+const QString kRunBegun = QStringLiteral("begun");
+const QString kRunFinished = QStringLiteral("finished");
+
+bool RunTableExists(db::Connection& c) {
+  return c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {kRunTable}).isValid();
+}
+
+// The table of the earlier form has no outcome: every row of it is a run
+// begun and not finished (a finished run was taken out then).
+bool RunTableHasOutcome(db::Connection& c) {
+  return c.scalar(QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE name = 'OUTCOME'").arg(kRunTable)).isValid();
+}
+
+}  // namespace
+
 void BeginExportRun(db::Connection& c, const QString& run, const QString& cid) {
   db::Transaction t(c);
-  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RUN TEXT PRIMARY KEY, CID TEXT)").arg(kRunTable));
-  c.exec(QStringLiteral("INSERT INTO %1 (RUN, CID) VALUES (?, ?)").arg(kRunTable), {run, cid});
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RUN TEXT PRIMARY KEY, CID TEXT, OUTCOME TEXT)").arg(kRunTable));
+  if (!RunTableHasOutcome(c)) c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN OUTCOME TEXT").arg(kRunTable));
+  c.exec(QStringLiteral("INSERT INTO %1 (RUN, CID, OUTCOME) VALUES (?, ?, ?)").arg(kRunTable), {run, cid, kRunBegun});
   t.commit();
 }
 
-bool ExportRunUnfinished(db::Connection& c, const QString& run) {
-  if (run.isEmpty()) return false;
-  if (!c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {kRunTable}).isValid())
-    return false;
-  return c.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE RUN = ?").arg(kRunTable), {run}).isValid();
+void FinishExportRun(db::Connection& c, const QString& run) {
+  c.exec(QStringLiteral("UPDATE %1 SET OUTCOME = ? WHERE RUN = ?").arg(kRunTable), {kRunFinished, run});
 }
+
+ExportRun StoredExportRun(db::Connection& c, const QString& run) {
+  if (run.isEmpty() || !RunTableExists(c)) return ExportRun::NotStored;
+  if (!RunTableHasOutcome(c))
+    return c.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE RUN = ?").arg(kRunTable), {run}).isValid() ? ExportRun::Unfinished
+                                                                                                      : ExportRun::NotStored;
+  const QVariant finished = c.scalar(
+      QStringLiteral("SELECT CASE WHEN OUTCOME = ? THEN 1 ELSE 0 END FROM %1 WHERE RUN = ?").arg(kRunTable), {kRunFinished, run});
+  if (!finished.isValid()) return ExportRun::NotStored;
+  return finished.toInt() == 1 ? ExportRun::Finished : ExportRun::Unfinished;
+}
+
+bool ExportRunUnfinished(db::Connection& c, const QString& run) { return StoredExportRun(c, run) == ExportRun::Unfinished; }
 
 }  // namespace month_files
 

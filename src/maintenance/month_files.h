@@ -60,17 +60,21 @@ Result HasExportLines(const MonthChoice& month, bool& has, const QString& proced
 // Writes the pair into folder and marks the written lines exported, as one
 // outcome: the database file is held exclusively throughout (another
 // program holding it refuses the export before anything is written:
-// Result::databaseInUse); the run's mark is stored first, the files are
-// written under temporary names, the lines are marked, the pair takes its
-// names (the earlier pair's files kept aside) and the mark's commit takes
-// the run's mark out again; only then is the earlier pair removed. A commit
-// that failed without effect (the run's mark still stored) takes the new
-// pair back and puts the earlier pair in place again; one that failed after
-// it took effect (the run's mark gone when read again) is the export done:
-// the pair stays. When the database cannot tell, the failure is reported
-// and the folder stays as it is, the earlier pair aside, until a reader or
-// writer of the folder can read the run's mark (file_set.h). A pair whose
-// run the database still holds (the program ended after the pair was in
+// Result::databaseInUse); the run is stored as begun first (kept in the
+// database file by its mark, as the pair's set record names it), the files
+// are written under temporary names, the lines are marked, the pair takes
+// its names (the earlier pair's files kept aside) and the mark's commit
+// records the run as finished; only then is the earlier pair removed. The
+// finished run stays stored, so that these books can tell later that its
+// pair counts. A commit that failed without effect (the run read again as
+// begun) takes the new pair back and puts the earlier pair in place again;
+// one that failed after it took effect (the run read again as finished) is
+// the export done: the pair stays. When the database cannot tell, the
+// failure is reported and the folder stays as it is, the earlier pair
+// aside, until a reader or writer of the folder whose books hold the run's
+// outcome decides (file_set.h); books that never held the run (the folder
+// copied to another installation) refuse it, changing nothing. A pair whose
+// run the database holds as begun (the program ended after the pair was in
 // place) counts as not written: the import refuses it and the next export
 // writes the pair again with its lines. On any other failure no file of the
 // pair's names is touched, no temporary file stays and no line is marked. A
@@ -130,7 +134,8 @@ struct MonthImportQuestions {
 
 // The month import from a picked folder, in its order: a pair the folder
 // holds written half-way is put in order (the earlier pair may wait under
-// hidden names; refused with the reason when it cannot be), the pair's two
+// hidden names; refused with the reason when it cannot be, as when these
+// books never held the export that left it), the pair's two
 // files must be there (letter case ignored, hidden files not counted; else
 // refused with "没有找到符合条件的数据，中止恢复处理。"), then
 // ImportMonthFiles, asked again while another program holds the database

@@ -34,14 +34,27 @@ YearDays ReadYearDays();
 // The first n columns of t, quoted, for a SELECT.
 QString ColumnList(const schema::Table& t, int n);
 
-// The export runs the database has begun and not finished: a run's mark
-// (the one its set record carries) is put here, committed, before its pair
-// is written, and taken out in the transaction that marks its lines. A pair
-// whose record names a run found here was put in place by an export that
-// ended or failed before its mark: it counts as not written. A table of our
-// own, made when first needed; nothing else reads it.
+// The export runs the database has begun, each kept with its outcome: a
+// run's mark (the one its set record carries) is stored as begun, committed,
+// before its pair is written, and recorded as finished in the transaction
+// that marks its lines. A pair whose record names a run stored as begun was
+// put in place by an export that ended or failed before its mark: it counts
+// as not written. A run these books do not hold at all was not theirs (a
+// folder copied from another installation, or books made after the
+// export; or one an earlier version finished, which kept no finished runs):
+// whether its pair counts cannot be told here. The finished runs
+// stay, one small row per export keyed by its run, so that the books can
+// still tell after the export which of its pairs counts. A table of our own,
+// made when first needed; a table of the earlier form (no outcome) held
+// only unfinished runs and gets the column at the next export, its rows
+// staying unfinished. Nothing else reads it; the backup does not carry it.
 inline const QString kRunTable = QStringLiteral("QUILBO_MONTH_RUN");
+enum class ExportRun { NotStored, Unfinished, Finished };
 void BeginExportRun(db::Connection& c, const QString& run, const QString& cid);
+// In the transaction that marks the run's lines.
+void FinishExportRun(db::Connection& c, const QString& run);
+ExportRun StoredExportRun(db::Connection& c, const QString& run);
+// Stored as begun and not finished.
 bool ExportRunUnfinished(db::Connection& c, const QString& run);
 
 // The day amounts (T_DAY_TORAN) of the months and the running balances of

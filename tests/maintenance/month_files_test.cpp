@@ -13,6 +13,7 @@
 
 #include "fixtures/journal_sync_fault.h"
 #include "fixtures/other_program.h"
+#include "fixtures/write_fault.h"
 #include "platform/db/file_problem.h"
 
 using namespace quilbo;
@@ -282,10 +283,59 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
 
 namespace {
 
-// The export runs the database holds as begun and not finished.
+// The export runs the database holds as begun and not finished (every run
+// a table of the earlier form, without outcome, holds).
 bool RunUnfinished(db::Connection& c, const QString& run) {
   if (!c.scalar("SELECT 1 FROM sqlite_master WHERE name = 'QUILBO_MONTH_RUN'").isValid()) return false;
-  return c.scalar("SELECT 1 FROM QUILBO_MONTH_RUN WHERE RUN = ?", {run}).isValid();
+  if (!c.scalar("SELECT 1 FROM pragma_table_info('QUILBO_MONTH_RUN') WHERE name = 'OUTCOME'").isValid())
+    return c.scalar("SELECT 1 FROM QUILBO_MONTH_RUN WHERE RUN = ?", {run}).isValid();
+  return c.scalar("SELECT 1 FROM QUILBO_MONTH_RUN WHERE RUN = ? AND COALESCE(OUTCOME, '') <> 'finished'", {run}).isValid();
+}
+
+// The export runs the database holds, each as its fields joined by "|".
+QStringList StoredRuns(db::Connection& c) {
+  QStringList out;
+  db::Reader r = c.read("SELECT * FROM QUILBO_MONTH_RUN ORDER BY rowid");
+  while (r.next()) {
+    QStringList fields;
+    for (int i = 0; i < r.columnCount(); ++i) fields << r.text(i);
+    out << fields.join(u'|');
+  }
+  return out;
+}
+
+// Where a month export over an earlier pair is ended: after the new pair
+// took its names, before the mark's commit; or after the commit, at the
+// first removal of an earlier file (the writer's steps: the journal, three
+// moves aside, three renames, then the earlier record's removal).
+enum class ExportEnd { BeforeTheMark, AfterTheMark };
+
+// Runs the export in a child process ended there; false when it was not.
+bool EndExport(const QString& folder, const MonthChoice& month, ExportEnd end) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (end == ExportEnd::AfterTheMark) maintenance::SetWriterStepHook([](int step) {
+        if (step == 8) ::_exit(0);
+        return true;
+      });
+    const Result r = maintenance::WriteMonthPair(folder, month, [end](maintenance::ExportStep s) {
+      if (end == ExportEnd::BeforeTheMark && s == maintenance::ExportStep::PairInPlace) ::_exit(0);
+    });
+    ::_exit(r.ok() ? 2 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The month import from a picked folder as its screen runs it, every
+// question answered yes.
+Result ImportFromFolder(const QString& folder, const MonthChoice& month) {
+  maintenance::MonthImportQuestions q;
+  q.working = q.waiting = [] {};
+  q.readUnchecked = [](const QString&) { return true; };
+  q.retryWhileInUse = [] { return false; };
+  return maintenance::ImportMonthFromFolder(folder, month, q);
 }
 
 }  // namespace
@@ -362,6 +412,124 @@ TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
     ASSERT_FALSE(next->files.empty());
     EXPECT_EQ(next->files[0].records, 4);
   }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// An export over May's earlier pair ended after the new pair took its
+// names, before or after the mark's commit: the folder holds both pairs and
+// the journal. Books that never knew that export (a database file that
+// never exported, or one that exported other pairs: the folder copied to
+// another installation, or the books made anew) cannot tell which pair
+// counts. The month import and the next export refuse, saying why and what
+// to do, and nothing changes, in the folder or in the books. The books that
+// exported it then put the folder in order as the run's stored outcome
+// says: the earlier pair back, or the new pair kept.
+TEST_F(MonthFiles, AFolderLeftByAnExportTheBooksNeverKnewIsLeftAsItIs) {
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const auto earlier = Snapshot(Folder());
+  QString run;  // the ended export's
+  struct Books {
+    const char* what;
+    std::function<void()> putAway, bringBack;
+  };
+  const Books others[] = {
+      {"a database file that never exported",
+       [&] { conn().exec("ALTER TABLE QUILBO_MONTH_RUN RENAME TO saved_run"); },
+       [&] { conn().exec("ALTER TABLE saved_run RENAME TO QUILBO_MONTH_RUN"); }},
+      {"books that exported other pairs",
+       [&] {
+         conn().exec("CREATE TABLE saved_run AS SELECT * FROM QUILBO_MONTH_RUN WHERE RUN = ?", {run});
+         conn().exec("DELETE FROM QUILBO_MONTH_RUN WHERE RUN = ?", {run});
+       },
+       [&] {
+         conn().exec("INSERT INTO QUILBO_MONTH_RUN SELECT * FROM saved_run");
+         conn().exec("DROP TABLE saved_run");
+       }},
+  };
+  auto runTable = [&] {
+    if (!conn().scalar("SELECT 1 FROM sqlite_master WHERE name = 'QUILBO_MONTH_RUN'").isValid()) return QStringList{};
+    return column("SELECT RUN FROM QUILBO_MONTH_RUN ORDER BY RUN");
+  };
+  for (const ExportEnd end : {ExportEnd::BeforeTheMark, ExportEnd::AfterTheMark}) {
+    const bool marked = end == ExportEnd::AfterTheMark;
+    SCOPED_TRACE(marked ? "ended after the mark's commit" : "ended before the mark's commit");
+    for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Folder() + name);
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) WriteBytes(Folder() + it.key(), it.value());
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+    ASSERT_TRUE(EndExport(Folder(), may, end)) << "the export was not ended there";
+    const auto left = Snapshot(Folder());
+    ASSERT_TRUE(left.contains("." + recordName + ".quilbo-journal"));
+    for (auto it = earlier.begin(); it != earlier.end(); ++it)
+      ASSERT_EQ(left.value("." + it.key() + ".quilbo-old"), it.value()) << it.key().toStdString();
+    run = maintenance::ReadSetRecord(Folder(), recordName)->run;
+    ASSERT_EQ(count(kMarked), marked ? 4 : 0);
+
+    for (const Books& other : others) {
+      SCOPED_TRACE(other.what);
+      other.putAway();
+      const QString books = Everything();
+      const QStringList runs = runTable();
+      const Result imported = ImportFromFolder(Folder(), may);
+      EXPECT_TRUE(imported.isRefused());
+      for (const char* said : {"不是用现在的数据库文件做的", "无法确定那次备份是否完成", "文件夹没有改动",
+                               "请先在做那次备份的电脑上"})
+        EXPECT_TRUE(imported.refusal().contains(QString::fromUtf8(said))) << imported.refusal().toStdString();
+      EXPECT_EQ(Snapshot(Folder()), left);
+      EXPECT_EQ(Everything(), books);
+      const Result exported = maintenance::WriteMonthPair(Folder(), may);
+      EXPECT_FALSE(exported.ok());
+      ASSERT_EQ(exported.reports().size(), 1u);
+      EXPECT_EQ(exported.reports()[0].text, imported.refusal());
+      EXPECT_EQ(exported.reports()[0].procedure, "cmdStart_Click");
+      EXPECT_EQ(Snapshot(Folder()), left);
+      EXPECT_EQ(Everything(), books);
+      EXPECT_EQ(runTable(), runs);
+      other.bringBack();
+    }
+
+    // The books that exported it.
+    maintenance::RecoverInterruptedWrite(Folder(), recordName);
+    if (!marked) {
+      EXPECT_EQ(Snapshot(Folder()), earlier);
+      continue;
+    }
+    const QStringList names = Snapshot(Folder()).keys();
+    EXPECT_EQ(names, (QStringList{"Data51_2024年5月.CSV", "Data51_2024年5月.SET", "Kaisha51_2024年5月.CSV"}));
+    EXPECT_EQ(maintenance::ReadSetRecord(Folder(), recordName)->run, run);
+    EXPECT_FALSE(RunUnfinished(conn(), run));
+    EXPECT_EQ(count(kMarked), 4);
+    ChangeTheDays(false);
+    const Result r = ImportAndReport(Folder(), may);
+    EXPECT_TRUE(r.ok()) << r.refusal().toStdString();
+  }
+  errors.clear();
+}
+
+// Books of the earlier form held only the runs begun and not finished, in
+// a table without their outcome: a run stored there is unfinished (its
+// earlier pair comes back), and the next export keeps its run, finished, in
+// the same table beside it.
+TEST_F(MonthFiles, ARunOfTheEarlierFormIsUnfinishedAndTheNextExportKeepsItsOutcome) {
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const auto earlier = Snapshot(Folder());
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+  ASSERT_TRUE(EndExport(Folder(), may, ExportEnd::BeforeTheMark));
+  const QString ended = maintenance::ReadSetRecord(Folder(), recordName)->run;
+  conn().exec("DROP TABLE QUILBO_MONTH_RUN");
+  conn().exec("CREATE TABLE QUILBO_MONTH_RUN (RUN TEXT PRIMARY KEY, CID TEXT)");
+  conn().exec("INSERT INTO QUILBO_MONTH_RUN (RUN, CID) VALUES (?, '51')", {ended});
+
+  maintenance::RecoverInterruptedWrite(Folder(), recordName);
+  EXPECT_EQ(Snapshot(Folder()), earlier);
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const QString next = maintenance::ReadSetRecord(Folder(), recordName)->run;
+  EXPECT_EQ(StoredRuns(conn()), (QStringList{ended + "|51|", next + "|51|finished"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'"), 4);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
@@ -558,6 +726,104 @@ TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
   }
   maintenance::RecoverInterruptedWrite(Folder(), recordName);
   EXPECT_EQ(Snapshot(Folder()), earlier);
+  errors.clear();
+}
+
+// The disk fails from the mark's commit on, and the folder is then copied
+// to another installation: the commit took effect before it failed, or
+// every write fails with an I/O error, or the database cannot even be read
+// back. The export decides what its books can tell (the new pair kept, or
+// the earlier pair back); what they cannot tell stays, both pairs and the
+// journal, and that copy is then refused by books that never knew the
+// export, unchanged. Read by the exporting books, the disk mended, the
+// folder and its copy end alike: the new pair only with its lines marked.
+TEST_F(MonthFiles, AFolderAnExportLeftOnAFailingDiskIsDecidedOnlyByItsBooks) {
+  using quilbo::testing::CommitFault;
+  using quilbo::testing::JournalSyncFault;
+  using quilbo::testing::WriteFault;
+  const MonthChoice may = Month("2024年5月");
+  const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
+  const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const auto earlier = Snapshot(Folder());
+  struct Case {
+    const char* what;
+    // Runs the export on the failing disk; true when the disk failed it.
+    std::function<bool()> exportOnIt;
+    bool leftForTheNextReader;
+  };
+  Result exported;
+  auto onFailingDisk = [&](auto& fault, auto release) {
+    conn().reopen();
+    exported = maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+      if (s == maintenance::ExportStep::PairInPlace) fault.arm();
+    });
+    release(fault);
+    conn().close();
+    return true;
+  };
+  const Case cases[] = {
+      {"the commit took effect, then failed",
+       [&] {
+         JournalSyncFault fault;
+         return onFailingDisk(fault, [](JournalSyncFault&) {}) && fault.failed();
+       },
+       false},
+      {"every write fails", [&] {
+         WriteFault fault;
+         return onFailingDisk(fault, [](WriteFault& f) { f.disarm(); }) && fault.failures() > 0;
+       },
+       false},
+      {"nothing can be read back", [&] {
+         CommitFault fault(CommitFault::Kind::DiskFullAndUnreadable);
+         return onFailingDisk(fault, [](CommitFault& f) { f.release(); }) && fault.failed();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Folder() + name);
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) WriteBytes(Folder() + it.key(), it.value());
+    conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+    const bool failed = c.exportOnIt();
+    conn().reopen();
+    ASSERT_TRUE(failed) << "the export met no failing disk";
+    // A commit that failed after it took effect is the export done.
+    EXPECT_EQ(exported.ok(), count(kMarked) == 4);
+    const auto left = Snapshot(Folder());
+    EXPECT_EQ(left.contains("." + recordName + ".quilbo-journal"), c.leftForTheNextReader);
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.path() + QLatin1Char('/');
+    for (auto it = left.begin(); it != left.end(); ++it) WriteBytes(copy + it.key(), it.value());
+
+    // The copy read by books that never knew the export.
+    if (c.leftForTheNextReader) {
+      conn().exec("ALTER TABLE QUILBO_MONTH_RUN RENAME TO saved_run");
+      const QString books = Everything();
+      const Result imported = ImportFromFolder(copy, may);
+      EXPECT_TRUE(imported.isRefused());
+      EXPECT_TRUE(imported.refusal().contains(QStringLiteral("不是用现在的数据库文件做的"))) << imported.refusal().toStdString();
+      EXPECT_EQ(Snapshot(copy), left);
+      EXPECT_EQ(Everything(), books);
+      conn().exec("ALTER TABLE saved_run RENAME TO QUILBO_MONTH_RUN");
+    }
+
+    // The exporting books.
+    for (const QString& folder : {Folder(), copy}) {
+      if (folder == copy && !c.leftForTheNextReader) continue;
+      maintenance::RecoverInterruptedWrite(folder, recordName);
+      const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(folder, recordName);
+      ASSERT_TRUE(record.has_value());
+      EXPECT_EQ(Snapshot(folder).size(), 3);
+      if (count(kMarked) == 0) {
+        EXPECT_EQ(Snapshot(folder), earlier);
+      } else {
+        EXPECT_EQ(count(kMarked), 4);
+        EXPECT_FALSE(RunUnfinished(conn(), record->run));
+        EXPECT_NE(Snapshot(folder), earlier);
+      }
+    }
+  }
   errors.clear();
 }
 
