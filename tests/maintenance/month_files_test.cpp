@@ -474,7 +474,7 @@ TEST_F(MonthFiles, AFolderLeftByAnExportTheBooksNeverKnewIsLeftAsItIs) {
       const QStringList runs = runTable();
       const Result imported = ImportFromFolder(Folder(), may);
       EXPECT_TRUE(imported.isRefused());
-      for (const char* said : {"不是用现在的数据库文件做的", "无法确定那次备份是否完成", "文件夹没有改动",
+      for (const char* said : {"现在的数据库文件中没有那次备份的记录", "无法确定那次备份是否完成", "文件夹没有改动",
                                "请先在做那次备份的电脑上"})
         EXPECT_TRUE(imported.refusal().contains(QString::fromUtf8(said))) << imported.refusal().toStdString();
       EXPECT_EQ(Snapshot(Folder()), left);
@@ -802,7 +802,7 @@ TEST_F(MonthFiles, AFolderAnExportLeftOnAFailingDiskIsDecidedOnlyByItsBooks) {
       const QString books = Everything();
       const Result imported = ImportFromFolder(copy, may);
       EXPECT_TRUE(imported.isRefused());
-      EXPECT_TRUE(imported.refusal().contains(QStringLiteral("不是用现在的数据库文件做的"))) << imported.refusal().toStdString();
+      EXPECT_TRUE(imported.refusal().contains(QStringLiteral("现在的数据库文件中没有那次备份的记录"))) << imported.refusal().toStdString();
       EXPECT_EQ(Snapshot(copy), left);
       EXPECT_EQ(Everything(), books);
       conn().exec("ALTER TABLE saved_run RENAME TO QUILBO_MONTH_RUN");
