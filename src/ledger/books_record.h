@@ -57,16 +57,41 @@ class BooksRecordEvents : public QObject {
   void changed();
 };
 
-// True when the working tables of the set hold its archived year, as they do
-// from a switch to the previous year until the return: the working
-// T_COMP_MAIN starts on the day the archived BT_COMP_MAIN starts. Throws
-// Failure.
+// Whether the set's previous year is switched in is a fact the books store:
+// a row of the set in kYearSwitchTable (a table of our own), put there by
+// the switch to the previous year in the transaction of its load and taken
+// out by the return to the current year, a restore and an exchange import
+// (each in its own transaction), and with the set. Two start dates that
+// happen to agree (a restored backup of a switched-in year, written by an
+// earlier version or another copy of the books) say nothing of it: only a
+// switch leaves the current year waiting in its copy to be put back.
+inline const QString kYearSwitchTable = QStringLiteral("QUILBO_YEAR_SWITCH");
+
+// True while the set's previous year is switched in: the switch's row is
+// stored and the set has a books record. Throws Failure.
 bool PreviousYearSwitchedIn(const QString& cid);
+// The switch stored, or taken out again, in the caller's transaction.
+// Throws Failure.
+void StorePreviousYearSwitch(const QString& cid);
+void ClearPreviousYearSwitch(const QString& cid);
+
+// True when the set's working tables hold the year its archive holds: the
+// working T_COMP_MAIN starts on the day BT_COMP_MAIN starts, as after a
+// switch to the previous year or the restore of a backup written then.
+// What the tables hold, not which year is loaded. Throws Failure.
+bool WorkingYearIsArchivedYear(const QString& cid);
+
+// Database files made before the switch was stored: the table made, in the
+// caller's transaction, and filled once from what the books hold (every set
+// whose working year is its archived year), so that a set switched in when
+// the file was last used stays switched in. Nothing when the table is
+// there. Throws Failure.
+void PrepareYearSwitchTable();
 
 // The run state that follows the stored books, the one place it is set:
 // Run().PeriodLabel from the working copy WK_COMPANY (empty without a
-// record) and Run().NowYearLoaded from T_COMP_MAIN and BT_COMP_MAIN. Throws
-// Failure.
+// record) and Run().NowYearLoaded from the stored switch
+// (PreviousYearSwitchedIn). Throws Failure.
 void TakeRunStateFromBooks();
 
 // The logic calls this once after a commit that changed the books record,

@@ -97,6 +97,9 @@ void AddBookTables(std::vector<Table>& v) {
   v.push_back(compMain);
   v.push_back(Twin(compMain, "WK_COMPANY", false));
   v.push_back(Twin(compMain, "BT_COMP_MAIN"));
+  // Our own: one row per set while its previous year is switched in
+  // (ledger/books_record.h). Files made before it get it at the start.
+  v.push_back(Table{QStringLiteral("QUILBO_YEAR_SWITCH"), {C("CID", K::Text)}, Keys({"CID"}), true});
 
   // Working chart of the current set.
   Table kanjo{QStringLiteral("T_KANJO"), KanjoColumns(), Keys({"KOCODE"})};

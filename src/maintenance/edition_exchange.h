@@ -129,7 +129,8 @@ struct ImportOutcome {
 // set record is read only when askUnchecked, given the warning, returns true
 // (Result::cancelled, nothing changed, when it does not).
 // A set without an archived chart or opening balances (never carried
-// forward) receives the files' archive whole.
+// forward) receives the files' archive whole. The imported books are the
+// current year: the load takes out any stored switch to the previous year.
 Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
                           const UncheckedQuestion& askUnchecked = {});
 

@@ -484,6 +484,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       throw Failure::reported(marked);  // UpdateTukiSimebi's box: rolled back, passed on
     }
     ledger::RequireSetAmounts(c, s.cid);
+    // The imported books are the current year, whatever year they hold.
+    ledger::ClearPreviousYearSwitch(s.cid);
     committing = true;
     tx.commit();
     if (outcome) *outcome = s.outcome;

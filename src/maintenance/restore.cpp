@@ -352,6 +352,8 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
           !marked)
         return marked;
       ledger::RequireSetAmounts(c, Run().CurrentCID);
+      // The restored books are the current year, whatever year they hold.
+      ledger::ClearPreviousYearSwitch(Run().CurrentCID);
       committing = true;
       tx.commit();
     }

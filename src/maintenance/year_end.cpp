@@ -473,7 +473,12 @@ Result LoadArchivedYear() {
 }
 
 Result SwitchToPreviousYearWithoutCopy() {
-  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), false, [&] { Check(LoadArchivedYear()); });
+  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), false, [&] {
+    Check(LoadArchivedYear());
+    // Stored with the load: the exit and the return put the current year
+    // back only while this says the previous year is switched in.
+    ledger::StorePreviousYearSwitch(Cid());
+  });
 }
 
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
@@ -550,6 +555,7 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
     const FiscalYear current = WorkingFiscalYear();
     if (!current.valid()) throw Failure(kOwnError, QStringLiteral("本年度的账套信息不正确。"));
     Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
+    ledger::ClearPreviousYearSwitch(Cid());
   });
 }
 

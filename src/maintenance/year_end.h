@@ -177,8 +177,9 @@ struct PreviousYearQuestions {
 // (switchToPrevious), the archive checked to hold the year before loaded
 // (else "没有上一年度的数据。", an information notice), the current year
 // copied into the Temp folder (DataBackUp, its 11 files), then the archived
-// year loaded in its place in one transaction. The current year is never
-// loaded over before its copy is written. Cancelled when the user declines
+// year loaded in its place in one transaction, which stores the switch
+// (ledger::StorePreviousYearSwitch). The current year is never loaded over
+// before its copy is written. Cancelled when the user declines
 // the question or a retry; a failed copy gives DataBackUp's boxes and
 // changes no table; a failed load, a rollback and the standard error box
 // naming "(cmdPerYear_Click)". Run().NowYearLoaded tells the year the
@@ -186,7 +187,8 @@ struct PreviousYearQuestions {
 Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions);
 
 // The loaded previous year saved back into the archive and the current year
-// read back from the Temp folder, its opening balances recomputed. Succeeds
+// read back from the Temp folder, its opening balances recomputed; the
+// stored switch taken out. Succeeds
 // after the commit; else a rollback, the failing step's box and the standard
 // error box naming "(reset_now_year_data)".
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,

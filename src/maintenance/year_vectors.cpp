@@ -30,9 +30,11 @@ Result StoreArchivedYearVector() {
   const QStringList columns = VectorColumns();
   const QString cols = columns.join(u',');
   const FiscalYear archived = ArchivedFiscalYear();
-  const bool switchedIn = ledger::PreviousYearSwitchedIn(cid);
+  // What the restored tables hold: a backup written with the previous year
+  // switched in holds the archived year in the working tables too.
+  const bool archivedYearWorking = ledger::WorkingYearIsArchivedYear(cid);
   std::optional<QVariantList> vector;
-  if (archived.valid() && !switchedIn) {
+  if (archived.valid() && !archivedYearWorking) {
     try {
       // Everything but the vector read here is undone when this ends.
       db::Savepoint archivedYear(c, QStringLiteral("archived_year_vector"));
@@ -53,7 +55,7 @@ Result StoreArchivedYearVector() {
   }
   // One stored vector per set.
   c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ?"), {cid});
-  if (archived.valid() && switchedIn) {
+  if (archived.valid() && archivedYearWorking) {
     c.exec(QStringLiteral("INSERT INTO P_KESANSYO (%1) SELECT %1 FROM BT_KESANSYO WHERE CID = ?").arg(cols), {cid});
   } else if (vector) {
     QStringList marks;

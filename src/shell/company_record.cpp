@@ -418,6 +418,9 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
   Result result;
   try {
     db::Transaction tx(c);
+    // Files made before the switch to the previous year was stored get its
+    // table now, before the run state is taken from it.
+    ledger::PrepareYearSwitchTable();
     const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
     if (copy.found) run.CurrentCID = copy.cid;
     // One row of T_COMP_MAIN as the load needs it.

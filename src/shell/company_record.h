@@ -179,8 +179,9 @@ struct StartupSets {
 // names without the blanks around them).
 Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure);
 
-// set_start's work on the database, in one transaction: CurrentCID from
-// WK_COMPANY (the first set when it names none or a deleted one), the set's
+// set_start's work on the database, in one transaction: the table of the
+// stored year switch made in a file made before it
+// (ledger::PrepareYearSwitchTable), CurrentCID from WK_COMPANY (the first set when it names none or a deleted one), the set's
 // row copied into WK_COMPANY, its fiscal month list and month-closing rows,
 // and its working chart when the set has never been current (without a set,
 // WK_COMPANY is emptied). progress(50, text) is called before the month

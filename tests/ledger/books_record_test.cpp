@@ -73,15 +73,16 @@ TEST_F(BooksRecordCopyTest, TheRunStateFollowsWhatIsStoredAndAnUnreadYearWhatThe
   QObject receiver;
   QObject::connect(&BooksRecordEvents::instance(), &BooksRecordEvents::changed, &receiver, [&] { ++changed; });
 
-  // The archive holds the working year: the previous year is switched in.
+  // The switch is stored: the previous year is switched in.
+  StorePreviousYearSwitch(QStringLiteral("51"));
   EXPECT_TRUE(BooksRecordCommitted(QStringLiteral("cmdPerYear_Click")).ok());
   EXPECT_EQ(run.PeriodLabel, QStringLiteral("第 3 期"));
   EXPECT_FALSE(run.NowYearLoaded);
   EXPECT_EQ(changed, 1);
 
-  // The archive cannot be read: the loaded year is what the committed work
+  // The switch cannot be read: the loaded year is what the committed work
   // settled, or stays without one; the failure names the caller.
-  conn().exec("ALTER TABLE BT_COMP_MAIN RENAME TO BT_COMP_MAIN_GONE");
+  conn().exec("ALTER TABLE QUILBO_YEAR_SWITCH RENAME TO QUILBO_YEAR_SWITCH_GONE");
   struct Case {
     std::optional<bool> settled;
     bool before;
@@ -96,7 +97,76 @@ TEST_F(BooksRecordCopyTest, TheRunStateFollowsWhatIsStoredAndAnUnreadYearWhatThe
     EXPECT_EQ(run.NowYearLoaded, c.expected);
   }
   EXPECT_EQ(changed, 5);
-  conn().exec("ALTER TABLE BT_COMP_MAIN_GONE RENAME TO BT_COMP_MAIN");
+  conn().exec("ALTER TABLE QUILBO_YEAR_SWITCH_GONE RENAME TO QUILBO_YEAR_SWITCH");
+}
+
+// The previous year is switched in only while the switch is stored for a
+// set that has a books record; two start dates that agree (a restored
+// backup written while the previous year was switched in) switch nothing
+// in. The captions and the year's buttons follow: a period label of the
+// record, or none without one, and the current year loaded.
+TEST_F(BooksRecordCopyTest, ThePreviousYearIsSwitchedInOnlyWhileTheSwitchIsStored) {
+  struct Case {
+    const char* what;
+    bool record;    // T_COMP_MAIN holds the set's row (WK_COMPANY its copy)
+    bool archive;   // BT_COMP_MAIN holds a row starting on the same day
+    bool switched;  // the switch is stored
+    bool expected;
+  } cases[] = {
+      {"the working year is the archived year, no switch stored", true, true, false, false},
+      {"the switch stored", true, true, true, true},
+      {"the switch stored, the archive of another year", true, false, true, true},
+      {"neither a books record nor an archive", false, false, false, false},
+      {"no books record, the switch left stored", false, false, true, false},
+      {"no books record, an archive, the switch left stored", false, true, true, false},
+  };
+  RunState& run = quilbo::Run();
+  run.CurrentCID = QStringLiteral("51");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* table : {"T_COMP_MAIN", "BT_COMP_MAIN", "QUILBO_YEAR_SWITCH"})
+      conn().exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51'").arg(QLatin1String(table)));
+    if (c.record)
+      conn().exec("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, NENDOSU, GKBN) "
+                  "VALUES ('51', '某某商店', '2024/04/01', '2025/03/31', 3, '1')");
+    if (c.archive)
+      conn().exec("INSERT INTO BT_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, NENDOSU, GKBN) "
+                  "VALUES ('51', '某某商店', '2024/04/01', '2025/03/31', 3, '1')");
+    if (c.switched) StorePreviousYearSwitch(QStringLiteral("51"));
+    RefreshBooksRecordCopy(QStringLiteral("51"));
+    run.NowYearLoaded = c.expected;
+    run.PeriodLabel = QStringLiteral("stale");
+
+    EXPECT_EQ(PreviousYearSwitchedIn(QStringLiteral("51")), c.expected);
+    TakeRunStateFromBooks();
+    EXPECT_EQ(run.NowYearLoaded, !c.expected);
+    EXPECT_EQ(run.PeriodLabel, c.record ? QStringLiteral("第 3 期") : QString());
+  }
+  // Taken out, the switch is gone.
+  ClearPreviousYearSwitch(QStringLiteral("51"));
+  EXPECT_FALSE(PreviousYearSwitchedIn(QStringLiteral("51")));
+}
+
+// A database file made before the switch was stored: at the start the table
+// is made and every set whose working year is its archived year, as the
+// switch left it then, stays switched in; once made, the table is the only
+// word on it.
+TEST_F(BooksRecordCopyTest, AFileWithoutTheSwitchesTableTakesThemFromTheBooksOnce) {
+  conn().exec("DROP TABLE QUILBO_YEAR_SWITCH");
+  for (const char* cid : {"51", "52", "53"})
+    conn().exec("INSERT INTO T_COMP_MAIN (CID, KISYU, KIMATU) VALUES (?, '2024/04/01', '2025/03/31')",
+                {QString::fromLatin1(cid)});
+  conn().exec("INSERT INTO BT_COMP_MAIN (CID, KISYU, KIMATU) VALUES "
+              "('51', '2024/04/01', '2025/03/31'), ('52', '2023/04/01', '2024/03/31')");
+
+  PrepareYearSwitchTable();
+  EXPECT_EQ(column("SELECT CID FROM QUILBO_YEAR_SWITCH ORDER BY CID"), QStringList({"51"}));
+  EXPECT_TRUE(PreviousYearSwitchedIn(QStringLiteral("51")));
+  EXPECT_FALSE(PreviousYearSwitchedIn(QStringLiteral("52")));
+
+  ClearPreviousYearSwitch(QStringLiteral("51"));
+  PrepareYearSwitchTable();
+  EXPECT_FALSE(PreviousYearSwitchedIn(QStringLiteral("51")));
 }
 
 }  // namespace

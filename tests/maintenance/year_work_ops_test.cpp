@@ -168,6 +168,25 @@ TEST_F(YearWorkOps, TheInitialisationClearsTheYearOnceAsked) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
 }
 
+// The initialisation clears the year loaded and nothing else: the previous
+// year cleared stays switched in, and the return still brings the current
+// year back, storing the cleared year in the archive.
+TEST_F(YearWorkOps, TheInitialisationOfThePreviousYearLeavesItSwitchedIn) {
+  SwitchIn();
+  ASSERT_GT(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51'"), 0);
+  ASSERT_TRUE(Initialise(Questions()));
+  EXPECT_TRUE(ledger::PreviousYearSwitchedIn("51"));
+  EXPECT_FALSE(quilbo::Run().NowYearLoaded);
+
+  YearWorkQuestions q = Questions();
+  q.start = {};
+  const Result r = Return(q);
+  ASSERT_TRUE(r) << ResultTexts(r).join(" | ").toStdString();
+  EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+  EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM BT_SI_MEISAI WHERE CID = '51'"), 0);
+}
+
 // The screen's reads: the year loaded and whether the set keeps exchange
 // rates, or the box of a read that failed.
 TEST_F(YearWorkOps, TheYearAndTheRateFlagAreReadAsResults) {

@@ -319,7 +319,7 @@ TEST_F(BooksRecordDb, DeletingRemovesExactlyTheSetsRowsAndSwitchesInTheSameTrans
   AddSet(QStringLiteral("52"));
   const QStringList tables = TablesHoldingSetRows();
   for (const char* name : {"T_COMP_MAIN", "BT_SIWAKE", "BT_COMP_MAIN", "P_KESANSYO", "T_TUKIKAN", "T_TUKIHOJO",
-                           "T_TUKISIMECHECK", "T_HOJOKAMOKU", "T_KISYUZAN"})
+                           "T_TUKISIMECHECK", "T_HOJOKAMOKU", "T_KISYUZAN", "QUILBO_YEAR_SWITCH"})
     EXPECT_TRUE(tables.contains(QString::fromLatin1(name))) << name;
   EXPECT_FALSE(tables.contains(QStringLiteral("MT_KANJO")));
   for (const QString& table : tables) {
@@ -444,8 +444,9 @@ TEST_F(BooksRecordDb, EachCommittedChangeIsAnnouncedOnceAfterItsCommit) {
 TEST_F(BooksRecordDb, AFailedSwitchLeavesThePreviousSetCurrentInEveryRespect) {
   AddSet(QStringLiteral("51"));
   MakeCurrent(QStringLiteral("01"));
-  // The year archived: the run state says the previous year is in.
+  // The year archived and its switch stored: the previous year is in.
   c().exec(QStringLiteral("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '01'"));
+  ledger::StorePreviousYearSwitch(QStringLiteral("01"));
   ledger::TakeRunStateFromBooks();
   ASSERT_FALSE(quilbo::Run().NowYearLoaded);
   const qint64 months = Count(QStringLiteral("SELECT COUNT(*) FROM T_DAY_INPUT"));

@@ -574,6 +574,7 @@ TEST_F(Startup, ExitAfterAFailedReturnDoesNotBackUpThePreviousYear) {
 // year back.
 TEST_F(Startup, APreviousYearLeftSwitchedInIsFoundAtStart) {
   Prepare("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN");
+  Prepare("INSERT INTO QUILBO_YEAR_SWITCH (CID) SELECT CID FROM T_COMP_MAIN");
   auto m = Start();
   EXPECT_EQ(quilbo::Run().StartupStatus, 0);
   EXPECT_FALSE(quilbo::Run().NowYearLoaded);
