@@ -214,6 +214,14 @@ QString CurrentYearFolder(const QString& appFolder, const QString& cid) {
   return QDir(QDir(appFolder).filePath(QStringLiteral("Temp"))).filePath(QStringLiteral("set_") + id) + QLatin1Char('/');
 }
 
+bool RemoveCurrentYearCopy(const QString& appFolder, const QString& cid) {
+  // Without the program folder the path would be taken from wherever the
+  // program runs.
+  if (appFolder.isEmpty()) return false;
+  QDir copy(CurrentYearFolder(appFolder, cid));
+  return !copy.exists() || copy.removeRecursively();
+}
+
 Result DataBackUp(const BackupRequest& request) {
   try {
     // 1. The folder.

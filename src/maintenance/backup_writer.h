@@ -173,4 +173,13 @@ SetRecord CurrentSetHeader(SetKind kind, const QString& setName = {});
 // shares (two set names can map to one folder name).
 QString CurrentYearFolder(const QString& appFolder, const QString& cid);
 
+// After a restore or an exchange import replaced the set's books (once its
+// commit is done): the current year's copy a switch left in
+// CurrentYearFolder belongs to books that are gone, and is removed so that
+// nothing can put it back over them. False when it stays (no program
+// folder, or a file that cannot be removed); the load took the stored
+// switch out with it, so no return uses the copy, and the next switch
+// writes a new one.
+bool RemoveCurrentYearCopy(const QString& appFolder, const QString& cid);
+
 }  // namespace quilbo::maintenance

@@ -130,7 +130,9 @@ struct ImportOutcome {
 // (Result::cancelled, nothing changed, when it does not).
 // A set without an archived chart or opening balances (never carried
 // forward) receives the files' archive whole. The imported books are the
-// current year: the load takes out any stored switch to the previous year.
+// current year: the load takes out any stored switch to the previous year,
+// and once it is committed the current year's copy a switch left is removed
+// (RemoveCurrentYearCopy).
 Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
                           const UncheckedQuestion& askUnchecked = {});
 

@@ -9,6 +9,7 @@
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/backup_reader.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
 #include "maintenance/restore.h"
@@ -488,6 +489,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     ledger::ClearPreviousYearSwitch(s.cid);
     committing = true;
     tx.commit();
+    (void)RemoveCurrentYearCopy(Run().AppFolder, s.cid);
     if (outcome) *outcome = s.outcome;
   } catch (const RecordFileError& e) {
     Result failed = s.passedOn;

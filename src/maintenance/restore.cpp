@@ -9,6 +9,7 @@
 #include "ledger/amount_range.h"
 #include "ledger/row_writers.h"
 #include "maintenance/backup_catalogue.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/books_record_layout.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/record_file.h"
@@ -358,6 +359,7 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
       tx.commit();
     }
     AfterCommit();
+    (void)RemoveCurrentYearCopy(Run().AppFolder, Run().CurrentCID);
     // The run state follows the restored books record, announced once the
     // commit stands.
     return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));

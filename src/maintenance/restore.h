@@ -125,7 +125,8 @@ struct RestoreQuestions {
 // own box, when it failed) or a file the checks refuse; cancelled when the
 // user declines the question or the retry; else RestoreSet's result. On
 // success, state holds the restored year's dates and the current year is
-// loaded: the load took out any stored switch to the previous year.
+// loaded: the load took out any stored switch to the previous year, and the
+// current year's copy a switch left is removed (RemoveCurrentYearCopy).
 Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions);
 
 }  // namespace quilbo::maintenance

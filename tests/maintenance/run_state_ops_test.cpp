@@ -131,6 +131,7 @@ TEST_F(MonthFiles, TheRestoreAndTheExchangeImportTakeTheSwitchOutAndTheCopyAway)
     EXPECT_TRUE(r) << ResultTexts(r).join(" | ").toStdString();
     EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
     EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+    EXPECT_FALSE(QFileInfo::exists(copy));
   }
   quilbo::Run().AppFolder = appFolder;
 }

@@ -141,6 +141,8 @@ TEST_P(SwitchedInBackup, IsRestoredAsTheCurrentYearAndStaysSoThroughTheExitAndTh
   // the year-end and a backup may run, no return is needed.
   EXPECT_TRUE(quilbo::Run().NowYearLoaded);
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
+  // The copy the switch left belongs to books that are gone.
+  EXPECT_FALSE(QFileInfo::exists(CurrentYearCopy()));
 
   EXPECT_TRUE(Exit()) << boxes.join(" | ").toStdString();
   EXPECT_EQ(Books(), restored);
