@@ -142,23 +142,28 @@ bool PlainName(const QString& name) {
 
 // The journal of a write, put in place before the first old file moves:
 //
-//   Quilbo journal 3
+//   Quilbo journal 4
 //   run<TAB>{…}                    the new record's run mark
 //   previous<TAB>{…}               the run mark of the record it replaces
 //   file<TAB>T_001.txt<TAB>old<TAB><sha256><TAB><old sha256>
 //   file<TAB>T_002.txt<TAB>none<TAB><sha256>
 //   …
 //   end<TAB>24
+//   sum<TAB><sha256>               the checksum of every byte before this line
 //
 // (the record last). "old": a file of that name was there before, with the
 // old checksum; "none": there was none. The first checksum is the new
 // file's. With it a recovery knows of every name whether the file under it
 // may be new (only where there was none before, and only when it holds the
-// new bytes) and puts back only the files that were there. Version 2 (the
-// previous version) has no old checksums: they are taken from the replaced
+// new bytes) and puts back only the files that were there. The closing
+// checksum tells a journal changed by one byte (an "old" read as "none")
+// from the one the write put there: such a journal is not obeyed at all.
+// Version 3 (the previous version) is the same without the closing line.
+// Version 2 has no old checksums either: they are taken from the replaced
 // record. Version 1 wrote only "run" and "file<TAB>name" lines; such a
 // journal is read with what is not known left unknown.
-const QByteArray kJournalHeading = "Quilbo journal 3";
+const QByteArray kJournalHeading = "Quilbo journal 4";
+const QByteArray kJournalHeading3 = "Quilbo journal 3";
 const QByteArray kJournalHeading2 = "Quilbo journal 2";
 
 struct Journal {
@@ -168,7 +173,7 @@ struct Journal {
     QByteArray sha256;           // the new file's; empty when not known
     QByteArray oldSha256;        // the file it replaces; empty when not known
   };
-  int version = 3;
+  int version = 4;
   QString run;
   std::optional<QString> previous;  // unknown in a journal of version 1
   std::vector<File> files;
@@ -184,6 +189,7 @@ QByteArray JournalText(const Journal& j) {
     out += "\r\n";
   }
   out += "end\t" + QByteArray::number(qsizetype(j.files.size())) + "\r\n";
+  out += "sum\t" + QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex() + "\r\n";
   return out;
 }
 
@@ -221,7 +227,16 @@ std::optional<Journal> ParseJournal(const QByteArray& bytes, const QString& reco
   }
   if (lines.isEmpty()) return std::nullopt;
   Journal j;
-  if (lines[0] != kJournalHeading && lines[0] != kJournalHeading2) {
+  if (lines[0] == kJournalHeading) {
+    // Its own bytes up to the closing line must give the checksum that line
+    // names; then it is read as version 3.
+    const qsizetype sumAt = bytes.lastIndexOf("sum\t");
+    if (lines.size() < 2 || !lines.last().startsWith("sum\t") || sumAt < 0 ||
+        QCryptographicHash::hash(bytes.left(sumAt), QCryptographicHash::Sha256).toHex() != lines.last().mid(4))
+      return std::nullopt;
+    lines.removeLast();
+  }
+  if (lines[0] != kJournalHeading && lines[0] != kJournalHeading3 && lines[0] != kJournalHeading2) {
     // Version 1: a run line, then one line per file.
     if (!lines[0].startsWith("run\t")) return std::nullopt;
     j.version = 1;
@@ -231,7 +246,7 @@ std::optional<Journal> ParseJournal(const QByteArray& bytes, const QString& reco
       j.files.push_back({QString::fromUtf8(lines[i].mid(5)), std::nullopt, {}, {}});
     }
   } else {
-    j.version = lines[0] == kJournalHeading ? 3 : 2;
+    j.version = lines[0] == kJournalHeading ? 4 : lines[0] == kJournalHeading3 ? 3 : 2;
     if (lines.size() < 4) return std::nullopt;
     const QList<QByteArray> run = lines[1].split('\t');
     const QList<QByteArray> previous = lines[2].split('\t');
@@ -247,8 +262,8 @@ std::optional<Journal> ParseJournal(const QByteArray& bytes, const QString& reco
       if (file.size() < 4 || file[0] != "file" || (file[2] != "old" && file[2] != "none") || !IsSha256(file[3]))
         return std::nullopt;
       const bool old = file[2] == "old";
-      // Version 3 names the old file's checksum on an "old" line.
-      const qsizetype fields = j.version == 3 && old ? 5 : 4;
+      // Versions 3 and 4 name the old file's checksum on an "old" line.
+      const qsizetype fields = j.version >= 3 && old ? 5 : 4;
       if (file.size() != fields || (fields == 5 && !IsSha256(file[4]))) return std::nullopt;
       j.files.push_back({QString::fromUtf8(file[1]), old, file[3], fields == 5 ? file[4] : QByteArray()});
     }
@@ -462,11 +477,11 @@ void FileSetWriter::commitKeepingOld() {
   // folder holds no complete record until the new one is in place.
   QStringList moveOrder{recordName_};
   moveOrder << written_;
-  moveOrder_ = moveOrder;
   for (const QString& n : moveOrder) {
     if (!hadOld(n)) continue;
     if (!step() || !Rename(path(n), path(OldName(n))))
       fail(QStringLiteral("无法移开原有的文件“%1”：%2。").arg(Native(path(n)), SystemErrorText(errno)));
+    moved_ << n;
   }
   syncFolder();
   // The new files in, the record last. A name that held nothing when the
@@ -487,9 +502,12 @@ void FileSetWriter::finish() {
   // The new set counts; what is left is tidying, which the next writer or
   // reader finishes when it is cut short here. A moved-aside file that
   // cannot be removed keeps the journal: with it the next one removes the
-  // file, and only while it holds the bytes the journal names.
+  // file, and only while it holds the bytes the journal names. Only what
+  // this write moved aside goes: whatever stands under the hidden name of
+  // a name that held nothing is not this write's (a recovery cut short
+  // here leaves it too).
   bool left = false;
-  for (const QString& n : moveOrder_) {
+  for (const QString& n : moved_) {
     if (!Exists(path(OldName(n)))) continue;
     if (!step() || !Remove(path(OldName(n)))) left = true;
   }
@@ -550,6 +568,8 @@ class FolderRecovery {
   bool readJournal();
   // Whether the write was committed, and its new record where it is found.
   void findNewRecord();
+  // The journal against the earlier record, where it still stands.
+  void checkAgainstEarlierRecord();
   // The steps, decided whole; with takeBack, a committed write is undone.
   void plan(bool takeBack);
   void carryOut();
@@ -706,6 +726,51 @@ void FolderRecovery::findNewRecord() {
     for (size_t i = 0; i < next_->files.size(); ++i)
       if (next_->files[i].name != journal_.files[i].name || next_->files[i].sha256 != journal_.files[i].sha256)
         refuse(journal_.files[i].name);
+  }
+}
+
+// The earlier record (moved aside, or still in place) lists the files of
+// the set the write replaced with their checksums. A journal whose "old"
+// file of a listed name is not the file listed is not this write's, and
+// nothing of it is obeyed. (A file the record does not list may have stood
+// there all the same, left by a larger set before it; a listed one may be
+// missing from a folder someone tidied by hand.) A journal of the current
+// version vouches for its own bytes: its "none" is what the write found,
+// and a listed file under that name's hidden name was left there before
+// (and stays). One without its own checksum saying "none" where the listed
+// file stands under the hidden name may be an "old" changed into "none":
+// it is refused. Once the new set counts, the earlier record is the first
+// file removed; what is left aside then is removed only as the journal's
+// checksums name it.
+void FolderRecovery::checkAgainstEarlierRecord() {
+  const Journal::File& r = journal_.files.back();
+  if (journal_.version < 3 || r.hadOld != true) return;
+  // A record never replaces itself: the run marks differ.
+  if (r.oldSha256 == r.sha256) refuse(recordName_);
+  std::optional<QByteArray> bytes;
+  for (const QString& path : {dir_.filePath(OldName(recordName_)), recordPath_}) {
+    bytes = SmallFile(path);
+    if (bytes && Sha256(*bytes) == r.oldSha256) break;
+    bytes.reset();
+  }
+  if (!bytes) return;
+  std::optional<SetRecord> earlier;
+  try {
+    earlier = ParseSetRecord(recordName_, *bytes);
+  } catch (const RecordFileError&) {
+    // Not a record the write replaced but a damaged file: it tells nothing.
+    return;
+  }
+  for (size_t i = 0; i + 1 < journal_.files.size(); ++i) {
+    const Journal::File& f = journal_.files[i];
+    const SetRecord::File* listed = earlier->find(f.name);
+    if (!listed) continue;
+    if (*f.hadOld) {
+      if (listed->sha256 != f.oldSha256) refuse(f.name);
+    } else if (journal_.version < 4) {
+      const QByteArray aside = Sha256Of(dir_.filePath(OldName(f.name)));
+      if (!aside.isEmpty() && aside == listed->sha256) refuse(f.name);
+    }
   }
 }
 
@@ -877,6 +942,7 @@ void RecoverWrite(const QString& folder, const QString& recordName, bool takeBac
   FolderRecovery recovery(folder, recordName);
   if (!recovery.readJournal()) return;
   recovery.findNewRecord();
+  recovery.checkAgainstEarlierRecord();
   recovery.plan(takeBack);
   recovery.carryOut();
 }

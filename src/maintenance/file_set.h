@@ -25,13 +25,15 @@
 //      and flushed to disk;
 //   2. a journal is put in place naming the run, the run of the record it
 //      replaces and, for every file, the new file's checksum and whether its
-//      name already held a file (and that file's checksum);
+//      name already held a file (and that file's checksum), closed by a
+//      checksum of its own bytes;
 //   3. the files of those names already in the folder (the old record first)
 //      are moved aside under hidden names;
 //   4. the part files take their real names, the record last: the record in
 //      place with this run's mark is the moment the new set counts;
-//   5. the moved-aside files and the journal are removed (a file that cannot
-//      be removed keeps the journal, so that the next one removes it).
+//   5. the files this write moved aside and the journal are removed (a file
+//      that cannot be removed keeps the journal, so that the next one
+//      removes it); whatever else stands under a hidden name stays.
 // A write that ended between 2 and 5 is finished (record in place) or undone
 // (old files put back, new ones removed) by RecoverInterruptedWrite, which
 // the next writer and every reader of the folder call first, before reading
@@ -42,7 +44,9 @@
 // the books cannot tell (the database cannot be read, or it never held
 // that run: the folder was written with other books) it changes nothing and
 // fails, saying why and what to do. The recovery may itself end anywhere and be run again: it
-// checks the whole journal against the folder before its first change, puts
+// checks the whole journal before its first change (its own checksum; every
+// "old" file against the earlier record moved aside, which lists the
+// earlier files with their checksums; everything against the folder), puts
 // a moved-aside file back only as it was and only over the new file, removes
 // a file under a real name only where the journal says that name held
 // nothing before and the file holds the new bytes, and removes the journal
@@ -151,7 +155,9 @@ class FileSetWriter {
   std::unique_ptr<QFile> file_;
   QString fileName_;
   QStringList written_;
-  QStringList moveOrder_;
+  // The names whose files this write moved aside (the record first): all
+  // that step 5 removes.
+  QStringList moved_;
   int steps_ = 0;
   bool committed_ = false;
 };

@@ -293,13 +293,20 @@ TEST_F(Safety, AJournalThatDoesNotFitTheFolderIsRefusedWithTheFolderUntouched) {
 
 namespace {
 
-// The lines of a journal, edited as a careless hand or a copy leaves them.
+// The lines of a journal, edited as a careless hand or a copy leaves them;
+// change sees them without the closing checksum line. A journal still of
+// the current version gets its checksum again (as one edited with care
+// has), so that what is checked is what the journal says; only one whose
+// heading change made it an earlier version goes without.
 void EditJournal(const QString& dir, const std::function<void(QList<QByteArray>&)>& change) {
   Rewrite(dir + "." + maintenance::FolderRecordName() + ".quilbo-journal", [&](QByteArray& bytes) {
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast();
+    if (!lines.isEmpty() && lines.last().startsWith("sum\t")) lines.removeLast();
     change(lines);
     bytes = lines.join('\n') + "\n";
+    if (bytes.startsWith("Quilbo journal 4\r\n"))
+      bytes += "sum\t" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\r\n";
   });
 }
 
@@ -442,6 +449,110 @@ TEST_F(Safety, AJournalOrFileThatDoesNotFitIsRefusedBeforeAnythingChanges) {
   }
 }
 
+// A journal changed in part (one byte, as a damaged medium or a hand leaves
+// it) is not obeyed in part: the whole journal is checked, its own checksum
+// and its every "old" line against the earlier record moved aside, before
+// the first change. A backup ended before the record took its name leaves
+// every earlier file aside; the journal then says of one file either that
+// its name held nothing, or that its earlier bytes were its new ones.
+// Whether the journal is of the previous version (which has no checksum of
+// its own) or, for a changed old checksum, had its checksum made again
+// after the change, the folder stays as it is and the message says so.
+TEST_F(Safety, AJournalChangedInPartIsNotObeyedAtAll) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  // A file the second backup changed.
+  QByteArray changed;
+  for (auto it = fresh.cbegin(); it != fresh.cend() && changed.isEmpty(); ++it)
+    if (it.key() != maintenance::FolderRecordName() && old.value(it.key()) != it.value()) changed = it.key().toLatin1();
+  ASSERT_FALSE(changed.isEmpty());
+  auto shas = [](const QByteArray& line) { return line.trimmed().split('\t').mid(3); };
+  enum class Form { OneByteChanged, ChecksumMadeAgain, PreviousVersion };
+  struct Change {
+    const char* what;
+    QByteArray file;
+    std::function<void(QByteArray& line)> edit;
+    std::vector<Form> forms;
+  };
+  const Change changes[] = {
+      {"an old file read as none", "T_003.txt",
+       [&](QByteArray& line) { line = "file\tT_003.txt\tnone\t" + shas(line)[0] + "\r"; },
+       {Form::OneByteChanged, Form::PreviousVersion}},
+      {"an old checksum equal to the new one", changed,
+       [&](QByteArray& line) { line = "file\t" + changed + "\told\t" + shas(line)[0] + "\t" + shas(line)[0] + "\r"; },
+       {Form::OneByteChanged, Form::ChecksumMadeAgain, Form::PreviousVersion}},
+  };
+  for (const Change& c : changes) {
+    for (const Form form : c.forms) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(int(form));
+      const QString dir = folder("changed");
+      Put(dir, old);
+      // Every earlier file aside, every new one but the record in place.
+      ASSERT_EQ(BackUpEndedAt(dir, 49), kEnded);
+      const QString journal = dir + ".QUILBO.SET.quilbo-journal";
+      if (form == Form::OneByteChanged) {
+        Rewrite(journal, [&](QByteArray& bytes) {
+          QList<QByteArray> lines = bytes.split('\n');
+          c.edit(lines[LineOf(lines, "file\t" + c.file + "\t")]);
+          bytes = lines.join('\n');
+        });
+      } else {
+        EditJournal(dir, [&](QList<QByteArray>& l) {
+          if (form == Form::PreviousVersion) l[0] = "Quilbo journal 3\r";
+          c.edit(l[LineOf(l, "file\t" + c.file + "\t")]);
+        });
+      }
+      const Files before = Snapshot(dir);
+      try {
+        maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName());
+        ADD_FAILURE() << "obeyed";
+      } catch (const Failure& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("文件夹没有改动"))) << e.text().toStdString();
+        const QString file = QString::fromLatin1(c.file);
+        EXPECT_TRUE(e.text().contains(form == Form::OneByteChanged ? QStringLiteral("已损坏") : QStringLiteral("“%1”").arg(file)))
+            << e.text().toStdString();
+        // The advice names where the earlier file is.
+        EXPECT_TRUE(e.text().contains(QStringLiteral("“.%1.quilbo-old”").arg(file))) << e.text().toStdString();
+      }
+      EXPECT_EQ(Snapshot(dir), before);
+      // The restore's read refuses it as well, changing nothing.
+      EXPECT_THROW(maintenance::ReadFolderContents(dir, maintenance::SetKind::Backup, 23), Failure);
+      EXPECT_EQ(Snapshot(dir), before);
+    }
+  }
+}
+
+// A write removes only the files it moved aside itself. Whatever stands
+// under the hidden name of a name that held nothing (here the earlier
+// T_005.txt, left hidden) is not this write's: the backup keeps it, whole
+// or ended anywhere after its files took their names and recovered.
+TEST_F(Safety, AWriteKeepsAHiddenFileItDidNotMoveAside) {
+  Files old, fresh;
+  TwoBackups(old, fresh);
+  Files start = old;
+  start.remove("T_005.txt");
+  start.insert(".T_005.txt.quilbo-old", old.value("T_005.txt"));
+  const QString dir = folder("not-moved");
+  // Steps: the journal, 23 moves (T_005.txt held nothing), 24 renames, then
+  // the 23 removals and the journal's.
+  for (const int endedAt : {0, 49, 60, 72}) {
+    SCOPED_TRACE(endedAt);
+    Put(dir, start);
+    if (endedAt == 0) {
+      ASSERT_TRUE(BackUpTo(dir));
+    } else {
+      ASSERT_EQ(BackUpEndedAt(dir, endedAt), kEnded);
+      ASSERT_NO_THROW(maintenance::RecoverInterruptedWrite(dir, maintenance::FolderRecordName()));
+    }
+    const Files now = Snapshot(dir);
+    EXPECT_EQ(now.value(".T_005.txt.quilbo-old"), old.value("T_005.txt"));
+    EXPECT_EQ(WithoutRecord(Visible(dir)), WithoutRecord(fresh));
+    EXPECT_FALSE(now.contains(".QUILBO.SET.quilbo-journal"));
+    EXPECT_FALSE(now.contains(".T_004.txt.quilbo-old"));
+  }
+}
+
 // A step of the recovery the system refuses names the file as the user
 // knows it and the reason to mend.
 TEST_F(Safety, ARecoveryStepRefusedByAReadOnlyFolderSaysSo) {
@@ -465,19 +576,23 @@ TEST_F(Safety, ARecoveryStepRefusedByAReadOnlyFolderSaysSo) {
   EXPECT_TRUE(Snapshot(dir).isEmpty());
 }
 
-// A journal of the previous format (no old checksums) left by an
-// interrupted write is still recovered: undone before the new record is in
-// place, finished after.
+// A journal of an earlier format left by an interrupted write is still
+// recovered: undone before the new record is in place, finished after.
+// Version 3 is the journal without its closing checksum; version 2 has no
+// old checksums either.
 TEST_F(Safety, AJournalOfThePreviousFormatIsStillRecovered) {
   Files old, fresh;
   TwoBackups(old, fresh);
+  for (const int version : {3, 2})
   for (const int endedAt : {2, 3, 30, 59}) {
     SCOPED_TRACE(endedAt);
+    SCOPED_TRACE(version);
     const QString dir = folder("previous-format");
     Put(dir, old);
     ASSERT_EQ(BackUpEndedAt(dir, endedAt), kEnded);
-    EditJournal(dir, [](QList<QByteArray>& l) {
-      l[0] = "Quilbo journal 2\r";
+    EditJournal(dir, [version](QList<QByteArray>& l) {
+      l[0] = "Quilbo journal " + QByteArray::number(version) + "\r";
+      if (version == 3) return;
       for (QByteArray& line : l)
         if (line.startsWith("file\t") && line.count('\t') == 4) line = line.left(line.lastIndexOf('\t')) + "\r";
     });
