@@ -174,7 +174,7 @@ void TableWritten(const QString& textName) {
   if (TableHook()) TableHook()(textName);
 }
 
-void WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
+QString WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
                          BackupRows rows, const TableFileWriter& writeTable) {
   FileSetWriter writer(folder, FolderRecordName(), std::move(header));
   TableWritten({});
@@ -189,6 +189,7 @@ void WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QS
   // names.
   snapshot.end();
   writer.commit();
+  return writer.unconfirmed();
 }
 
 SetRecord CurrentSetHeader(SetKind kind, const QString& setName) {
@@ -247,11 +248,12 @@ Result DataBackUp(const BackupRequest& request) {
     // table is read, so no set mixes two states (which a restore would load
     // without a word, its checksums being those written).
     db::ReadSnapshot snapshot(c);
-    WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Backup, name), request.rows,
-                        [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
-                          return WriteTable(c, row, t, file, encoder);
-                        });
-    return {};
+    const QString unconfirmed =
+        WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Backup, name), request.rows,
+                            [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
+                              return WriteTable(c, row, t, file, encoder);
+                            });
+    return Written(unconfirmed, kProcedure);
   } catch (const Failure& e) {
     // Another program holds the file: nothing was written; the screen asks
     // to try again (Result::error).

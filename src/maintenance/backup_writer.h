@@ -159,8 +159,8 @@ using TableFileWriter = std::function<qint64(const CatalogueRow& row, const sche
 // anything, header included, so every table comes from that one state of
 // the books; the snapshot ends once the last table is read, before the
 // files take their names. TableWritten is told of the header and of each
-// file. Throws Failure.
-void WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
+// file. Throws Failure; returns the writer's unconfirmed() (file_set.h).
+QString WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
                          BackupRows rows, const TableFileWriter& writeTable);
 
 // The head of a set record for the current set: kind, set id, setName (the

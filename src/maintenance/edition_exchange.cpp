@@ -206,11 +206,12 @@ Result ExportEditionFiles(const QString& folder) {
     // One state of the books for every file, as the backup reads it.
     db::ReadSnapshot snapshot(c);
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
-    WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Exchange), BackupRows::All,
-                        [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
-                          return WriteExportTable(c, row, t, codec, file, encoder);
-                        });
-    return {};
+    const QString unconfirmed =
+        WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Exchange), BackupRows::All,
+                            [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
+                              return WriteExportTable(c, row, t, codec, file, encoder);
+                            });
+    return Written(unconfirmed, QStringLiteral("cmdBackUp_Click"));
   } catch (const Failure& e) {
     // Another program holds the file: nothing was written; the screen asks
     // to try again (Result::error).

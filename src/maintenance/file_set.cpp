@@ -72,12 +72,12 @@ QByteArray Sha256Of(const QString& path) {
   return h.result().toHex();
 }
 
-// A working name (moved aside, part, journal) as the user knows the file:
-// the name it stands for.
+// A working name (moved aside, part, journal, the journal's part) as the
+// user knows the file: the name it stands for.
 QString ShownName(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
+  QString name = QFileInfo(path).fileName();
   for (const QString& suffix : {QStringLiteral(".quilbo-old"), QStringLiteral(".quilbo-part"), QStringLiteral(".quilbo-journal")})
-    if (name.startsWith(u'.') && name.endsWith(suffix)) return name.mid(1, name.size() - 1 - suffix.size());
+    if (name.startsWith(u'.') && name.endsWith(suffix)) return ShownName(name.mid(1, name.size() - 1 - suffix.size()));
   return name;
 }
 
@@ -110,11 +110,20 @@ void WriteSynced(const QString& path, const QByteArray& bytes) {
   f.close();
 }
 
-void SyncFolderOf(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
+// Makes the renames and removals in folder durable: 0, or the errno of the
+// failure (a rename not on the disk may be undone by a power cut).
+[[nodiscard]] int SyncFolderOf(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  const int err = ::fsync(fd) == 0 ? 0 : (errno != 0 ? errno : EIO);
   ::close(fd);
+  return err;
+}
+
+// A folder sync that failed before the new set counts: the write fails.
+QString SyncProblem(const QString& folder, int err) {
+  return QStringLiteral("无法把文件夹“%1”中的改动写入磁盘：%2。\r\n请确认可以写入该位置（磁盘或存储介质没有出错，不是只读的）后再试。")
+      .arg(Native(folder), SystemErrorText(err));
 }
 
 // The run mark of a record file; empty when it has none.
@@ -339,6 +348,12 @@ QString WriteProblem(const QString& path, const QFile& file) {
       .arg(shown, SystemErrorText(err));
 }
 
+Result Written(const QString& unconfirmed, const QString& procedure) {
+  Result written;
+  if (!unconfirmed.isEmpty()) written.addGoingOn(Result::error(kOwnError, unconfirmed, procedure));
+  return written;
+}
+
 void SetWriterStepHook(WriterStepHook hook) { Hook() = std::move(hook); }
 
 void SetRecoveryStepHook(WriterStepHook hook) { RecoveryHook() = std::move(hook); }
@@ -358,7 +373,14 @@ FileSetWriter::~FileSetWriter() {
 
 QString FileSetWriter::path(const QString& name) const { return QDir(folder_).filePath(name); }
 
-void FileSetWriter::syncFolder() const { SyncFolderOf(folder_); }
+int FileSetWriter::syncFolder() const { return SyncFolderOf(folder_); }
+
+void FileSetWriter::noteUnconfirmed(int err) {
+  if (unconfirmed_.isEmpty())
+    unconfirmed_ = QStringLiteral("%1已经写入文件夹“%2”，但无法确认它已经写入磁盘：%3。"
+                                  "如果这时断电，该文件夹中的文件可能回到写入前的样子。\r\n请检查磁盘，然后再写入一次。")
+                       .arg(KindName(record_.kind), Native(folder_), SystemErrorText(err));
+}
 
 QFile& FileSetWriter::open(const QString& name) {
   const QString finalPath = path(name);
@@ -407,11 +429,26 @@ bool FileSetWriter::step() {
 }
 
 void FileSetWriter::commit() {
-  commitKeepingOld();
+  putInPlace();
+  // The new set counts: a sync failing from here on cannot undo it, and is
+  // told with the work done.
+  if (const int err = syncFolder()) noteUnconfirmed(err);
   finish();
 }
 
 void FileSetWriter::commitKeepingOld() {
+  putInPlace();
+  // Its outcome is decided after (the month export's mark): the new files'
+  // names must be on the disk before, or a power cut could leave the
+  // decision standing without them. A sync that fails undoes the write.
+  if (const int err = syncFolder()) {
+    committed_ = false;
+    takeBack();
+    throw Failure(kOwnError, SyncProblem(folder_, err));
+  }
+}
+
+void FileSetWriter::putInPlace() {
   auto fail = [this](const QString& text) {
     try {
       RecoverInterruptedWrite(folder_, recordName_);
@@ -468,10 +505,12 @@ void FileSetWriter::commitKeepingOld() {
   };
   const QString journalPath = path(JournalName(recordName_));
   WriteSynced(PartName(journalPath), JournalText(journal));
-  syncFolder();
+  // Every sync up to the record's rename comes before the new set counts:
+  // one that fails fails the write, undone.
+  if (const int err = syncFolder()) throw Failure(kOwnError, SyncProblem(folder_, err));
   if (!step() || !Rename(PartName(journalPath), journalPath))
     throw Failure(kOwnError, QStringLiteral("无法写入文件“%1”：%2。").arg(ShownPath(journalPath), SystemErrorText(errno)));
-  syncFolder();
+  if (const int err = syncFolder()) fail(SyncProblem(folder_, err));
 
   // The old files aside, the old record first: from the first move on, the
   // folder holds no complete record until the new one is in place.
@@ -483,7 +522,7 @@ void FileSetWriter::commitKeepingOld() {
       fail(QStringLiteral("无法移开原有的文件“%1”：%2。").arg(Native(path(n)), SystemErrorText(errno)));
     moved_ << n;
   }
-  syncFolder();
+  if (const int err = syncFolder()) fail(SyncProblem(folder_, err));
   // The new files in, the record last. A name that held nothing when the
   // journal was written must still hold nothing: what another program put
   // there meanwhile is not ours to replace.
@@ -494,7 +533,6 @@ void FileSetWriter::commitKeepingOld() {
     if (!step() || !Rename(PartName(path(n)), path(n)))
       fail(QStringLiteral("无法写入文件“%1”：%2。").arg(Native(path(n)), SystemErrorText(errno)));
   }
-  syncFolder();
   committed_ = true;
 }
 
@@ -505,15 +543,19 @@ void FileSetWriter::finish() {
   // file, and only while it holds the bytes the journal names. Only what
   // this write moved aside goes: whatever stands under the hidden name of
   // a name that held nothing is not this write's (a recovery cut short
-  // here leaves it too).
+  // here leaves it too). Removals not known to be on the disk keep the
+  // journal as well.
   bool left = false;
   for (const QString& n : moved_) {
     if (!Exists(path(OldName(n)))) continue;
     if (!step() || !Remove(path(OldName(n)))) left = true;
   }
-  syncFolder();
+  if (const int err = syncFolder()) {
+    noteUnconfirmed(err);
+    left = true;
+  }
   if (!left && step()) Remove(path(JournalName(recordName_)));
-  syncFolder();
+  if (const int err = syncFolder()) noteUnconfirmed(err);
 }
 
 void FileSetWriter::takeBack() {
@@ -580,6 +622,7 @@ class FolderRecovery {
   };
 
   [[noreturn]] void fail(const QString& path, int err) const;
+  [[noreturn]] void unsynced(int err) const;
   [[noreturn]] void damaged() const;
   [[noreturn]] void refuse(const QString& name) const;
   [[noreturn]] void outcomeUnknown(bool databaseRead) const;
@@ -612,6 +655,12 @@ void FolderRecovery::fail(const QString& path, int err) const {
                                           "请确认可以写入该文件夹（不是只读的文件夹或光盘，有写入的权限，"
                                           "磁盘有空间）后再试。复原之前，该文件夹中的文件不会被读取。")
                                .arg(Native(folder_), ShownName(path), StepProblem(err)));
+}
+
+void FolderRecovery::unsynced(int err) const {
+  throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，复原它的改动无法确认已经写入磁盘：%2\r\n"
+                                          "请确认磁盘或存储介质没有出错后再试。复原之前，该文件夹中的文件不会被读取。")
+                               .arg(Native(folder_), StepProblem(err)));
 }
 
 // The hidden files that hold the files a write moved aside: what is left of
@@ -929,9 +978,11 @@ void FolderRecovery::carryOut() {
     const bool done = step() && (a.to.isEmpty() ? Remove(a.from) : Rename(a.from, a.to));
     if (!done) fail(a.to.isEmpty() ? a.from : a.to, errno);
   }
-  SyncFolderOf(folder_);
+  // The journal goes only once every change is on the disk: until then a
+  // power cut may bring back what the journal alone tells apart.
+  if (const int err = SyncFolderOf(folder_)) unsynced(err);
   if (!step() || !Remove(journalPath_)) fail(journalPath_, errno);
-  SyncFolderOf(folder_);
+  if (const int err = SyncFolderOf(folder_)) unsynced(err);
 }
 
 }  // namespace

@@ -34,6 +34,14 @@
 //   5. the files this write moved aside and the journal are removed (a file
 //      that cannot be removed keeps the journal, so that the next one
 //      removes it); whatever else stands under a hidden name stays.
+// The folder is synced after each of steps 2 to 5, so that its renames
+// reach the disk in that order. A sync that fails (of a part file, or of
+// the folder) before the new set counts fails the write, undone as any
+// failed step; one after it counts (the folder's sync once the record is in
+// place, or the tidying's) lets the work stand and says that it could not
+// be confirmed on the disk (unconfirmed(), Written()). For a month pair,
+// which counts once its mark is committed, the folder's sync before that
+// commit fails the export.
 // A write that ended between 2 and 5 is finished (record in place) or undone
 // (old files put back, new ones removed) by RecoverInterruptedWrite, which
 // the next writer and every reader of the folder call first, before reading
@@ -50,7 +58,8 @@
 // a moved-aside file back only as it was and only over the new file, removes
 // a file under a real name only where the journal says that name held
 // nothing before and the file holds the new bytes, and removes the journal
-// last. It opens only ordinary files (a pipe or a device there is refused
+// last, once the folder's sync has put its changes on the disk (a sync that
+// fails stops it, the journal kept for the next one). It opens only ordinary files (a pipe or a device there is refused
 // at once), and leaves alone whatever stands under the hidden name of a
 // name that was never moved (one that held nothing, or still holds its old
 // bytes).
@@ -61,6 +70,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/db/result.h"
 
 namespace quilbo::maintenance {
 
@@ -131,7 +142,9 @@ class FileSetWriter {
   void commit();
   // Steps 2 to 4: the new set counts; the files it replaced stay aside, and
   // the journal with them, for a write whose outcome is decided after (the
-  // month export's mark). Then finish() or takeBack().
+  // month export's mark). Then finish() or takeBack(). A folder sync that
+  // fails here undoes the write and throws: the decision that follows must
+  // find the new files on the disk.
   void commitKeepingOld();
   // Step 5.
   void finish();
@@ -143,10 +156,17 @@ class FileSetWriter {
   void discard();
 
   const SetRecord& record() const { return record_; }
+  // Empty, or the words for a folder sync that failed once the new set
+  // counted (the record in place, or for commitKeepingOld the tidying of
+  // finish()): the work is done but not known to be on the disk.
+  const QString& unconfirmed() const { return unconfirmed_; }
 
  private:
   QString path(const QString& name) const;
-  void syncFolder() const;
+  // Steps 2 to 4, but for the folder's last sync.
+  void putInPlace();
+  int syncFolder() const;
+  void noteUnconfirmed(int err);
   bool step();
 
   QString folder_;
@@ -158,9 +178,15 @@ class FileSetWriter {
   // The names whose files this write moved aside (the record first): all
   // that step 5 removes.
   QStringList moved_;
+  QString unconfirmed_;
   int steps_ = 0;
   bool committed_ = false;
 };
+
+// Success: a set written whole. With unconfirmed (a writer's unconfirmed())
+// not empty, it carries that box, naming procedure, as a step that failed
+// and let the work go on.
+Result Written(const QString& unconfirmed, const QString& procedure);
 
 // Finishes or undoes a write that ended between its steps (see above);
 // nothing when the folder holds none. Throws Failure when the folder

@@ -233,7 +233,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     writer.commitKeepingOld();
     reached(ExportStep::PairInPlace);
     CommitMark(c, transaction, writer);
-    return {};
+    return Written(writer.unconfirmed(), kStartProcedure);
   } catch (const Failure& e) {
     // Another program holding the file, at a read as much as at the run's
     // begin, is the question to try again; a file that cannot be written

@@ -17,6 +17,7 @@
 #include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/result_texts.h"
+#include "fixtures/sync_fault.h"
 #include "fixtures/test_database.h"
 #include "ledger/schema.h"
 #include "maintenance/compaction.h"
@@ -324,6 +325,28 @@ TEST_F(CompactionOnDisk, TheFolderIsSyncedAfterTheRename) {
     EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
     db::DbConnection().close();
   }
+}
+
+// The same at the real fsync, below the program: a disk failing the sync
+// of the folder once the copy has taken the file's name is reported, the
+// compacted file in use.
+TEST_F(CompactionOnDisk, AFolderSyncTheDiskFailsAfterTheRenameIsReported) {
+  const QString path = Place("disk-sync", "Ruzuzi.mdb");
+  quilbo::testing::SyncFault fault;
+  const qint64 rows = Rows();
+  const Result r = maintenance::CompactDatabase(db::DbConnection(), {}, [&](const QString&) {
+    fault.arm(QFileInfo(path).absolutePath(), quilbo::testing::SyncFault::Kind::Folder, 1);
+  });
+  fault.disarm();
+  EXPECT_EQ(fault.failures(), 1);
+  EXPECT_FALSE(r.ok());
+  const QStringList boxes = ResultTexts(r);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(QStringLiteral("已经压缩，但无法确认这次改名已经写入磁盘：磁盘读写出错")))
+      << boxes[0].toStdString();
+  ASSERT_TRUE(db::DbConnection().isOpen());
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_EQ(FilesBeside(path), QStringList{"Ruzuzi.mdb"});
 }
 
 namespace {
