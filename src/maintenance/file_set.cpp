@@ -465,16 +465,19 @@ void FileSetWriter::putInPlace() {
   // A name a file is moved aside under must be free: what stands there is
   // not ours to replace, and a move onto it could fail half-way. An
   // ordinary file there with no journal in place (the recovery ran when
-  // this write began) belongs to no set: an earlier version of the program
-  // left it when the removal that ends a write failed, and moved the next
-  // file over it. It goes, as it went then; anything else stays and
-  // refuses the write.
+  // this write began) that holds the very bytes of the file under its real
+  // name is a copy an earlier version of the program left when the removal
+  // that ends a write failed: it goes, nothing being lost with it. Anything
+  // else (an earlier file that may exist nowhere else) stays and refuses
+  // the write.
   QStringList names = written_;
   names << recordName_;
   if (!Exists(path(JournalName(recordName_))))
     for (const QString& n : names) {
       const QFileInfo aside(path(OldName(n)));
-      if (Exists(path(n)) && aside.isFile() && !aside.isSymLink()) QFile::remove(aside.filePath());
+      if (!QFileInfo(path(n)).isFile() || !aside.isFile() || aside.isSymLink()) continue;
+      const QByteArray inPlace = Sha256Of(path(n));
+      if (!inPlace.isEmpty() && Sha256Of(aside.filePath()) == inPlace) QFile::remove(aside.filePath());
     }
   for (const QString& n : names)
     if (Exists(path(n)) && Exists(path(OldName(n))))

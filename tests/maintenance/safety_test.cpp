@@ -551,6 +551,19 @@ TEST_F(Safety, AWriteKeepsAHiddenFileItDidNotMoveAside) {
     EXPECT_FALSE(now.contains(".QUILBO.SET.quilbo-journal"));
     EXPECT_FALSE(now.contains(".T_004.txt.quilbo-old"));
   }
+  // The next backup finds it beside a T_005.txt of other bytes (an earlier
+  // T_005.txt that differs from the one written since): it may be in no
+  // other place, so it is kept and the backup refused, the folder as it
+  // was. (An exact copy of the file in place goes: see the next test.)
+  QByteArray earlier = old.value("T_005.txt");
+  earlier += "\"01\"\r\n";
+  ASSERT_NE(earlier, Snapshot(dir).value("T_005.txt"));
+  Files withEarlier = Snapshot(dir);
+  withEarlier.insert(".T_005.txt.quilbo-old", earlier);
+  Put(dir, withEarlier);
+  const Files before = Snapshot(dir);
+  EXPECT_FALSE(BackUpTo(dir));
+  EXPECT_EQ(Snapshot(dir), before);
 }
 
 // A step of the recovery the system refuses names the file as the user
