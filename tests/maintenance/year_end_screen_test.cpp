@@ -252,3 +252,55 @@ TEST_F(YearEndScreen, AFileHeldShownWithoutTheQuestionNamesTheFile) {
                                                       "请等那个程序用完后再试。")
                                            .arg(QDir::toNativeSeparators(conn().databasePath()))});
 }
+
+// Another program holding the file exclusively (reads wait too) meets each
+// of the screen's year operations at its first read: the question to try
+// again says what 取消 does for that operation, and 取消 leaves the year
+// loaded as it was.
+TEST_F(YearEndScreen, AFileHeldAsksWhatCancelDoesForEachYearOperation) {
+  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  auto* s = Open();
+  ASSERT_NE(s, nullptr);
+  const struct {
+    const char* what;
+    QPushButton* button;
+    const char* cancelMeaning;
+    bool currentAfter;  // the year loaded after 取消, and after the free run
+  } cases[] = {
+      {"switch to the previous year", s->cmdPerYear, "不转到上一年度", true},
+      {"return to the current year", s->cmdNowYear, "不返回本年度", false},
+      {"initialisation", s->cmdSyokika, "不进行数据初始化", true},
+      {"year-end", s->cmdJikkou, "不进行年底结转", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList asked;
+    {
+      quilbo::testing::OtherProgram other(conn().databasePath(), quilbo::testing::OtherProgram::Holds::Exclusive);
+      ASSERT_TRUE(other.held());
+      const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
+        if (r.buttons == ui::Buttons::RetryCancel) {
+          asked << r.text;
+          return ui::Answer::Cancel;
+        }
+        return r.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : r.defaultButton;
+      });
+      c.button->click();
+      ui::SetPresenter(previous);
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked[0].toStdString(), QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                                     "请等那个程序用完后单击“重试”；单击“取消”%2。")
+                                          .arg(QDir::toNativeSeparators(conn().databasePath()),
+                                               QString::fromUtf8(c.cancelMeaning))
+                                          .toStdString());
+    EXPECT_EQ(quilbo::Run().NowYearLoaded, c.currentAfter);
+    // The switch and the return are made once the file is free, so that
+    // the next operation finds its year.
+    if (c.button == s->cmdPerYear || c.button == s->cmdNowYear) {
+      if (c.button == s->cmdPerYear) boxes.answerNext(ui::Answer::Yes);
+      c.button->click();
+      EXPECT_EQ(quilbo::Run().NowYearLoaded, !c.currentAfter);
+    }
+  }
+}

@@ -211,8 +211,10 @@ void runNenjiUpdate::cmdPerYear_Click() {
                            ui::Answer::No) == ui::Answer::Yes;
   };
   ShowWorkOn(questions, this, busy, false);
+  // The archive's read and the current year's copy are steps of the
+  // switch: 取消 there is no switch, as it is at the load.
   questions.retryCopyWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不备份"));
+    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不转到上一年度"));
   };
   questions.loadEnded = [this] { form_init(); };
   questions.retrySwitchWhileInUse = [] {
