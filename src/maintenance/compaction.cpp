@@ -145,17 +145,19 @@ void CreateExclusive(const QString& path, const QString& copy, const QString& or
 
 // SQLite could not write the copy it was writing: the copy is named, not
 // the database file, which SQLite only read. It opens a file it may not
-// write read-only and then refuses to write it.
+// write read-only and then refuses to write it; a disk that fails the
+// copy's writes gives an I/O error.
 void WriteCopy(db::Connection& c, const QString& copy, const QString& original) {
   try {
     c.exec(QStringLiteral("VACUUM INTO ?"), {copy});
   } catch (const Failure& e) {
     if (e.isDiskFull()) FailCopyNotMade(copy, original, ReasonOf(ENOSPC, QFileInfo(copy).absolutePath()));
-    if (!e.isReadOnly()) throw;
+    if (!e.isReadOnly() && !e.isIoError()) throw;
     struct statvfs medium {};
     const QString folder = QFileInfo(copy).absolutePath();
     if (::statvfs(QFile::encodeName(folder).constData(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0)
       FailCopyNotMade(copy, original, ReasonOf(EROFS, folder));
+    if (e.isIoError()) FailCopyNotMade(copy, original, ReasonOf(EIO, folder));
     FailCopyNotMade(copy, original,
                     {QStringLiteral("这个文件不能写入"), QStringLiteral("请让当前用户可以写入这个文件所在的文件夹")});
   }

@@ -352,11 +352,12 @@ TEST_F(CompactionOnDisk, AFolderSyncTheDiskFailsAfterTheRenameIsReported) {
 namespace {
 // SQLite's own file system, with the compacted copy failing as a medium
 // fails it: the file opened read-only (SQLite's answer to a file it may not
-// write), or every write to it refused as on a full disk. For connections
-// opened after it is made; close them before it ends.
+// write), or every write to it refused as on a full disk or a failing one
+// (an I/O error). For connections opened after it is made; close them
+// before it ends.
 class CopyWriteFault : public quilbo::testing::DefaultVfsWrapper {
  public:
-  enum class Kind { ReadOnly, Full };
+  enum class Kind { ReadOnly, Full, IoError };
   explicit CopyWriteFault(Kind kind) : quilbo::testing::DefaultVfsWrapper("quilbo_copy_write_fault"), kind_(kind) {
     vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + base_->szOsFile;
     vfs_.xOpen = &Open;
@@ -385,7 +386,7 @@ class CopyWriteFault : public quilbo::testing::DefaultVfsWrapper {
     auto* w = reinterpret_cast<Wrapped*>(file);
     w->real = reinterpret_cast<sqlite3_file*>(w + 1);
     const int rc = me.base_->xOpen(me.base_, name, w->real, flags, outFlags);
-    w->file.pMethods = rc == SQLITE_OK ? &kFull : nullptr;
+    w->file.pMethods = rc != SQLITE_OK ? nullptr : me.kind_ == Kind::Full ? &kFull : &kFailing;
     return rc;
   }
 
@@ -407,14 +408,22 @@ class CopyWriteFault : public quilbo::testing::DefaultVfsWrapper {
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // version 1: no shared memory, no mapping
   };
 
+  // The same with every write failing as a failing disk fails it.
+  static constexpr sqlite3_io_methods kFailing = [] {
+    sqlite3_io_methods m = kFull;
+    m.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_IOERR_WRITE; };
+    return m;
+  }();
+
   static inline CopyWriteFault* active_ = nullptr;
   Kind kind_;
 };
 }  // namespace
 
 // SQLite cannot write the copy it makes: the file may not be written (it is
-// opened read-only), or the disk fills. The box names the copy, not the
-// database file (which is neither read-only nor written), with the reason.
+// opened read-only), the disk fills, or the disk fails the writes. The box
+// names the copy, not the database file (which is neither read-only nor
+// written), with the reason.
 TEST_F(CompactionOnDisk, ACopySQLiteCannotWriteIsNamedNotTheFile) {
   const struct {
     const char* what;
@@ -424,6 +433,7 @@ TEST_F(CompactionOnDisk, ACopySQLiteCannotWriteIsNamedNotTheFile) {
   } cases[] = {
       {"read-only", CopyWriteFault::Kind::ReadOnly, "这个文件不能写入", "请让当前用户可以写入这个文件所在的文件夹"},
       {"disk full", CopyWriteFault::Kind::Full, "磁盘空间不足", "请腾出磁盘空间"},
+      {"I/O error", CopyWriteFault::Kind::IoError, "磁盘读写出错", "请检查磁盘"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
