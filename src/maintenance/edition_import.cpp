@@ -564,6 +564,15 @@ Result ImportEditionFromFolder(const QString& folder, CharacterList list, const 
   } catch (const Failure& e) {
     return Result::refused(e.text());
   }
+  // A folder, a pipe or a device under a file's name is said for what it
+  // is, not counted as a file missing.
+  QStringList names;
+  for (int i = 1; i <= 23; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+  try {
+    RefuseWhatIsNoFile(folder, names);
+  } catch (const RecordFileError& e) {
+    return Result::refused(e.message() + QStringLiteral("\n\n") + kStopImport);
+  }
   if (!HoldsTheExchangeFiles(folder)) return Result::refused(QStringLiteral("没找到符合条件的数据，") + kStopImport);
   // Importing over a switched-in previous year would overwrite that year and
   // strand the current year's copy kept for the return.

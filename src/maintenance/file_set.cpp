@@ -92,13 +92,15 @@ QString OpenProblem(const QString& path, int err) {
   return QStringLiteral("无法打开文件“%1”：%2。").arg(ShownPath(path), SystemErrorText(err));
 }
 
-// What stands under a name that should be an ordinary file, as a refusal's
-// reason.
+}  // namespace
+
 QString NotAFile(const QString& path) {
   if (QFileInfo(path).isDir()) return QStringLiteral("同名的文件夹（或指向文件夹的链接）已存在。");
   if (QFileInfo(path).isSymLink() && !QFileInfo(path).exists()) return QStringLiteral("这是一个指向不存在的文件的链接。");
   return QStringLiteral("这不是普通的文件（是设备、管道或类似的特殊文件）。");
 }
+
+namespace {
 
 // Writes bytes to path (a part name), flushed and synced; throws.
 void WriteSynced(const QString& path, const QByteArray& bytes) {
@@ -312,6 +314,16 @@ QString FileInFolder(const QString& folder, const QString& name) {
   for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
   return dir.filePath(name);
+}
+
+void RefuseWhatIsNoFile(const QString& folder, const QStringList& names) {
+  const QDir dir(folder);
+  const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    if (QFileInfo(FileInFolder(folder, name)).isFile()) continue;
+    for (const QString& entry : entries)
+      if (entry.compare(name, Qt::CaseInsensitive) == 0) throw RecordFileError(entry, 0, NotAFile(dir.filePath(entry)));
+  }
 }
 
 const SetRecord::File* SetRecord::find(const QString& name) const {
@@ -627,7 +639,9 @@ class FolderRecovery {
   [[noreturn]] void fail(const QString& path, int err) const;
   [[noreturn]] void unsynced(int err) const;
   [[noreturn]] void damaged() const;
-  [[noreturn]] void refuse(const QString& name) const;
+  // hidden: the moved-aside name of name, when what stands there is no
+  // ordinary file (the message says what it is).
+  [[noreturn]] void refuse(const QString& name, const QString& hidden = QString()) const;
   [[noreturn]] void outcomeUnknown(bool databaseRead) const;
   QString advice() const;
   QStringList movedAside() const;
@@ -735,7 +749,11 @@ void FolderRecovery::damaged() const {
                                .arg(Native(folder_), JournalName(recordName_), advice()));
 }
 
-void FolderRecovery::refuse(const QString& name) const {
+void FolderRecovery::refuse(const QString& name, const QString& hidden) const {
+  if (!hidden.isEmpty())
+    throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但原有的文件“%2”应在的隐藏文件“%3”"
+                                            "不是这次写入移开的文件：%4无法确定哪些文件是原有的。文件夹没有改动。\r\n%5")
+                                 .arg(Native(folder_), name, QFileInfo(hidden).fileName(), NotAFile(hidden), advice()));
   throw Failure(kOwnError, QStringLiteral("文件夹“%1”中有一次没有完成的写入，但文件“%2”与这次写入的记录不符，"
                                           "无法确定哪些文件是原有的。文件夹没有改动。\r\n%3")
                                .arg(Native(folder_), name, advice()));
@@ -858,7 +876,8 @@ void FolderRecovery::planCommitted() {
   for (const Journal::File& f : journal_.files) {
     const QString old = dir_.filePath(OldName(f.name));
     if (!Exists(old) || f.hadOld == false) continue;
-    if (!QFileInfo(old).isFile() || (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256)) refuse(f.name);
+    if (!QFileInfo(old).isFile()) refuse(f.name, old);
+    if (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256) refuse(f.name);
     actions_.push_back({old, {}});
   }
 }
@@ -954,7 +973,8 @@ void FolderRecovery::planUndoOfFiles() {
     if (aside) {
       // Moved aside: it comes back as it was, over the new file, never
       // over anything else.
-      if (!QFileInfo(old).isFile() || (targetThere && !holds(f.sha256)) ||
+      if (!QFileInfo(old).isFile()) refuse(f.name, old);
+      if ((targetThere && !holds(f.sha256)) ||
           (!f.oldSha256.isEmpty() && Sha256Of(old) != f.oldSha256))
         refuse(f.name);
       actions_.push_back({old, target});
@@ -1107,7 +1127,8 @@ void CheckFilesAgainstRecord(const QString& folder, const SetRecord& record, Set
   }
   for (const SetRecord::File& f : record.files) {
     const QString path = FileInFolder(folder, f.name);
-    if (!QFileInfo(path).isFile()) throw RecordFileError(f.name, 0, QStringLiteral("文件不存在。"));
+    if (!QFileInfo(path).isFile())
+      throw RecordFileError(f.name, 0, Exists(path) ? NotAFile(path) : QStringLiteral("文件不存在。"));
     if (Sha256Of(path) != f.sha256)
       throw RecordFileError(QFileInfo(path).fileName(), 0,
                             QStringLiteral("文件的内容与文件记录不符（文件被改动、截短，或来自另一次写入），"

@@ -115,6 +115,16 @@ QString MonthRecordName(const QString& lineFileName);
 // it); the exact path when neither exists.
 QString FileInFolder(const QString& folder, const QString& name);
 
+// What stands under a name that should be an ordinary file (a folder or a
+// link to one, a link to nothing, a device, a pipe), as a refusal's reason.
+QString NotAFile(const QString& path);
+
+// A reader's check before it counts or reads the files of names in folder
+// (letter case ignored, as FileInFolder): the first of them that stands
+// there but is no ordinary file throws RecordFileError naming it and what
+// it is (NotAFile). A pipe or a device would never be read to its end.
+void RefuseWhatIsNoFile(const QString& folder, const QStringList& names);
+
 // A failure to write a file, named as the user can act on it (a part file as
 // the file it becomes): a full disk as the lack of space, anything else with
 // the system's reason (errno, read first) in Chinese.

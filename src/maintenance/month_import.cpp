@@ -346,6 +346,13 @@ Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, co
   } catch (const Failure& e) {
     return Result::refused(e.text());
   }
+  // A folder, a pipe or a device under a name of the pair is said for what
+  // it is, not counted as a file missing.
+  try {
+    RefuseWhatIsNoFile(folder, {LineFileName(Cid(), month), BooksFileName(Cid(), month)});
+  } catch (const RecordFileError& e) {
+    return Result::refused(e.message() + QStringLiteral("\n数据没有恢复。"));
+  }
   if (!HoldsThePair(folder, month)) return Result::refused(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
   // The answer to reading a pair that cannot be checked holds for a try
   // again after the file was in use; nothing is read while it waits.

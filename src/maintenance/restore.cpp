@@ -441,6 +441,15 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
   } catch (const Failure& e) {
     return Result::refused(e.text());
   }
+  // A folder, a pipe or a device under a file's name is said for what it
+  // is, not counted as a file missing.
+  QStringList names;
+  for (int i = 1; i <= 23; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+  try {
+    RefuseWhatIsNoFile(folder, names);
+  } catch (const RecordFileError& e) {
+    return Result::refused(e.message() + QStringLiteral("\n\n") + kStopRestore);
+  }
   const int fileCount = BackupFileCount(folder);
   if (fileCount != kCurrentYearFiles && fileCount != 23)
     return Result::refused(QStringLiteral("没找到符合条件的数据，") + kStopRestore);
