@@ -95,7 +95,7 @@ void FillLines(int lineCount) {
 // 4 transfer lines; round changes the amounts so every save changes the day.
 entry::DaySave Day(int round) {
   entry::DaySave in;
-  const entry::VoucherLookup v = entry::FindDayVoucher(entry::VoucherColumn::DENDAY, kSavedDay);
+  const entry::VoucherLookup v = entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, kSavedDay);
   if (v.found != 1) qFatal("no voucher");
   in.voucher = v.voucher;
   in.cashAccount = QStringLiteral("004");

@@ -170,16 +170,6 @@ Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup&
   });
 }
 
-VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
-  try {
-    return ReadDayVoucher(column, value);
-  } catch (const Failure&) {
-    VoucherLookup failed;
-    failed.found = -1;
-    return failed;
-  }
-}
-
 Result get_siwake_meisai_MaxNo(const QString& dencode, int& maxNo) {
   maxNo = 0;
   try {

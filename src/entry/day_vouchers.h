@@ -26,14 +26,12 @@ struct DayVoucher {
 enum class VoucherColumn { DENDAY, DENNO, DENCODE };
 
 struct VoucherLookup {
-  int found = 0;  // 1 a voucher, 0 none, -1 the read failed
+  int found = 0;  // 1 a voucher, 0 none
   DayVoucher voucher;
 };
 
-// The first voucher of the current set whose column equals value. A failed
-// read gives found -1 without a message; the caller reports it.
-VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value);
-// The same, throwing Failure when the read fails.
+// The first voucher of the current set whose column equals value, throwing
+// Failure when the read fails.
 VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value);
 // The same for a screen: a failed read comes back as its Result, the box
 // naming procedure.

@@ -2,6 +2,7 @@
 // main window as the user opens it.
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
@@ -720,4 +721,61 @@ TEST_F(DaySheet, AnEditThatCarriesTheDaysTotalsOutOfTheirRangeIsRefused) {
     s->close();
     Settle();
   }
+}
+
+// Another program holds the file (exclusively: its reads wait too) when the
+// user moves to the day before or after: the sheet asks to try again, as
+// its load and its save do; 取消 keeps the day shown, 重试 once the file is
+// free shows the day. A read that fails otherwise is said with its
+// procedure, never as a day that is not there.
+TEST_F(DaySheet, MovingDaysWhileTheFileIsHeldAsksToTryAgain) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  Click(s->cmdZenjitu);
+  ASSERT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+  using quilbo::testing::OtherProgram;
+  const QString question = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                          "请等那个程序用完后单击“重试”；单击“取消”不变更日期。")
+                               .arg(QDir::toNativeSeparators(t.databasePath()));
+  const struct {
+    const char* what;
+    QPushButton* button;
+    const char* shownAfterRetry;
+  } moves[] = {{"previous day", s->cmdZenjitu, "2024/04/01"}, {"next day", s->cmdYokujitu, "2024/04/03"}};
+  for (const auto& m : moves) {
+    for (const bool retry : {false, true}) {
+      SCOPED_TRACE(std::string(m.what) + (retry ? ", retried" : ", cancelled"));
+      const QString before = s->txtSyoriNen->dateText();
+      auto other = std::make_unique<OtherProgram>(t.databasePath(), OtherProgram::Holds::Exclusive);
+      ASSERT_TRUE(other->held());
+      std::vector<ui::MessageRequest> seen;
+      const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+        seen.push_back(r);
+        if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+        if (!retry) return ui::Answer::Cancel;
+        other.reset();
+        return ui::Answer::Retry;
+      });
+      Click(m.button);
+      ui::SetPresenter(recorder);
+      other.reset();
+      ASSERT_EQ(seen.size(), 1u) << seen.back().text.toStdString();
+      EXPECT_EQ(seen[0].buttons, ui::Buttons::RetryCancel);
+      EXPECT_EQ(seen[0].text.toStdString(), question.toStdString());
+      EXPECT_EQ(s->txtSyoriNen->dateText(), retry ? QString::fromLatin1(m.shownAfterRetry) : before);
+      if (retry) Click(m.button == s->cmdZenjitu ? s->cmdYokujitu : s->cmdZenjitu);
+    }
+  }
+  // The day's voucher cannot be read (its table gone): the failure is said,
+  // naming the move, and the day shown stays.
+  ASSERT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
+  Prepare(QStringLiteral("ALTER TABLE T_SIWAKE RENAME TO T_SIWAKE_GONE"));
+  boxes.clear();
+  Click(s->cmdYokujitu);
+  Prepare(QStringLiteral("ALTER TABLE T_SIWAKE_GONE RENAME TO T_SIWAKE"));
+  ASSERT_EQ(boxes.seen().size(), 1u) << Boxes().toStdString();
+  EXPECT_TRUE(boxes.seen()[0].text.contains("T_SIWAKE")) << Boxes().toStdString();
+  EXPECT_TRUE(boxes.seen()[0].text.endsWith("(cmdYokujitu_Click)")) << Boxes().toStdString();
+  EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
 }

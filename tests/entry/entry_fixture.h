@@ -59,7 +59,7 @@ class EntryTest : public LedgerTest {
   }
 
   entry::DayVoucher Voucher(const QString& day) {
-    const entry::VoucherLookup v = entry::FindDayVoucher(entry::VoucherColumn::DENDAY, day);
+    const entry::VoucherLookup v = entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, day);
     EXPECT_EQ(v.found, 1) << day.toStdString();
     return v.voucher;
   }

@@ -725,9 +725,18 @@ bool InpSokkoSiwake::CheckVoucherDate() {
   return true;
 }
 
-bool InpSokkoSiwake::ShowDay() {
+Result InpSokkoSiwake::readMovingDays(const std::function<Result()>& read) {
+  Result r = read();
+  while (r.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(r, QStringLiteral("不变更日期"))) r = read();
+  return r;
+}
+
+bool InpSokkoSiwake::ShowDay(const QString& procedure) {
   if (!CheckVoucherDate()) return false;
-  const VoucherLookup found = FindDayVoucher(VoucherColumn::DENDAY, txtSyoriNen->dateText());
+  VoucherLookup found;
+  if (!ui::ShowResult(readMovingDays(
+          [&] { return ReadDayVoucher(VoucherColumn::DENDAY, txtSyoriNen->dateText(), found, procedure); })))
+    return false;
   if (found.found < 1) {
     ui::ShowMessage(QStringLiteral("符合日期的数据不存在。"));
     return false;
@@ -737,8 +746,14 @@ bool InpSokkoSiwake::ShowDay() {
     ui::ShowMessage(QStringLiteral("选择范围内没有数据。") + kLineBreak + QStringLiteral("请确认选择范围是否合适。"));
     return false;
   }
-  ui::BusyCursor busy;
-  return loadDay(found.voucher) && CalcDayTotals();
+  DayContent day;
+  if (!ui::ShowResult(readMovingDays([&] {
+        ui::BusyCursor busy;
+        return ReadDayContent(found.voucher, day);
+      })))
+    return false;
+  showDay(day);
+  return CalcDayTotals();
 }
 
 void InpSokkoSiwake::restoreDate() { txtSyoriNen->setDateText(shown_.denday); }
@@ -762,12 +777,13 @@ void InpSokkoSiwake::cmdYokujitu_Click() {
   }
   if (!confirmLeavingDay(false)) return;
   txtSyoriNen->setDate(next);
-  if (!ShowDay()) restoreDate();
+  if (!ShowDay(QStringLiteral("cmdYokujitu_Click"))) restoreDate();
 }
 
 std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& procedure) {
   VoucherLookup first;
-  if (!ui::ShowResult(ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1), first, procedure))) {
+  if (!ui::ShowResult(
+          readMovingDays([&] { return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1), first, procedure); }))) {
     restoreDate();
     return std::nullopt;
   }
@@ -789,7 +805,7 @@ void InpSokkoSiwake::cmdZenjitu_Click() {
     restoreDate();
     return;
   }
-  if (!ShowDay()) restoreDate();
+  if (!ShowDay(QStringLiteral("cmdZenjitu_Click"))) restoreDate();
 }
 
 void InpSokkoSiwake::txtSyoriNen_LostFocus() {
@@ -821,7 +837,7 @@ void InpSokkoSiwake::txtSyoriNen_LostFocus() {
       restoreDate();
       return;
     }
-    if (!ShowDay()) restoreDate();
+    if (!ShowDay(QStringLiteral("txtSyoriNen_LostFocus"))) restoreDate();
   }
   // Leaving by Enter or Tab goes on to the first amount; a click on another
   // cell or control keeps the focus where the user put it.
@@ -905,9 +921,12 @@ void InpSokkoSiwake::cmdDelete_Click() {
     dayEdited_ = false;
     return;
   }
-  // Rolled back: show the day as it is stored again.
-  const VoucherLookup stored = FindDayVoucher(VoucherColumn::DENCODE, before.dencode);
-  if (stored.found == 1 && loadDay(stored.voucher)) CalcDayTotals();
+  // Rolled back: show the day as it is stored again. A read that fails
+  // too leaves the sheet as it is, after the box of the failure.
+  VoucherLookup stored;
+  if (ReadDayVoucher(VoucherColumn::DENCODE, before.dencode, stored, QStringLiteral("cmdDelete_Click")).ok() &&
+      stored.found == 1 && loadDay(stored.voucher))
+    CalcDayTotals();
 }
 
 void InpSokkoSiwake::cmdBack_Click() {

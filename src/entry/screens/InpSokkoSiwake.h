@@ -17,6 +17,7 @@
 //
 // The logic without widgets lives in day_vouchers.h, day_entry.h and
 // day_store.h; this class keeps the grids and boxes and asks them.
+#include <functional>
 #include <optional>
 #include <QString>
 
@@ -73,8 +74,10 @@ class InpSokkoSiwake : public ui::Screen {
   void cmdZenjitu_Click();
   void txtSyoriNen_LostFocus();
   // Shows the voucher of the day in the date box; false (and nothing
-  // changed) when it is refused or cannot be read.
-  bool ShowDay();
+  // changed) when it is refused, cannot be read (the failure shown naming
+  // procedure) or the user declines to try again while another program
+  // holds the file. "符合日期的数据不存在。" only when the day has none.
+  bool ShowDay(const QString& procedure);
   bool CheckVoucherDate();
   // Loads the three grids for the shown voucher and takes the snapshots.
   bool set_start_spread();
@@ -182,6 +185,9 @@ class InpSokkoSiwake : public ui::Screen {
   // The set's first voucher; a failed read is reported naming the procedure
   // and the shown day goes back into the date box.
   std::optional<VoucherLookup> readFirstVoucher(const QString& procedure);
+  // A read of a move to another day, asked again (重试/取消, 取消 keeping the
+  // day shown) while another program holds the file.
+  Result readMovingDays(const std::function<Result()>& read);
   void placeAccountLabel();
   void buildUi();
   void setupCashGrid(ui::SheetGrid* grid);
