@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "books/screens/retried_print_step.h"
 #include "platform/core/run_state.h"
 #include "screen_platform/report/print_access_report.h"
 #include "screen_platform/ui/busy_cursor.h"
@@ -31,7 +32,10 @@ bool AnnualScreen::loadScreen() {
 void AnnualScreen::print_data(int mode) {
   ui::BusyCursor busy;
   AnnualBuild built = AnnualBuild::Failed;
-  ui::ShowResult(BuildAnnualStatement(design_.kind, built));
+  const Result result =
+      RetriedPrintStep(PrintCancelMeaning(mode), [&] { return BuildAnnualStatement(design_.kind, built); });
+  ui::ShowResult(result);
+  if (result.isCancelled()) return;
   switch (built) {
     case AnnualBuild::Built:
       break;

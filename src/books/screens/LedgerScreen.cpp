@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "books/screens/retried_print_step.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/busy_cursor.h"
@@ -173,9 +174,10 @@ LedgerRange LedgerScreen::chosenRange() const {
   return r;
 }
 
-bool LedgerScreen::PrintSokanjo() {
+bool LedgerScreen::PrintSokanjo(const QString& cancelMeaning) {
   LedgerBuild built = LedgerBuild::Failed;
-  ui::ShowResult(LedgerBook(chosenRange()).buildGeneralLedger(built, subAccounts_));
+  ui::ShowResult(
+      RetriedPrintStep(cancelMeaning, [&] { return LedgerBook(chosenRange()).buildGeneralLedger(built, subAccounts_); }));
   return built == LedgerBuild::Built;
 }
 
@@ -184,7 +186,7 @@ void LedgerScreen::cmdDataHyoji_Click() {
   SingleAccountMode = true;
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
-  if (!PrintSokanjo()) return;
+  if (!PrintSokanjo(QStringLiteral("不显示账目"))) return;
   busy.restore();
   Opener()(this, {cmbTaisyoKamoku1->currentText(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText(),
                   subAccounts_ == ledger::SubAccountTotals::Complete});

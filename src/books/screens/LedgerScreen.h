@@ -96,8 +96,9 @@ class LedgerScreen : public ui::Screen {
   bool screenKey(QKeyEvent* event) override;
 
   // PrintSokanjo on this screen's choices: true when the general ledger was
-  // built.
-  bool PrintSokanjo();
+  // built. It is built again while another program holds the file and the
+  // user answers 重试 (cancelMeaning: what 取消 does).
+  bool PrintSokanjo(const QString& cancelMeaning);
 
   bool SingleAccountMode = false;
   bool LedgerLoaded = false;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "books/screens/retried_print_step.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "screen_platform/report/print_access_report.h"
@@ -59,7 +60,10 @@ void StatementScreen::print_data(int mode) {
   month.ym = cmbTaisyoNenTuki->currentData().toString();
   month.monthLabel = cmbTaisyoNenTuki->currentText();
   StatementBuild built = StatementBuild::Failed;
-  ui::ShowResult(BuildMonthlyStatement(design_.kind, month, built));
+  const Result result =
+      RetriedPrintStep(PrintCancelMeaning(mode), [&] { return BuildMonthlyStatement(design_.kind, month, built); });
+  ui::ShowResult(result);
+  if (result.isCancelled()) return;
   switch (built) {
     case StatementBuild::Built:
       break;

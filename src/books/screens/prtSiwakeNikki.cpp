@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "entry/day_vouchers.h"
+#include "books/screens/retried_print_step.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "screen_platform/report/print_access_report.h"
@@ -185,7 +186,7 @@ JournalRange prtSiwakeNikki::chosenRange() const {
           cmbTaisyoHizuke1->currentText(), cmbTaisyoHizuke2->currentText()};
 }
 
-bool prtSiwakeNikki::InputCheck() {
+bool prtSiwakeNikki::InputCheck(const QString& cancelMeaning) {
   const QString procedure = QStringLiteral("InputCheck");
   if (cmbTaisyoHizuke1->count() == 0) {
     ui::ShowMessage(QStringLiteral("凭证类别不存在。"));
@@ -201,8 +202,12 @@ bool prtSiwakeNikki::InputCheck() {
   // The lists were read when the screen was shown; a voucher removed since
   // then cannot bound a range.
   bool fromExists = false, toExists = false;
-  if (!ui::ShowResult(JournalBook::voucherExists(r.fromNumber, r.firstDate, fromExists, procedure))) return false;
-  if (fromExists && !ui::ShowResult(JournalBook::voucherExists(r.toNumber, r.lastDate, toExists, procedure)))
+  if (!ui::ShowResult(RetriedPrintStep(
+          cancelMeaning, [&] { return JournalBook::voucherExists(r.fromNumber, r.firstDate, fromExists, procedure); })))
+    return false;
+  if (fromExists && !ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] {
+        return JournalBook::voucherExists(r.toNumber, r.lastDate, toExists, procedure);
+      })))
     return false;
   if (!fromExists || !toExists) {
     ui::ShowMessage(QStringLiteral("这个凭证不存在。\n请重新选择一次。"));
@@ -210,7 +215,8 @@ bool prtSiwakeNikki::InputCheck() {
     return false;
   }
   bool hasLines = false;
-  if (!ui::ShowResult(JournalBook(r).hasLines(hasLines, procedure))) return false;
+  if (!ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] { return JournalBook(r).hasLines(hasLines, procedure); })))
+    return false;
   if (!hasLines) {
     ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
     return false;
@@ -219,14 +225,15 @@ bool prtSiwakeNikki::InputCheck() {
 }
 
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
-  if (!InputCheck()) return;
+  if (!InputCheck(PrintCancelMeaning(mode))) return;
   ui::BusyCursor busy;
-  if (!ui::ShowResult(JournalBook(chosenRange()).build())) return;
+  if (!ui::ShowResult(RetriedPrintStep(PrintCancelMeaning(mode), [&] { return JournalBook(chosenRange()).build(); })))
+    return;
   report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_SIWAKE_NIKKI"), mode);
 }
 
 void prtSiwakeNikki::cmdSyusei_Click() {
-  if (!InputCheck()) return;
+  if (!InputCheck(QStringLiteral("不打开日间结算"))) return;
   const JournalRange r = chosenRange();
   // The day sheet opens on the last voucher's key; without it the day sheet
   // could not load and the user would land in the menu.

@@ -46,7 +46,9 @@ class prtSiwakeNikki : public ui::Screen {
   // Gives an empty list its default (first voucher, last voucher), refuses
   // a range whose first voucher comes after its last, whose vouchers are
   // gone or that holds no journal line; true when the range may be used.
-  bool InputCheck();
+  // Its reads are asked again while another program holds the file
+  // (cancelMeaning: what 取消 does).
+  bool InputCheck(const QString& cancelMeaning);
   // The range of the chosen entries (valid after InputCheck).
   JournalRange chosenRange() const;
   // Builds the book and previews (0) or prints (1) it.

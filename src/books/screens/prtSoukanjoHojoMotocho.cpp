@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "books/screens/retried_print_step.h"
 #include "platform/core/run_state.h"
 #include "screen_platform/report/print_access_report.h"
 #include "screen_platform/ui/busy_cursor.h"
@@ -33,12 +34,15 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
   ui::BusyCursor busy;
   const LedgerBook book(chosenRange());
   LedgerBuild built = LedgerBuild::Failed;
-  ui::ShowResult(book.buildGeneralLedger(built, ledger::SubAccountTotals::Complete));
+  const QString cancelMeaning = PrintCancelMeaning(mode);
+  ui::ShowResult(
+      RetriedPrintStep(cancelMeaning, [&] { return book.buildGeneralLedger(built, ledger::SubAccountTotals::Complete); }));
   if (built != LedgerBuild::Built) return;
   const QString none = QStringLiteral("没有符合条件的数据。");
   // Rows of a work table; a failed count is shown and ends the print.
   auto rowsOf = [&](const QString& table, qint64& rows) {
-    const Result counted = WorkTableRows(table, rows, QStringLiteral("print_data"));
+    const Result counted =
+        RetriedPrintStep(cancelMeaning, [&] { return WorkTableRows(table, rows, QStringLiteral("print_data")); });
     if (!counted) {
       busy.restore();
       ui::ShowResult(counted);
@@ -52,14 +56,17 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
     ui::ShowMessage(none);
     return;
   }
-  if (!ui::ShowResult(book.buildSubLedger())) return;
+  if (!ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] { return book.buildSubLedger(); }))) return;
   if (!rowsOf(QStringLiteral("T_SKANSUBMT_OUT"), rows)) return;
   if (rows == 0) {
     busy.restore();
     ui::ShowMessage(none);
     return;
   }
-  if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
+  if (!ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] {
+        return WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText());
+      })))
+    return;
   report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_HOJOMOTOTYO"), mode);
   cmdDataHyoji->setEnabled(true);
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "books/screens/retried_print_step.h"
 #include "platform/core/run_state.h"
 #include "screen_platform/report/print_access_report.h"
 #include "screen_platform/ui/busy_cursor.h"
@@ -30,9 +31,10 @@ void prtSoukanjoMotocho::print_data(int mode) {
   SingleAccountMode = false;
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
-  if (!PrintSokanjo()) return;
+  if (!PrintSokanjo(PrintCancelMeaning(mode))) return;
   qint64 rows = 0;
-  if (const Result counted = WorkTableRows(QStringLiteral("T_SKANMT_OUT"), rows, QStringLiteral("print_data"));
+  if (const Result counted = RetriedPrintStep(
+          PrintCancelMeaning(mode), [&] { return WorkTableRows(QStringLiteral("T_SKANMT_OUT"), rows, QStringLiteral("print_data")); });
       !counted) {
     busy.restore();
     ui::ShowResult(counted);
@@ -43,7 +45,10 @@ void prtSoukanjoMotocho::print_data(int mode) {
     ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
     return;
   }
-  if (!ui::ShowResult(WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText()))) return;
+  if (!ui::ShowResult(RetriedPrintStep(PrintCancelMeaning(mode), [&] {
+        return WriteLedgerHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText());
+      })))
+    return;
   report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_KANJYOMOTOTYO"), mode);
   cmdDataHyoji->setEnabled(true);
 }
