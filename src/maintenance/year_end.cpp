@@ -516,6 +516,16 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
       },
       questions.retryCopyWhileInUse);
   if (!copied) return copied;
+  // While the previous year is switched in, the copy is the current year's
+  // only copy: one whose files the disk could not confirm (it says so in
+  // a box of its own) is no ground for loading the archive over the year.
+  if (!copied.reports().empty()) {
+    Result notSwitched;
+    notSwitched.addGoingOn(copied);
+    notSwitched.addError(kOwnError, QStringLiteral("本年度数据的副本没有确认写入磁盘，没有转到上一年度。"),
+                         QStringLiteral("cmdPerYear_Click"));
+    return notSwitched;
+  }
   return RetriedWhileInUse(
       [&] {
         questions.working();

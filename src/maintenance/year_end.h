@@ -179,7 +179,9 @@ struct PreviousYearQuestions {
 // copied into the Temp folder (DataBackUp, its 11 files), then the archived
 // year loaded in its place in one transaction, which stores the switch
 // (ledger::StorePreviousYearSwitch). The current year is never loaded over
-// before its copy is written. Cancelled when the user declines
+// before its copy is written, nor on a copy whose files the disk could not
+// confirm (a failed sync: its box, then "本年度数据的副本没有确认写入磁盘，
+// 没有转到上一年度。"). Cancelled when the user declines
 // the question or a retry; a failed copy gives DataBackUp's boxes and
 // changes no table; a failed load, a rollback and the standard error box
 // naming "(cmdPerYear_Click)". Run().NowYearLoaded tells the year the

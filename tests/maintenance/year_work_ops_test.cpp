@@ -3,12 +3,14 @@
 // and the reads the year-end screen makes, each coming back as a Result.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMap>
 #include <functional>
 #include <memory>
 
 #include "fixtures/other_program.h"
 #include "fixtures/result_texts.h"
+#include "fixtures/sync_fault.h"
 #include "year_end_fixture.h"
 #include "ledger/books_fixture.h"
 #include "ledger/books_record.h"
@@ -90,6 +92,47 @@ class YearWorkOps : public quilbo::testing::BooksTest {
 };
 
 }  // namespace
+
+// The copy of the current year is its only copy once the archive is
+// loaded over it: a sync of the copy that the disk fails, before or after
+// its files count, leaves the switch unmade and the current year loaded.
+TEST_F(YearWorkOps, NoSwitchIsMadeOnACopyTheDiskDidNotConfirm) {
+  ASSERT_TRUE(Record(CarryForward(kClosed, Money())));
+  const QString temp = CurrentYearFolder(quilbo::Run().AppFolder, "51");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  PreviousYearQuestions q;
+  q.setName = QStringLiteral("年底测试");
+  q.switchToPrevious = [] { return true; };
+  q.working = q.waiting = q.loadEnded = [] {};
+  q.retryCopyWhileInUse = q.retrySwitchWhileInUse = [] { return false; };
+  int failedAt = 0;
+  for (const auto kind : {quilbo::testing::SyncFault::Kind::File, quilbo::testing::SyncFault::Kind::Folder}) {
+    const QMap<QString, QStringList> before = Dump();
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(nth);
+      quilbo::testing::SyncFault fault;
+      fault.arm(temp, kind, nth);
+      const Result r = SwitchToPreviousYear(kNext, q);
+      const bool met = fault.failures() > 0;
+      fault.disarm();
+      if (!met) {
+        ASSERT_TRUE(r) << ResultTexts(r).join(" | ").toStdString();
+        break;
+      }
+      ++failedAt;
+      EXPECT_FALSE(r.ok());
+      EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
+      EXPECT_TRUE(quilbo::Run().NowYearLoaded);
+      EXPECT_EQ(Dump(), before);
+    }
+    // The switch made with nothing failing: back for the next kind.
+    ASSERT_FALSE(quilbo::Run().NowYearLoaded);
+    YearWorkQuestions back = Questions();
+    back.start = {};
+    ASSERT_TRUE(Return(back));
+  }
+  EXPECT_GT(failedAt, 2);
+}
 
 TEST_F(YearWorkOps, TheReturnLoadsTheCurrentYearAndTheRunStateFollowsIt) {
   SwitchIn();
