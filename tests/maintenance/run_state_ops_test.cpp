@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <functional>
+#include <vector>
 
 #include "fixtures/result_texts.h"
 #include "ledger/books_record.h"
@@ -18,15 +19,19 @@
 
 namespace quilbo::testing {
 
-TEST_F(MonthFiles, TheRestoreAndTheExchangeImportAnnounceOnceAfterTheirCommit) {
-  quilbo::Run().NowYearLoaded = true;
+namespace {
+
+// The two operations that replace the set's books from a folder, each with
+// the write of the folder it reads.
+struct Operation {
+  const char* name;
+  std::function<Result(const QString& folder)> prepare;
+  std::function<Result(const QString& folder)> run;
+};
+
+std::vector<Operation> ReplacingOperations() {
   auto nothing = [] {};
-  struct Operation {
-    const char* name;
-    std::function<Result(const QString& folder)> prepare;
-    std::function<Result(const QString& folder)> run;
-  };
-  const Operation operations[] = {
+  return {
       {"restore",
        [](const QString& folder) {
          maintenance::BackupRequest request;
@@ -35,7 +40,7 @@ TEST_F(MonthFiles, TheRestoreAndTheExchangeImportAnnounceOnceAfterTheirCommit) {
          request.showNotice = false;
          return maintenance::DataBackUp(request);
        },
-       [&](const QString& folder) {
+       [=](const QString& folder) {
          maintenance::BooksRecordState state;
          maintenance::RestoreQuestions q;
          q.working = q.waiting = nothing;
@@ -44,14 +49,20 @@ TEST_F(MonthFiles, TheRestoreAndTheExchangeImportAnnounceOnceAfterTheirCommit) {
          return maintenance::RestoreFromFolder(folder, state, q);
        }},
       {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(folder); },
-       [&](const QString& folder) {
+       [=](const QString& folder) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
          q.retryWhileInUse = [] { return false; };
          return maintenance::ImportEditionFromFolder(folder, maintenance::CharacterList::Japanese, q);
        }},
   };
-  for (const Operation& op : operations) {
+}
+
+}  // namespace
+
+TEST_F(MonthFiles, TheRestoreAndTheExchangeImportAnnounceOnceAfterTheirCommit) {
+  quilbo::Run().NowYearLoaded = true;
+  for (const Operation& op : ReplacingOperations()) {
     SCOPED_TRACE(op.name);
     const QString folder = Folder() + QString::fromUtf8(op.name) + "/";
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -82,37 +93,7 @@ TEST_F(MonthFiles, TheRestoreAndTheExchangeImportTakeTheSwitchOutAndTheCopyAway)
   const QString appFolder = quilbo::Run().AppFolder;
   quilbo::Run().AppFolder = Folder();
   const QString copy = maintenance::CurrentYearFolder(Folder(), "51");
-  auto nothing = [] {};
-  struct Operation {
-    const char* name;
-    std::function<Result(const QString& folder)> prepare;
-    std::function<Result(const QString& folder)> run;
-  } operations[] = {
-      {"restore",
-       [](const QString& folder) {
-         maintenance::BackupRequest request;
-         request.folder = maintenance::BackupFolder::Chosen;
-         request.chosenFolder = folder;
-         request.showNotice = false;
-         return maintenance::DataBackUp(request);
-       },
-       [&](const QString& folder) {
-         maintenance::BooksRecordState state;
-         maintenance::RestoreQuestions q;
-         q.working = q.waiting = nothing;
-         q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
-         q.retryWhileInUse = [] { return false; };
-         return maintenance::RestoreFromFolder(folder, state, q);
-       }},
-      {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(folder); },
-       [&](const QString& folder) {
-         maintenance::EditionImportQuestions q;
-         q.working = q.waiting = q.resumed = nothing;
-         q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportEditionFromFolder(folder, maintenance::CharacterList::Japanese, q);
-       }},
-  };
-  for (const Operation& op : operations) {
+  for (const Operation& op : ReplacingOperations()) {
     SCOPED_TRACE(op.name);
     const QString folder = Folder() + QString::fromUtf8(op.name) + "/";
     ASSERT_TRUE(QDir().mkpath(folder));
