@@ -566,10 +566,8 @@ Result ImportEditionFromFolder(const QString& folder, CharacterList list, const 
   }
   // A folder, a pipe or a device under a file's name is said for what it
   // is, not counted as a file missing.
-  QStringList names;
-  for (int i = 1; i <= 23; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
   try {
-    RefuseWhatIsNoFile(folder, names);
+    RefuseWhatIsNoFile(folder, FolderFileNames());
   } catch (const RecordFileError& e) {
     return Result::refused(e.message() + QStringLiteral("\n\n") + kStopImport);
   }

@@ -304,6 +304,12 @@ QString KindName(SetKind kind) {
 
 QString FolderRecordName() { return QStringLiteral("QUILBO.SET"); }
 
+QStringList FolderFileNames() {
+  QStringList names;
+  for (int i = 1; i <= 23; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+  return names;
+}
+
 QString MonthRecordName(const QString& lineFileName) {
   return QFileInfo(lineFileName).completeBaseName() + QStringLiteral(".SET");
 }

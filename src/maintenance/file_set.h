@@ -106,6 +106,9 @@ QString PartName(const QString& finalPath);
 
 // The record's name for a backup or exchange folder.
 QString FolderRecordName();
+// The names of the 23 files of a whole backup or exchange folder, in their
+// order: T_001.txt to T_023.txt.
+QStringList FolderFileNames();
 // The record's name for a month pair, beside its two files.
 QString MonthRecordName(const QString& lineFileName);
 

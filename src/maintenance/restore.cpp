@@ -443,10 +443,8 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
   }
   // A folder, a pipe or a device under a file's name is said for what it
   // is, not counted as a file missing.
-  QStringList names;
-  for (int i = 1; i <= 23; ++i) names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
   try {
-    RefuseWhatIsNoFile(folder, names);
+    RefuseWhatIsNoFile(folder, FolderFileNames());
   } catch (const RecordFileError& e) {
     return Result::refused(e.message() + QStringLiteral("\n\n") + kStopRestore);
   }

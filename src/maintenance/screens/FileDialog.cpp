@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "maintenance/file_set.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
@@ -59,7 +60,7 @@ QListWidgetItem* FolderItem(const QString& path, int depth, const QIcon& icon) {
 
 FilePattern BackupFilesPattern() {
   FilePattern p;
-  for (int i = 1; i <= 23; ++i) p.names << QStringLiteral("T_%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+  p.names = FolderFileNames();
   p.kind = QStringLiteral("*.txt");
   return p;
 }
