@@ -21,6 +21,7 @@
 #include "fixtures/immutable_file.h"
 #include "fixtures/other_program.h"
 #include "fixtures/test_database.h"
+#include "other_books.h"
 #include "platform/db/db_error.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -200,18 +201,8 @@ TEST_F(Startup, AMissingDatabaseFileIsRefusedAndNeverCreated) {
 // without even a lock file beside them.
 TEST_F(Startup, ADataSourceNamingAnotherFolderIsRegisteredAgainForTheProgramsOwnFile) {
   const QString otherFolder = t.folder() + QStringLiteral("other/");
-  const QString other = otherFolder + QStringLiteral("Ruzuzi.mdb");
-  ASSERT_TRUE(QDir().mkpath(otherFolder));
-  quilbo::testing::CopyFreshDatabase(other);
-  {
-    db::Connection side;
-    side.openDriverString(QStringLiteral("Driver=SQLite3;Database=%1;").arg(other));
-    side.exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = '别人的账簿' WHERE CID = '01'"));
-  }
-  auto contents = [](const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  };
+  const QString other = quilbo::testing::MakeOtherBooks(otherFolder);
+  const auto contents = quilbo::testing::FileBytes;
   const QByteArray otherBefore = contents(other);
   const QDateTime otherModified = QFileInfo(other).lastModified();
   QFile ini(t.odbcIniPath());
