@@ -135,7 +135,8 @@ struct MonthImportQuestions {
 // The month import from a picked folder, in its order: a pair the folder
 // holds written half-way is put in order (the earlier pair may wait under
 // hidden names; refused with the reason when it cannot be, as when these
-// books never held the export that left it), the pair's two
+// books never held the export that left it; asked again while another
+// program holds the database file, which tells how that export ended), the pair's two
 // files must be there (letter case ignored, hidden files not counted; else
 // refused with "没有找到符合条件的数据，中止恢复处理。"), then
 // ImportMonthFiles, asked again while another program holds the database

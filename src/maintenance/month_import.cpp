@@ -341,11 +341,20 @@ bool HoldsThePair(const QString& folder, const MonthChoice& month) {
 Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, const MonthImportQuestions& questions) {
   // A pair written half-way is put in order before the files are counted:
   // the earlier pair may wait under hidden names.
-  try {
-    RecoverInterruptedWrite(folder, MonthRecordName(LineFileName(Cid(), month)));
-  } catch (const Failure& e) {
-    return Result::refused(e.text());
-  }
+  // The recovery asks the books how the export that wrote the pair ended:
+  // a database file another program holds then is asked about as at the
+  // load, the folder untouched meanwhile.
+  const Result recovered = RetriedWhileInUse(
+      [&] {
+        try {
+          RecoverInterruptedWrite(folder, MonthRecordName(LineFileName(Cid(), month)));
+          return Result();
+        } catch (const Failure& e) {
+          return e.isDatabaseFileTrouble() ? Result::error(e, kImportProcedure) : Result::refused(e.text());
+        }
+      },
+      questions.retryWhileInUse);
+  if (!recovered) return recovered;
   // A folder, a pipe or a device under a name of the pair is said for what
   // it is, not counted as a file missing.
   try {

@@ -13,6 +13,7 @@
 
 #include "fixtures/journal_sync_fault.h"
 #include "fixtures/other_program.h"
+#include "fixtures/result_texts.h"
 #include "fixtures/write_fault.h"
 #include "platform/db/file_problem.h"
 
@@ -737,6 +738,45 @@ TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
 // journal, and that copy is then refused by books that never knew the
 // export, unchanged. Read by the exporting books, the disk mended, the
 // folder and its copy end alike: the new pair only with its lines marked.
+// The recovery of a pair an export left half-way asks the books how the
+// export ended. While another program holds the database file it cannot:
+// the import asks to try again (a No is a cancel, the folder untouched),
+// and once the file is free it puts the earlier pair back and reads it.
+TEST_F(MonthFiles, AFolderLeftHalfWayWhileTheFileIsHeldIsAskedAbout) {
+  const MonthChoice may = Month("2024年5月");
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  const auto earlier = Snapshot(Folder());
+  conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
+  ASSERT_TRUE(EndExport(Folder(), may, ExportEnd::BeforeTheMark)) << "the export was not ended there";
+  const auto left = Snapshot(Folder());
+  int asked = 0;
+  maintenance::MonthImportQuestions q;
+  q.working = q.waiting = [] {};
+  q.readUnchecked = [](const QString&) { return true; };
+  using quilbo::testing::OtherProgram;
+  auto other = std::make_unique<OtherProgram>(conn().databasePath(), OtherProgram::Holds::Exclusive);
+  ASSERT_TRUE(other->held());
+  q.retryWhileInUse = [&] {
+    ++asked;
+    return false;
+  };
+  const Result declined = maintenance::ImportMonthFromFolder(Folder(), may, q);
+  EXPECT_TRUE(declined.isCancelled()) << quilbo::testing::ResultTexts(declined).join(" | ").toStdString();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Snapshot(Folder()), left);
+  asked = 0;
+  q.retryWhileInUse = [&] {
+    ++asked;
+    other.reset();
+    return true;
+  };
+  const Result retried = maintenance::ImportMonthFromFolder(Folder(), may, q);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(retried.ok()) << quilbo::testing::ResultTexts(retried).join(" | ").toStdString();
+  // The earlier pair back in place, nothing of the ended export's left.
+  EXPECT_EQ(Snapshot(Folder()), earlier);
+}
+
 TEST_F(MonthFiles, AFolderAnExportLeftOnAFailingDiskIsDecidedOnlyByItsBooks) {
   using quilbo::testing::CommitFault;
   using quilbo::testing::JournalSyncFault;
