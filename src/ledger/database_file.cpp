@@ -93,11 +93,16 @@ void LoadReportDefinitions(db::Connection& c, const QString& folder) {
     QJsonParseError error;
     if (!QJsonDocument::fromJson(bytes, &error).isObject())
       throw Failure(kOwnError, QStringLiteral("%1: not a JSON object (%2)").arg(f.fileName(), error.errorString()));
-    c.exec(QStringLiteral("INSERT INTO \"R_REPORTDEF\" (\"RNAME\", \"RDEF\") VALUES (?, ?)"),
-           {QFileInfo(file).completeBaseName(), QString::fromUtf8(bytes)});
+    StoreReportDefinition(c, QFileInfo(file).completeBaseName(), bytes);
   }
 }
 }  // namespace
+
+void StoreReportDefinition(db::Connection& c, const QString& name, const QByteArray& json) {
+  c.exec(QStringLiteral("INSERT INTO \"R_REPORTDEF\" (\"RNAME\", \"RDEF\") VALUES (?, ?) "
+                        "ON CONFLICT(\"RNAME\") DO UPDATE SET \"RDEF\" = excluded.\"RDEF\""),
+         {name, QString::fromUtf8(json)});
+}
 
 void BuildDatabaseFile(const QString& outputPath, const QString& dataFolder) {
   // Without its data folder the file would ship without a chart of accounts.

@@ -15,6 +15,11 @@ void CreateSchema(db::Connection& c);
 // Returns the number of rows loaded.
 int LoadContentFile(db::Connection& c, const QString& table, const QString& tsvPath);
 
+// Stores one report definition, the JSON text of data/reports/<name>.json,
+// under its name, replacing one of the same name. The text is stored as
+// given: the report layer checks it when it reads it.
+void StoreReportDefinition(db::Connection& c, const QString& name, const QByteArray& json);
+
 // Writes a complete database file at outputPath (replacing any file there)
 // from the registry and the content folder. Throws Failure on failure;
 // the file appears only when it is complete.

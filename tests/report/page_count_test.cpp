@@ -11,6 +11,7 @@
 using namespace quilbo;
 using namespace quilbo::report;
 using quilbo::testing::ReportDatabase;
+using quilbo::testing::StoreDefinition;
 
 namespace {
 

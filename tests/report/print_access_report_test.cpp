@@ -16,6 +16,7 @@
 using namespace quilbo;
 using namespace quilbo::report;
 using quilbo::testing::ReportDatabase;
+using quilbo::testing::StoreDefinition;
 
 namespace {
 const QChar CR(13);

@@ -11,6 +11,7 @@
 
 using namespace quilbo;
 using namespace quilbo::report;
+using quilbo::testing::StoreDefinition;
 
 namespace {
 int ErrorOf(const QString& json) {

@@ -1,12 +1,14 @@
 #pragma once
 // A test database holding a small general ledger in T_SKANMT_OUT, its
-// header rows and a ledger report definition "R_TEST".
+// header rows and a ledger report definition "R_TEST"; the tests' way to
+// store a report definition.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include "fixtures/printed_pdf.h"
 #include "fixtures/test_database.h"
+#include "ledger/database_file.h"
 #include "screen_platform/report/printers.h"
 #include "screen_platform/report/report_definition.h"
 
@@ -33,6 +35,15 @@ inline const char* kLedgerDefinition = R"({
   ]
 })";
 
+// Stores a definition as the file's builder stores one, replacing one of the
+// same name, after checking it as the renderer reads it: a test plants a
+// definition the renderer would refuse only on purpose, written by hand.
+// Throws as ParseDefinition.
+inline void StoreDefinition(db::Connection& c, const QString& name, const QByteArray& json) {
+  report::ParseDefinition(name, json);
+  dbfile::StoreReportDefinition(c, name, json);
+}
+
 // Amounts are given in ten-thousandths.
 inline void AddLedgerLine(db::Connection& c, const QString& account, const QString& code, const QString& name,
                           const QString& day, const QString& denno, const QString& tekiyo, const QString& aicode,
@@ -53,7 +64,7 @@ class ReportDatabase : public TestDatabase {
     AddLedgerLine(c, "004", "100", "现金", "00.01.01", "0", "结转余额", "0", "", 0, 0, 10000000);
     AddLedgerLine(c, "004", "100", "现金", "24.01.05", "1", "购买文具", "601", "办公费", 0, 12345000, -2345000);
     AddLedgerLine(c, "005", "102", "银行存款", "24.02.01", "2", "存入现金", "100", "现金", 50000000, 0, 50000000);
-    report::StoreDefinition(c, "R_TEST", kLedgerDefinition);
+    StoreDefinition(c, "R_TEST", kLedgerDefinition);
     report::SetPrinterListForTests(std::nullopt);
     report::SetPrintFileForTests(QString());
   }

@@ -388,11 +388,4 @@ ReportDefinition LoadDefinition(db::Connection& c, const QString& name) {
   return ParseDefinition(name, text.toString().toUtf8());
 }
 
-void StoreDefinition(db::Connection& c, const QString& name, const QByteArray& json) {
-  ParseDefinition(name, json);
-  c.exec(QStringLiteral("INSERT INTO \"R_REPORTDEF\" (\"RNAME\", \"RDEF\") VALUES (?, ?) "
-                        "ON CONFLICT(\"RNAME\") DO UPDATE SET \"RDEF\" = excluded.\"RDEF\""),
-         {name, QString::fromUtf8(json)});
-}
-
 }  // namespace quilbo::report

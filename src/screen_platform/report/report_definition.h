@@ -1,7 +1,9 @@
 #pragma once
 // Report definitions: the declarative layout of one named report, stored as a
-// JSON text in the table R_REPORTDEF of the database file (shipped from
-// data/reports/<name>.json). Every table and column a definition names is
+// JSON text in the table R_REPORTDEF of the database file. The file's
+// builder writes them from data/reports/<name>.json
+// (ledger/database_file.h); the report layer only reads them. Every table
+// and column a definition names is
 // looked up in the schema registry before it reaches SQL text; a definition
 // naming anything else is refused.
 //
@@ -191,9 +193,5 @@ ReportDefinition ParseDefinition(const QString& name, const QByteArray& json);
 // Reads the named definition from an open database. Throws
 // Failure(kReportNotFound) when the file holds no such report.
 ReportDefinition LoadDefinition(db::Connection& c, const QString& name);
-
-// Checks a definition and stores it under its name, replacing one of the
-// same name. Throws as ParseDefinition.
-void StoreDefinition(db::Connection& c, const QString& name, const QByteArray& json);
 
 }  // namespace quilbo::report
