@@ -29,6 +29,7 @@ void ReleaseWriteGuard(db::Connection& guard) {
   try {
     guard.exec(QStringLiteral("ROLLBACK"));
   } catch (const Failure&) {
+    // It wrote nothing, and closing the connection ends the transaction.
   }
   guard.close();
 }
@@ -59,6 +60,7 @@ void CheckCopy(db::Connection& c, const QString& copy) {
     try {
       c.exec(QStringLiteral("DETACH DATABASE quilbo_compacted"));
     } catch (const Failure&) {
+      // The check's own failure is told; closing the connection detaches.
     }
     throw;
   }
@@ -301,6 +303,7 @@ class Compaction {
       try {
         c_.reopen();
       } catch (const Failure&) {
+        // The compaction's failure is told; the next use opens the file again.
       }
     }
   }

@@ -928,6 +928,7 @@ void FolderRecovery::takeOldChecksumsFrom(const QString& previousPath) {
   try {
     if (bytes) previous = ParseSetRecord(QFileInfo(previousPath).fileName(), *bytes);
   } catch (const RecordFileError&) {
+    // An unreadable record is refused below, as a missing one is.
   }
   if (!previous) refuse(recordName_);
   for (Journal::File& f : journal_.files)

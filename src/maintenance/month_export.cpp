@@ -55,6 +55,7 @@ class ExclusiveHold {
       // The lock goes at the next access of the file.
       (void)c_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     } catch (const Failure&) {
+      // A destructor must not throw; closing the connection lets the lock go.
     }
   }
   ExclusiveHold(const ExclusiveHold&) = delete;
@@ -163,6 +164,7 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, FileSetWriter& 
     try {
       stored = StoredExportRun(c, writer.record().run);
     } catch (const Failure&) {
+      // The database cannot tell: everything stays, as said above.
     }
     if (stored == ExportRun::Finished) {
       writer.finish();

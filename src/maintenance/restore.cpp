@@ -379,6 +379,7 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
           if (const auto kimatu = dates::FromText(copy.kimatu)) state.kimatuDate = *kimatu;
         }
       } catch (const Failure&) {
+        // Unread, the dates stay as they were; the commit's failure is told.
       }
       // Its own failed read adds nothing to the commit's box.
       static_cast<void>(ledger::BooksRecordCommitted(procedure));

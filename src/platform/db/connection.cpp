@@ -489,6 +489,7 @@ Transaction::~Transaction() {
     try {
       c_.rollback();
     } catch (...) {
+      // A destructor must not throw; the failure that ended the work is told.
     }
   }
 }
@@ -514,6 +515,7 @@ Savepoint::~Savepoint() {
       c_.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name_);
       c_.exec(QStringLiteral("RELEASE SAVEPOINT ") + name_);
     } catch (...) {
+      // A destructor must not throw; the enclosing transaction still rolls back.
     }
   }
 }

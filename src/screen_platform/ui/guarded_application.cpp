@@ -62,6 +62,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
       ShowMessage(EscapedExceptionText(what));
     } catch (...) {
+      // No box can tell it either; the event still ends unhandled.
     }
     return false;
   }
