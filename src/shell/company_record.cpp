@@ -1,5 +1,7 @@
 #include "shell/company_record.h"
 
+#include <QHash>
+
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
@@ -178,35 +180,46 @@ QDate FirstLastEntryDay(const QDate& end) { return dates::AddMonths(end, 3); }
 QStringList CompanyRowValues(const CompanyRecord& r, const QString& cid) {
   const QString start = DateText(r.kisyu);
   const QString nendosu = text::TrimBlanks(r.nendosu);
-  return ledger::RowValues({
-      cid,                                            // CID
-      r.company,                                      // COMPANY
-      r.cfkn,                                         // CFKN
-      r.zip,                                          // ZIP
-      r.adrstdhk,                                     // ADRSTDHK
-      r.adrs1,                                        // ADRS1
-      r.adrs2,                                        // ADRS2
-      r.tel,                                          // TEL
-      r.fax,                                          // FAX
-      r.tyaku,                                        // TYAKU
-      r.tname,                                        // TNAME
-      r.tname,                                        // TFKN
-      Flag(r.midTerm),                                // NOMAL
-      start,                                          // KISYU
-      DateText(r.kimatu),                             // KIMATU
-      Flag(r.corporate),                              // GKBN
-      QString(),                                      // STKBN
-      Flag(r.rateEntered),                            // KANCNG
-      nendosu.isEmpty() ? QStringLiteral("0") : nendosu,  // NENDOSU
-      PrintedDate(r.kisyu),                           // PKISYU
-      PrintedDate(r.kimatu),                          // PKIMATU
-      start.left(7),                                  // KISYUM
-      DateText(r.seturitu),                           // SETURITU
-      r.sihon.toPlainString(),                        // SIHON
-      r.kimatu ? dates::ToText(FirstLastEntryDay(*r.kimatu)) : QString(),  // SIINLDAY
-      QStringLiteral("004"),                          // AICODE
-      r.rate.toPlainString(),                         // RATE
-  });
+  const QHash<QString, QString> byColumn{
+      {QStringLiteral("CID"), cid},
+      {QStringLiteral("COMPANY"), r.company},
+      {QStringLiteral("CFKN"), r.cfkn},
+      {QStringLiteral("ZIP"), r.zip},
+      {QStringLiteral("ADRSTDHK"), r.adrstdhk},
+      {QStringLiteral("ADRS1"), r.adrs1},
+      {QStringLiteral("ADRS2"), r.adrs2},
+      {QStringLiteral("TEL"), r.tel},
+      {QStringLiteral("FAX"), r.fax},
+      {QStringLiteral("TYAKU"), r.tyaku},
+      {QStringLiteral("TNAME"), r.tname},
+      {QStringLiteral("TFKN"), r.tname},
+      {QStringLiteral("NOMAL"), Flag(r.midTerm)},
+      {QStringLiteral("KISYU"), start},
+      {QStringLiteral("KIMATU"), DateText(r.kimatu)},
+      {QStringLiteral("GKBN"), Flag(r.corporate)},
+      {QStringLiteral("STKBN"), QString()},
+      {QStringLiteral("KANCNG"), Flag(r.rateEntered)},
+      {QStringLiteral("NENDOSU"), nendosu.isEmpty() ? QStringLiteral("0") : nendosu},
+      {QStringLiteral("PKISYU"), PrintedDate(r.kisyu)},
+      {QStringLiteral("PKIMATU"), PrintedDate(r.kimatu)},
+      {QStringLiteral("KISYUM"), start.left(7)},
+      {QStringLiteral("SETURITU"), DateText(r.seturitu)},
+      {QStringLiteral("SIHON"), r.sihon.toPlainString()},
+      {QStringLiteral("SIINLDAY"), r.kimatu ? dates::ToText(FirstLastEntryDay(*r.kimatu)) : QString()},
+      {QStringLiteral("AICODE"), QStringLiteral("004")},
+      {QStringLiteral("RATE"), r.rate.toPlainString()},
+  };
+  // In the table's column order, which the schema alone keeps.
+  const QStringList columns = schema::Require(u"T_COMP_MAIN").columnNames();
+  if (columns.size() != byColumn.size())
+    qFatal("books record row: %d values for %d columns", int(byColumn.size()), int(columns.size()));
+  QStringList values;
+  for (const QString& column : columns) {
+    const auto value = byColumn.constFind(column);
+    if (value == byColumn.constEnd()) qFatal("books record row: no value for %s", qPrintable(column));
+    values << *value;
+  }
+  return ledger::RowValues(values);
 }
 
 // ---------------------------------------------------------------- reading and saving

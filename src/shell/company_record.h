@@ -93,7 +93,8 @@ Result NewBooksId(QString& id, const QString& procedure);
 // The number of registered sets.
 Result RegisteredSetCount(int& count, const QString& procedure);
 
-// The 27 values of a new row (1-based, for WriteCompanyTable).
+// The values of a new row (1-based, for WriteCompanyTable), in the column
+// order the schema registry gives T_COMP_MAIN.
 QStringList CompanyRowValues(const CompanyRecord& r, const QString& cid);
 // SIINLDAY of a newly registered set: the end date plus three months, the
 // day clamped to the target month's last day.

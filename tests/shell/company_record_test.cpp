@@ -294,6 +294,46 @@ TEST_F(BooksRecordDb, RegisteredAndSavedValues) {
   EXPECT_EQ(boxes, QStringList({QStringLiteral("-1\n没有当前账套的基础信息。(update_data)")}));
 }
 
+// Each value of a registered set lands in the column it belongs to.
+TEST_F(BooksRecordDb, EachRegisteredValueIsStoredUnderItsColumn) {
+  CompanyRecord r = Record("2026/04/01", "2027/03/31");
+  r.cfkn = QStringLiteral("测试有限公司");
+  r.zip = QStringLiteral("100010");
+  r.adrstdhk = QStringLiteral("北京市");
+  r.adrs1 = QStringLiteral("东城区一号");
+  r.adrs2 = QStringLiteral("二楼");
+  r.tel = QStringLiteral("010-1234");
+  r.fax = QStringLiteral("010-5678");
+  r.tname = QStringLiteral("张三");
+  r.tyaku = QStringLiteral("经理");
+  r.seturitu = OD("2001/02/03");
+  r.midTerm = true;
+  AddSet(QStringLiteral("51"), r);
+  const struct {
+    const char* column;
+    QString stored;
+  } cases[] = {
+      {"CID", QStringLiteral("51")},          {"COMPANY", QStringLiteral("测试公司")},
+      {"CFKN", QStringLiteral("测试有限公司")}, {"ZIP", QStringLiteral("100010")},
+      {"ADRSTDHK", QStringLiteral("北京市")},  {"ADRS1", QStringLiteral("东城区一号")},
+      {"ADRS2", QStringLiteral("二楼")},       {"TEL", QStringLiteral("010-1234")},
+      {"FAX", QStringLiteral("010-5678")},     {"TYAKU", QStringLiteral("经理")},
+      {"TNAME", QStringLiteral("张三")},       {"TFKN", QStringLiteral("张三")},
+      {"NOMAL", QStringLiteral("1")},          {"KISYU", QStringLiteral("2026/04/01")},
+      {"KIMATU", QStringLiteral("2027/03/31")}, {"GKBN", QStringLiteral("1")},
+      {"KANCNG", QStringLiteral("0")},         {"NENDOSU", QStringLiteral("3")},
+      {"KISYUM", QStringLiteral("2026/04")},   {"SETURITU", QStringLiteral("2001/02/03")},
+      {"SIINLDAY", QStringLiteral("2027/06/30")}, {"AICODE", QStringLiteral("004")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(this->c()
+                  .scalar(QStringLiteral("SELECT CAST(%1 AS TEXT) FROM T_COMP_MAIN WHERE CID = '51'")
+                              .arg(QString::fromLatin1(c.column)))
+                  .toString(),
+              c.stored)
+        << c.column;
+}
+
 TEST_F(BooksRecordDb, ReadingAPresetSetWithThePlaceholderPeriod) {
   auto read = [](const char* cid) {
     std::optional<CompanyRecord> r;
