@@ -124,14 +124,6 @@ BooksRecordState runBackUp::readerState() {
   return state;
 }
 
-bool runBackUp::write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount) {
-  BooksRecordState state = readerState();
-  const bool ok = ui::ShowResult(WriteDataToTable(path, table, seqNo, fieldCount, &state));
-  KisyuDate = state.kisyuDate;
-  KimatuDate = state.kimatuDate;
-  return ok;
-}
-
 void runBackUp::showProgress(const QString& text) {
   lblMessage->setText(text);
   lblMessage->setVisible(true);

@@ -4,12 +4,6 @@
 // database file. Opened from the data-processing menu, which it hides:
 //
 //   shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
-//
-// The screen also owns the backup-file reader as the return from the
-// previous year calls it, loaded hidden when it is not open:
-//
-//   auto* s = ui::Screen::load<maintenance::runBackUp>();
-//   s->write_data_to_table(path, "BT_SI_MEISAI", 15, 31);
 #include <QDate>
 
 #include "maintenance/backup_reader.h"
@@ -27,10 +21,6 @@ class runBackUp : public ui::Screen {
   Q_OBJECT
  public:
   runBackUp();
-
-  // The reader (see backup_reader.h); the caller's commit announces a
-  // changed books record.
-  bool write_data_to_table(const QString& path, const QString& table, int seqNo, int fieldCount);
 
   QDate KisyuDate;   // fiscal-year start of the last books record read
   QDate KimatuDate;  // its fiscal-year end
