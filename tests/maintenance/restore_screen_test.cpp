@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "fixtures/other_program.h"
+#include "ledger/books_record.h"
 #include "folder_files.h"
 #include "maintenance/restore_load.h"
 #include "maintenance/screens/FileDialog.h"
@@ -200,6 +201,7 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   EXPECT_EQ(QStringList(Snapshot(dir).keys()), QStringList{"QUILBO.SET"} + FileNames(1, 23));
 
   t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID='01'");
+  t.connection().exec("UPDATE WK_COMPANY SET KIMATU = '1999/12/31'");
   quilbo::Run().PeriodLabel = "old";
   s->refreshCaption();
   boxes.clear();
@@ -219,7 +221,8 @@ TEST_F(Restore, TheScreenBacksUpAndRestoresAsTheUserDoes) {
   EXPECT_EQ(SetRows("01", kMonthFlags)["T_SI_MEISAI"], original["T_SI_MEISAI"]);
   EXPECT_EQ(s->windowTitle(), ui::ScreenCaption(QStringLiteral("账套数据表处理")));
   EXPECT_TRUE(s->windowTitle().contains(QStringLiteral("2000年度")));
-  EXPECT_EQ(s->KimatuDate, QDate(2000, 12, 31));
+  // The working copy holds the restored books record's period.
+  EXPECT_EQ(ledger::ReadBooksRecordCopy().kimatu, QStringLiteral("2000/12/31"));
   EXPECT_FALSE(s->lblMessage->isVisible());
   EXPECT_EQ(QApplication::focusWidget() == s->cmdBack || !s->isActiveWindow(), true);
 

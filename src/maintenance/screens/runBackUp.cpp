@@ -117,13 +117,6 @@ bool runBackUp::screenKey(QKeyEvent* event) {
   return event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-BooksRecordState runBackUp::readerState() {
-  BooksRecordState state;
-  state.kisyuDate = KisyuDate;
-  state.kimatuDate = KimatuDate;
-  return state;
-}
-
 void runBackUp::showProgress(const QString& text) {
   lblMessage->setText(text);
   lblMessage->setVisible(true);
@@ -184,11 +177,9 @@ void runBackUp::cmdLoalBack_Click() {
   questions.retryWhileInUse = [] {
     return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"));
   };
-  BooksRecordState state = readerState();
+  BooksRecordState state;
   const Result restored = RestoreFromFolder(folder, state, questions);
   if (!ui::ShowResult(restored)) return;
-  KisyuDate = state.kisyuDate;
-  KimatuDate = state.kimatuDate;
   ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
 }
 

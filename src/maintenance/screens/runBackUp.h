@@ -4,9 +4,6 @@
 // database file. Opened from the data-processing menu, which it hides:
 //
 //   shell::LinkScreen<maintenance::runBackUp>(shell::screens::runBackUp);
-#include <QDate>
-
-#include "maintenance/backup_reader.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/restore.h"
 #include "screen_platform/ui/screen.h"
@@ -22,8 +19,6 @@ class runBackUp : public ui::Screen {
  public:
   runBackUp();
 
-  QDate KisyuDate;   // fiscal-year start of the last books record read
-  QDate KimatuDate;  // its fiscal-year end
   QString ScreenTitle;
 
   QPushButton* cmdBackUp;
@@ -45,7 +40,6 @@ class runBackUp : public ui::Screen {
   void cmdQuestion_Click();
   void showProgress(const QString& text);
   void endProgress();
-  BooksRecordState readerState();
 };
 
 // The question before a restore replaces the set's books: the set, the
