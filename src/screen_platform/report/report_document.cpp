@@ -735,6 +735,8 @@ void CopyRows(db::Connection& c, RowCopies& copies, const std::vector<SectionPla
   try {
     c.exec(QStringLiteral("PRAGMA query_only = 1"));
   } catch (const Failure&) {
+    // The setting only guards against a write this connection never makes
+    // (it reads from here on): the report goes on without it.
   }
 }
 
