@@ -5,7 +5,7 @@
 // again, as every other screen does (重试/取消), instead of a box that only
 // says so.
 #include <QString>
-#include <utility>
+#include <functional>
 
 #include "platform/db/result.h"
 #include "screen_platform/ui/messages.h"
@@ -20,11 +20,8 @@ inline QString PrintCancelMeaning(int mode) {
 // Runs step, a function of the logic returning its Result, again each time
 // the user answers 重试 to the file being held: its last result, or the
 // user's cancel (no box follows).
-template <class Step>
-Result RetriedPrintStep(const QString& cancelMeaning, Step&& step) {
-  Result r = step();
-  while (r.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(r, cancelMeaning)) r = step();
-  return r;
+inline Result RetriedPrintStep(const QString& cancelMeaning, const std::function<Result()>& step) {
+  return ui::RetriedWhileDatabaseInUse(step, cancelMeaning);
 }
 
 }  // namespace quilbo::books

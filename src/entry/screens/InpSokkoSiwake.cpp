@@ -726,9 +726,7 @@ bool InpSokkoSiwake::CheckVoucherDate() {
 }
 
 Result InpSokkoSiwake::readMovingDays(const std::function<Result()>& read) {
-  Result r = read();
-  while (r.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(r, QStringLiteral("不变更日期"))) r = read();
-  return r;
+  return ui::RetriedWhileDatabaseInUse(read, QStringLiteral("不变更日期"));
 }
 
 bool InpSokkoSiwake::ShowDay(const QString& procedure) {

@@ -139,6 +139,12 @@ bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning) {
   return false;
 }
 
+Result RetriedWhileDatabaseInUse(const std::function<Result()>& attempt, const QString& cancelMeaning) {
+  return RetriedWhileInUse(attempt, [&cancelMeaning] {
+    return AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning);
+  });
+}
+
 bool ShowResult(const Result& result) {
   if (result.isDatabaseInUse() && !result.isCancelled() && result.reports().empty()) ShowDatabaseInUse();
   for (const Report& r : result.reports()) {

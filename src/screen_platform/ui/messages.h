@@ -58,6 +58,10 @@ bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& canc
 // The same question for a result that is the file in use: true for 重试;
 // for 取消 the result becomes the user's cancel (no box follows).
 bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning);
+// Runs attempt, and again each time the user answers 重试 to that question
+// while another program holds the file: its last result, or the user's
+// cancel (no box follows).
+Result RetriedWhileDatabaseInUse(const std::function<Result()>& attempt, const QString& cancelMeaning);
 
 // Loads Qt's own Chinese translations, so that the standard buttons and
 // dialogs read 是/否/确定/取消 beside the program's Chinese texts. False
