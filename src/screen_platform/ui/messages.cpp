@@ -139,10 +139,12 @@ bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning) {
   return false;
 }
 
+std::function<bool()> RetryQuestion(const QString& cancelMeaning) {
+  return [cancelMeaning] { return AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning); };
+}
+
 Result RetriedWhileDatabaseInUse(const std::function<Result()>& attempt, const QString& cancelMeaning) {
-  return RetriedWhileInUse(attempt, [&cancelMeaning] {
-    return AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning);
-  });
+  return RetriedWhileInUse(attempt, RetryQuestion(cancelMeaning));
 }
 
 bool ShowResult(const Result& result) {

@@ -62,6 +62,10 @@ bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning);
 // while another program holds the file: its last result, or the user's
 // cancel (no box follows).
 Result RetriedWhileDatabaseInUse(const std::function<Result()>& attempt, const QString& cancelMeaning);
+// That question as the logic's operations take it (their retryWhileInUse):
+// true for 重试. Screens hand this in rather than ask themselves, so that a
+// held file is retried through the one routine (RetriedWhileInUse).
+std::function<bool()> RetryQuestion(const QString& cancelMeaning);
 
 // Loads Qt's own Chinese translations, so that the standard buttons and
 // dialogs read 是/否/确定/取消 beside the program's Chinese texts. False
