@@ -112,7 +112,7 @@ double TimeRebuild() {
   if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
   QElapsedTimer timer;
   timer.start();
-  if (!ledger::msum_main(kStart, kEnd, ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");
+  if (!ledger::msum_main(kSet, kStart, kEnd, ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");
   return timer.nsecsElapsed() / 1e6;
 }
 

@@ -70,7 +70,7 @@ void BuildSet(int lineCount) {
 void FullRebuild() {
   if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
   db::Transaction t;
-  if (!ledger::msum_main(kStart, kEnd)) qFatal("totals failed");
+  if (!ledger::msum_main(kSet, kStart, kEnd)) qFatal("totals failed");
   t.commit();
 }
 

@@ -209,7 +209,7 @@ Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built) {
   try {
     db::Transaction t(Db());
     const Year y = ReadYear();
-    if (Result r = ledger::msum_main(y.firstYM, y.endYM); !r) {
+    if (Result r = ledger::msum_main(Run().CurrentCID, y.firstYM, y.endYM); !r) {
       built = AnnualBuild::TotalsFailed;
       return r;
     }

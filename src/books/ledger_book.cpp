@@ -197,7 +197,7 @@ Result LedgerBook::buildGeneralLedger(LedgerBuild& built, ledger::SubAccountTota
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (Result r = ledger::msum_main(range_.fromYM, range_.endYM, subAccounts); !r) return r;
+    if (Result r = ledger::msum_main(Run().CurrentCID, range_.fromYM, range_.endYM, subAccounts); !r) return r;
     c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
     if (c.scalar(CountAccountsStatement(), Params(range_)).toLongLong() == 0) {
       // Nothing to print; the refreshed totals and the emptied table stay.

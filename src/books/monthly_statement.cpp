@@ -222,7 +222,7 @@ Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, St
   built = StatementBuild::Failed;
   try {
     db::Transaction t(Db());
-    if (Result r = ledger::msum_main(month.firstYM, month.ym); !r) {
+    if (Result r = ledger::msum_main(Run().CurrentCID, month.firstYM, month.ym); !r) {
       built = StatementBuild::TotalsFailed;
       return r;
     }

@@ -10,7 +10,6 @@
 #include "ledger/month_closing.h"
 #include "platform/db/db_error.h"
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 
@@ -36,7 +35,6 @@ const QString kPairKey = QStringLiteral("ON CONFLICT (CID, KANKOCODE, HOCODE, DA
 enum class Side { Debit, Credit };
 
 db::Connection& Db() { return db::DbConnection(); }
-QString Cid() { return Run().CurrentCID; }
 bool IsOpeningMonth(const QString& ym) { return ym.mid(5, 2) == u"00"; }
 QVariant Amount(Money m) { return db::Bind(m); }
 
@@ -70,14 +68,14 @@ struct LineGroup {
   Money sum;
 };
 
-std::vector<LineGroup> CollectSide(const QString& ym, Side side) {
+std::vector<LineGroup> CollectSide(const QString& cid, const QString& ym, Side side) {
   const QString sql = side == Side::Debit
                           ? QStringLiteral("SELECT KRKOCODE, KRHOKOCODE, SUM(KRKIN) FROM T_SI_MEISAI "
                                            "WHERE CID = ? AND DATEYM = ? GROUP BY KRKOCODE, KRHOKOCODE")
                           : QStringLiteral("SELECT KSKOCODE, KSHOKOCODE, SUM(KSKIN) FROM T_SI_MEISAI "
                                            "WHERE CID = ? AND DATEYM = ? GROUP BY KSKOCODE, KSHOKOCODE");
   std::vector<LineGroup> groups;
-  db::Reader r = Db().read(sql, {Cid(), ym});
+  db::Reader r = Db().read(sql, {cid, ym});
   while (r.next()) groups.push_back({r.text(0), r.text(1), r.money(2)});
   return groups;
 }
@@ -85,16 +83,17 @@ std::vector<LineGroup> CollectSide(const QString& ym, Side side) {
 // The side's month totals into T_TUKIKAN: an all-zero opening row for every
 // account that has none, then the month row, inserted or, when the other
 // side made it first, given this side's total.
-void WriteAccountMonth(const QString& openYM, const QString& ym, Side side, const std::vector<LineGroup>& groups) {
+void WriteAccountMonth(const QString& cid, const QString& openYM, const QString& ym, Side side,
+                       const std::vector<LineGroup>& groups) {
   std::map<QString, Money> perAccount;
   for (const auto& g : groups) perAccount[g.account] += g.sum;
   std::vector<QVariantList> opening, month;
   const Money zero;
   for (const auto& [account, sum] : perAccount) {
-    opening.push_back({Cid(), account, openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
+    opening.push_back({cid, account, openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
     const Money kr = side == Side::Debit ? sum : zero;
     const Money ks = side == Side::Debit ? zero : sum;
-    month.push_back({Cid(), account, ym, Amount(kr), Amount(ks), Amount(zero), Amount(zero)});
+    month.push_back({cid, account, ym, Amount(kr), Amount(ks), Amount(zero), Amount(zero)});
   }
   InsertRows(QStringLiteral("T_TUKIKAN"), opening, kAccountKey + QStringLiteral(" DO NOTHING"));
   InsertRows(QStringLiteral("T_TUKIKAN"), month,
@@ -102,16 +101,17 @@ void WriteAccountMonth(const QString& openYM, const QString& ym, Side side, cons
                                                 : QStringLiteral(" DO UPDATE SET KSTOTAL = excluded.KSTOTAL")));
 }
 
-void WritePairMonth(const QString& openYM, const QString& ym, Side side, const std::vector<LineGroup>& groups) {
+void WritePairMonth(const QString& cid, const QString& openYM, const QString& ym, Side side,
+                    const std::vector<LineGroup>& groups) {
   std::vector<QVariantList> opening, month;
   const Money zero;
   for (const auto& g : groups) {
     if (g.account.isEmpty() || g.subAccount.isEmpty()) continue;
     opening.push_back(
-        {Cid(), g.account, g.subAccount, openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
+        {cid, g.account, g.subAccount, openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
     const Money kr = side == Side::Debit ? g.sum : zero;
     const Money ks = side == Side::Debit ? zero : g.sum;
-    month.push_back({Cid(), g.account, g.subAccount, ym, Amount(kr), Amount(ks), Amount(zero), Amount(zero)});
+    month.push_back({cid, g.account, g.subAccount, ym, Amount(kr), Amount(ks), Amount(zero), Amount(zero)});
   }
   InsertRows(QStringLiteral("T_TUKIHOJO"), opening, kPairKey + QStringLiteral(" DO NOTHING"));
   InsertRows(QStringLiteral("T_TUKIHOJO"), month,
@@ -155,7 +155,7 @@ Failure BadField(const QString& field) {
 
 // Cumulative totals at ym for every account (or pair) with rows up to it;
 // inserting adds a row with zero month totals where none exists at ym.
-void UpdateCumulative(const QString& ym, bool pairs, bool inserting) {
+void UpdateCumulative(const QString& cid, const QString& ym, bool pairs, bool inserting) {
   const QString table = pairs ? QStringLiteral("T_TUKIHOJO") : QStringLiteral("T_TUKIKAN");
   const QString keys = pairs ? QStringLiteral("KANKOCODE, HOCODE") : QStringLiteral("KANKOCODE");
   if (!inserting) {
@@ -168,7 +168,7 @@ void UpdateCumulative(const QString& ym, bool pairs, bool inserting) {
                              "WHERE CID = ? AND DATEYM <= ? GROUP BY %2) AS s "
                              "WHERE %1.CID = ? AND %1.DATEYM = ? AND %3")
                   .arg(table, keys, match),
-              {Cid(), ym, Cid(), ym});
+              {cid, ym, cid, ym});
     return;
   }
   std::vector<QVariantList> rows;
@@ -176,14 +176,14 @@ void UpdateCumulative(const QString& ym, bool pairs, bool inserting) {
     db::Reader r = Db().read(
         QStringLiteral("SELECT %2, SUM(KRTOTAL), SUM(KSTOTAL) FROM %1 WHERE CID = ? AND DATEYM <= ? GROUP BY %2")
             .arg(table, keys),
-        {Cid(), ym});
+        {cid, ym});
     const Money zero;
     while (r.next()) {
       if (pairs)
-        rows.push_back({Cid(), r.text(0), r.text(1), ym, Amount(zero), Amount(zero), Amount(r.money(2)),
+        rows.push_back({cid, r.text(0), r.text(1), ym, Amount(zero), Amount(zero), Amount(r.money(2)),
                         Amount(r.money(3))});
       else
-        rows.push_back({Cid(), r.text(0), ym, Amount(zero), Amount(zero), Amount(r.money(1)), Amount(r.money(2))});
+        rows.push_back({cid, r.text(0), ym, Amount(zero), Amount(zero), Amount(r.money(1)), Amount(r.money(2))});
     }
   }
   InsertRows(table, rows,
@@ -193,10 +193,10 @@ void UpdateCumulative(const QString& ym, bool pairs, bool inserting) {
 
 // Writes a T_TUKIKAN row of the set: inserted, or its four amounts
 // overwritten (monthOnly: only KRTOTAL and KSTOTAL).
-void PutAccountRow(const QString& account, const QString& ym, Money kr, Money ks, Money krRui, Money ksRui,
-                   bool monthOnly = false) {
+void PutAccountRow(const QString& cid, const QString& account, const QString& ym, Money kr, Money ks, Money krRui,
+                   Money ksRui, bool monthOnly = false) {
   InsertRows(QStringLiteral("T_TUKIKAN"),
-             {{Cid(), account, ym, Amount(kr), Amount(ks), Amount(krRui), Amount(ksRui)}},
+             {{cid, account, ym, Amount(kr), Amount(ks), Amount(krRui), Amount(ksRui)}},
              kAccountKey + (monthOnly ? QStringLiteral(" DO UPDATE SET KRTOTAL = excluded.KRTOTAL, "
                                                        "KSTOTAL = excluded.KSTOTAL")
                                       : QStringLiteral(" DO UPDATE SET KRTOTAL = excluded.KRTOTAL, "
@@ -209,64 +209,65 @@ struct Totals {
   Money kr, ks, krRui, ksRui;
 };
 
-Totals AccountRow(const QString& account, const QString& ym) {
+Totals AccountRow(const QString& cid, const QString& account, const QString& ym) {
   Totals t;
   db::Reader r = Db().read(QStringLiteral("SELECT KRTOTAL, KSTOTAL, KRRUI, KSRUI FROM T_TUKIKAN "
                                           "WHERE CID = ? AND KANKOCODE = ? AND DATEYM = ?"),
-                           {Cid(), account, ym});
+                           {cid, account, ym});
   if (r.next()) t = {true, r.money(0), r.money(1), r.money(2), r.money(3)};
   return t;
 }
 
 }  // namespace
 
-Result msum_to_tukikanjo(const QString& openYM, const QString& ym, const QString& koField, const QString& kinField) {
+Result msum_to_tukikanjo(const QString& cid, const QString& openYM, const QString& ym, const QString& koField,
+                         const QString& kinField) {
   return Step("msum_to_tukikanjo", [&] {
     const auto side = SideOf(koField, kinField);
     if (!side) throw BadField(koField);
-    WriteAccountMonth(openYM, ym, *side, CollectSide(ym, *side));
+    WriteAccountMonth(cid, openYM, ym, *side, CollectSide(cid, ym, *side));
   });
 }
 
-Result msum_to_tukihojo(const QString& openYM, const QString& ym, const QString& koField, const QString& hoField,
-                      const QString& kinField) {
+Result msum_to_tukihojo(const QString& cid, const QString& openYM, const QString& ym, const QString& koField,
+                        const QString& hoField, const QString& kinField) {
   return Step("msum_to_tukihojo", [&] {
     const auto side = SideOf(koField, kinField);
     if (!side || hoField != (*side == Side::Debit ? u"KRHOKOCODE" : u"KSHOKOCODE")) throw BadField(hoField);
-    WritePairMonth(openYM, ym, *side, CollectSide(ym, *side));
+    WritePairMonth(cid, openYM, ym, *side, CollectSide(cid, ym, *side));
   });
 }
 
-Result msum_update_tukikanjo(const QString& ym) {
-  return Step("msum_update_tukikanjo", [&] { UpdateCumulative(ym, false, true); });
+Result msum_update_tukikanjo(const QString& cid, const QString& ym) {
+  return Step("msum_update_tukikanjo", [&] { UpdateCumulative(cid, ym, false, true); });
 }
-Result msum_update_tukihojo(const QString& ym) {
-  return Step("msum_update_tukihojo", [&] { UpdateCumulative(ym, true, true); });
+Result msum_update_tukihojo(const QString& cid, const QString& ym) {
+  return Step("msum_update_tukihojo", [&] { UpdateCumulative(cid, ym, true, true); });
 }
-Result msum_update_tukikanjo0(const QString& ym) {
-  return Step("msum_update_tukikanjo0", [&] { UpdateCumulative(ym, false, false); });
+Result msum_update_tukikanjo0(const QString& cid, const QString& ym) {
+  return Step("msum_update_tukikanjo0", [&] { UpdateCumulative(cid, ym, false, false); });
 }
-Result msum_update_tukihojo0(const QString& ym) {
-  return Step("msum_update_tukihojo0", [&] { UpdateCumulative(ym, true, false); });
+Result msum_update_tukihojo0(const QString& cid, const QString& ym) {
+  return Step("msum_update_tukihojo0", [&] { UpdateCumulative(cid, ym, true, false); });
 }
 
-bool msum_new_tukikanjo(const AccountOpening& record, const QString& openYM) {
+bool msum_new_tukikanjo(const QString& cid, const AccountOpening& record, const QString& openYM) {
   const Money kr = record.taikbn == u"0" ? record.kisyuzan : Money();
   const Money ks = record.taikbn == u"0" ? Money() : record.kisyuzan;
-  return WriteTukikanTable(RowValues({Cid(), record.kocode, openYM, kr.toPlainString(), ks.toPlainString(),
+  return WriteTukikanTable(RowValues({cid, record.kocode, openYM, kr.toPlainString(), ks.toPlainString(),
                                       kr.toPlainString(), ks.toPlainString()}),
                            QStringLiteral("T_TUKIKAN"));
 }
 
-bool msum_new_tukihojo(const SubAccountOpening& record, const QString& openYM) {
+bool msum_new_tukihojo(const QString& cid, const SubAccountOpening& record, const QString& openYM) {
   const Money kr = record.taikbn == u"0" ? record.kisyuzan : Money();
   const Money ks = record.taikbn == u"0" ? Money() : record.kisyuzan;
-  return WriteTukihojoTable(RowValues({Cid(), record.kankocode, record.hokocode, openYM, kr.toPlainString(),
+  return WriteTukihojoTable(RowValues({cid, record.kankocode, record.hokocode, openYM, kr.toPlainString(),
                                        ks.toPlainString(), kr.toPlainString(), ks.toPlainString()}),
                             QStringLiteral("T_TUKIHOJO"));
 }
 
-Result msum_new_tukidata(const QString& openYM) {
+Result msum_new_tukidata(const QString& cid, const QString& openYM) {
   Result opened = Step("msum_new_tukidata", [&] {
     std::vector<AccountOpening> accounts;
     {
@@ -280,19 +281,19 @@ Result msum_new_tukidata(const QString& openYM) {
       db::Reader r = Db().read(QStringLiteral("SELECT h.KANKOCODE, h.HOKOCODE, k.TAIKBN, h.KISYUZAN "
                                               "FROM T_HOJOKAMOKU h JOIN T_KANJO k ON k.KOCODE = h.KANKOCODE "
                                               "WHERE h.CID = ? ORDER BY h.KANKOCODE, h.HOKOCODE"),
-                               {Cid()});
+                               {cid});
       while (r.next()) subAccounts.push_back({r.text(0), r.text(1), r.text(2), r.money(3)});
     }
     // The opening rows were deleted just before: a row that is refused
     // here is a fault, not an existing row to keep.
     const DbError refused(19, QStringLiteral("UNIQUE constraint failed"), true);
     for (const auto& a : accounts)
-      if (!msum_new_tukikanjo(a, openYM)) throw refused;
+      if (!msum_new_tukikanjo(cid, a, openYM)) throw refused;
     for (const auto& s : subAccounts)
-      if (!msum_new_tukihojo(s, openYM)) throw refused;
+      if (!msum_new_tukihojo(cid, s, openYM)) throw refused;
   });
   if (!opened) return opened;
-  if (Result r = msum_syukei(openYM, openYM); !r) return r;
+  if (Result r = msum_syukei(cid, openYM, openYM); !r) return r;
   return Step("msum_new_tukidata", [&] {
     // Every account and pair that has totals in any month gets an opening
     // row, so that its cumulative totals start from one.
@@ -302,23 +303,23 @@ Result msum_new_tukidata(const QString& openYM) {
       db::Reader r = Db().read(QStringLiteral("SELECT DISTINCT t.KANKOCODE FROM T_TUKIKAN t "
                                               "JOIN T_KANJO k ON k.KOCODE = t.KANKOCODE WHERE t.CID = ? "
                                               "AND k.SYORIKBN = '0' AND k.SIYOU = 'Y' AND k.KISYUZAN = 0"),
-                               {Cid()});
+                               {cid});
       while (r.next())
-        accounts.push_back({Cid(), r.text(0), openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
+        accounts.push_back({cid, r.text(0), openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
     }
     {
       db::Reader r =
-          Db().read(QStringLiteral("SELECT DISTINCT KANKOCODE, HOCODE FROM T_TUKIHOJO WHERE CID = ?"), {Cid()});
+          Db().read(QStringLiteral("SELECT DISTINCT KANKOCODE, HOCODE FROM T_TUKIHOJO WHERE CID = ?"), {cid});
       while (r.next())
         pairs.push_back(
-            {Cid(), r.text(0), r.text(1), openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
+            {cid, r.text(0), r.text(1), openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
     }
     InsertRows(QStringLiteral("T_TUKIKAN"), accounts, kAccountKey + QStringLiteral(" DO NOTHING"));
     InsertRows(QStringLiteral("T_TUKIHOJO"), pairs, kPairKey + QStringLiteral(" DO NOTHING"));
   });
 }
 
-Result msum_syukei(const QString& fromYM, const QString& toYM) {
+Result msum_syukei(const QString& cid, const QString& fromYM, const QString& toYM) {
   return Step("msum_syukei", [&] {
     const bool opening = IsOpeningMonth(toYM);
     // Phase 1: posting accounts into their summary account.
@@ -328,10 +329,10 @@ Result msum_syukei(const QString& fromYM, const QString& toYM) {
                                               "FROM T_KANJO k JOIN T_TUKIKAN t ON t.KANKOCODE = k.KOCODE "
                                               "WHERE k.SYORIKBN = '0' AND k.SIYOU = 'Y' AND t.CID = ? "
                                               "AND t.DATEYM BETWEEN ? AND ? GROUP BY k.TOCODE"),
-                               {Cid(), fromYM, toYM});
+                               {cid, fromYM, toYM});
       while (r.next()) {
         const Money kr = r.money(1), ks = r.money(2);
-        parents.push_back({Cid(), r.text(0), toYM, Amount(kr), Amount(ks), Amount(opening ? kr : Money()),
+        parents.push_back({cid, r.text(0), toYM, Amount(kr), Amount(ks), Amount(opening ? kr : Money()),
                            Amount(opening ? ks : Money())});
       }
     }
@@ -359,21 +360,21 @@ Result msum_syukei(const QString& fromYM, const QString& toYM) {
       {
         db::Reader r = Db().read(QStringLiteral("SELECT SUM(KRTOTAL), SUM(KSTOTAL) FROM T_TUKIKAN "
                                                 "WHERE CID = ? AND KANKOCODE = ? AND DATEYM BETWEEN ? AND ?"),
-                                 {Cid(), summary, fromYM, toYM});
+                                 {cid, summary, fromYM, toYM});
         if (r.next()) {
           kr = r.money(0);  // a missing sum reads as 0
           ks = r.money(1);
         }
       }
       InsertRows(QStringLiteral("T_TUKIKAN"),
-                 {{Cid(), parent, toYM, Amount(kr), Amount(ks), Amount(opening ? kr : Money()),
+                 {{cid, parent, toYM, Amount(kr), Amount(ks), Amount(opening ? kr : Money()),
                    Amount(opening ? ks : Money())}},
                  kAccountKey + add);
     }
   });
 }
 
-Result msum_misyobunrieki(const QString& openYM, const QString& toYM) {
+Result msum_misyobunrieki(const QString& cid, const QString& openYM, const QString& toYM) {
   return Step("msum_misyobunrieki", [&] {
     struct AssetRow {
       QString ym;
@@ -383,14 +384,14 @@ Result msum_misyobunrieki(const QString& openYM, const QString& toYM) {
     {
       db::Reader r = Db().read(QStringLiteral("SELECT DATEYM, KRTOTAL, KSTOTAL FROM T_TUKIKAN WHERE CID = ? "
                                               "AND KANKOCODE = ? AND DATEYM BETWEEN ? AND ? ORDER BY DATEYM"),
-                               {Cid(), kAssetsTotal, openYM, toYM});
+                               {cid, kAssetsTotal, openYM, toYM});
       while (r.next()) assets.push_back({r.text(0), r.money(1), r.money(2)});
     }
     for (const auto& a : assets) {
       const Money w = a.kr - a.ks;
-      const Totals liabilities = AccountRow(kLiabilitiesTotal, a.ym);
+      const Totals liabilities = AccountRow(cid, kLiabilitiesTotal, a.ym);
       const Money x = liabilities.ks - liabilities.kr;  // 0 when 176 has no row
-      const Totals broughtForward = AccountRow(kProfitBroughtForward, a.ym);
+      const Totals broughtForward = AccountRow(cid, kProfitBroughtForward, a.ym);
       const Money r1 = broughtForward.krRui, r2 = broughtForward.ksRui;
       Money d, c;
       if (w > x) c = w - x;
@@ -399,11 +400,11 @@ Result msum_misyobunrieki(const QString& openYM, const QString& toYM) {
         d += r1;
         c += r2;
       }
-      PutAccountRow(kUndistributedProfit, a.ym, d, c, d, c);
+      PutAccountRow(cid, kUndistributedProfit, a.ym, d, c, d, c);
       if (IsOpeningMonth(a.ym))
-        PutAccountRow(kProfitBroughtForward, openYM, r1, r2, r1, r2);
+        PutAccountRow(cid, kProfitBroughtForward, openYM, r1, r2, r1, r2);
       else
-        PutAccountRow(kProfitOfPeriod, a.ym, d, c, Money(), Money(), true);
+        PutAccountRow(cid, kProfitOfPeriod, a.ym, d, c, Money(), Money(), true);
     }
   });
 }
@@ -412,34 +413,34 @@ namespace {
 
 // The sub-account cumulative totals at toYM that the sub-ledger reads, and
 // the flags that say they are there.
-Result CompleteSubAccountTotals(const QString& openYM, const QString& toYM) {
-  if (Result r = msum_update_tukihojo(toYM); !r) return r;
+Result CompleteSubAccountTotals(const QString& cid, const QString& openYM, const QString& toYM) {
+  if (Result r = msum_update_tukihojo(cid, toYM); !r) return r;
   return UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM);
 }
 
 // Builds month m again from the journal lines (the opening month from the
 // opening balances); a month before toYM gets its cumulative totals too.
-Result RebuildMonth(const QString& openYM, const QString& m, const QString& toYM) {
-  Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
-  Db().exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ? AND DATEYM = ?"), {Cid(), m});
-  if (IsOpeningMonth(m)) return msum_new_tukidata(m);
+Result RebuildMonth(const QString& cid, const QString& openYM, const QString& m, const QString& toYM) {
+  Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM = ?"), {cid, m});
+  Db().exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ? AND DATEYM = ?"), {cid, m});
+  if (IsOpeningMonth(m)) return msum_new_tukidata(cid, m);
   // Each side's lines are read once and feed both tables.
   std::vector<LineGroup> debit, credit;
   Result collected = Step("msum_to_tukikanjo", [&] {
-    debit = CollectSide(m, Side::Debit);
-    WriteAccountMonth(openYM, m, Side::Debit, debit);
-    credit = CollectSide(m, Side::Credit);
-    WriteAccountMonth(openYM, m, Side::Credit, credit);
+    debit = CollectSide(cid, m, Side::Debit);
+    WriteAccountMonth(cid, openYM, m, Side::Debit, debit);
+    credit = CollectSide(cid, m, Side::Credit);
+    WriteAccountMonth(cid, openYM, m, Side::Credit, credit);
   });
   if (!collected) return collected;
   Result paired = Step("msum_to_tukihojo", [&] {
-    WritePairMonth(openYM, m, Side::Debit, debit);
-    WritePairMonth(openYM, m, Side::Credit, credit);
+    WritePairMonth(cid, openYM, m, Side::Debit, debit);
+    WritePairMonth(cid, openYM, m, Side::Credit, credit);
   });
   if (!paired) return paired;
   if (m == toYM) return Result();
-  if (Result r = msum_update_tukikanjo0(m); !r) return r;
-  return msum_update_tukihojo0(m);
+  if (Result r = msum_update_tukikanjo0(cid, m); !r) return r;
+  return msum_update_tukihojo0(cid, m);
 }
 
 // Every month after the first rebuilt month keeps month totals that are
@@ -449,20 +450,20 @@ Result RebuildMonth(const QString& openYM, const QString& m, const QString& toYM
 // later month would otherwise keep a wrong balance, and a ledger that
 // starts there (or at a later month without rows of its own) would
 // carry it forward. toYM itself is done by the cumulative step at toYM.
-Result RefreshLaterCumulatives(const QStringList& rebuilt, const QString& toYM) {
+Result RefreshLaterCumulatives(const QString& cid, const QStringList& rebuilt, const QString& toYM) {
   if (rebuilt.isEmpty()) return Result();
   QStringList later;
   {
     db::Reader rows =
         Db().read(QStringLiteral("SELECT DATEYM FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? "
                                  "UNION SELECT DATEYM FROM T_TUKIHOJO WHERE CID = ? AND DATEYM > ? ORDER BY 1"),
-                  {Cid(), rebuilt.front(), Cid(), rebuilt.front()});
+                  {cid, rebuilt.front(), cid, rebuilt.front()});
     while (rows.next()) later << rows.text(0);
   }
   for (const QString& m : later) {
     if (m == toYM || rebuilt.contains(m) || IsOpeningMonth(m)) continue;
-    if (Result r = msum_update_tukikanjo0(m); !r) return r;
-    if (Result r = msum_update_tukihojo0(m); !r) return r;
+    if (Result r = msum_update_tukikanjo0(cid, m); !r) return r;
+    if (Result r = msum_update_tukihojo0(cid, m); !r) return r;
   }
   return Result();
 }
@@ -471,34 +472,34 @@ Result RefreshLaterCumulatives(const QStringList& rebuilt, const QString& toYM) 
 // month go, then fromYM through the month before toYM is rolled up into
 // one row there and toYM into its own; the undistributed profit follows
 // and every account gets its cumulative totals at toYM.
-Result RollUpAt(const QString& fromYM, const QString& toYM, const QString& openYM) {
+Result RollUpAt(const QString& cid, const QString& fromYM, const QString& toYM, const QString& openYM) {
   Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND KANKOCODE IN "
                            "(SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '1' AND SIYOU = 'Y')"),
-            {Cid(), openYM});
+            {cid, openYM});
   if (fromYM != toYM) {
-    if (Result r = msum_syukei(fromYM, dates::AddMonthsToMonth(toYM, -1)); !r) return r;
+    if (Result r = msum_syukei(cid, fromYM, dates::AddMonthsToMonth(toYM, -1)); !r) return r;
   }
-  if (Result r = msum_syukei(toYM, toYM); !r) return r;
-  if (Result r = msum_misyobunrieki(openYM, toYM); !r) return r;
-  return msum_update_tukikanjo(toYM);
+  if (Result r = msum_syukei(cid, toYM, toYM); !r) return r;
+  if (Result r = msum_misyobunrieki(cid, openYM, toYM); !r) return r;
+  return msum_update_tukikanjo(cid, toYM);
 }
 
 // Rows without any amount after the opening month are dropped; a row
 // whose amounts merely add up to 0 (a negative opening balance against
 // its movements) carries a balance and stays.
-void DropEmptyAccountRows(const QString& openYM) {
+void DropEmptyAccountRows(const QString& cid, const QString& openYM) {
   Db().exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ? AND DATEYM > ? AND KRTOTAL = 0 AND "
                            "KSTOTAL = 0 AND KRRUI = 0 AND KSRUI = 0 AND KANKOCODE NOT IN ('152', '348', '353')"),
-            {Cid(), openYM});
+            {cid, openYM});
 }
 
 }  // namespace
 
-Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts) {
+Result msum_main(const QString& cid, const QString& fromYM, const QString& toYM, SubAccountTotals subAccounts) {
   const QString openYM = fromYM.left(4) + QStringLiteral("/00");
   const bool subLedger = subAccounts == SubAccountTotals::Complete;
   try {
-    if (!IsSetId(Cid())) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(Cid()));
+    if (!IsSetId(cid)) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(cid));
     // Everything below succeeds together or leaves no trace: the totals,
     // the flags and the check month stay as they were for the next call.
     db::Savepoint run(Db(), QStringLiteral("msum_main"));
@@ -508,7 +509,7 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
     if (Result r = msum_check_tukisime(fromYM, toYM, months, due, subAccounts); !r) return r;
     if (due == 0) {
       if (months.value(1) == kNothingToDo && subLedger) {
-        if (Result r = CompleteSubAccountTotals(openYM, toYM); !r) return r;
+        if (Result r = CompleteSubAccountTotals(cid, openYM, toYM); !r) return r;
       }
       run.release();
       return Result();
@@ -516,18 +517,18 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
 
     QStringList rebuilt;
     for (int i = 1; i < months.size() && !months[i].trimmed().isEmpty(); ++i) {
-      if (Result r = RebuildMonth(openYM, months[i], toYM); !r) return r;
+      if (Result r = RebuildMonth(cid, openYM, months[i], toYM); !r) return r;
       rebuilt << months[i];
     }
-    if (Result r = RefreshLaterCumulatives(rebuilt, toYM); !r) return r;
-    if (Result r = RollUpAt(fromYM, toYM, openYM); !r) return r;
+    if (Result r = RefreshLaterCumulatives(cid, rebuilt, toYM); !r) return r;
+    if (Result r = RollUpAt(cid, fromYM, toYM, openYM); !r) return r;
     if (subLedger) {
-      if (Result r = CompleteSubAccountTotals(openYM, toYM); !r) return r;
+      if (Result r = CompleteSubAccountTotals(cid, openYM, toYM); !r) return r;
     } else {
       if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
     }
-    DropEmptyAccountRows(openYM);
-    Db().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"), {toYM, Cid()});
+    DropEmptyAccountRows(cid, openYM);
+    Db().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"), {toYM, cid});
     if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();
     return Result();

@@ -214,7 +214,7 @@ QString NextEndDate(const QString& endDate) {
 // ---- save_now_data ----
 
 Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate) {
-  if (Result totals = ledger::msum_main(startYM, endYM, ledger::SubAccountTotals::Complete); !totals) {
+  if (Result totals = ledger::msum_main(Run().CurrentCID, startYM, endYM, ledger::SubAccountTotals::Complete); !totals) {
     totals.markPassedOn();
     totals.addMessage(QStringLiteral("月次总计出现异常。"));
     return totals;

@@ -347,7 +347,7 @@ TEST_F(DaySaveTest, DaysOfTheLargestAmountsStopAtTheTotalRange) {
   EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T_SIWAKE WHERE typeof(YDAYZAN) <> 'integer' OR typeof(DAYZAN) <> 'integer' "
                           "OR ABS(DAYZAN) > 999999999999999999").toInt(), 0);
   // The monthly totals build and stay within the range.
-  ASSERT_TRUE(ledger::msum_main("2024/04", "2024/05")) << errors.join(",").toStdString();
+  ASSERT_TRUE(ledger::msum_main("51", "2024/04", "2024/05")) << errors.join(",").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   EXPECT_GT(conn().scalar("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '51'").toInt(), 0);
   EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = '51' AND (ABS(KRTOTAL) > 999999999999999999 OR "

@@ -82,7 +82,7 @@ TEST_F(AmountRange, MonthlyTotalsOverLinesPastSixtyFourBitsRefusePlainly) {
   conn().exec("UPDATE T_SI_MEISAI SET KRKIN = 9000000000000000000 WHERE DATEYM = '2009/04'");
   conn().exec("UPDATE T_SI_MEISAI SET KRKOCODE = '004' WHERE DATEYM = '2009/04'");
   QStringList texts;
-  const Result totals = ledger::msum_main(kStart, "2009/04");
+  const Result totals = ledger::msum_main("51", kStart, "2009/04");
   EXPECT_FALSE(totals);
   for (const Report& box : totals.reports()) texts << box.text + "|" + box.procedure;
   ASSERT_EQ(texts.size(), 1);

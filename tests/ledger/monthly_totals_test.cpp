@@ -16,8 +16,8 @@ namespace {
 
 class Totals : public BooksTest {
  protected:
-  bool RunFor(const QString& toYM, bool subLedger = false) {
-    return Record(msum_main(kStart, toYM, subLedger ? SubAccountTotals::Complete : SubAccountTotals::Leave));
+  bool RunFor(const QString& toYM, bool subLedger = false, const QString& cid = QStringLiteral("51")) {
+    return Record(msum_main(cid, kStart, toYM, subLedger ? SubAccountTotals::Complete : SubAccountTotals::Leave));
   }
   // Every row of the tables the engine keeps, as text.
   QStringList state() {
@@ -253,10 +253,10 @@ TEST_F(Totals, CleanUpDropsOnlyRowsWithoutAnyAmount) {
 
 TEST_F(Totals, RollUpWritesSummaryRowsOnlyWhenAPostingAccountHasTotals) {
   conn().exec("DELETE FROM T_TUKIKAN");
-  ASSERT_TRUE(msum_syukei("2009/04", "2009/04"));
+  ASSERT_TRUE(msum_syukei("51", "2009/04", "2009/04"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TUKIKAN"), 0);
   conn().exec("INSERT INTO T_TUKIKAN VALUES ('51', '004', '2009/04', 70000, 20000, 0, 0)");
-  ASSERT_TRUE(msum_syukei("2009/04", "2009/04"));
+  ASSERT_TRUE(msum_syukei("51", "2009/04", "2009/04"));
   // 100 from its posting account, 110 and 113 through the summary chain;
   // 176 exists with zeros because its summary children were added on.
   EXPECT_EQ(column("SELECT KANKOCODE || ':' || KRTOTAL || ':' || KSTOTAL || ':' || KRRUI FROM T_TUKIKAN "
@@ -271,9 +271,7 @@ TEST_F(Totals, NothingStaleForTheCheckMonthChangesNothing) {
   EXPECT_TRUE(RunFor("2009/05"));
   EXPECT_EQ(state(), before);
   // A set id that is none (the password rows) is refused before any change.
-  quilbo::Run().CurrentCID = "P1";
-  EXPECT_FALSE(RunFor("2009/05"));
+  EXPECT_FALSE(RunFor("2009/05", false, "P1"));
   EXPECT_EQ(notices, QStringList({"月次总计出现异常。"}));
-  quilbo::Run().CurrentCID = "51";
   EXPECT_EQ(state(), before);
 }

@@ -412,7 +412,7 @@ TEST_F(MonthFiles, TheMonthTotalsPassAnIoErrorOnToTheirTransaction) {
       db::Transaction tx(conn());
       fault.arm();
       try {
-        const Result r = ledger::msum_main("2024/04", "2025/03", ledger::SubAccountTotals::Complete);
+        const Result r = ledger::msum_main("51", "2024/04", "2025/03", ledger::SubAccountTotals::Complete);
         QStringList texts;
         for (const Report& box : r.reports()) texts << box.text;
         ADD_FAILURE() << "returned " << r.ok() << ": " << texts.join(" | ").toStdString();

@@ -62,7 +62,7 @@ TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
 // inside the year-end's transaction and the closed year's vector is stored
 // as the next year's previous-year column.
 TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
-  ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
+  ASSERT_TRUE(ledger::msum_main("51", kStart, kEnd));
   const books::AmountVector expected = books::ProfitVector(kEnd);
   ASSERT_GE(expected.size(), 64);
   ASSERT_TRUE(Shown(CarryForward(kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
@@ -109,7 +109,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
             QStringList({"2010/000", "2010/040"}));
 
   // The new year's opening month carries the closed year's balance sheet.
-  ASSERT_TRUE(ledger::msum_main("2010/04", "2010/04", ledger::SubAccountTotals::Complete));
+  ASSERT_TRUE(ledger::msum_main("51", "2010/04", "2010/04", ledger::SubAccountTotals::Complete));
   for (const char* code : {"004", "010", "030", "120", "160", "113"}) {
     db::Reader r = conn().read("SELECT KRRUI, KSRUI FROM T_TUKIKAN WHERE CID = '51' AND KANKOCODE = ? AND DATEYM = '2010/00'",
                                {QString(code)});
@@ -453,7 +453,7 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   conn().exec("UPDATE BT_COMP_MAIN SET KISYU = '2008/04/01', KIMATU = '2009/03/31' WHERE CID = '51'");
   const QStringList chart = schema::Require(u"T_KANJO").columnNames();
   conn().exec(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT '51', %1 FROM T_KANJO").arg(chart.join(',')));
-  ASSERT_TRUE(ledger::msum_main(kStart, kEnd));
+  ASSERT_TRUE(ledger::msum_main("51", kStart, kEnd));
   // The first amount of the closed year's vector that is not zero tells its
   // vector from the archived year's.
   const books::AmountVector closed = books::ProfitVector(kEnd);
