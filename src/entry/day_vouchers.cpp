@@ -231,7 +231,11 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
       ++result.created;
       if (!result.result.add(ApplyPatterns(scheduled(), dencode, day))) return result;
     }
-    result.result.add(ledger::GetMinMaxSiwakeDenCode());
+    ledger::VoucherRange range;
+    if (result.result.add(ledger::GetMinMaxSiwakeDenCode(Run().CurrentCID, range))) {
+      Run().MinDenCode = range.minDenCode;
+      Run().MaxDenCode = range.maxDenCode;
+    }
   } catch (const Failure& e) {
     result.result.addError(e, kMakeNew);
   }
@@ -255,7 +259,7 @@ Result CarryDayBalance(const QString& day) {
     }
     const Money shift = shown.voucher.dayzan - opening;
     if (shift.isZero()) return Result();
-    return ledger::UpdateSiwakeZandaka(next, shift);
+    return ledger::UpdateSiwakeZandaka(Run().CurrentCID, next, shift);
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("CarryDayBalance"));
   }

@@ -1,14 +1,12 @@
 #include "ledger/day_balances.h"
 
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::ledger {
 
-Result UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange change) {
+Result UpdateSiwakeZandaka(const QString& cid, const QString& day, Money amount, DayBalanceChange change) {
   try {
     db::Connection& c = db::DbConnection();
-    const QString cid = Run().CurrentCID;
     Money shift = amount;
     {
       db::Reader r = c.read(
@@ -25,17 +23,13 @@ Result UpdateSiwakeZandaka(const QString& day, Money amount, DayBalanceChange ch
   }
 }
 
-Result GetMinMaxSiwakeDenCode() {
+Result GetMinMaxSiwakeDenCode(const QString& cid, VoucherRange& range) {
   try {
     db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT MIN(DENCODE), MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {Run().CurrentCID});
-    QString low, high;
-    if (r.next()) {
-      low = r.text(0);
-      high = r.text(1);
-    }
-    Run().MinDenCode = low;
-    Run().MaxDenCode = high;
+        QStringLiteral("SELECT MIN(DENCODE), MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid});
+    VoucherRange read;
+    if (r.next()) read = {r.text(0), r.text(1)};
+    range = read;
     return Result();
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("GetMinMaxSiwakeDenCode"));

@@ -124,7 +124,7 @@ Result update_siwake(const QString& kisyu) {
       if (r.next()) cash = r.money(0);
     }
     // The amount is the new balance brought forward into the first day.
-    return ledger::UpdateSiwakeZandaka(kisyu, cash, ledger::DayBalanceChange::NewOpening);
+    return ledger::UpdateSiwakeZandaka(Run().CurrentCID, kisyu, cash, ledger::DayBalanceChange::NewOpening);
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_siwake"));
   }

@@ -69,7 +69,7 @@ TEST_F(DayBalances, ShiftsTheDayAndEveryLaterDay) {
     db::Transaction t;
     const auto change =
         QString(c.caller) == "InpKisyuZandaka" ? DayBalanceChange::NewOpening : DayBalanceChange::Shift;
-    ASSERT_TRUE(UpdateSiwakeZandaka(c.day, Units(c.amount), change));
+    ASSERT_TRUE(UpdateSiwakeZandaka("51", c.day, Units(c.amount), change));
     EXPECT_EQ(balances(), c.after);
     EXPECT_EQ(balances("52"), QStringList({"7/7"}));
     t.rollback();
@@ -78,21 +78,22 @@ TEST_F(DayBalances, ShiftsTheDayAndEveryLaterDay) {
 }
 
 TEST_F(DayBalances, VoucherRange) {
-  quilbo::Run().MinDenCode = quilbo::Run().MaxDenCode = "stale";
-  ASSERT_TRUE(GetMinMaxSiwakeDenCode());
-  EXPECT_EQ(quilbo::Run().MinDenCode, "00001");
-  EXPECT_EQ(quilbo::Run().MaxDenCode, "00004");
-  quilbo::Run().CurrentCID = "53";  // a set without vouchers
-  ASSERT_TRUE(GetMinMaxSiwakeDenCode());
-  EXPECT_EQ(quilbo::Run().MinDenCode, "");
-  EXPECT_EQ(quilbo::Run().MaxDenCode, "");
+  VoucherRange range{"stale", "stale"};
+  ASSERT_TRUE(GetMinMaxSiwakeDenCode("51", range));
+  EXPECT_EQ(range.minDenCode, "00001");
+  EXPECT_EQ(range.maxDenCode, "00004");
+  ASSERT_TRUE(GetMinMaxSiwakeDenCode("53", range));  // a set without vouchers
+  EXPECT_EQ(range.minDenCode, "");
+  EXPECT_EQ(range.maxDenCode, "");
 }
 
 TEST_F(DayBalances, AFailureShowsTheBoxAndReturnsFalse) {
   conn().exec("CREATE TRIGGER refuse BEFORE UPDATE ON T_SIWAKE BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_FALSE(Record(UpdateSiwakeZandaka("2009/04/01", Units(5))));
+  EXPECT_FALSE(Record(UpdateSiwakeZandaka("51", "2009/04/01", Units(5))));
   EXPECT_EQ(errors, QStringList({"UpdateSiwakeZandaka"}));
   db::DbConnection().close();
-  EXPECT_FALSE(Record(GetMinMaxSiwakeDenCode()));
+  VoucherRange range{"kept", "kept"};
+  EXPECT_FALSE(Record(GetMinMaxSiwakeDenCode("51", range)));
   EXPECT_EQ(errors, QStringList({"UpdateSiwakeZandaka", "GetMinMaxSiwakeDenCode"}));
+  EXPECT_EQ(range.minDenCode, "kept");
 }

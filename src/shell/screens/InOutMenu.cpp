@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "ledger/day_balances.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/messages.h"
 #include "shell/screens/SetUsePrinter.h"
 #include "screen_links/screen_links.h"
@@ -40,7 +41,10 @@ void InOutMenu::cmdInpSokko_Click() {
   RequireScreenLinked(screens::InpSokkoSiwake);
   // The day sheet keeps to the set's voucher range; a failed read shows its
   // own box and nothing opens.
-  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
+  ledger::VoucherRange range;
+  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode(Run().CurrentCID, range))) return;
+  Run().MinDenCode = range.minDenCode;
+  Run().MaxDenCode = range.maxDenCode;
   openLinked(screens::InpSokkoSiwake, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::LedgerMenu});
 }
 

@@ -309,7 +309,10 @@ void MainMenu::cmdSokkoInp_Click() {
     return;
   RequireScreenLinked(screens::InpSokkoSiwake);
   // A failed read of the voucher range shows its own box.
-  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode())) return;
+  ledger::VoucherRange range;
+  if (!ui::ShowResult(ledger::GetMinMaxSiwakeDenCode(Run().CurrentCID, range))) return;
+  Run().MinDenCode = range.minDenCode;
+  Run().MaxDenCode = range.maxDenCode;
   OpenScreen(screens::InpSokkoSiwake, this, ui::OpenerMode::Hide, DaySheetChoices{true, DaySheetReturn::MainMenu});
 }
 
