@@ -95,8 +95,9 @@ void FillLines(int lineCount) {
 // 4 transfer lines; round changes the amounts so every save changes the day.
 entry::DaySave Day(int round) {
   entry::DaySave in;
-  const entry::VoucherLookup v = entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, kSavedDay);
-  if (v.found != 1) qFatal("no voucher");
+  entry::VoucherLookup v;
+  if (!entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, kSavedDay, v, QStringLiteral("Day")) || v.found != 1)
+    qFatal("no voucher");
   in.voucher = v.voucher;
   in.cashAccount = QStringLiteral("004");
   if (!entry::ReadCashRows(entry::CashGrid::Receipts, in.voucher, in.receipts) ||

@@ -8,7 +8,9 @@ namespace quilbo::entry {
 
 using text::TrimBlanks;
 
-QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear) {
+namespace {
+
+QList<CorrectionLine> ReadLines(LedgerKind kind, int currentYear) {
   const bool sub = kind == LedgerKind::Sub;
   // The sub-ledger names the line's own account (KMNAME) and its
   // sub-account (HOCODE, HONAME); the general ledger the counter account's
@@ -40,6 +42,8 @@ QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear) {
   return lines;
 }
 
+}  // namespace
+
 QString VoucherNumberText(const QString& voucherNo) {
   const QString t = TrimBlanks(voucherNo);
   bool number = !t.isEmpty();
@@ -51,7 +55,9 @@ QString VoucherNumberText(const QString& voucherNo) {
   return t.mid(first).rightJustified(5, u'0');
 }
 
-LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo) {
+namespace {
+
+LineVoucher FindVoucher(const QString& day, const QString& voucherNo) {
   LineVoucher v;
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ?"),
@@ -63,15 +69,17 @@ LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo) {
   return v;
 }
 
+}  // namespace
+
 Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLine>& out, const QString& procedure) {
   return ResultOf(procedure, [&] {
-    out = ReadCorrectionLines(kind, currentYear);
+    out = ReadLines(kind, currentYear);
   });
 }
 
 Result FindLineVoucher(const QString& day, const QString& voucherNo, LineVoucher& out, const QString& procedure) {
   return ResultOf(procedure, [&] {
-    out = FindLineVoucher(day, voucherNo);
+    out = FindVoucher(day, voucherNo);
   });
 }
 

@@ -31,10 +31,8 @@ struct CorrectionLine {
 // the ledger wrote them in (a line debiting and crediting the same account
 // gives its debit row first). The ledger's short dates 'yy.mm.dd' come back
 // as 'yyyy/mm/dd', a two-digit year up to 70 in the century of
-// currentYear. Throws Failure.
-QList<CorrectionLine> ReadCorrectionLines(LedgerKind kind, int currentYear);
-// The same for a screen: a failed read comes back as its Result, the box
-// naming procedure.
+// currentYear. A failed read comes back as its Result, the box naming
+// procedure, and leaves out as it was.
 Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLine>& out, const QString& procedure);
 
 // A voucher number as T_SIWAKE holds it: a number text padded to five
@@ -47,10 +45,8 @@ struct LineVoucher {
   QString dencode;
 };
 // DENCODE of the T_SIWAKE row with that voucher number (VoucherNumberText)
-// and that day; not found when the voucher no longer exists. Throws
-// Failure when the read fails.
-LineVoucher FindLineVoucher(const QString& day, const QString& voucherNo);
-// The same for a screen, as ReadCorrectionLines.
+// and that day; not found when the voucher no longer exists. A failed read
+// comes back as its Result, as ReadCorrectionLines.
 Result FindLineVoucher(const QString& day, const QString& voucherNo, LineVoucher& out, const QString& procedure);
 
 }  // namespace quilbo::entry

@@ -1,5 +1,6 @@
 #include "entry/day_opening.h"
 
+#include "entry/day_vouchers_internal.h"
 #include "ledger/books_record.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -45,7 +46,7 @@ Result OpenDayOnce(bool createDayVouchers, const QString& procedure, DayOpening&
       if (!result.add(created.result)) return result;
       opening.skippedPatterns = created.skippedPatterns;
     }
-    const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, Run().MaxDenCode);
+    const VoucherLookup newest = FindDayVoucher(VoucherColumn::DENCODE, Run().MaxDenCode);
     if (newest.found < 1) return result.add(Result::refused(QStringLiteral("这个凭证不存在。")));
     if (!result.add(ReadDayContent(newest.voucher, opening.day))) return result;
     // A day whose totals cannot be summed is not opened.

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "entry/day_vouchers_internal.h"
 #include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
@@ -601,7 +602,7 @@ Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
     const DayVoucher& shown = in.voucher;
     const QString day = shown.denday;
     // The opening balance as it stands now, not as it was when the day was shown.
-    const VoucherLookup current = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    const VoucherLookup current = FindDayVoucher(VoucherColumn::DENCODE, shown.dencode);
     if (current.found < 1 || current.voucher.denday != day)
       throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
@@ -697,7 +698,7 @@ Result ClearDay(const DayVoucher& shown, DayContent& emptied) {
            {Cid(), day.left(7)});
     // The emptied day as it now stands, for the sheet to show once the
     // clear is kept.
-    const VoucherLookup now = ReadDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    const VoucherLookup now = FindDayVoucher(VoucherColumn::DENCODE, shown.dencode);
     if (now.found != 1) throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     DayContent content;
     Result read = ReadDayContent(now.voucher, content);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 
+#include "entry/day_vouchers_internal.h"
 #include "ledger/day_balances.h"
 #include "ledger/row_writers.h"
 #include "platform/core/clock.h"
@@ -150,7 +151,7 @@ Result get_Kisyuzan(OpeningCash& open) {
 QString LineNumberText(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
 QString VoucherCodeText(int n) { return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')); }
 
-VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value) {
+VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
   VoucherLookup out;
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND %1 = ? "
@@ -166,7 +167,7 @@ VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value) {
 
 Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup& out, const QString& procedure) {
   return ResultOf(procedure, [&] {
-    out = ReadDayVoucher(column, value);
+    out = FindDayVoucher(column, value);
   });
 }
 
@@ -216,7 +217,7 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
     }
 
     // The newest voucher is the one with the highest code.
-    const VoucherLookup newest = ReadDayVoucher(VoucherColumn::DENCODE, newestCode);
+    const VoucherLookup newest = FindDayVoucher(VoucherColumn::DENCODE, newestCode);
     if (newest.found < 1) throw Failure(kOwnError, QStringLiteral("没有最新的凭证：") + newestCode);
 
     const QString endDay = today < entryLimit ? today : entryLimit;
@@ -244,7 +245,7 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
 
 Result CarryDayBalance(const QString& day) {
   try {
-    const VoucherLookup shown = ReadDayVoucher(VoucherColumn::DENDAY, day);
+    const VoucherLookup shown = FindDayVoucher(VoucherColumn::DENDAY, day);
     if (shown.found < 1) return Result();
     // The voucher that follows: normally the next calendar day.
     QString next;

@@ -30,11 +30,9 @@ struct VoucherLookup {
   DayVoucher voucher;
 };
 
-// The first voucher of the current set whose column equals value, throwing
-// Failure when the read fails.
-VoucherLookup ReadDayVoucher(VoucherColumn column, const QString& value);
-// The same for a screen: a failed read comes back as its Result, the box
-// naming procedure.
+// The first voucher of the current set whose column equals value, by
+// DENCODE; a failed read comes back as its Result, the box naming
+// procedure, and leaves out as it was.
 Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup& out, const QString& procedure);
 
 // The highest line number of a voucher (0 without lines); a failed read

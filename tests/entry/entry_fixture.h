@@ -59,7 +59,8 @@ class EntryTest : public LedgerTest {
   }
 
   entry::DayVoucher Voucher(const QString& day) {
-    const entry::VoucherLookup v = entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, day);
+    entry::VoucherLookup v;
+    EXPECT_TRUE(entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, day, v, QStringLiteral("Voucher")));
     EXPECT_EQ(v.found, 1) << day.toStdString();
     return v.voucher;
   }
