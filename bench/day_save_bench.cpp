@@ -96,12 +96,12 @@ void FillLines(int lineCount) {
 entry::DaySave Day(int round) {
   entry::DaySave in;
   entry::VoucherLookup v;
-  if (!entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, kSavedDay, v, QStringLiteral("Day")) || v.found != 1)
+  if (!entry::ReadDayVoucher(kSet, entry::VoucherColumn::DENDAY, kSavedDay, v, QStringLiteral("Day")) || v.found != 1)
     qFatal("no voucher");
   in.voucher = v.voucher;
   in.cashAccount = QStringLiteral("004");
-  if (!entry::ReadCashRows(entry::CashGrid::Receipts, in.voucher, in.receipts) ||
-      !entry::ReadCashRows(entry::CashGrid::Payments, in.voucher, in.payments))
+  if (!entry::ReadCashRows(kSet, entry::CashGrid::Receipts, in.voucher, in.receipts) ||
+      !entry::ReadCashRows(kSet, entry::CashGrid::Payments, in.voucher, in.payments))
     qFatal("cash rows");
   for (int i = 0; i < 8; ++i) {
     in.receipts[i].amount = Money::fromUnits(100 + i + round);
@@ -129,13 +129,13 @@ double Percentile25(std::vector<double> v) {
 double TimeSaves() {
   const int rounds = 41;
   Money closing;
-  (void)entry::SaveDay(Day(0), closing);  // warm the cache
+  (void)entry::SaveDay(kSet, Day(0), closing);  // warm the cache
   std::vector<double> times;
   for (int round = 1; round <= rounds; ++round) {
     const entry::DaySave in = Day(round);
     QElapsedTimer timer;
     timer.start();
-    const Result r = entry::SaveDay(in, closing);
+    const Result r = entry::SaveDay(kSet, in, closing);
     times.push_back(timer.nsecsElapsed() / 1e6);
     if (!r) qFatal("save failed");
   }

@@ -1,6 +1,5 @@
 #include "entry/correction_lines.h"
 
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
 
@@ -57,11 +56,11 @@ QString VoucherNumberText(const QString& voucherNo) {
 
 namespace {
 
-LineVoucher FindVoucher(const QString& day, const QString& voucherNo) {
+LineVoucher FindVoucher(const QString& cid, const QString& day, const QString& voucherNo) {
   LineVoucher v;
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ?"),
-      {Run().CurrentCID, VoucherNumberText(voucherNo), day});
+      {cid, VoucherNumberText(voucherNo), day});
   if (r.next()) {
     v.found = true;
     v.dencode = r.text(0);
@@ -77,9 +76,10 @@ Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLin
   });
 }
 
-Result FindLineVoucher(const QString& day, const QString& voucherNo, LineVoucher& out, const QString& procedure) {
+Result FindLineVoucher(const QString& cid, const QString& day, const QString& voucherNo, LineVoucher& out,
+                       const QString& procedure) {
   return ResultOf(procedure, [&] {
-    out = FindVoucher(day, voucherNo);
+    out = FindVoucher(cid, day, voucherNo);
   });
 }
 

@@ -39,14 +39,15 @@ Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLin
 // digits ("12" -> "00012"); any other text trimmed and unchanged.
 QString VoucherNumberText(const QString& voucherNo);
 
-// The day voucher of a ledger line in the current set (CurrentCID).
+// The day voucher of a ledger line in a set.
 struct LineVoucher {
   bool found = false;
   QString dencode;
 };
-// DENCODE of the T_SIWAKE row with that voucher number (VoucherNumberText)
-// and that day; not found when the voucher no longer exists. A failed read
+// DENCODE of set cid's T_SIWAKE row with that voucher number
+// (VoucherNumberText) and that day; not found when the voucher no longer exists. A failed read
 // comes back as its Result, as ReadCorrectionLines.
-Result FindLineVoucher(const QString& day, const QString& voucherNo, LineVoucher& out, const QString& procedure);
+Result FindLineVoucher(const QString& cid, const QString& day, const QString& voucherNo, LineVoucher& out,
+                       const QString& procedure);
 
 }  // namespace quilbo::entry

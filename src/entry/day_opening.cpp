@@ -2,7 +2,6 @@
 
 #include "entry/day_vouchers_internal.h"
 #include "ledger/books_record.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/text_routines.h"
 
@@ -34,21 +33,24 @@ Result ReadPeriod(const QString& procedure, DaySheetPeriod& out) {
 
 // One attempt at the load: its transaction is committed or rolled back
 // before it returns.
-Result OpenDayOnce(bool createDayVouchers, const QString& procedure, DayOpening& out) {
+Result OpenDayOnce(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range,
+                   const QString& procedure, DayOpening& out) {
   DayOpening opening;
+  opening.range = range;
   if (Result read = ReadPeriod(procedure, opening.period); !read) return read;
   const DaySheetPeriod& period = opening.period;
   Result result;
   try {
     db::Transaction transaction;
     if (createDayVouchers) {
-      const VoucherCreation created = make_new_siwake_data(period.fiscalStart, period.entryLimit);
+      const VoucherCreation created = make_new_siwake_data(cid, period.fiscalStart, period.entryLimit);
       if (!result.add(created.result)) return result;
       opening.skippedPatterns = created.skippedPatterns;
+      opening.range = created.range;
     }
-    const VoucherLookup newest = FindDayVoucher(VoucherColumn::DENCODE, Run().MaxDenCode);
+    const VoucherLookup newest = FindDayVoucher(cid, VoucherColumn::DENCODE, opening.range.maxDenCode);
     if (newest.found < 1) return result.add(Result::refused(QStringLiteral("这个凭证不存在。")));
-    if (!result.add(ReadDayContent(newest.voucher, opening.day))) return result;
+    if (!result.add(ReadDayContent(cid, newest.voucher, opening.day))) return result;
     // A day whose totals cannot be summed is not opened.
     QList<Money> receipts, payments;
     for (const CashRow& r : opening.day.receipts) receipts << r.amount;
@@ -74,8 +76,9 @@ Result OpenDayOnce(bool createDayVouchers, const QString& procedure, DayOpening&
 
 }  // namespace
 
-Result OpenDay(bool createDayVouchers, const QString& procedure, const OpenDayQuestions& questions, DayOpening& out) {
-  return RetriedWhileInUse([&] { return OpenDayOnce(createDayVouchers, procedure, out); },
+Result OpenDay(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range,
+               const QString& procedure, const OpenDayQuestions& questions, DayOpening& out) {
+  return RetriedWhileInUse([&] { return OpenDayOnce(cid, createDayVouchers, range, procedure, out); },
                            [&] { return questions.retryWhileInUse && questions.retryWhileInUse(); });
 }
 

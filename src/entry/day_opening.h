@@ -31,6 +31,9 @@ struct DaySheetPeriod {
 // What the day sheet's load hands its screen.
 struct DayOpening {
   DaySheetPeriod period;
+  // The vouchers the sheet may show: the range it was opened with, or the
+  // set's whole range once the load made the day vouchers.
+  ledger::VoucherRange range;
   DayContent day;
   // Patterns whose day of the month could not be scheduled (see
   // VoucherCreation), for one notice after the load.
@@ -43,13 +46,15 @@ struct OpenDayQuestions {
   std::function<bool()> retryWhileInUse;
 };
 
-// The day sheet's load: the books record read (a set without one fails with
-// "没有当前账套的基础信息。" naming procedure), then in one transaction the
-// missing day vouchers made (make_new_siwake_data, when createDayVouchers),
-// the voucher Run().MaxDenCode looked up (refused "这个凭证不存在。" when
-// there is none), its day read and its totals summed. Any failure rolls the
-// vouchers back; the whole load is asked again while another program holds
-// the file, and cancelled when the retry is declined.
-Result OpenDay(bool createDayVouchers, const QString& procedure, const OpenDayQuestions& questions, DayOpening& out);
+// The day sheet's load for set cid: the books record read (a set without one
+// fails with "没有当前账套的基础信息。" naming procedure), then in one
+// transaction the missing day vouchers made (make_new_siwake_data, when
+// createDayVouchers, which widens range to the set's whole range), the
+// voucher range.maxDenCode looked up (refused "这个凭证不存在。" when there is
+// none), its day read and its totals summed. Any failure rolls the vouchers
+// back; the whole load is asked again while another program holds the file,
+// and cancelled when the retry is declined.
+Result OpenDay(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range,
+               const QString& procedure, const OpenDayQuestions& questions, DayOpening& out);
 
 }  // namespace quilbo::entry

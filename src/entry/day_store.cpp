@@ -7,7 +7,6 @@
 #include "ledger/amount_range.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/file_problem.h"
@@ -18,8 +17,6 @@ namespace quilbo::entry {
 namespace {
 
 const QChar kTab = u'\t';
-
-QString Cid() { return Run().CurrentCID; }
 
 // The day of the month of a 'yyyy/mm/dd' text, 1..31; the column KIN<d> is
 // built from it only after this check.
@@ -57,7 +54,7 @@ std::optional<Failure> FileProblemIn(const Result& r) {
 }
 
 // write_day_toran_data: every row's amount of the day, also 0.
-Result write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
+Result write_day_toran_data(const QString& cid, const QList<CashRow>& rows, const QString& day) {
   return RunStep(QStringLiteral("write_day_toran_data"), [&] {
     const int d = DayOfMonth(day);
     const QString month = day.left(7);
@@ -74,7 +71,7 @@ Result write_day_toran_data(const QList<CashRow>& rows, const QString& day) {
                                "ON CONFLICT (CID, KOCODE, DATEYM) DO UPDATE SET %3 = excluded.%3")
                                .arg(kins.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), KinColumn(d));
     for (const CashRow& row : rows)
-      db::DbConnection().exec(upsert, {Cid(), text::TrimBlanks(row.kocode), month, text::TrimBlanks(row.kmcode),
+      db::DbConnection().exec(upsert, {cid, text::TrimBlanks(row.kocode), month, text::TrimBlanks(row.kmcode),
                                        db::Bind(row.amount)});
     return Result();
   });
@@ -86,7 +83,8 @@ Result WriteLine(const QStringList& v) {
 
 // write_siwake_meisai_data12: one line per row with an amount, the row's
 // account against its counter account.
-Result write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& shown, int& lineNo) {
+Result write_siwake_meisai_data12(const QString& cid, const QList<CashRow>& rows, const DayVoucher& shown,
+                                  int& lineNo) {
   return RunStep(QStringLiteral("write_siwake_meisai_data12"), [&] {
     const QString day = shown.denday;
     for (const CashRow& row : rows) {
@@ -96,7 +94,7 @@ Result write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& 
       const bool aDebit = text::LeadingNumber(row.taikbn) == 0.0;
       const QString amount = row.amount.toPlainString();
       const QStringList v = {shown.dencode,       LineNumberText(++lineNo),
-                             Cid(),               day,
+                             cid,               day,
                              day.left(7),         QStringLiteral("0"),
                              aDebit ? a : c,      QString(),
                              "00",                "1",
@@ -120,25 +118,26 @@ Result write_siwake_meisai_data12(const QList<CashRow>& rows, const DayVoucher& 
 // The sub-account key of a transfer cell: the HOKOCODE of the account's
 // sub-account with the cell's HOCODE; a loaded sub-account that is gone
 // keeps its key.
-QString SubAccountKey(db::Connection& c, const QString& cell, const QString& kocode, const QString& kept) {
+QString SubAccountKey(db::Connection& c, const QString& cid, const QString& cell, const QString& kocode, const QString& kept) {
   if (cell.trimmed().isEmpty()) return {};
   if (IsMissingAccountText(cell, kept)) return kept;
   QString rest;
   const QString hocode = text::SplitAtFirstSpace(cell, rest);
   db::Reader r = c.read(
       QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
-      {Cid(), kocode, hocode});
+      {cid, kocode, hocode});
   if (!r.next()) throw Failure(kOwnError, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
   return r.text(0).trimmed();
 }
 
 // write_siwake_meisai_data3: one line per transfer row naming a debit account.
-Result write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVoucher& shown, int& lineNo) {
+Result write_siwake_meisai_data3(const QString& cid, const QList<TransferRow>& rows, const DayVoucher& shown,
+                                 int& lineNo) {
   return RunStep(QStringLiteral("write_siwake_meisai_data3"), [&] {
     db::Connection& c = db::DbConnection();
     QHash<QString, QString> tekino;  // TENAME -> TEKINO, the first of each name
     {
-      db::Reader r = c.read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {Cid()});
+      db::Reader r = c.read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {cid});
       while (r.next()) {
         const QString name = r.text(1).trimmed();
         if (!tekino.contains(name)) tekino.insert(name, r.text(0).trimmed());
@@ -148,13 +147,13 @@ Result write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVouche
     for (const TransferRow& row : rows) {
       if (row.debit.trimmed().isEmpty()) continue;
       const QString kr = row.krkocode.trimmed(), ks = row.kskocode.trimmed();
-      const QString krHo = SubAccountKey(c, row.debitSub, kr, row.keptKrHo);
-      const QString ksHo = SubAccountKey(c, row.creditSub, ks, row.keptKsHo);
+      const QString krHo = SubAccountKey(c, cid, row.debitSub, kr, row.keptKrHo);
+      const QString ksHo = SubAccountKey(c, cid, row.creditSub, ks, row.keptKsHo);
       const QString amount = row.amount.value_or(Money()).toPlainString();
       const QString tekiyo = row.tekiyo.trimmed();
       const QString tecode = tekiyo.isEmpty() ? QString() : tekino.value(tekiyo);
       const QStringList v = {shown.dencode, LineNumberText(++lineNo),
-                             Cid(),         day,
+                             cid,         day,
                              day.left(7),   QStringLiteral("1"),
                              kr,            krHo,
                              "00",          "5",
@@ -181,12 +180,12 @@ Result MarkMonthStale(const QString& day) {
   return ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
 }
 
-QString SubAccountText(db::Connection& c, const QString& kocode, const QString& hokocode, QString& kept) {
+QString SubAccountText(db::Connection& c, const QString& cid, const QString& kocode, const QString& hokocode, QString& kept) {
   kept.clear();
   if (hokocode == u"0") return {};
   db::Reader r = c.read(
       QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
-      {Cid(), kocode, hokocode});
+      {cid, kocode, hokocode});
   if (r.next()) return r.text(0).trimmed() + QLatin1Char(' ') + r.text(1).trimmed();
   kept = hokocode;
   return MissingAccountText(hokocode);
@@ -199,10 +198,10 @@ struct AccountRow {
 
 }  // namespace
 
-Result set_cmbTekiyo(QString& list) {
+Result set_cmbTekiyo(const QString& cid, QString& list) {
   return RunStep(QStringLiteral("set_cmbTekiyo"), [&] {
     QString out = list + kTab;
-    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ?"), {Cid()});
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ?"), {cid});
     while (r.next()) out += r.text(0).trimmed() + kTab;
     list = out;
     return Result();
@@ -228,12 +227,12 @@ Result set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
   });
 }
 
-Result set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns) {
+Result set_cmbIkkatuSiwake(const QString& cid, QString& list, QList<JournalPattern>& patterns) {
   return RunStep(QStringLiteral("set_cmbIkkatuSiwake"), [&] {
     QString out(kTab);
     QList<JournalPattern> p;
     db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT FROM T_SI_PATTERN WHERE CID = ?"), {Cid()});
+        QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT FROM T_SI_PATTERN WHERE CID = ?"), {cid});
     while (r.next()) {
       p << JournalPattern{r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(),
                           r.text(3),           r.text(4).trimmed(), r.text(5)};
@@ -245,28 +244,28 @@ Result set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns) {
   });
 }
 
-Result ReadSheetLists(SheetLists& lists) {
+Result ReadSheetLists(const QString& cid, SheetLists& lists) {
   SheetLists l;
-  if (Result r = set_cmbTekiyo(l.descriptions); !r) return r;
+  if (Result r = set_cmbTekiyo(cid, l.descriptions); !r) return r;
   if (Result r = set_cmbKamoku(l.accounts, l.accountCodes, l.accountNames); !r) return r;
-  if (Result r = set_cmbIkkatuSiwake(l.patterns, l.patternRows); !r) return r;
+  if (Result r = set_cmbIkkatuSiwake(cid, l.patterns, l.patternRows); !r) return r;
   lists = l;
   return Result();
 }
 
-Result set_cmbHojokamoku(const QString& kocode, QString& list) {
+Result set_cmbHojokamoku(const QString& cid, const QString& kocode, QString& list) {
   return RunStep(QStringLiteral("set_cmbHojokamoku"), [&] {
     QString out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE"),
-        {Cid(), kocode});
+        {cid, kocode});
     while (r.next()) out += r.text(0).trimmed() + QLatin1Char(' ') + r.text(1).trimmed() + kTab;
     list = out;
     return Result();
   });
 }
 
-Result SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list) {
+Result SubAccountListFor(const QString& cid, const QString& kmcode, const QString& kanname, QString& list) {
   AccountRow account;
   Result read = RunStep(QStringLiteral("set_spread_Hojokamoku"), [&] {
     db::Reader r = db::DbConnection().read(
@@ -281,7 +280,7 @@ Result SubAccountListFor(const QString& kmcode, const QString& kanname, QString&
     list.clear();
     return Result();
   }
-  return set_cmbHojokamoku(account.kocode, list);
+  return set_cmbHojokamoku(cid, account.kocode, list);
 }
 
 Result return_KanjoKoCode(const QString& kmcode, const QString& kanname, QString& kocode) {
@@ -327,11 +326,11 @@ struct SavedLine {
 };
 
 // The shown voucher's saved lines, in their order on the voucher.
-QList<SavedLine> ReadSavedLines(db::Connection& c, const QString& dencode) {
+QList<SavedLine> ReadSavedLines(db::Connection& c, const QString& cid, const QString& dencode) {
   QList<SavedLine> lines;
   db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KSKOCODE, KRKIN, TEKIYO, TECODE FROM T_SI_MEISAI "
                                        "WHERE CID = ? AND DENCODE = ? AND SISYU = '0' ORDER BY DENMENO"),
-                        {Cid(), dencode});
+                        {cid, dencode});
   while (r.next())
     lines << SavedLine{r.text(0).trimmed(), r.text(1).trimmed(), r.money(2), r.text(3).trimmed(), r.text(4).trimmed()};
   return lines;
@@ -399,7 +398,7 @@ QList<CashRow> SavedRowsOffTheGrid(db::Connection& c, bool receipts, const QList
 }
 }  // namespace
 
-Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) {
+Result ReadCashRows(const QString& cid, CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows) {
   return RunStep(QStringLiteral("set_spread_sheet12"), [&] {
     db::Connection& c = db::DbConnection();
     const bool receipts = grid == CashGrid::Receipts;
@@ -424,10 +423,10 @@ Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows
     QHash<QString, Money> amounts;
     {
       db::Reader r = c.read(QStringLiteral("SELECT KOCODE, %1 FROM T_DAY_TORAN WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
-                            {Cid(), shown.denday.left(7)});
+                            {cid, shown.denday.left(7)});
       while (r.next()) amounts.insert(r.text(0).trimmed(), r.money(1));
     }
-    const QList<SavedLine> saved = ReadSavedLines(c, shown.dencode);
+    const QList<SavedLine> saved = ReadSavedLines(c, cid, shown.dencode);
     QHash<QString, std::pair<QString, QString>> lines;  // account -> TEKIYO, TECODE of its first cash line
     for (const SavedLine& line : saved) {
       const QString& account = receipts ? line.ks : line.kr;
@@ -454,12 +453,12 @@ struct SavedTransfer {
 };
 
 // The day's transfer lines (SISYU "1"), in voucher and line order.
-QList<SavedTransfer> ReadSavedTransfers(db::Connection& c, const DayVoucher& shown) {
+QList<SavedTransfer> ReadSavedTransfers(db::Connection& c, const QString& cid, const DayVoucher& shown) {
   QList<SavedTransfer> saved;
   db::Reader r = c.read(QStringLiteral("SELECT KRKOCODE, KRHOKOCODE, KSKOCODE, KSHOKOCODE, KRKIN, TEKIYO, ptcode "
                                        "FROM T_SI_MEISAI WHERE CID = ? AND DATEYM = ? AND SIDAY = ? AND SISYU = '1' "
                                        "ORDER BY DENCODE, DENMENO"),
-                        {Cid(), shown.denday.left(7), shown.denday});
+                        {cid, shown.denday.left(7), shown.denday});
   while (r.next())
     saved << SavedTransfer{r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(), r.text(3).trimmed(),
                            r.text(5).trimmed(), r.text(6).trimmed(), r.money(4)};
@@ -471,8 +470,8 @@ QList<SavedTransfer> ReadSavedTransfers(db::Connection& c, const DayVoucher& sho
 class TransferAccounts {
  public:
   // A sub-account list that cannot be read leaves its box in subListFailure.
-  TransferAccounts(db::Connection& c, const SheetLists& lists, Result& subListFailure)
-      : c_(c), lists_(lists), subListFailure_(subListFailure) {}
+  TransferAccounts(db::Connection& c, const QString& cid, const SheetLists& lists, Result& subListFailure)
+      : c_(c), cid_(cid), lists_(lists), subListFailure_(subListFailure) {}
 
   // The account's KMCODE, empty when it left the chart.
   QString kmcode(const QString& kocode) { return account(kocode).kmcode; }
@@ -493,7 +492,7 @@ class TransferAccounts {
     Account& a = account(kocode);
     if (!a.keeps) return {};
     if (!a.subListRead) {
-      if (Result r = set_cmbHojokamoku(kocode, a.subList); !r) {
+      if (Result r = set_cmbHojokamoku(cid_, kocode, a.subList); !r) {
         subListFailure_ = r;
         throw Failure(kOwnError, QStringLiteral("辅助科目读取失败。"));
       }
@@ -523,6 +522,7 @@ class TransferAccounts {
   }
 
   db::Connection& c_;
+  const QString cid_;
   const SheetLists& lists_;
   Result& subListFailure_;
   QHash<QString, Account> accounts_;
@@ -543,7 +543,7 @@ const JournalPattern* PatternOfLine(const SavedTransfer& l, const SheetLists& li
 }
 
 // One saved line as the transfer grid's row shows it.
-LoadedTransfer TransferOfLine(db::Connection& c, const SavedTransfer& l, const SheetLists& lists,
+LoadedTransfer TransferOfLine(db::Connection& c, const QString& cid, const SavedTransfer& l, const SheetLists& lists,
                               TransferAccounts& accounts) {
   LoadedTransfer t;
   TransferRow& row = t.row;
@@ -557,12 +557,12 @@ LoadedTransfer TransferOfLine(db::Connection& c, const SavedTransfer& l, const S
   if (!l.krHo.isEmpty()) {
     t.debitSubListed = true;
     t.debitSubList = accounts.subList(l.kr);
-    row.debitSub = SubAccountText(c, l.kr, l.krHo, row.keptKrHo);
+    row.debitSub = SubAccountText(c, cid, l.kr, l.krHo, row.keptKrHo);
   }
   if (!l.ksHo.isEmpty()) {
     t.creditSubListed = true;
     t.creditSubList = accounts.subList(l.ks);
-    row.creditSub = SubAccountText(c, l.ks, l.ksHo, row.keptKsHo);
+    row.creditSub = SubAccountText(c, cid, l.ks, l.ksHo, row.keptKsHo);
   }
   row.amount = l.amount;
   row.tekiyo = l.tekiyo;
@@ -572,14 +572,15 @@ LoadedTransfer TransferOfLine(db::Connection& c, const SavedTransfer& l, const S
 }
 }  // namespace
 
-Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines) {
+Result ReadTransferLines(const QString& cid, const DayVoucher& shown, const SheetLists& lists,
+                         QList<LoadedTransfer>& lines) {
   // A sub-account list that cannot be read gives its own box first.
   Result subLists;
   Result read = RunStep(QStringLiteral("set_start_spread"), [&] {
     db::Connection& c = db::DbConnection();
-    TransferAccounts accounts(c, lists, subLists);
+    TransferAccounts accounts(c, cid, lists, subLists);
     QList<LoadedTransfer> out;
-    for (const SavedTransfer& l : ReadSavedTransfers(c, shown)) out << TransferOfLine(c, l, lists, accounts);
+    for (const SavedTransfer& l : ReadSavedTransfers(c, cid, shown)) out << TransferOfLine(c, cid, l, lists, accounts);
     lines = out;
     return Result();
   });
@@ -589,7 +590,7 @@ Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList
 
 namespace {
 
-Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
+Result SaveDayInOneTransaction(const QString& cid, const DaySave& in, Money& closing) {
   if (Result refusal = CheckCashRows(in.receipts, in.payments); !refusal) return refusal;
   if (Result refusal = CheckTransferRows(in.transfers); !refusal) return refusal;
   if (Result refusal = CheckAmountRanges(in.receipts, in.payments, in.transfers); !refusal) return refusal;
@@ -602,7 +603,7 @@ Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
     const DayVoucher& shown = in.voucher;
     const QString day = shown.denday;
     // The opening balance as it stands now, not as it was when the day was shown.
-    const VoucherLookup current = FindDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    const VoucherLookup current = FindDayVoucher(cid, VoucherColumn::DENCODE, shown.dencode);
     if (current.found < 1 || current.voucher.denday != day)
       throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     QHash<QString, AccountInfo> accounts;
@@ -614,20 +615,20 @@ Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
                                            [&](const QString& k) { return accounts.contains(k) ? &accounts[k] : nullptr; });
     if (Result refusal = CheckDayTotals(totals); !refusal) return result.add(refusal);
 
-    ledger::DaySaveCheck ranges(c, Cid(), shown.dencode);
-    if (!result.add(write_day_toran_data(in.receipts, day)) ||
-        !result.add(write_day_toran_data(in.payments, day)))
+    ledger::DaySaveCheck ranges(c, cid, shown.dencode);
+    if (!result.add(write_day_toran_data(cid, in.receipts, day)) ||
+        !result.add(write_day_toran_data(cid, in.payments, day)))
       return result;
-    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
+    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {cid, shown.dencode});
     int lineNo = 0;
-    result.addGoingOn(get_siwake_meisai_MaxNo(shown.dencode, lineNo));
-    if (!result.add(write_siwake_meisai_data12(in.receipts, shown, lineNo)) ||
-        !result.add(write_siwake_meisai_data12(in.payments, shown, lineNo)) ||
-        !result.add(write_siwake_meisai_data3(in.transfers, shown, lineNo)))
+    result.addGoingOn(get_siwake_meisai_MaxNo(cid, shown.dencode, lineNo));
+    if (!result.add(write_siwake_meisai_data12(cid, in.receipts, shown, lineNo)) ||
+        !result.add(write_siwake_meisai_data12(cid, in.payments, shown, lineNo)) ||
+        !result.add(write_siwake_meisai_data3(cid, in.transfers, shown, lineNo)))
       return result;
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ? WHERE CID = ? AND DENCODE = ?"),
-           {db::Bind(totals.closing), db::Bind(in.rate), Cid(), shown.dencode});
-    if (!result.add(CarryDayBalance(day))) return result;
+           {db::Bind(totals.closing), db::Bind(in.rate), cid, shown.dencode});
+    if (!result.add(CarryDayBalance(cid, day))) return result;
     if (!result.add(MarkMonthStale(day))) return result;
     // The later days' balances and the set's totals this save leads to.
     if (auto outside = ranges.check(day))
@@ -650,8 +651,8 @@ Result SaveDayInOneTransaction(const DaySave& in, Money& closing) {
 
 }  // namespace
 
-Result SaveDay(const DaySave& in, Money& closing) {
-  Result result = SaveDayInOneTransaction(in, closing);
+Result SaveDay(const QString& cid, const DaySave& in, Money& closing) {
+  Result result = SaveDayInOneTransaction(cid, in, closing);
   // Rolled back by a failure (neither refused nor kept out by another
   // program): one box that names the file and what to do.
   if (!result && !result.isDatabaseInUse() && result.refusal().isEmpty())
@@ -659,11 +660,11 @@ Result SaveDay(const DaySave& in, Money& closing) {
   return result;
 }
 
-Result VoucherHasLines(const QString& dencode, bool& hasLines) {
+Result VoucherHasLines(const QString& cid, const QString& dencode, bool& hasLines) {
   try {
     hasLines = db::DbConnection()
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
-                           {Cid(), dencode})
+                           {cid, dencode})
                    .toLongLong() > 0;
     return Result();
   } catch (const Failure& e) {
@@ -671,37 +672,37 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines) {
   }
 }
 
-Result ReadDayContent(const DayVoucher& voucher, DayContent& out) {
+Result ReadDayContent(const QString& cid, const DayVoucher& voucher, DayContent& out) {
   DayContent day;
   day.voucher = voucher;
   Result result;
-  if (!result.add(ReadSheetLists(day.lists)) || !result.add(ReadAccountInfo(day.accounts)) ||
-      !result.add(ReadCashRows(CashGrid::Receipts, voucher, day.receipts)) ||
-      !result.add(ReadCashRows(CashGrid::Payments, voucher, day.payments)) ||
-      !result.add(ReadTransferLines(voucher, day.lists, day.transfers)))
+  if (!result.add(ReadSheetLists(cid, day.lists)) || !result.add(ReadAccountInfo(day.accounts)) ||
+      !result.add(ReadCashRows(cid, CashGrid::Receipts, voucher, day.receipts)) ||
+      !result.add(ReadCashRows(cid, CashGrid::Payments, voucher, day.payments)) ||
+      !result.add(ReadTransferLines(cid, voucher, day.lists, day.transfers)))
     return result;
   out = day;
   return result;
 }
 
-Result ClearDay(const DayVoucher& shown, DayContent& emptied) {
+Result ClearDay(const QString& cid, const DayVoucher& shown, DayContent& emptied) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     const QString day = shown.denday;
     const int d = DayOfMonth(day);
-    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Cid(), shown.dencode});
+    c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {cid, shown.dencode});
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = YDAYZAN, RATE = 0 WHERE CID = ? AND DENCODE = ?"),
-           {Cid(), shown.dencode});
-    if (Result r = CarryDayBalance(day); !r) return r;
+           {cid, shown.dencode});
+    if (Result r = CarryDayBalance(cid, day); !r) return r;
     c.exec(QStringLiteral("UPDATE T_DAY_TORAN SET %1 = 0 WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
-           {Cid(), day.left(7)});
+           {cid, day.left(7)});
     // The emptied day as it now stands, for the sheet to show once the
     // clear is kept.
-    const VoucherLookup now = FindDayVoucher(VoucherColumn::DENCODE, shown.dencode);
+    const VoucherLookup now = FindDayVoucher(cid, VoucherColumn::DENCODE, shown.dencode);
     if (now.found != 1) throw Failure(kOwnError, QStringLiteral("这个凭证不存在。"));
     DayContent content;
-    Result read = ReadDayContent(now.voucher, content);
+    Result read = ReadDayContent(cid, now.voucher, content);
     if (!read) return read;
     if (Result r = MarkMonthStale(day); !r) return r;
     t.commit();

@@ -1,5 +1,5 @@
 #pragma once
-// Reading a day of the current set for the day sheet and writing it back:
+// Reading a day of a set for the day sheet and writing it back:
 // the lists its grid cells offer, the cash-grid rows with the day's amounts,
 // the day's transfer lines, and the save and the clear of a day, each in one
 // transaction. No widgets: a failure or a refusal comes back as a Result
@@ -27,19 +27,20 @@ struct SheetLists {
 };
 
 // set_cmbTekiyo, set_cmbKamoku, set_cmbIkkatuSiwake: a failure carries the
-// standard error box naming the routine.
-Result set_cmbTekiyo(QString& list);
+// standard error box naming the routine. The descriptions and the patterns
+// are those of set cid; the accounts are the chart's.
+Result set_cmbTekiyo(const QString& cid, QString& list);
 Result set_cmbKamoku(QString& list, QStringList& codes, QStringList& names);
-Result set_cmbIkkatuSiwake(QString& list, QList<JournalPattern>& patterns);
+Result set_cmbIkkatuSiwake(const QString& cid, QString& list, QList<JournalPattern>& patterns);
 // All three; the first failure.
-Result ReadSheetLists(SheetLists& lists);
-// set_cmbHojokamoku: "HOCODE HONAME" of each sub-account of the account, by
-// HOCODE, without an empty item.
-Result set_cmbHojokamoku(const QString& kocode, QString& list);
+Result ReadSheetLists(const QString& cid, SheetLists& lists);
+// set_cmbHojokamoku: "HOCODE HONAME" of each of set cid's sub-accounts of
+// the account, by HOCODE, without an empty item.
+Result set_cmbHojokamoku(const QString& cid, const QString& kocode, QString& list);
 // The sub-account list a transfer cell offers for the account with that code
 // and name: its sub-accounts when it keeps them on transfer lines (HOJOSET
 // "Y", HOSETNO "N"), else the empty list.
-Result SubAccountListFor(const QString& kmcode, const QString& kanname, QString& list);
+Result SubAccountListFor(const QString& cid, const QString& kmcode, const QString& kanname, QString& list);
 
 // return_KanjoKoCode, return_KanjoKMCode: the code is empty when there is no
 // such account or the read failed (the result carries its box).
@@ -53,7 +54,7 @@ Result ReadAccountInfo(QHash<QString, AccountInfo>& out);
 // account with its amount of that day and the description of the voucher's
 // cash line for it. A failure carries the box "(set_spread_sheet12)".
 enum class CashGrid { Receipts, Payments };
-Result ReadCashRows(CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows);
+Result ReadCashRows(const QString& cid, CashGrid grid, const DayVoucher& shown, QList<CashRow>& rows);
 
 // A transfer line of the day as the transfer grid shows it, with the
 // sub-account list of each side's account.
@@ -68,7 +69,8 @@ struct LoadedTransfer {
 // or sub-account that is no longer in the chart shows as its code with
 // "没有科目", and the line keeps its keys. A failure carries the box
 // "(set_start_spread)".
-Result ReadTransferLines(const DayVoucher& shown, const SheetLists& lists, QList<LoadedTransfer>& lines);
+Result ReadTransferLines(const QString& cid, const DayVoucher& shown, const SheetLists& lists,
+                         QList<LoadedTransfer>& lines);
 
 // What the day sheet shows of one voucher: the lists its cells offer, the
 // chart's accounts for the day's profit, the cash rows and the transfer
@@ -85,7 +87,7 @@ struct DayContent {
 // Reads the day of voucher in the sheet's order (lists, accounts, receipts,
 // payments, transfer lines): the first failed read's boxes, after those of
 // the reads that went on before it.
-Result ReadDayContent(const DayVoucher& voucher, DayContent& out);
+Result ReadDayContent(const QString& cid, const DayVoucher& voucher, DayContent& out);
 
 // What the day sheet saves for the shown voucher.
 struct DaySave {
@@ -109,11 +111,11 @@ struct DaySave {
 // database file was held by another program past the driver's timeout. A
 // database file that cannot be written, or a full disk, fails with the one
 // box that names the file and what to do (db::DatabaseFileProblem).
-Result SaveDay(const DaySave& in, Money& closing);
+Result SaveDay(const QString& cid, const DaySave& in, Money& closing);
 
 // Whether the voucher has journal lines; a failure carries the box
 // "(cmdDelete_Click)".
-Result VoucherHasLines(const QString& dencode, bool& hasLines);
+Result VoucherHasLines(const QString& cid, const QString& dencode, bool& hasLines);
 
 // The clear of "删 除", in one transaction: the voucher's lines deleted, the
 // voucher back to unsaved with its opening balance as closing balance and
@@ -121,6 +123,6 @@ Result VoucherHasLines(const QString& dencode, bool& hasLines);
 // T_DAY_TORAN row of its month set to 0, the emptied day read into emptied
 // (ReadDayContent), the month marked stale. Any failure, the read's
 // included, rolls everything back and leaves emptied as it was.
-Result ClearDay(const DayVoucher& shown, DayContent& emptied);
+Result ClearDay(const QString& cid, const DayVoucher& shown, DayContent& emptied);
 
 }  // namespace quilbo::entry

@@ -7,7 +7,6 @@
 #include "ledger/day_balances.h"
 #include "ledger/row_writers.h"
 #include "platform/core/clock.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 
@@ -49,22 +48,22 @@ QString AccountOfCode(db::Connection& c, const QString& kmcode) {
   return r.next() ? r.text(0).trimmed() : QString();
 }
 
-QString SmallestSubAccount(db::Connection& c, const QString& kocode) {
+QString SmallestSubAccount(db::Connection& c, const QString& cid, const QString& kocode) {
   if (kocode.isEmpty()) return {};
   db::Reader r = c.read(QStringLiteral("SELECT MIN(HOKOCODE) FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"),
-                        {Run().CurrentCID, kocode});
+                        {cid, kocode});
   return r.next() ? r.text(0).trimmed() : QString();
 }
 
 // The set's scheduled patterns (SETID above "1"); patterns whose day of the
 // month is unusable go to skipped instead.
-QList<Scheduled> ReadScheduled(QStringList& skipped) {
+QList<Scheduled> ReadScheduled(const QString& cid, QStringList& skipped) {
   db::Connection& c = db::DbConnection();
   QList<Scheduled> out;
   {
     db::Reader r = c.read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT FROM T_SI_PATTERN "
                                          "WHERE CID = ? AND SETID > '1'"),
-                          {Run().CurrentCID});
+                          {cid});
     while (r.next()) {
       Scheduled s;
       s.pattern = {r.text(0).trimmed(), r.text(1).trimmed(), r.text(2).trimmed(),
@@ -85,19 +84,18 @@ QList<Scheduled> ReadScheduled(QStringList& skipped) {
   }
   for (Scheduled& s : out) {
     s.krKocode = AccountOfCode(c, s.pattern.krcode);
-    s.krHokocode = SmallestSubAccount(c, s.krKocode);
+    s.krHokocode = SmallestSubAccount(c, cid, s.krKocode);
     s.ksKocode = AccountOfCode(c, s.pattern.kscode);
-    s.ksHokocode = SmallestSubAccount(c, s.ksKocode);
+    s.ksHokocode = SmallestSubAccount(c, cid, s.ksKocode);
   }
   return out;
 }
 
 // setSiwakeMeisai: the zero-amount line of one pattern on one voucher.
-Result setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString& day) {
-  const QString cid = Run().CurrentCID;
+Result setSiwakeMeisai(const QString& cid, const Scheduled& s, const QString& dencode, const QString& day) {
   int maxNo = 0;
   Result result;
-  result.addGoingOn(get_siwake_meisai_MaxNo(dencode, maxNo));
+  result.addGoingOn(get_siwake_meisai_MaxNo(cid, dencode, maxNo));
   const QString lineNo = LineNumberText(maxNo + 1);
   const QStringList v = {
       dencode,      lineNo,       cid,          day,          day.left(7),       QStringLiteral("0"),
@@ -109,20 +107,21 @@ Result setSiwakeMeisai(const Scheduled& s, const QString& dencode, const QString
   return result.add(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")));
 }
 
-Result ApplyPatterns(const QList<Scheduled>& patterns, const QString& dencode, const QString& day) {
+Result ApplyPatterns(const QString& cid, const QList<Scheduled>& patterns, const QString& dencode,
+                     const QString& day) {
   const int dayOfMonth = day.right(2).toInt();
   Result result;
   for (const Scheduled& s : patterns) {
     if (s.dayOfMonth != 0 && s.dayOfMonth != dayOfMonth) continue;
-    if (!result.add(setSiwakeMeisai(s, dencode, day))) return result;
+    if (!result.add(setSiwakeMeisai(cid, s, dencode, day))) return result;
   }
   return result;
 }
 
-Result WriteVoucher(const QString& code, const QString& day, Money balance, Rate rate) {
+Result WriteVoucher(const QString& cid, const QString& code, const QString& day, Money balance, Rate rate) {
   const QString today = dates::ToText(Clock::today());
   return ledger::WriteSiwakeTable(
-      ledger::RowValues({Run().CurrentCID, code, code, day, today, QStringLiteral("0"), balance.toPlainString(),
+      ledger::RowValues({cid, code, code, day, today, QStringLiteral("0"), balance.toPlainString(),
                          balance.toPlainString(), rate.toPlainString()}),
       QStringLiteral("T_SIWAKE"));
 }
@@ -134,11 +133,11 @@ struct OpeningCash {
 
 // get_Kisyuzan: the opening balance and rate of the cash account; zero
 // after a failed read.
-Result get_Kisyuzan(OpeningCash& open) {
+Result get_Kisyuzan(const QString& cid, OpeningCash& open) {
   open = {};
   try {
     db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = '004'"), {Run().CurrentCID});
+        QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = '004'"), {cid});
     if (r.next()) open = {r.money(0), r.money(1)};
     return Result();
   } catch (const Failure& e) {
@@ -151,13 +150,13 @@ Result get_Kisyuzan(OpeningCash& open) {
 QString LineNumberText(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
 QString VoucherCodeText(int n) { return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')); }
 
-VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
+VoucherLookup FindDayVoucher(const QString& cid, VoucherColumn column, const QString& value) {
   VoucherLookup out;
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND %1 = ? "
                      "ORDER BY DENCODE")
           .arg(ColumnName(column)),
-      {Run().CurrentCID, value});
+      {cid, value});
   if (r.next()) {
     out.found = 1;
     out.voucher = {r.text(0), r.text(2), r.text(1), r.money(3), r.money(4), r.money(5)};
@@ -165,17 +164,18 @@ VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value) {
   return out;
 }
 
-Result ReadDayVoucher(VoucherColumn column, const QString& value, VoucherLookup& out, const QString& procedure) {
+Result ReadDayVoucher(const QString& cid, VoucherColumn column, const QString& value, VoucherLookup& out,
+                      const QString& procedure) {
   return ResultOf(procedure, [&] {
-    out = FindDayVoucher(column, value);
+    out = FindDayVoucher(cid, column, value);
   });
 }
 
-Result get_siwake_meisai_MaxNo(const QString& dencode, int& maxNo) {
+Result get_siwake_meisai_MaxNo(const QString& cid, const QString& dencode, int& maxNo) {
   maxNo = 0;
   try {
     db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT MAX(DENMENO) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {Run().CurrentCID, dencode});
+        QStringLiteral("SELECT MAX(DENMENO) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {cid, dencode});
     if (r.next()) maxNo = r.text(0).trimmed().toInt();
     return Result();
   } catch (const Failure& e) {
@@ -183,25 +183,24 @@ Result get_siwake_meisai_MaxNo(const QString& dencode, int& maxNo) {
   }
 }
 
-Result WriteFirstVoucher(const QString& fiscalStart) {
+Result WriteFirstVoucher(const QString& cid, const QString& fiscalStart) {
   // The set's first voucher opens the fiscal year with the opening cash.
   OpeningCash open;
   Result result;
-  result.addGoingOn(get_Kisyuzan(open));
-  return result.add(WriteVoucher(VoucherCodeText(1), fiscalStart, open.balance, open.rate));
+  result.addGoingOn(get_Kisyuzan(cid, open));
+  return result.add(WriteVoucher(cid, VoucherCodeText(1), fiscalStart, open.balance, open.rate));
 }
 
-VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& entryLimit) {
+VoucherCreation make_new_siwake_data(const QString& cid, const QString& fiscalStart, const QString& entryLimit) {
   VoucherCreation result;
   try {
     db::Connection& c = db::DbConnection();
-    const QString cid = Run().CurrentCID;
     const QString today = dates::ToText(Clock::today());
     QList<Scheduled> patterns;
     bool patternsRead = false;
     auto scheduled = [&]() -> const QList<Scheduled>& {
       if (!patternsRead) {
-        patterns = ReadScheduled(result.skippedPatterns);
+        patterns = ReadScheduled(cid, result.skippedPatterns);
         patternsRead = true;
       }
       return patterns;
@@ -210,14 +209,14 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
     QString newestCode = c.scalar(QStringLiteral("SELECT MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid}).toString();
     if (newestCode.isEmpty()) {
       const QString first = VoucherCodeText(1);
-      if (!result.result.add(WriteFirstVoucher(fiscalStart))) return result;
+      if (!result.result.add(WriteFirstVoucher(cid, fiscalStart))) return result;
       ++result.created;
-      if (!result.result.add(ApplyPatterns(scheduled(), first, fiscalStart))) return result;
+      if (!result.result.add(ApplyPatterns(cid, scheduled(), first, fiscalStart))) return result;
       newestCode = first;
     }
 
     // The newest voucher is the one with the highest code.
-    const VoucherLookup newest = FindDayVoucher(VoucherColumn::DENCODE, newestCode);
+    const VoucherLookup newest = FindDayVoucher(cid, VoucherColumn::DENCODE, newestCode);
     if (newest.found < 1) throw Failure(kOwnError, QStringLiteral("没有最新的凭证：") + newestCode);
 
     const QString endDay = today < entryLimit ? today : entryLimit;
@@ -228,24 +227,20 @@ VoucherCreation make_new_siwake_data(const QString& fiscalStart, const QString& 
     for (qint64 i = 1; i <= n; ++i) {
       const QString dencode = VoucherCodeText(++code);
       const QString day = dates::ToText(from->addDays(i));
-      if (!result.result.add(WriteVoucher(dencode, day, newest.voucher.dayzan, Rate()))) return result;
+      if (!result.result.add(WriteVoucher(cid, dencode, day, newest.voucher.dayzan, Rate()))) return result;
       ++result.created;
-      if (!result.result.add(ApplyPatterns(scheduled(), dencode, day))) return result;
+      if (!result.result.add(ApplyPatterns(cid, scheduled(), dencode, day))) return result;
     }
-    ledger::VoucherRange range;
-    if (result.result.add(ledger::GetMinMaxSiwakeDenCode(Run().CurrentCID, range))) {
-      Run().MinDenCode = range.minDenCode;
-      Run().MaxDenCode = range.maxDenCode;
-    }
+    result.result.add(ledger::GetMinMaxSiwakeDenCode(cid, result.range));
   } catch (const Failure& e) {
     result.result.addError(e, kMakeNew);
   }
   return result;
 }
 
-Result CarryDayBalance(const QString& day) {
+Result CarryDayBalance(const QString& cid, const QString& day) {
   try {
-    const VoucherLookup shown = FindDayVoucher(VoucherColumn::DENDAY, day);
+    const VoucherLookup shown = FindDayVoucher(cid, VoucherColumn::DENDAY, day);
     if (shown.found < 1) return Result();
     // The voucher that follows: normally the next calendar day.
     QString next;
@@ -253,14 +248,14 @@ Result CarryDayBalance(const QString& day) {
     {
       db::Reader r = db::DbConnection().read(
           QStringLiteral("SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY LIMIT 1"),
-          {Run().CurrentCID, day});
+          {cid, day});
       if (!r.next()) return Result();
       next = r.text(0);
       opening = r.money(1);
     }
     const Money shift = shown.voucher.dayzan - opening;
     if (shift.isZero()) return Result();
-    return ledger::UpdateSiwakeZandaka(Run().CurrentCID, next, shift);
+    return ledger::UpdateSiwakeZandaka(cid, next, shift);
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("CarryDayBalance"));
   }

@@ -9,8 +9,8 @@
 
 namespace quilbo::entry {
 
-// The first voucher of the current set whose column equals value, by
-// DENCODE. Throws Failure when the read fails.
-VoucherLookup FindDayVoucher(VoucherColumn column, const QString& value);
+// The first voucher of set cid whose column equals value, by DENCODE.
+// Throws Failure when the read fails.
+VoucherLookup FindDayVoucher(const QString& cid, VoucherColumn column, const QString& value);
 
 }  // namespace quilbo::entry

@@ -270,7 +270,7 @@ QList<QStringList> ReadStagedLines(db::Connection& c) {
 // not (the boxes in result).
 bool SetNewRec(const QList<QStringList>& staged, const ImportContext& ctx, Result& result) {
   if (staged.isEmpty() || !ctx.voucherDays.isEmpty()) return true;
-  const Result first = entry::WriteFirstVoucher(ctx.kisyu);
+  const Result first = entry::WriteFirstVoucher(ctx.cid, ctx.kisyu);
   if (std::optional<Result> trouble = FileTrouble(first)) {
     result = *trouble;
     return false;

@@ -24,7 +24,7 @@ class DayOpeningTest : public quilbo::testing::EntryTest {
     ledger::RefreshBooksRecordCopy("51");
   }
   Result Open(DayOpening& out, std::function<bool()> retry = {}) {
-    return OpenDay(true, QStringLiteral("Form_Load"), OpenDayQuestions{std::move(retry)}, out);
+    return OpenDay("51", true, {}, QStringLiteral("Form_Load"), OpenDayQuestions{std::move(retry)}, out);
   }
 };
 
@@ -42,6 +42,27 @@ TEST_F(DayOpeningTest, MakesTheVouchersUpToTodayAndReadsTheNewestDay) {
   EXPECT_EQ(out.day.voucher.ydayzan, Amt("1000"));
   EXPECT_FALSE(out.day.receipts.isEmpty());
   EXPECT_TRUE(out.day.lists.descriptions.contains(QStringLiteral("销售收入")));
+}
+
+// The load works on the set and the range it is handed, whatever set the
+// run holds: the vouchers are made for that set, the range it hands back
+// takes them in, and a sheet opened on one voucher opens that one.
+TEST_F(DayOpeningTest, OpensTheSetAndTheVoucherItIsHanded) {
+  quilbo::Run().CurrentCID = QStringLiteral("52");
+  DayOpening out;
+  ASSERT_TRUE(Open(out).ok());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '51'"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID <> '51'"), 0);
+  EXPECT_EQ(out.range.minDenCode, "00001");
+  EXPECT_EQ(out.range.maxDenCode, "00003");
+  EXPECT_EQ(out.day.voucher.dencode, "00003");
+
+  DayOpening one;
+  const ledger::VoucherRange second{QStringLiteral("00002"), QStringLiteral("00002")};
+  ASSERT_TRUE(OpenDay("51", false, second, QStringLiteral("Form_Load"), {}, one).ok());
+  EXPECT_EQ(one.day.voucher.denday, "2024/04/02");
+  EXPECT_EQ(one.range.minDenCode, "00002");
+  EXPECT_EQ(one.range.maxDenCode, "00002");
 }
 
 // A load that cannot finish keeps none of the vouchers it made, and says why.

@@ -34,8 +34,8 @@ class DaySaveTest : public quilbo::testing::EntryTest {
     DaySave in;
     in.voucher = Voucher(day);
     in.cashAccount = "004";
-    EXPECT_TRUE(ReadCashRows(CashGrid::Receipts, in.voucher, in.receipts));
-    EXPECT_TRUE(ReadCashRows(CashGrid::Payments, in.voucher, in.payments));
+    EXPECT_TRUE(ReadCashRows("51", CashGrid::Receipts, in.voucher, in.receipts));
+    EXPECT_TRUE(ReadCashRows("51", CashGrid::Payments, in.voucher, in.payments));
     for (QList<CashRow>* grid : {&in.receipts, &in.payments})
       for (CashRow& row : *grid)
         if (auto it = amounts.find(row.kocode); it != amounts.end()) row.amount = Amt(it->second);
@@ -47,7 +47,7 @@ class DaySaveTest : public quilbo::testing::EntryTest {
   // A refusal is read from the result itself.
   Result SaveRecorded(const DaySave& in) {
     Money closing;
-    Result r = SaveDay(in, closing);
+    Result r = SaveDay("51", in, closing);
     for (const Report& box : r.reports()) {
       if (box.kind == Report::Kind::Message) notices << box.text;
       else if (box.kind != Report::Kind::Refusal) errors << box.procedure;
@@ -147,7 +147,7 @@ TEST_F(DaySaveTest, TheBalanceRunsOnThroughLaterDaysAfterSavesAndAClear) {
                                                     {"2024/05/19", "1070/1070/0"},
                                                     {"2024/05/20", "1070/1070/0"}}));
   DayContent emptied;
-  ASSERT_TRUE(Record(ClearDay(Voucher("2024/05/17"), emptied)));
+  ASSERT_TRUE(Record(ClearDay("51", Voucher("2024/05/17"), emptied)));
   // The emptied day comes back for the sheet to show.
   EXPECT_EQ(emptied.voucher.dayzan, emptied.voucher.ydayzan);
   EXPECT_EQ(Balances(), (std::map<QString, QString>{{"2024/05/17", "1000/1000/0"},
@@ -167,7 +167,7 @@ TEST_F(DaySaveTest, AClearThatCannotReadTheEmptiedDayChangesNothing) {
   const QString before = State();
   conn().exec("DROP TABLE T_TEKIYO");
   DayContent emptied;
-  EXPECT_FALSE(Record(ClearDay(Voucher("2024/05/17"), emptied)));
+  EXPECT_FALSE(Record(ClearDay("51", Voucher("2024/05/17"), emptied)));
   EXPECT_FALSE(conn().inTransaction());
   EXPECT_EQ(State(), before);
   EXPECT_TRUE(emptied.voucher.dencode.isEmpty());
@@ -279,13 +279,13 @@ TEST_F(DaySaveTest, ReadingTheSavedDayBack) {
   TransferRow pattern = Transfer("102 银行存款", "009", "1 工商银行", "203 应付账款", "120", "", "300", "房租");
   ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "1500"}}, {pattern})));
   QList<CashRow> receipts;
-  ASSERT_TRUE(ReadCashRows(CashGrid::Receipts, Voucher("2024/05/18"), receipts));
+  ASSERT_TRUE(ReadCashRows("51", CashGrid::Receipts, Voucher("2024/05/18"), receipts));
   EXPECT_EQ(receipts[0].kocode, "180");
   EXPECT_EQ(receipts[0].amount, Amt("1500"));
   SheetLists lists;
-  ASSERT_TRUE(ReadSheetLists(lists));
+  ASSERT_TRUE(ReadSheetLists("51", lists));
   QList<LoadedTransfer> lines;
-  ASSERT_TRUE(ReadTransferLines(Voucher("2024/05/18"), lists, lines));
+  ASSERT_TRUE(ReadTransferLines("51", Voucher("2024/05/18"), lists, lines));
   ASSERT_EQ(lines.size(), 1);
   EXPECT_EQ(lines[0].row.debit, "102 银行存款");
   EXPECT_EQ(lines[0].row.debitSub, "1 工商银行");
@@ -297,8 +297,8 @@ TEST_F(DaySaveTest, ReadingTheSavedDayBack) {
   // The bank account leaves the chart: the line still shows, by its code.
   conn().exec("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '009'");
   conn().exec("DELETE FROM T_HOJOKAMOKU WHERE KANKOCODE = '009' AND HOKOCODE = '01'");
-  ASSERT_TRUE(ReadSheetLists(lists));
-  ASSERT_TRUE(ReadTransferLines(Voucher("2024/05/18"), lists, lines));
+  ASSERT_TRUE(ReadSheetLists("51", lists));
+  ASSERT_TRUE(ReadTransferLines("51", Voucher("2024/05/18"), lists, lines));
   EXPECT_EQ(lines[0].row.debit, "102 没有科目");
   EXPECT_EQ(lines[0].row.debitSub, "01 没有科目");
   EXPECT_EQ(lines[0].row.krkocode, "009");

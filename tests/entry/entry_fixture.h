@@ -60,7 +60,7 @@ class EntryTest : public LedgerTest {
 
   entry::DayVoucher Voucher(const QString& day) {
     entry::VoucherLookup v;
-    EXPECT_TRUE(entry::ReadDayVoucher(entry::VoucherColumn::DENDAY, day, v, QStringLiteral("Voucher")));
+    EXPECT_TRUE(entry::ReadDayVoucher("51", entry::VoucherColumn::DENDAY, day, v, QStringLiteral("Voucher")));
     EXPECT_EQ(v.found, 1) << day.toStdString();
     return v.voucher;
   }

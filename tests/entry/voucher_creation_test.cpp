@@ -69,11 +69,11 @@ TEST_F(VoucherCreationTest, UpToTodayFromTheNewestVoucher) {
     conn().exec("DELETE FROM T_SIWAKE");
     c.existing();
     Clock::setToday(c.today);
-    const VoucherCreation r = make_new_siwake_data("2024/04/01", c.entryLimit);
+    const VoucherCreation r = make_new_siwake_data("51", "2024/04/01", c.entryLimit);
     EXPECT_TRUE(Record(r.result));
     EXPECT_EQ(Vouchers(), c.expected);
-    EXPECT_EQ(quilbo::Run().MinDenCode, c.min);
-    EXPECT_EQ(quilbo::Run().MaxDenCode, c.max);
+    EXPECT_EQ(r.range.minDenCode, c.min);
+    EXPECT_EQ(r.range.maxDenCode, c.max);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   }
 }
@@ -84,7 +84,7 @@ TEST_F(VoucherCreationTest, ScheduledPatternsWriteZeroLines) {
   AddPattern("203", "102", "手工", "不自动", "1");
   AddPattern("888", "101", "无科目", "科目不存在", "4", "04");
   Clock::setToday(QDate(2024, 4, 6));
-  const VoucherCreation r = make_new_siwake_data("2024/04/01", "2025/03/31");
+  const VoucherCreation r = make_new_siwake_data("51", "2024/04/01", "2025/03/31");
   ASSERT_TRUE(Record(r.result));
   EXPECT_TRUE(r.skippedPatterns.isEmpty());
   // The ptcodes of each voucher's lines, numbered from 001 within each voucher.
@@ -125,7 +125,7 @@ TEST_F(VoucherCreationTest, AnUnusableDayOfMonthIsSkippedWithItsName) {
   AddPattern("701", "101", "工资", "发工资", "4", "5日");
   AddPattern("702", "101", "奖金", "发奖金", "4", "32");
   Clock::setToday(QDate(2024, 4, 6));
-  const VoucherCreation r = make_new_siwake_data("2024/04/01", "2025/03/31");
+  const VoucherCreation r = make_new_siwake_data("51", "2024/04/01", "2025/03/31");
   ASSERT_TRUE(Record(r.result));
   EXPECT_EQ(r.created, 6);
   QStringList skipped = r.skippedPatterns;
@@ -140,7 +140,7 @@ TEST_F(VoucherCreationTest, AFailedWriteLeavesTheCallerToRollBack) {
   conn().exec("DROP TABLE T_SI_PATTERN");
   {
     db::Transaction t;
-    const VoucherCreation r = make_new_siwake_data("2024/04/01", "2025/03/31");
+    const VoucherCreation r = make_new_siwake_data("51", "2024/04/01", "2025/03/31");
     EXPECT_FALSE(Record(r.result));
   }
   EXPECT_EQ(errors, QStringList{"make_new_siwake_data"});

@@ -203,7 +203,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
       {"day save", false, {},
        [&](const QString&) {
          Money closing;
-         return entry::SaveDay(day, closing);
+         return entry::SaveDay("51", day, closing);
        }},
       {"start-up", false, {},
        [&](const QString&) {
@@ -342,7 +342,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
       {"day save",
        [&] {
          Money closing;
-         return entry::SaveDay(day, closing);
+         return entry::SaveDay("51", day, closing);
        },
        Report::Kind::Message, ""},
       {"restore",

@@ -921,7 +921,7 @@ TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
   };
   setYear("2024/03/16", "2025/03/15", "2025/06/15");
   Clock::setToday(QDate(2025, 3, 20));
-  ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/03/16", "2025/06/15").result));
+  ASSERT_TRUE(Reported(entry::make_new_siwake_data("51", "2024/03/16", "2025/06/15").result));
   ASSERT_TRUE(Save(Day("2025/03/10", {{"180", "100"}})));
   QTemporaryDir copies;
   const QString oldBooks = copies.filePath("old.mdb");

@@ -64,7 +64,7 @@ class MonthFiles : public EntryTest {
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(BooksRecord("51")), "T_COMP_MAIN"));
     ASSERT_TRUE(ledger::ResetCompanyData());
     // Day vouchers from the fiscal start up to today, 2024/05/20.
-    ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/04/01", "2025/03/31").result));
+    ASSERT_TRUE(Reported(entry::make_new_siwake_data("51", "2024/04/01", "2025/03/31").result));
     // Days of two months: both cash grids, a transfer out of the cash
     // account, a transfer between sub-accounts, texts with commas and
     // blanks, four decimals.
@@ -90,8 +90,8 @@ class MonthFiles : public EntryTest {
     entry::DaySave in;
     in.voucher = Voucher(day);
     in.cashAccount = "004";
-    EXPECT_TRUE(entry::ReadCashRows(entry::CashGrid::Receipts, in.voucher, in.receipts));
-    EXPECT_TRUE(entry::ReadCashRows(entry::CashGrid::Payments, in.voucher, in.payments));
+    EXPECT_TRUE(entry::ReadCashRows("51", entry::CashGrid::Receipts, in.voucher, in.receipts));
+    EXPECT_TRUE(entry::ReadCashRows("51", entry::CashGrid::Payments, in.voucher, in.payments));
     for (QList<entry::CashRow>* grid : {&in.receipts, &in.payments})
       for (entry::CashRow& row : *grid)
         if (auto it = amounts.find(row.kocode); it != amounts.end()) {
@@ -103,7 +103,7 @@ class MonthFiles : public EntryTest {
   }
   bool Save(const entry::DaySave& in) {
     Money closing;
-    const Result r = entry::SaveDay(in, closing);
+    const Result r = entry::SaveDay("51", in, closing);
     Reported(r);
     return r.ok();
   }

@@ -37,7 +37,7 @@ class MonthImportYear : public quilbo::testing::MonthFiles {
     SetYear("2024/03/16", "2025/03/15", "2025/06/15");
     ASSERT_TRUE(ledger::SetTukisimeData("2024/03", "2025/03"));
     Clock::setToday(QDate(2025, 3, 31));
-    ASSERT_TRUE(Reported(entry::make_new_siwake_data("2024/03/16", "2025/06/15").result));
+    ASSERT_TRUE(Reported(entry::make_new_siwake_data("51", "2024/03/16", "2025/06/15").result));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   }
 

@@ -238,7 +238,7 @@ void prtSiwakeNikki::cmdSyusei_Click() {
   // The day sheet opens on the last voucher's key; without it the day sheet
   // could not load and the user would land in the menu.
   entry::VoucherLookup last;
-  if (!ui::ShowResult(entry::ReadDayVoucher(entry::VoucherColumn::DENCODE, r.toNumber, last,
+  if (!ui::ShowResult(entry::ReadDayVoucher(Run().CurrentCID, entry::VoucherColumn::DENCODE, r.toNumber, last,
                                             QStringLiteral("cmdSyusei_Click"))))
     return;
   if (last.found != 1) {

@@ -322,9 +322,13 @@ bool InpSokkoSiwake::loadScreen() {
       busy.emplace();
       return again;
     };
-    opened = OpenDay(choices_.createDayVouchers, QStringLiteral("Form_Load"), questions, opening);
+    opened = OpenDay(Run().CurrentCID, choices_.createDayVouchers, {Run().MinDenCode, Run().MaxDenCode},
+                     QStringLiteral("Form_Load"), questions, opening);
   }
   if (!ui::ShowResult(opened)) return false;
+  // The range the sheet keeps to, with the day vouchers the load made.
+  Run().MinDenCode = opening.range.minDenCode;
+  Run().MaxDenCode = opening.range.maxDenCode;
   const DaySheetPeriod& period = opening.period;
   fiscalStart_ = period.fiscalStart;
   entryLimit_ = period.entryLimit;
@@ -361,7 +365,7 @@ bool InpSokkoSiwake::set_start_spread() { return loadDay(shown_); }
 
 bool InpSokkoSiwake::loadDay(const DayVoucher& voucher) {
   DayContent day;
-  if (!ui::ShowResult(ReadDayContent(voucher, day))) return false;
+  if (!ui::ShowResult(ReadDayContent(Run().CurrentCID, voucher, day))) return false;
   showDay(day);
   return true;
 }
@@ -597,7 +601,7 @@ bool InpSokkoSiwake::IsDayEdited() const {
 
 void InpSokkoSiwake::AddTransferRow(int row) {
   SheetLists lists;
-  if (!ui::ShowResult(ReadSheetLists(lists))) return;
+  if (!ui::ShowResult(ReadSheetLists(Run().CurrentCID, lists))) return;
   takeLists(lists);
   if (row != spdSS3->maxRows()) return;
   const int r = row + 1;
@@ -609,7 +613,7 @@ void InpSokkoSiwake::AddTransferRow(int row) {
 
 bool InpSokkoSiwake::set_spread_Hojokamoku(int row, int accountCol, const QString& kmcode, const QString& kanname) {
   QString list;
-  if (!ui::ShowResult(SubAccountListFor(kmcode, kanname, list))) return false;
+  if (!ui::ShowResult(SubAccountListFor(Run().CurrentCID, kmcode, kanname, list))) return false;
   const bool debit = accountCol == TransferColDebit;
   const int col = debit ? TransferColDebitSub : TransferColCreditSub;
   spdSS3->setCellType(row, col, ui::CellType::list(list));
@@ -732,8 +736,9 @@ Result InpSokkoSiwake::readMovingDays(const std::function<Result()>& read) {
 bool InpSokkoSiwake::ShowDay(const QString& procedure) {
   if (!CheckVoucherDate()) return false;
   VoucherLookup found;
-  if (!ui::ShowResult(readMovingDays(
-          [&] { return ReadDayVoucher(VoucherColumn::DENDAY, txtSyoriNen->dateText(), found, procedure); })))
+  if (!ui::ShowResult(readMovingDays([&] {
+        return ReadDayVoucher(Run().CurrentCID, VoucherColumn::DENDAY, txtSyoriNen->dateText(), found, procedure);
+      })))
     return false;
   if (found.found < 1) {
     ui::ShowMessage(QStringLiteral("符合日期的数据不存在。"));
@@ -747,7 +752,7 @@ bool InpSokkoSiwake::ShowDay(const QString& procedure) {
   DayContent day;
   if (!ui::ShowResult(readMovingDays([&] {
         ui::BusyCursor busy;
-        return ReadDayContent(found.voucher, day);
+        return ReadDayContent(Run().CurrentCID, found.voucher, day);
       })))
     return false;
   showDay(day);
@@ -780,8 +785,9 @@ void InpSokkoSiwake::cmdYokujitu_Click() {
 
 std::optional<VoucherLookup> InpSokkoSiwake::readFirstVoucher(const QString& procedure) {
   VoucherLookup first;
-  if (!ui::ShowResult(
-          readMovingDays([&] { return ReadDayVoucher(VoucherColumn::DENNO, VoucherCodeText(1), first, procedure); }))) {
+  if (!ui::ShowResult(readMovingDays([&] {
+        return ReadDayVoucher(Run().CurrentCID, VoucherColumn::DENNO, VoucherCodeText(1), first, procedure);
+      }))) {
     restoreDate();
     return std::nullopt;
   }
@@ -881,7 +887,7 @@ void InpSokkoSiwake::cmdTouroku_Click() {
   Money closing;
   for (;;) {
     ui::BusyCursor busy;
-    saved = SaveDay(in, closing);
+    saved = SaveDay(Run().CurrentCID, in, closing);
     busy.restore();
     if (!saved.isDatabaseInUse()) {
       ui::ShowResult(saved);
@@ -901,7 +907,7 @@ void InpSokkoSiwake::cmdTouroku_Click() {
 
 void InpSokkoSiwake::cmdDelete_Click() {
   bool hasLines = false;
-  if (!ui::ShowResult(VoucherHasLines(shown_.dencode, hasLines))) return;
+  if (!ui::ShowResult(VoucherHasLines(Run().CurrentCID, shown_.dencode, hasLines))) return;
   if (!hasLines) {
     ui::ShowMessage(QStringLiteral("这个凭证不存在。"));
     return;
@@ -913,7 +919,7 @@ void InpSokkoSiwake::cmdDelete_Click() {
     return;
   const DayVoucher before = shown_;
   DayContent emptied;
-  if (ui::ShowResult(ClearDay(shown_, emptied))) {
+  if (ui::ShowResult(ClearDay(Run().CurrentCID, shown_, emptied))) {
     showDay(emptied);
     CalcDayTotals();
     dayEdited_ = false;
@@ -922,7 +928,9 @@ void InpSokkoSiwake::cmdDelete_Click() {
   // Rolled back: show the day as it is stored again. A read that fails
   // too leaves the sheet as it is, after the box of the failure.
   VoucherLookup stored;
-  if (ReadDayVoucher(VoucherColumn::DENCODE, before.dencode, stored, QStringLiteral("cmdDelete_Click")).ok() &&
+  if (ReadDayVoucher(Run().CurrentCID, VoucherColumn::DENCODE, before.dencode, stored,
+                     QStringLiteral("cmdDelete_Click"))
+          .ok() &&
       stored.found == 1 && loadDay(stored.voucher))
     CalcDayTotals();
 }

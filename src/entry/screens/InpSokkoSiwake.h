@@ -6,9 +6,9 @@
 //
 // Openers set MinDenCode and MaxDenCode, then open the screen with their
 // choices (shell::DaySheetChoices) and hide themselves:
-//   - the main window and the ledger menu after
-//     ledger::GetMinMaxSiwakeDenCode(); the load then creates the missing
-//     day vouchers up to today;
+//   - the main window and the ledger menu with the set's range
+//     (ledger::GetMinMaxSiwakeDenCode); the load then creates the missing
+//     day vouchers up to today and keeps the range they widen;
 //   - the correction list with both codes set to the chosen line's DENCODE;
 //   - the journal book with the chosen range.
 // The screen opens on MaxDenCode and shows only vouchers inside the range.

@@ -159,7 +159,9 @@ void InpSoukanjoMotchoH::cmdsyusei_Click() {
   const QString voucherNo = spdSS->text(row, ColVoucherNo);
   ui::BusyCursor busy;
   LineVoucher voucher;
-  if (const Result found = FindLineVoucher(day, voucherNo, voucher, QStringLiteral("cmdsyusei_Click")); !found) {
+  if (const Result found =
+          FindLineVoucher(Run().CurrentCID, day, voucherNo, voucher, QStringLiteral("cmdsyusei_Click"));
+      !found) {
     busy.restore();
     ui::ShowResult(found);
     return;
