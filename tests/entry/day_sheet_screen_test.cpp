@@ -779,3 +779,42 @@ TEST_F(DaySheet, MovingDaysWhileTheFileIsHeldAsksToTryAgain) {
   EXPECT_TRUE(boxes.seen()[0].text.endsWith("(cmdYokujitu_Click)")) << Boxes().toStdString();
   EXPECT_EQ(s->txtSyoriNen->dateText(), "2024/04/02");
 }
+
+// Another program holds the file at the save: the sheet asks to try again;
+// 取消 saves nothing and keeps the day as typed, 重试 once the file is free
+// saves it.
+TEST_F(DaySheet, ASaveWhileTheFileIsHeldAsksToTryAgain) {
+  Start();
+  InpSokkoSiwake* s = OpenFromMenu();
+  ASSERT_NE(s, nullptr);
+  TypeInto(s->spdSS1, 1, 2, "1500");
+  using quilbo::testing::OtherProgram;
+  const QString question = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                          "请等那个程序用完后单击“重试”；单击“取消”不保存这一天的数据。")
+                               .arg(QDir::toNativeSeparators(t.databasePath()));
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "retried" : "cancelled");
+    auto other = std::make_unique<OtherProgram>(t.databasePath());
+    ASSERT_TRUE(other->held());
+    std::vector<ui::MessageRequest> seen;
+    const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
+      seen.push_back(r);
+      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
+      if (!retry) return ui::Answer::Cancel;
+      other.reset();
+      return ui::Answer::Retry;
+    });
+    Click(s->cmdTouroku);
+    ui::SetPresenter(recorder);
+    other.reset();
+    ASSERT_EQ(seen.size(), retry ? 2u : 1u) << seen.back().text.toStdString();
+    EXPECT_EQ(seen[0].buttons, ui::Buttons::RetryCancel);
+    EXPECT_EQ(seen[0].text.toStdString(), question.toStdString());
+    if (retry) {
+      EXPECT_EQ(seen[1].text, kSaved);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '01'"), retry ? 1 : 0);
+    EXPECT_EQ(s->dayEdited(), !retry);
+    EXPECT_EQ(s->spdSS1->text(1, 2), "1,500.00");
+  }
+}

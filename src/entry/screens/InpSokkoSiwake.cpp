@@ -15,7 +15,6 @@
 #include "ledger/schema.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/screen_parts.h"
@@ -315,10 +314,10 @@ bool InpSokkoSiwake::loadScreen() {
   {
     std::optional<ui::BusyCursor> busy(std::in_place);
     OpenDayQuestions questions;
-    questions.retryWhileInUse = [&busy] {
+    // The question waits for the user with the normal pointer.
+    questions.retryWhileInUse = [&busy, ask = ui::RetryQuestion(QStringLiteral("不打开日间结算"))] {
       busy.reset();
-      const bool again =
-          ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不打开日间结算"));
+      const bool again = ask();
       busy.emplace();
       return again;
     };
@@ -883,21 +882,16 @@ void InpSokkoSiwake::cmdTouroku_Click() {
   in.transfers = transferRows();
   in.rate = numRate->value();
   in.cashAccount = cashAccount_;
-  Result saved;
   Money closing;
-  for (;;) {
-    ui::BusyCursor busy;
-    saved = SaveDay(Run().CurrentCID, in, closing);
-    busy.restore();
-    if (!saved.isDatabaseInUse()) {
-      ui::ShowResult(saved);
-      break;
-    }
-    // Nothing was saved; the day stays on the sheet as typed.
-    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不保存这一天的数据")))
-      return;
-  }
-  if (!saved) return;
+  // While another program holds the file nothing is saved and the day stays
+  // on the sheet as typed; declined, no box follows.
+  const Result saved = ui::RetriedWhileDatabaseInUse(
+      [&] {
+        ui::BusyCursor busy;
+        return SaveDay(Run().CurrentCID, in, closing);
+      },
+      QStringLiteral("不保存这一天的数据"));
+  if (!ui::ShowResult(saved)) return;
   shown_.dayzan = closing;
   shown_.rate = in.rate;
   ui::ShowMessage(QStringLiteral("数据保存成功。"));
