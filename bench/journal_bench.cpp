@@ -71,7 +71,7 @@ void BuildSet(int lineCount) {
 }
 
 void Journal() {
-  if (!books::JournalBook(kYear).build()) qFatal("journal failed");
+  if (!books::JournalBook(kSet, kYear).build()) qFatal("journal failed");
 }
 
 // The lines of the year in journal order with their voucher numbers, every

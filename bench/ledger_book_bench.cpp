@@ -115,7 +115,8 @@ const books::LedgerRange kYear{kStart, kStart, kEnd, QStringLiteral("0"), QStrin
 
 void Ledger() {
   books::LedgerBuild built = books::LedgerBuild::Failed;
-  if (!books::LedgerBook(kYear).buildGeneralLedger(built) || built != books::LedgerBuild::Built) qFatal("ledger failed");
+  if (!books::LedgerBook(kSet, kYear).buildGeneralLedger(built) || built != books::LedgerBuild::Built)
+    qFatal("ledger failed");
 }
 
 // The lines of the year in ledger order, every column the ledger uses.
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
       read.push_back(bench::TimeMs(PlainRead));
       current.push_back(bench::TimeMs(Ledger));
       sub.push_back(bench::TimeMs([] {
-        if (!books::LedgerBook(kYear).buildSubLedger()) qFatal("sub-ledger failed");
+        if (!books::LedgerBook(kSet, kYear).buildSubLedger()) qFatal("sub-ledger failed");
       }));
       if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
                                     QStringLiteral("2009/09")))
@@ -173,9 +174,12 @@ int main(int argc, char** argv) {
     std::printf("%8d %8.1f %10.1f %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8.2f\n", lines, bench::Median(raw), r, bench::Median(current),
                 bench::Median(dayEnd), bench::Median(stale), bench::Median(sub), bench::Median(current) / r, bench::Median(dayEnd) / r,
                 bench::Median(stale) / r);
-    std::printf("%8s rows written: %lld general ledger, %lld sub-ledger\n", "",
-                static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANMT_OUT"))),
-                static_cast<long long>(books::WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT"))));
+    qint64 generalRows = 0, subRows = 0;
+    if (!books::WorkTableRows(QStringLiteral("T_SKANMT_OUT"), generalRows, QStringLiteral("print_data")) ||
+        !books::WorkTableRows(QStringLiteral("T_SKANSUBMT_OUT"), subRows, QStringLiteral("print_data")))
+      qFatal("row count failed");
+    std::printf("%8s rows written: %lld general ledger, %lld sub-ledger\n", "", static_cast<long long>(generalRows),
+                static_cast<long long>(subRows));
     std::printf("%8s against the raw read: plain read %.2f, current %.2f, day end %.2f, stale %.2f, sub-ledger %.2f\n",
                 "", r / bench::Median(raw), bench::Median(current) / bench::Median(raw), bench::Median(dayEnd) / bench::Median(raw),
                 bench::Median(stale) / bench::Median(raw), bench::Median(sub) / bench::Median(raw));

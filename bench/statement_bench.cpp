@@ -77,7 +77,8 @@ void FullRebuild() {
 void Statement(books::StatementKind kind) {
   const books::StatementMonth month{kStart, kEnd, QStringLiteral("2010年3月")};
   books::StatementBuild built = books::StatementBuild::Failed;
-  if (!books::BuildMonthlyStatement(kind, month, built) || built != books::StatementBuild::Built) qFatal("statement failed");
+  if (!books::BuildMonthlyStatement(kSet, kind, month, built) || built != books::StatementBuild::Built)
+    qFatal("statement failed");
 }
 
 // A changed day marks its month stale.

@@ -8,7 +8,6 @@
 #include "ledger/books_record.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 
@@ -86,8 +85,8 @@ QString Condition(const QString& accounts, QVariantList& params) {
 }
 
 // search_table: B(accounts) at the month, the own-side cumulative balance.
-Money Balance(const QString& accounts, const QString& ym) {
-  QVariantList params{Run().CurrentCID, ym};
+Money Balance(const QString& cid, const QString& accounts, const QString& ym) {
+  QVariantList params{cid, ym};
   const QString condition = Condition(accounts, params);
   db::Reader r = Db().read(
       QStringLiteral("SELECT SUM(CASE WHEN k.TAIKBN = '0' THEN t.KRRUI - t.KSRUI ELSE t.KSRUI - t.KRRUI END) "
@@ -98,10 +97,10 @@ Money Balance(const QString& accounts, const QString& ym) {
   return r.next() ? r.money(0) : Money();
 }
 
-void Apply(const Rule& rule, AmountVector& v, const QString& ym) {
+void Apply(const QString& cid, const Rule& rule, AmountVector& v, const QString& ym) {
   Money& amount = v[rule.kin - 1];
   if (rule.kind == Rule::Search) {
-    const Money b = Balance(QString::fromLatin1(rule.text), ym);
+    const Money b = Balance(cid, QString::fromLatin1(rule.text), ym);
     amount += rule.sign < 0 ? -b : b;
     return;
   }
@@ -149,12 +148,11 @@ Year ReadYear() {
 
 // The previous year's column: the set's stored vector of the year that ended
 // the day before this one started, and only that one.
-void PreviousYear(const Year& y) {
+void PreviousYear(const QString& cid, const Year& y) {
   const auto start = dates::FromText(y.start);
   if (!start) return;
   const QString previousEnd = dates::ToText(start->addDays(-1));
-  if (Db().scalar(QStringLiteral("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = ? AND DATEYMD = ?"),
-                  {Run().CurrentCID, previousEnd})
+  if (Db().scalar(QStringLiteral("SELECT COUNT(*) FROM P_KESANSYO WHERE CID = ? AND DATEYMD = ?"), {cid, previousEnd})
           .toLongLong() == 0)
     return;
   QStringList columns;
@@ -164,36 +162,37 @@ void PreviousYear(const Year& y) {
   Db().exec(QStringLiteral("INSERT INTO P_KESANSYO_S (%1) SELECT %1 FROM P_KESANSYO WHERE CID = ? AND DATEYMD = ? "
                            "ORDER BY rowid LIMIT 1")
                 .arg(list),
-            {Run().CurrentCID, previousEnd});
+            {cid, previousEnd});
 }
 
 }  // namespace
 
-AmountVector ProfitVector(const QString& ym) {
+AmountVector ProfitVector(const QString& cid, const QString& ym) {
   AmountVector v = Zeros();
-  for (const Rule& rule : ProfitRules()) Apply(rule, v, ym);
+  for (const Rule& rule : ProfitRules()) Apply(cid, rule, v, ym);
   v[63] = v[62] < Money() ? -v[62] : Money();
   return v;
 }
 
-std::pair<AmountVector, AmountVector> BalanceSheetVectors(const QString& openYM, const QString& endYM) {
+std::pair<AmountVector, AmountVector> BalanceSheetVectors(const QString& cid, const QString& openYM,
+                                                          const QString& endYM) {
   AmountVector s = Zeros(), e = Zeros();
   for (const Rule& rule : BalanceRules()) {
-    Apply(rule, s, openYM);
-    Apply(rule, e, endYM);
+    Apply(cid, rule, s, openYM);
+    Apply(cid, rule, e, endYM);
     if (rule.kin == 84) {
       // What the year booked to the opening undistributed profit 171.
-      const Money moved = Balance(QStringLiteral("171"), endYM) - Balance(QStringLiteral("171"), openYM);
+      const Money moved = Balance(cid, QStringLiteral("171"), endYM) - Balance(cid, QStringLiteral("171"), openYM);
       e[83] += moved;
     }
   }
   return {s, e};
 }
 
-Result set_hyouji_table(const QString& ym) {
+Result set_hyouji_table(const QString& cid, const QString& ym) {
   AmountVector v;
   try {
-    v = ProfitVector(ym);
+    v = ProfitVector(cid, ym);
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("search_table"));
   }
@@ -204,22 +203,22 @@ Result set_hyouji_table(const QString& ym) {
   }
 }
 
-Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built) {
+Result BuildAnnualStatement(const QString& cid, AnnualKind kind, AnnualBuild& built) {
   built = AnnualBuild::Failed;
   try {
     db::Transaction t(Db());
     const Year y = ReadYear();
-    if (Result r = ledger::msum_main(Run().CurrentCID, y.firstYM, y.endYM); !r) {
+    if (Result r = ledger::msum_main(cid, y.firstYM, y.endYM); !r) {
       built = AnnualBuild::TotalsFailed;
       return r;
     }
     if (kind == AnnualKind::ProfitStatement) {
-      if (Result r = set_hyouji_table(y.endYM); !r) return r;
-      PreviousYear(y);
+      if (Result r = set_hyouji_table(cid, y.endYM); !r) return r;
+      PreviousYear(cid, y);
     } else {
       std::pair<AmountVector, AmountVector> columns;
       try {
-        columns = BalanceSheetVectors(y.openYM(), y.endYM);
+        columns = BalanceSheetVectors(cid, y.openYM(), y.endYM);
       } catch (const Failure& e) {
         return Result::error(e, QStringLiteral("search_table2"));
       }

@@ -24,18 +24,19 @@ namespace quilbo::books {
 
 using AmountVector = QList<Money>;  // 88 amounts, index 0 is KIN1
 
-// The profit vector at the month (the year-to-date totals there): rewrites
+// The set's profit vector at the month (the year-to-date totals there): rewrites
 // P_KESANSYO_S with zeros and P_KESANSYO_E with the vector. Opens no
 // transaction (callers that need one, as the year-end, hold it). A failure
 // carries the standard error box "(search_table)" or "(set_hyouji_table)",
 // or the writer's own; the two tables are then left as they were as far as
 // the caller's transaction keeps them.
-Result set_hyouji_table(const QString& ym);
+Result set_hyouji_table(const QString& cid, const QString& ym);
 
 // The vectors alone (for tests and the year-end). Throw Failure.
-AmountVector ProfitVector(const QString& ym);
+AmountVector ProfitVector(const QString& cid, const QString& ym);
 // The opening column at openYM and the year-end column at endYM.
-std::pair<AmountVector, AmountVector> BalanceSheetVectors(const QString& openYM, const QString& endYM);
+std::pair<AmountVector, AmountVector> BalanceSheetVectors(const QString& cid, const QString& openYM,
+                                                          const QString& endYM);
 
 enum class AnnualKind {
   ProfitStatement,  // prtLirun
@@ -48,11 +49,11 @@ enum class AnnualBuild {
   Failed,        // a step failed (the result carries its box); nothing changed
 };
 
-// The whole fiscal year of the current set (WK_COMPANY's KISYU to KIMATU):
+// The set's whole fiscal year as loaded (WK_COMPANY's KISYU to KIMATU):
 // the totals refresh, both columns (for the profit statement the previous
 // year's column is the set's stored vector whose end date is the day before
 // the year's start, or zeros), in one transaction.
-Result BuildAnnualStatement(AnnualKind kind, AnnualBuild& built);
+Result BuildAnnualStatement(const QString& cid, AnnualKind kind, AnnualBuild& built);
 
 QString ReportName(AnnualKind kind);      // "R_LIRUN", "R_ZICHAN"
 QString StatementTitle(AnnualKind kind);  // "利润及利润分配表", "资产负债表"

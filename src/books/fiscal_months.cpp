@@ -1,18 +1,18 @@
 #include "books/fiscal_months.h"
 
 #include "ledger/books_record.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 
 namespace quilbo::books {
 
-QList<FiscalMonth> FiscalMonthsOfSet() {
+namespace {
+
+QList<FiscalMonth> MonthsOfSet(const QString& cid) {
   db::Connection& c = db::DbConnection();
   const QString kimatu = ledger::ReadBooksRecordCopy().kimatu;
   QList<FiscalMonth> months;
-  db::Reader r = c.read(QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"),
-                        {Run().CurrentCID});
+  db::Reader r = c.read(QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {cid});
   while (r.next()) {
     const QString inym = r.text(0);
     // The month of KIMATU itself is listed ('yyyy/mm' sorts before its days).
@@ -23,10 +23,10 @@ QList<FiscalMonth> FiscalMonthsOfSet() {
   return months;
 }
 
-Result FiscalMonthsOfSet(QList<FiscalMonth>& out, const QString& procedure) {
-  return ResultOf(procedure, [&] {
-    out = FiscalMonthsOfSet();
-  });
+}  // namespace
+
+Result FiscalMonthsOfSet(const QString& cid, QList<FiscalMonth>& out, const QString& procedure) {
+  return ResultOf(procedure, [&] { out = MonthsOfSet(cid); });
 }
 
 }  // namespace quilbo::books

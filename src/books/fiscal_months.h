@@ -1,6 +1,6 @@
 #pragma once
-// The month lists of the report screens: the current set's months of the
-// fiscal year in INYM order, up to the year's end month.
+// The month lists of the report screens: a set's months of the fiscal year
+// in INYM order, up to the year's end month.
 #include <QList>
 #include <QString>
 
@@ -13,10 +13,8 @@ struct FiscalMonth {
   QString key;    // 'yyyy/mm', as the builds take it
 };
 
-// Throws Failure.
-QList<FiscalMonth> FiscalMonthsOfSet();
-// The same for a screen: a failed read comes back as its Result, the box
-// naming procedure.
-Result FiscalMonthsOfSet(QList<FiscalMonth>& out, const QString& procedure);
+// The set's months; a failed read comes back as its Result, the box naming
+// procedure.
+Result FiscalMonthsOfSet(const QString& cid, QList<FiscalMonth>& out, const QString& procedure);
 
 }  // namespace quilbo::books

@@ -3,7 +3,6 @@
 #include <QVariantList>
 
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::books {
@@ -87,52 +86,41 @@ QString BuildStatement() {
          QStringLiteral("ORDER BY m.DENCODE, m.DENMENO");
 }
 
-QVariantList Params(const JournalRange& r) {
-  return {Run().CurrentCID, r.fromNumber.toLongLong(), r.toNumber.toLongLong(), r.firstDate, r.lastDate};
+QVariantList Params(const QString& cid, const JournalRange& r) {
+  return {cid, r.fromNumber.toLongLong(), r.toNumber.toLongLong(), r.firstDate, r.lastDate};
 }
 
 }  // namespace
 
 QString PrintedVoucherNumber(const QString& number) { return QString::number(number.trimmed().toLongLong()); }
 
-std::vector<JournalVoucher> ReadJournalVouchers() {
-  std::vector<JournalVoucher> out;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT DENDAY, DENNO FROM T_SIWAKE WHERE CID = ? ORDER BY DENDAY, DENCODE"), {Run().CurrentCID});
-  while (r.next()) out.push_back({r.text(0).trimmed(), static_cast<int>(r.text(1).trimmed().toLongLong())});
-  return out;
-}
-
-bool JournalBook::voucherExists(const QString& number, const QString& day) {
-  return db::DbConnection()
-             .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? "
-                                    "AND CAST(DENNO AS INTEGER) = ?"),
-                     {Run().CurrentCID, day, number.toLongLong()})
-             .toLongLong() > 0;
-}
-
-bool JournalBook::hasLines() const {
-  return db::DbConnection()
-      .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 ") + QString::fromUtf8(kRangeLines) + QStringLiteral(")"),
-              Params(range_))
-      .toBool();
-}
-
-Result ReadJournalVouchers(std::vector<JournalVoucher>& out, const QString& procedure) {
+Result ReadJournalVouchers(const QString& cid, std::vector<JournalVoucher>& out, const QString& procedure) {
   return ResultOf(procedure, [&] {
-    out = ReadJournalVouchers();
+    std::vector<JournalVoucher> vouchers;
+    db::Reader r = db::DbConnection().read(
+        QStringLiteral("SELECT DENDAY, DENNO FROM T_SIWAKE WHERE CID = ? ORDER BY DENDAY, DENCODE"), {cid});
+    while (r.next()) vouchers.push_back({r.text(0).trimmed(), static_cast<int>(r.text(1).trimmed().toLongLong())});
+    out = std::move(vouchers);
   });
 }
 
-Result JournalBook::voucherExists(const QString& number, const QString& day, bool& exists, const QString& procedure) {
+Result JournalBook::voucherExists(const QString& cid, const QString& number, const QString& day, bool& exists,
+                                  const QString& procedure) {
   return ResultOf(procedure, [&] {
-    exists = voucherExists(number, day);
+    exists = db::DbConnection()
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? "
+                                        "AND CAST(DENNO AS INTEGER) = ?"),
+                         {cid, day, number.toLongLong()})
+                 .toLongLong() > 0;
   });
 }
 
 Result JournalBook::hasLines(bool& has, const QString& procedure) const {
   return ResultOf(procedure, [&] {
-    has = hasLines();
+    has = db::DbConnection()
+              .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 ") + QString::fromUtf8(kRangeLines) + QStringLiteral(")"),
+                      Params(cid_, range_))
+              .toBool();
   });
 }
 
@@ -141,7 +129,7 @@ Result JournalBook::build() const {
   try {
     db::Transaction t(c);
     c.exec(QStringLiteral("DELETE FROM T_SIALL_OUT"));
-    c.exec(BuildStatement(), Params(range_));
+    c.exec(BuildStatement(), Params(cid_, range_));
     if (Result r = ledger::WritePrintKomokuTable(
             ledger::RowValues({QString(), QString(), QString(), QString(), QString(), range_.firstDate,
                                range_.lastDate, PrintedVoucherNumber(range_.fromNumber),

@@ -1,6 +1,6 @@
 #pragma once
 // The journal book as a work table, without widgets: every journal line of
-// a run of day vouchers of the current set, voucher by voucher and line by
+// a run of day vouchers of a set, voucher by voucher and line by
 // line, written into T_SIALL_OUT with both sides' account and sub-account
 // codes and names, and the header row of T_PRINTKOMOKU that the report
 // "R_SIWAKE_NIKKI" prints with it.
@@ -32,28 +32,23 @@ struct JournalVoucher {
   int number;   // DENNO as a whole number
 };
 
-// The current set's day vouchers in day order. Throws Failure.
-std::vector<JournalVoucher> ReadJournalVouchers();
-// The same for a screen: a failed read comes back as its Result, the box
-// naming procedure.
-Result ReadJournalVouchers(std::vector<JournalVoucher>& out, const QString& procedure);
+// The set's day vouchers in day order; a failed read comes back as its
+// Result, the box naming procedure.
+Result ReadJournalVouchers(const QString& cid, std::vector<JournalVoucher>& out, const QString& procedure);
 
 class JournalBook {
  public:
-  explicit JournalBook(JournalRange range) : range_(std::move(range)) {}
+  // The book of the set's vouchers in the range.
+  JournalBook(const QString& cid, JournalRange range) : cid_(cid), range_(std::move(range)) {}
 
-  // Whether the current set still holds a voucher with that number and
-  // day (the lists may name vouchers that were removed since they were
-  // read). Throws Failure.
-  static bool voucherExists(const QString& number, const QString& day);
-  // The same for a screen: a failed read comes back as its Result, the box
-  // naming procedure.
-  static Result voucherExists(const QString& number, const QString& day, bool& exists, const QString& procedure);
+  // Whether the set still holds a voucher with that number and day (the
+  // lists may name vouchers that were removed since they were read). A
+  // failed read comes back as its Result, the box naming procedure.
+  static Result voucherExists(const QString& cid, const QString& number, const QString& day, bool& exists,
+                              const QString& procedure);
 
-  // Whether some voucher of the range holds a journal line. Throws
-  // Failure.
-  bool hasLines() const;
-  // The same for a screen, as voucherExists.
+  // Whether some voucher of the range holds a journal line; a failed read
+  // comes back as voucherExists's does.
   Result hasLines(bool& has, const QString& procedure) const;
 
   // PrintShiwakeDen: rebuilds T_SIALL_OUT (one row per journal line of the
@@ -74,6 +69,7 @@ class JournalBook {
   Result build() const;
 
  private:
+  QString cid_;
   JournalRange range_;
 };
 

@@ -4,7 +4,6 @@
 
 #include "ledger/monthly_totals.h"
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::books {
@@ -184,8 +183,8 @@ SELECT C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15, C16, C1
                                               .arg(ShortDate(QStringLiteral("sb.SD")));
 }
 
-QVariantList Params(const LedgerRange& r) {
-  return {Run().CurrentCID, r.openYM(), r.startYM, r.endYM, r.firstCode, r.lastCode};
+QVariantList Params(const QString& cid, const LedgerRange& r) {
+  return {cid, r.openYM(), r.startYM, r.endYM, r.firstCode, r.lastCode};
 }
 
 }  // namespace
@@ -197,15 +196,15 @@ Result LedgerBook::buildGeneralLedger(LedgerBuild& built, ledger::SubAccountTota
   db::Connection& c = db::DbConnection();
   try {
     db::Transaction t(c);
-    if (Result r = ledger::msum_main(Run().CurrentCID, range_.fromYM, range_.endYM, subAccounts); !r) return r;
+    if (Result r = ledger::msum_main(cid_, range_.fromYM, range_.endYM, subAccounts); !r) return r;
     c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
-    if (c.scalar(CountAccountsStatement(), Params(range_)).toLongLong() == 0) {
+    if (c.scalar(CountAccountsStatement(), Params(cid_, range_)).toLongLong() == 0) {
       // Nothing to print; the refreshed totals and the emptied table stay.
       t.commit();
       built = LedgerBuild::NoAccounts;
       return Result();
     }
-    c.exec(GeneralLedgerStatement(), Params(range_));
+    c.exec(GeneralLedgerStatement(), Params(cid_, range_));
     t.commit();
     built = LedgerBuild::Built;
     return Result();
@@ -219,7 +218,7 @@ Result LedgerBook::buildSubLedger() const {
   try {
     db::Transaction t(c);
     c.exec(QStringLiteral("DELETE FROM T_SKANSUBMT_OUT"));
-    c.exec(SubLedgerStatement(), Params(range_));
+    c.exec(SubLedgerStatement(), Params(cid_, range_));
     t.commit();
     return Result();
   } catch (const Failure& e) {
@@ -244,14 +243,11 @@ Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMont
   }
 }
 
-qint64 WorkTableRows(const QString& table) {
-  const QString name = table == u"T_SKANSUBMT_OUT" ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
-  return db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toLongLong();
-}
-
 Result WorkTableRows(const QString& table, qint64& rows, const QString& procedure) {
   return ResultOf(procedure, [&] {
-    rows = WorkTableRows(table);
+    const QString name =
+        table == u"T_SKANSUBMT_OUT" ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
+    rows = db::DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toLongLong();
   });
 }
 

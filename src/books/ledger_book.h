@@ -44,7 +44,8 @@ enum class LedgerBuild {
 
 class LedgerBook {
  public:
-  explicit LedgerBook(LedgerRange range) : range_(std::move(range)) {}
+  // The ledgers of the set's books in the range.
+  LedgerBook(const QString& cid, LedgerRange range) : cid_(cid), range_(std::move(range)) {}
   const LedgerRange& range() const { return range_; }
 
   // PrintSokanjo: refreshes the totals (msum_main from the fiscal year's
@@ -92,6 +93,7 @@ class LedgerBook {
   Result buildSubLedger() const;
 
  private:
+  QString cid_;
   LedgerRange range_;
 };
 
@@ -100,11 +102,8 @@ class LedgerBook {
 // One transaction; a failure carries the row writer's own box.
 Result WriteLedgerHeader(const QString& firstMonthLabel, const QString& lastMonthLabel);
 
-// Rows of a ledger work table (T_SKANMT_OUT or T_SKANSUBMT_OUT). Throws
-// Failure.
-qint64 WorkTableRows(const QString& table);
-// The same for a screen: a failed read comes back as its Result, the box
-// naming procedure.
+// Rows of a ledger work table (T_SKANMT_OUT or T_SKANSUBMT_OUT); a failed
+// read comes back as its Result, the box naming procedure.
 Result WorkTableRows(const QString& table, qint64& rows, const QString& procedure);
 
 // An account the ledger screens offer as a range limit.

@@ -6,7 +6,6 @@
 #include "books/statement_lines.h"
 #include "ledger/monthly_totals.h"
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 
@@ -40,8 +39,8 @@ QString NameExpression(Decoration d) {
 // set_data_to_query1: the month's lines of the accounts in the code range
 // with that summary kind, from their monthly totals, in code order. Returns
 // the number of lines written.
-int set_data_to_query1(LineTable table, const QString& first, const QString& last, const QString& kind,
-                       Decoration decoration, const QString& ym) {
+int set_data_to_query1(const QString& cid, LineTable table, const QString& first, const QString& last,
+                       const QString& kind, Decoration decoration, const QString& ym) {
   try {
     return Db().exec(
         QStringLiteral(
@@ -56,7 +55,7 @@ int set_data_to_query1(LineTable table, const QString& first, const QString& las
             "WHERE t.CID = ? AND t.DATEYM = ? AND t.KANKOCODE BETWEEN ? AND ? AND k.SYORIKBN = ? "
             "ORDER BY t.KANKOCODE")
             .arg(TableName(table), NameExpression(decoration)),
-        {Run().CurrentCID, Run().CurrentCID, ym, first, last, kind});
+        {cid, cid, ym, first, last, kind});
   } catch (const Failure& e) {
     throw e.arisingIn(QStringLiteral("set_data_to_query1"));
   }
@@ -64,10 +63,10 @@ int set_data_to_query1(LineTable table, const QString& first, const QString& las
 
 // set_data_to_query2: a blank line at the position of each listed code the
 // chart holds.
-void set_data_to_query2(const QStringList& codes) {
+void set_data_to_query2(const QString& cid, const QStringList& codes) {
   try {
     QStringList marks;
-    QVariantList params{Run().CurrentCID};
+    QVariantList params{cid};
     for (const QString& code : codes) {
       marks << QStringLiteral("?");
       params << code;
@@ -84,8 +83,8 @@ void set_data_to_query2(const QStringList& codes) {
   }
 }
 
-void Engine(const QString& reportName) {
-  if (Result r = ksum_main(reportName); !r) throw Failure::reported(std::move(r));
+void Engine(const QString& cid, const QString& reportName) {
+  if (Result r = ksum_main(cid, reportName); !r) throw Failure::reported(std::move(r));
 }
 
 void Header(const QString& monthLabel) {
@@ -114,19 +113,18 @@ void AddToProfitLine(const QString& code, Money maekuri, Money zan) {
 // distributions are added back as the profit and loss report's last step
 // takes them off: then its 本年利润 and this line agree, and so do both
 // undistributed profits 353.
-void ProfitBeforeDistributions(const QString& ym) {
+void ProfitBeforeDistributions(const QString& cid, const QString& ym) {
   Money maekuri, zan;
   {
     db::Reader r = Db().read(
-        QStringLiteral(
-            "SELECT SUM(s.SG * CASE WHEN k.TAIKBN = '0' THEN (t.KRRUI - t.KRTOTAL) - (t.KSRUI - t.KSTOTAL) "
-            "ELSE (t.KSRUI - t.KSTOTAL) - (t.KRRUI - t.KRTOTAL) END), "
-            "SUM(s.SG * CASE WHEN k.TAIKBN = '0' THEN t.KRRUI - t.KSRUI ELSE t.KSRUI - t.KRRUI END) "
-            "FROM (SELECT '351' AS KO, 1 AS SG UNION ALL SELECT '352', 1 UNION ALL SELECT '355', 1 "
-            "UNION ALL SELECT '356', 1 UNION ALL SELECT '349', -1 UNION ALL SELECT '350', -1) s "
-            "JOIN T_TUKIKAN t ON t.KANKOCODE = s.KO AND t.CID = ? AND t.DATEYM = ? "
-            "JOIN T_KANJO k ON k.KOCODE = t.KANKOCODE"),
-        {Run().CurrentCID, ym});
+        QStringLiteral("SELECT SUM(s.SG * CASE WHEN k.TAIKBN = '0' THEN (t.KRRUI - t.KRTOTAL) - (t.KSRUI - t.KSTOTAL) "
+                       "ELSE (t.KSRUI - t.KSTOTAL) - (t.KRRUI - t.KRTOTAL) END), "
+                       "SUM(s.SG * CASE WHEN k.TAIKBN = '0' THEN t.KRRUI - t.KSRUI ELSE t.KSRUI - t.KRRUI END) "
+                       "FROM (SELECT '351' AS KO, 1 AS SG UNION ALL SELECT '352', 1 UNION ALL SELECT '355', 1 "
+                       "UNION ALL SELECT '356', 1 UNION ALL SELECT '349', -1 UNION ALL SELECT '350', -1) s "
+                       "JOIN T_TUKIKAN t ON t.KANKOCODE = s.KO AND t.CID = ? AND t.DATEYM = ? "
+                       "JOIN T_KANJO k ON k.KOCODE = t.KANKOCODE"),
+        {cid, ym});
     if (r.next()) {
       maekuri = r.money(0);
       zan = r.money(1);
@@ -141,13 +139,13 @@ void ProfitBeforeDistributions(const QString& ym) {
 // 171 as it stands), so that the two statements show one undistributed
 // profit. The opening balance sits under the fiscal year's opening month,
 // which for a year starting after January is not the month's calendar year.
-void OpeningProfitBookedInYear(const StatementMonth& m) {
+void OpeningProfitBookedInYear(const QString& cid, const StatementMonth& m) {
   const QString openYM = dates::OpeningMonth(m.firstYM);
-  const Money opening = Money::fromRaw(
-      Db().scalar(QStringLiteral("SELECT COALESCE(SUM(t.KSRUI - t.KRRUI), 0) FROM T_TUKIKAN t "
-                                 "WHERE t.CID = ? AND t.DATEYM = ? AND t.KANKOCODE = '171'"),
-                  {Run().CurrentCID, openYM})
-          .toLongLong());
+  const Money opening =
+      Money::fromRaw(Db().scalar(QStringLiteral("SELECT COALESCE(SUM(t.KSRUI - t.KRRUI), 0) FROM T_TUKIKAN t "
+                                                "WHERE t.CID = ? AND t.DATEYM = ? AND t.KANKOCODE = '171'"),
+                                 {cid, openYM})
+                         .toLongLong());
   Money maekuri, zan;
   {
     db::Reader r = Db().read(QStringLiteral("SELECT MAEKURI, ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '171'"));
@@ -161,19 +159,19 @@ void OpeningProfitBookedInYear(const StatementMonth& m) {
 
 // The builds return false when a range that must give lines gives none:
 // the build then ends with "没有符合条件的数据。".
-bool BuildBalanceSheet(const StatementMonth& m) {
+bool BuildBalanceSheet(const QString& cid, const StatementMonth& m) {
   const QString ym = m.ym;
   const LineTable M = LineTable::Detail, T1 = LineTable::Summary;
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL_MEISAI"));
-  if (set_data_to_query1(M, "004", "176", "0", Decoration::Plain, ym) <= 0) return false;
-  if (set_data_to_query1(M, "348", "348", "1", Decoration::Parentheses, ym) <= 0) return false;
-  if (set_data_to_query1(M, "353", "353", "1", Decoration::BracketsBut348And353, ym) <= 0) return false;
-  set_data_to_query2({"028", "067", "068", "082", "090", "102", "103", "113", "152", "174", "175", "176"});
+  if (set_data_to_query1(cid, M, "004", "176", "0", Decoration::Plain, ym) <= 0) return false;
+  if (set_data_to_query1(cid, M, "348", "348", "1", Decoration::Parentheses, ym) <= 0) return false;
+  if (set_data_to_query1(cid, M, "353", "353", "1", Decoration::BracketsBut348And353, ym) <= 0) return false;
+  set_data_to_query2(cid, {"028", "067", "068", "082", "090", "102", "103", "113", "152", "174", "175", "176"});
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL1"));
-  if (set_data_to_query1(T1, "004", "176", "1", Decoration::BracketsBut348And353, ym) <= 0) return false;
-  Engine(QStringLiteral("借贷对照表"));
-  ProfitBeforeDistributions(ym);
-  OpeningProfitBookedInYear(m);
+  if (set_data_to_query1(cid, T1, "004", "176", "1", Decoration::BracketsBut348And353, ym) <= 0) return false;
+  Engine(cid, QStringLiteral("借贷对照表"));
+  ProfitBeforeDistributions(cid, ym);
+  OpeningProfitBookedInYear(cid, m);
   Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET KAIPAGE = '2', PCODE1 = '1480', PCODE2 = '2171' "
                            "WHERE KOCODE = '353'"));
   Db().exec(QStringLiteral("UPDATE T_TOTAL_MEISAI SET KAIPAGE = '2', PCODE1 = '1480', PCODE2 = '2172' "
@@ -183,18 +181,18 @@ bool BuildBalanceSheet(const StatementMonth& m) {
   return true;
 }
 
-bool BuildProfitAndLoss(const StatementMonth& m) {
+bool BuildProfitAndLoss(const QString& cid, const StatementMonth& m) {
   const QString ym = m.ym;
   const LineTable M = LineTable::Detail, T1 = LineTable::Summary;
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL_MEISAI"));
-  if (set_data_to_query1(M, "180", "356", "0", Decoration::Plain, ym) <= 0) return false;
+  if (set_data_to_query1(cid, M, "180", "356", "0", Decoration::Plain, ym) <= 0) return false;
   // The profit brought into the year: no line is no reason to stop.
-  set_data_to_query1(M, "171", "171", "0", Decoration::Plain, ym);
-  set_data_to_query2({"178", "192", "193", "245", "260", "261", "310", "311", "312", "321", "329", "330", "341",
-                      "345", "346", "348", "353"});
+  set_data_to_query1(cid, M, "171", "171", "0", Decoration::Plain, ym);
+  set_data_to_query2(cid, {"178", "192", "193", "245", "260", "261", "310", "311", "312", "321", "329", "330", "341",
+                           "345", "346", "348", "353"});
   Db().exec(QStringLiteral("DELETE FROM T_TOTAL1"));
-  if (set_data_to_query1(T1, "180", "353", "1", Decoration::Brackets, ym) <= 0) return false;
-  Engine(QStringLiteral("损益报表"));
+  if (set_data_to_query1(cid, T1, "180", "353", "1", Decoration::Brackets, ym) <= 0) return false;
+  Engine(cid, QStringLiteral("损益报表"));
   if (Result r = update_data(); !r) throw Failure::reported(std::move(r));
   // The manufacturing lines feed the cost of sales and are not printed.
   for (const LineTable t : {M, T1})
@@ -218,15 +216,17 @@ QString StatementTitle(StatementKind kind) {
   return kind == StatementKind::BalanceSheet ? QStringLiteral("借贷对照表") : QStringLiteral("损益报表");
 }
 
-Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, StatementBuild& built) {
+Result BuildMonthlyStatement(const QString& cid, StatementKind kind, const StatementMonth& month,
+                             StatementBuild& built) {
   built = StatementBuild::Failed;
   try {
     db::Transaction t(Db());
-    if (Result r = ledger::msum_main(Run().CurrentCID, month.firstYM, month.ym); !r) {
+    if (Result r = ledger::msum_main(cid, month.firstYM, month.ym); !r) {
       built = StatementBuild::TotalsFailed;
       return r;
     }
-    const bool lines = kind == StatementKind::BalanceSheet ? BuildBalanceSheet(month) : BuildProfitAndLoss(month);
+    const bool lines =
+        kind == StatementKind::BalanceSheet ? BuildBalanceSheet(cid, month) : BuildProfitAndLoss(cid, month);
     if (!lines) {
       built = StatementBuild::NoData;
       return Result();

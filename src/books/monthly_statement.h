@@ -38,7 +38,9 @@ struct StatementMonth {
   QString monthLabel;  // its label 'yyyy年m月', for the header
 };
 
-Result BuildMonthlyStatement(StatementKind kind, const StatementMonth& month, StatementBuild& built);
+// The set's statement of the month.
+Result BuildMonthlyStatement(const QString& cid, StatementKind kind, const StatementMonth& month,
+                             StatementBuild& built);
 
 // The report a statement prints, and the name the line engine knows it by.
 QString ReportName(StatementKind kind);     // "R_TS", "R_PS"

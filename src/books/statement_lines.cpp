@@ -3,7 +3,6 @@
 #include <QVariantList>
 
 #include "ledger/row_writers.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::books {
@@ -138,7 +137,7 @@ struct Target {
   Line line;
 };
 
-Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
+Target ReadTarget(const QString& cid, LineTable table, const QString& code, bool bracketed) {
   Target t;
   QStringList values;
   {
@@ -160,8 +159,8 @@ Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
       return t;
     }
     const QString name = bracketed ? QStringLiteral("【%1】").arg(r.text(6).trimmed()) : r.text(6);
-    values = {Run().CurrentCID, code, r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), name,
-              QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    values = {cid,       code, r.text(1),           r.text(2),           r.text(3),           r.text(4),
+              r.text(5), name, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   }
   if (Result r = ledger::WriteTotalMeisaiTable(ledger::RowValues(values), TableName(table)); !r)
     throw Failure::reported(std::move(r));  // the row writer's box
@@ -170,14 +169,14 @@ Target ReadTarget(LineTable table, const QString& code, bool bracketed) {
 
 }  // namespace
 
-bool EnsureLine(LineTable table, const QString& code, bool bracketed) {
-  return ReadTarget(table, code, bracketed).found;
+bool EnsureLine(const QString& cid, LineTable table, const QString& code, bool bracketed) {
+  return ReadTarget(cid, table, code, bracketed).found;
 }
 
-Result ksum_sonekikesansyo(const LineStep& step) {
+Result ksum_sonekikesansyo(const QString& cid, const LineStep& step) {
   try {
     // A target the chart does not hold has no place on the statement.
-    const Target target = ReadTarget(step.write, step.target, false);
+    const Target target = ReadTarget(cid, step.write, step.target, false);
     if (!target.found) return Result();
     const auto [plus, minus] = Sums(step.source, step.plus, step.minus);
     Money maekuri = step.minusWithSign ? plus.maekuri + minus.maekuri : plus.maekuri - minus.maekuri;
@@ -195,7 +194,7 @@ Result ksum_sonekikesansyo(const LineStep& step) {
   }
 }
 
-Result ksum_taisyakutaisyohyo() {
+Result ksum_taisyakutaisyohyo(const QString& cid) {
   try {
     Line profit;
     {
@@ -205,7 +204,7 @@ Result ksum_taisyakutaisyohyo() {
     }
     if (!profit.found) return Result();
     for (const QString& code : {QStringLiteral("174"), QStringLiteral("175"), QStringLiteral("176")}) {
-      if (!EnsureLine(T1, code, true)) continue;
+      if (!EnsureLine(cid, T1, code, true)) continue;
       Db().exec(QStringLiteral("UPDATE T_TOTAL1 SET MAEKURI = MAEKURI + ?, KRTOTAL = KRTOTAL + ?, "
                                "KSTOTAL = KSTOTAL + ?, ZAN = ZAN + ? WHERE KOCODE = ?"),
                 {db::Bind(profit.maekuri), db::Bind(profit.kr), db::Bind(profit.ks), db::Bind(profit.zan), code});
@@ -216,11 +215,11 @@ Result ksum_taisyakutaisyohyo() {
   }
 }
 
-Result ksum_main(const QString& reportName) {
-  if (reportName == u"借贷对照表") return ksum_taisyakutaisyohyo();
+Result ksum_main(const QString& cid, const QString& reportName) {
+  if (reportName == u"借贷对照表") return ksum_taisyakutaisyohyo(cid);
   const int steps = reportName == u"损益报表" ? static_cast<int>(kProgram.size()) : kCostSteps;
   for (int i = 0; i < steps; ++i)
-    if (Result r = ksum_sonekikesansyo(kProgram[static_cast<size_t>(i)]); !r) return r;
+    if (Result r = ksum_sonekikesansyo(cid, kProgram[static_cast<size_t>(i)]); !r) return r;
   return Result();
 }
 

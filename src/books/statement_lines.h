@@ -67,12 +67,13 @@ const std::vector<LineStep>& LineProgram();
 // The steps that run for any report name other than the two statements.
 constexpr int kCostSteps = 9;
 
-// One line step: the target line (inserted from the chart when missing; a
+// One line step on the set's statement: the target line (inserted from the
+// chart when missing; a
 // code the chart does not hold skips the step), the sums of both sets from
 // the source table, the target's new balances and its month figure. A
 // failure carries the row writer's own box, or the standard error box
 // "(ksum_sonekikesansyo)".
-Result ksum_sonekikesansyo(const LineStep& step);
+Result ksum_sonekikesansyo(const QString& cid, const LineStep& step);
 
 // The balance-sheet rule: the detail line 348 (the period's profit after
 // distributions, as the totals hold it) is added into the summary lines 174,
@@ -80,12 +81,12 @@ Result ksum_sonekikesansyo(const LineStep& step);
 // without opening balances has no 174 or 175 of its own), named as the
 // balance sheet names its summary lines. A failure carries the standard
 // error box "(ksum_taisyakutaisyohyo)" (or the row writer's own).
-Result ksum_taisyakutaisyohyo();
+Result ksum_taisyakutaisyohyo(const QString& cid);
 
 // "借贷对照表" runs the balance-sheet rule; "损益报表" the whole line
 // program; any other name its first nine steps. Stops at the first step
 // that fails.
-Result ksum_main(const QString& reportName);
+Result ksum_main(const QString& cid, const QString& reportName);
 
 // Netting of the result lines 192, 245, 260, 261, 311, 330, 346, 348 and 353
 // of T_TOTAL1: the month's debit and credit become their difference, on the
@@ -100,11 +101,11 @@ void NetOntoOneSide(Money& kr, Money& ks);
 // side (creditSide: KSTOTAL), a decrease on the other side.
 void MonthFigureFromBalances(bool creditSide, Money maekuri, Money zan, Money& kr, Money& ks);
 
-// Makes sure the table has a line with the code, inserting it from the chart
-// with zero amounts and the chart's name ("【name】" when bracketed). False
+// Makes sure the table has a line with the code, inserting it for the set
+// from the chart with zero amounts and the chart's name ("【name】" when bracketed). False
 // when the chart does not hold the code (nothing written). Throws
 // Failure; a refused insert throws one that carries the row writer's box
 // (Failure::reported).
-bool EnsureLine(LineTable table, const QString& code, bool bracketed = false);
+bool EnsureLine(const QString& cid, LineTable table, const QString& code, bool bracketed = false);
 
 }  // namespace quilbo::books

@@ -219,7 +219,7 @@ Result StoreYearVector(const QString& startYM, const QString& endYM, const QStri
     totals.addMessage(QStringLiteral("月次总计出现异常。"));
     return totals;
   }
-  if (Result statement = books::set_hyouji_table(endDate.left(7)); !statement) return statement.markPassedOn();
+  if (Result statement = books::set_hyouji_table(Cid(), endDate.left(7)); !statement) return statement.markPassedOn();
 
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);

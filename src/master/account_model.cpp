@@ -4,7 +4,6 @@
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
 #include "master/edit_lists.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::master {
@@ -54,13 +53,14 @@ Result ReadAccountRecord(const QString& kocode, std::optional<AccountRecord>& re
   return ResultOf(procedure, [&] { record = AccountRecordOf(kocode); });
 }
 
-Result ReadSubAccounts(const QString& kocode, std::vector<SubAccount>& subAccounts, const QString& procedure) {
+Result ReadSubAccounts(const QString& cid, const QString& kocode, std::vector<SubAccount>& subAccounts,
+                       const QString& procedure) {
   return ResultOf(procedure, [&] {
     std::vector<SubAccount> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? "
                        "ORDER BY HOKOCODE"),
-        {Run().CurrentCID, kocode});
+        {cid, kocode});
     while (r.next()) out.push_back({r.text(0), r.text(1), r.text(2), r.money(3)});
     subAccounts = std::move(out);
   });
@@ -89,23 +89,22 @@ QString OpeningMonth() {
   return kisyu.left(4) + QStringLiteral("/00");
 }
 
-Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount) {
+Result StoreAccountEdit(const QString& cid, const AccountEdit& edit, ChartAccount& storedAccount) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
-    const QString cid = Run().CurrentCID;
     const ChartAccount stored = ReadChartAccount(edit.account.kocode);
     if (stored.kocode.isEmpty())
       throw Failure(3021, QStringLiteral("没有当前记录：科目 %1 不在科目表中").arg(edit.account.kocode));
     ChartAccount account = edit.account;
     // Sub-accounts that were never shown keep their stored flag as well.
     if (!edit.replaceSubAccounts) account.hojoset = stored.hojoset;
-    if (Result r = save_data(account, QStringLiteral("Y")); !r) return r;
+    if (Result r = save_data(cid, account, QStringLiteral("Y")); !r) return r;
 
     // The journal patterns name accounts by their account code: a pattern
     // naming the old code follows the account to its new one.
     if (!stored.kmcode.isEmpty() && !account.kmcode.isEmpty() && stored.kmcode != account.kmcode) {
-      CarryAccountCodeIntoPatterns(stored.kmcode, account.kmcode);
+      CarryAccountCodeIntoPatterns(cid, stored.kmcode, account.kmcode);
     }
 
     if (edit.replaceSubAccounts) {

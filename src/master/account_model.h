@@ -36,9 +36,10 @@ struct SubAccount {
 // A failure carries the standard error box naming procedure.
 Result ReadAccountRecord(const QString& kocode, std::optional<AccountRecord>& record, const QString& procedure);
 
-// The current set's stored sub-accounts of the account, in HOKOCODE order.
+// The set's stored sub-accounts of the account, in HOKOCODE order.
 // A failure carries the standard error box naming procedure.
-Result ReadSubAccounts(const QString& kocode, std::vector<SubAccount>& subAccounts, const QString& procedure);
+Result ReadSubAccounts(const QString& cid, const QString& kocode, std::vector<SubAccount>& subAccounts,
+                       const QString& procedure);
 
 // Codes from "500" to "800", compared as text ("55" and "7999" inside, "5"
 // and "8000" outside), belong to profit-and-loss accounts that take no
@@ -65,12 +66,12 @@ struct AccountEdit {
 };
 
 // Stores the edit in one transaction: the account through save_data (in
-// use), its code carried into the current set's journal patterns that name
+// use), its code carried into the set's journal patterns that name
 // the old code, its sub-accounts replaced, and the opening month marked stale
 // for account and sub-account totals. On failure everything is rolled back
 // and the result carries exactly one box (the failing routine's own, or the
 // standard error box naming "(update_kanjo_data)"). The stored account,
 // as the chart now holds it, comes back in storedAccount on success.
-Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount);
+Result StoreAccountEdit(const QString& cid, const AccountEdit& edit, ChartAccount& storedAccount);
 
 }  // namespace quilbo::master

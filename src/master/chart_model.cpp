@@ -2,7 +2,6 @@
 
 #include "ledger/month_closing.h"
 #include "master/account_model.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::master {
@@ -67,7 +66,7 @@ ChartAccount ReadChartAccount(const QString& kocode) {
   return AccountFrom(r);
 }
 
-Result save_data(const ChartAccount& a, const QString& siyou) {
+Result save_data(const QString& cid, const ChartAccount& a, const QString& siyou) {
   try {
     if (a.kocode.isEmpty()) throw Failure(13, QStringLiteral("类型不匹配"));
     db::Connection& c = db::DbConnection();
@@ -78,14 +77,14 @@ Result save_data(const ChartAccount& a, const QString& siyou) {
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?, SIYOU = ? "
                           "WHERE CID = ? AND KOCODE = ?"),
            {TextValue(a.kmcode), TextValue(a.kanname), QVariant::fromValue<qlonglong>(a.jun), TextValue(a.hojoset),
-            siyou, Run().CurrentCID, a.kocode});
+            siyou, cid, a.kocode});
     return Result();
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("save_data"));
   }
 }
 
-Result DeleteChartAccount(const ChartAccount& account, const std::function<bool()>& confirm) {
+Result DeleteChartAccount(const QString& cid, const ChartAccount& account, const std::function<bool()>& confirm) {
   if (!confirm()) return Result::cancelled();
   ChartAccount deleted = account;
   deleted.kmcode.clear();
@@ -97,13 +96,13 @@ Result DeleteChartAccount(const ChartAccount& account, const std::function<bool(
     // or an opening balance, the books would change behind the user's back.
     const bool booked = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? "
                                                 "AND (KRKOCODE = ? OR KSKOCODE = ?)"),
-                                 {Run().CurrentCID, account.kocode, account.kocode})
+                                 {cid, account.kocode, account.kocode})
                             .toLongLong() > 0;
     const bool opening = c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ? AND KISYUZAN <> 0"),
                                   {account.kocode})
                              .toLongLong() > 0;
     if (booked || opening) return Result::refused(QStringLiteral("该科目本年度已有分录或期初余额，不能删除。"));
-    if (Result r = save_data(deleted, QStringLiteral("N")); !r) return r;
+    if (Result r = save_data(cid, deleted, QStringLiteral("N")); !r) return r;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
     if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;

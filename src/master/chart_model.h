@@ -43,10 +43,10 @@ Result ReadNodeAccounts(const QString& node, std::vector<ChartAccount>& accounts
 ChartAccount ReadChartAccount(const QString& kocode);
 
 // Writes the account's code, name, order number and sub-account flag, and
-// siyou ("Y" in use, "N" deleted), into T_KANJO and the current set's
-// T_KISYUZAN row. Opens no transaction: the caller's covers it. A failure
+// siyou ("Y" in use, "N" deleted), into T_KANJO and the set's T_KISYUZAN
+// row. Opens no transaction: the caller's covers it. A failure
 // carries the standard error box naming "(save_data)".
-Result save_data(const ChartAccount& account, const QString& siyou);
+Result save_data(const QString& cid, const ChartAccount& account, const QString& siyou);
 
 // Deletes an account once confirm() (asked first, with no transaction open)
 // agrees: its code and name become empty and it goes out of use, and the
@@ -54,7 +54,7 @@ Result save_data(const ChartAccount& account, const QString& siyou);
 // the user's cancel. An account with journal lines this year or a non-zero
 // opening balance is refused, nothing changed. A failure rolls back and
 // carries the standard error box naming "(cmdDelete_Click)".
-Result DeleteChartAccount(const ChartAccount& account, const std::function<bool()>& confirm);
+Result DeleteChartAccount(const QString& cid, const ChartAccount& account, const std::function<bool()>& confirm);
 
 // Rebuilds WK_KANJO_PRINT from the chart: every account in use with an
 // account code under a minor, a middle or a major node, with the names of

@@ -4,7 +4,6 @@
 
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::master {
@@ -41,7 +40,7 @@ Result WriteInTransaction(const std::function<Result()>& write, const QString& p
 
 }  // namespace
 
-Result CopyListIntoWorkTable(const EditListTables& tables, const QString& procedure) {
+Result CopyListIntoWorkTable(const QString& cid, const EditListTables& tables, const QString& procedure) {
   return ResultOf(procedure, [&] {
     const schema::Table& stored = schema::Require(tables.stored);
     const schema::Table& work = schema::Require(tables.work);
@@ -51,12 +50,12 @@ Result CopyListIntoWorkTable(const EditListTables& tables, const QString& proced
     c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(work.name));
     c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE \"CID\" = ?")
                .arg(work.name, cols, stored.name),
-           {Run().CurrentCID});
+           {cid});
     t.commit();
   });
 }
 
-Result StoreWorkTable(const EditListTables& tables, const QString& procedure) {
+Result StoreWorkTable(const QString& cid, const EditListTables& tables, const QString& procedure) {
   return ResultOf(procedure, [&] {
     const schema::Table& stored = schema::Require(tables.stored);
     const schema::Table& work = schema::Require(tables.work);
@@ -69,10 +68,10 @@ Result StoreWorkTable(const EditListTables& tables, const QString& procedure) {
     }
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
-    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"CID\" = ?").arg(stored.name), {Run().CurrentCID});
+    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"CID\" = ?").arg(stored.name), {cid});
     c.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE \"CID\" = ?%4")
                .arg(stored.name, cols, work.name, order),
-           {Run().CurrentCID});
+           {cid});
     t.commit();
   });
 }
@@ -84,7 +83,7 @@ Result CountWorkRows(const EditListTables& tables, qint64& rows, const QString& 
   });
 }
 
-Result ReadPatternLists(PatternLists& lists, const QString& procedure) {
+Result ReadPatternLists(const QString& cid, PatternLists& lists, const QString& procedure) {
   return ResultOf(procedure, [&] {
     db::Connection& c = db::DbConnection();
     PatternLists out;
@@ -98,63 +97,61 @@ Result ReadPatternLists(PatternLists& lists, const QString& procedure) {
       while (r.next()) out.accounts << r.text(0) + QLatin1Char(' ') + r.text(1);
     }
     {
-      db::Reader r = c.read(QStringLiteral("SELECT \"TENAME\" FROM \"T_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
-                            {Run().CurrentCID});
+      db::Reader r =
+          c.read(QStringLiteral("SELECT \"TENAME\" FROM \"T_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""), {cid});
       while (r.next()) out.descriptions << r.text(0);
     }
     lists = std::move(out);
   });
 }
 
-Result ReadWorkPattern(const QString& krcode, const QString& kscode, std::optional<PatternText>& pattern,
-                       const QString& procedure) {
+Result ReadWorkPattern(const QString& cid, const QString& krcode, const QString& kscode,
+                       std::optional<PatternText>& pattern, const QString& procedure) {
   pattern.reset();
   return ResultOf(procedure, [&] {
-    db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT \"SINAME\", \"TENAME\" FROM \"WK_SI_PATTERN\" "
-                       "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-        {Run().CurrentCID, krcode, kscode});
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT \"SINAME\", \"TENAME\" FROM \"WK_SI_PATTERN\" "
+                                                          "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
+                                           {cid, krcode, kscode});
     if (r.next()) pattern = PatternText{r.text(0), r.text(1)};
   });
 }
 
-Result RegisterWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
+Result RegisterWorkPattern(const QString& cid, const QString& krcode, const QString& kscode, const PatternText& text,
                            const QString& procedure) {
   return WriteInTransaction(
       [&] {
-        return ledger::WriteSiPatternTable(ledger::RowValues({Run().CurrentCID, krcode, kscode, text.siname,
-                                                              text.tename, QStringLiteral("1"), QString()}),
-                                           kPatternTables.work);
+        return ledger::WriteSiPatternTable(
+            ledger::RowValues({cid, krcode, kscode, text.siname, text.tename, QStringLiteral("1"), QString()}),
+            kPatternTables.work);
       },
       procedure);
 }
 
-Result ModifyWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
+Result ModifyWorkPattern(const QString& cid, const QString& krcode, const QString& kscode, const PatternText& text,
                          const QString& procedure) {
   return ChangeInTransaction(QStringLiteral("UPDATE \"WK_SI_PATTERN\" SET \"SINAME\" = ?, \"TENAME\" = ? "
                                             "WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-                             {text.siname, text.tename, Run().CurrentCID, krcode, kscode}, procedure);
+                             {text.siname, text.tename, cid, krcode, kscode}, procedure);
 }
 
-Result DeleteWorkPattern(const QString& krcode, const QString& kscode, const QString& procedure) {
+Result DeleteWorkPattern(const QString& cid, const QString& krcode, const QString& kscode, const QString& procedure) {
   return ChangeInTransaction(
       QStringLiteral("DELETE FROM \"WK_SI_PATTERN\" WHERE \"CID\" = ? AND \"KRCODE\" = ? AND \"KSCODE\" = ?"),
-      {Run().CurrentCID, krcode, kscode}, procedure);
+      {cid, krcode, kscode}, procedure);
 }
 
-void CarryAccountCodeIntoPatterns(const QString& oldCode, const QString& newCode) {
+void CarryAccountCodeIntoPatterns(const QString& cid, const QString& oldCode, const QString& newCode) {
   db::Connection& c = db::DbConnection();
-  const QString cid = Run().CurrentCID;
   c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KRCODE = ? WHERE CID = ? AND KRCODE = ?"), {newCode, cid, oldCode});
   c.exec(QStringLiteral("UPDATE T_SI_PATTERN SET KSCODE = ? WHERE CID = ? AND KSCODE = ?"), {newCode, cid, oldCode});
 }
 
-Result ReadWorkDescriptions(std::vector<Description>& descriptions, const QString& procedure) {
+Result ReadWorkDescriptions(const QString& cid, std::vector<Description>& descriptions, const QString& procedure) {
   return ResultOf(procedure, [&] {
     std::vector<Description> out;
     db::Reader r = db::DbConnection().read(
         QStringLiteral("SELECT \"TEKINO\", \"TENAME\" FROM \"WK_TEKIYO\" WHERE \"CID\" = ? ORDER BY \"TEKINO\""),
-        {Run().CurrentCID});
+        {cid});
     while (r.next()) out.push_back({r.text(0), r.text(1)});
     descriptions = std::move(out);
   });
@@ -166,24 +163,24 @@ QString SmallestFreeNumber(const QList<int>& used) {
   return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
 }
 
-Result RegisterWorkDescription(const Description& description, const QString& procedure) {
+Result RegisterWorkDescription(const QString& cid, const Description& description, const QString& procedure) {
   return WriteInTransaction(
       [&] {
-        return ledger::WriteTekiyoTable(ledger::RowValues({Run().CurrentCID, description.tekino, description.tename}),
+        return ledger::WriteTekiyoTable(ledger::RowValues({cid, description.tekino, description.tename}),
                                         kDescriptionTables.work);
       },
       procedure);
 }
 
-Result ModifyWorkDescription(const Description& description, const QString& procedure) {
+Result ModifyWorkDescription(const QString& cid, const Description& description, const QString& procedure) {
   return ChangeInTransaction(
       QStringLiteral("UPDATE \"WK_TEKIYO\" SET \"TENAME\" = ? WHERE \"CID\" = ? AND \"TEKINO\" = ?"),
-      {description.tename, Run().CurrentCID, description.tekino}, procedure);
+      {description.tename, cid, description.tekino}, procedure);
 }
 
-Result DeleteWorkDescription(const QString& tekino, const QString& procedure) {
+Result DeleteWorkDescription(const QString& cid, const QString& tekino, const QString& procedure) {
   return ChangeInTransaction(QStringLiteral("DELETE FROM \"WK_TEKIYO\" WHERE \"CID\" = ? AND \"TEKINO\" = ?"),
-                             {Run().CurrentCID, tekino}, procedure);
+                             {cid, tekino}, procedure);
 }
 
 }  // namespace quilbo::master

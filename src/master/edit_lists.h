@@ -31,14 +31,14 @@ inline const EditListTables kPatternTables{QStringLiteral("T_SI_PATTERN"), QStri
 inline const EditListTables kDescriptionTables{QStringLiteral("T_TEKIYO"), QStringLiteral("WK_TEKIYO"),
                                                QStringLiteral("TEKINO")};
 
-// Empties the work table (whatever set it held) and copies the current
-// set's stored rows into it, in one transaction.
-Result CopyListIntoWorkTable(const EditListTables& tables, const QString& procedure);
+// Empties the work table (whatever set it held) and copies the set's
+// stored rows into it, in one transaction.
+Result CopyListIntoWorkTable(const QString& cid, const EditListTables& tables, const QString& procedure);
 
-// Replaces the current set's stored rows by the work table's, in one
+// Replaces the set's stored rows by the work table's, in one
 // transaction; a failure leaves the stored rows and the work table as they
 // were.
-Result StoreWorkTable(const EditListTables& tables, const QString& procedure);
+Result StoreWorkTable(const QString& cid, const EditListTables& tables, const QString& procedure);
 
 // The number of rows the work table holds.
 Result CountWorkRows(const EditListTables& tables, qint64& rows, const QString& procedure);
@@ -52,7 +52,7 @@ struct PatternLists {
   QStringList accounts;
   QStringList descriptions;
 };
-Result ReadPatternLists(PatternLists& lists, const QString& procedure);
+Result ReadPatternLists(const QString& cid, PatternLists& lists, const QString& procedure);
 
 // A pattern of the work copy, named by its pair of account codes.
 struct PatternText {
@@ -60,22 +60,22 @@ struct PatternText {
   QString tename;  // its description
 };
 // The work copy's pattern of the pair, or nullopt when there is none.
-Result ReadWorkPattern(const QString& krcode, const QString& kscode, std::optional<PatternText>& pattern,
-                       const QString& procedure);
+Result ReadWorkPattern(const QString& cid, const QString& krcode, const QString& kscode,
+                       std::optional<PatternText>& pattern, const QString& procedure);
 
 // Adds a pattern to the work copy through the pattern writer (whose failure
 // is its own box). The kind is "1", no day.
-Result RegisterWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
+Result RegisterWorkPattern(const QString& cid, const QString& krcode, const QString& kscode, const PatternText& text,
                            const QString& procedure);
 // Changes the name and description of the pair's pattern in the work copy.
-Result ModifyWorkPattern(const QString& krcode, const QString& kscode, const PatternText& text,
+Result ModifyWorkPattern(const QString& cid, const QString& krcode, const QString& kscode, const PatternText& text,
                          const QString& procedure);
 // Removes the pair's pattern from the work copy.
-Result DeleteWorkPattern(const QString& krcode, const QString& kscode, const QString& procedure);
+Result DeleteWorkPattern(const QString& cid, const QString& krcode, const QString& kscode, const QString& procedure);
 
-// The current set's stored patterns that name the old account code name the
+// The set's stored patterns that name the old account code name the
 // new one. Runs inside the caller's transaction. Throws Failure.
-void CarryAccountCodeIntoPatterns(const QString& oldCode, const QString& newCode);
+void CarryAccountCodeIntoPatterns(const QString& cid, const QString& oldCode, const QString& newCode);
 
 // --- Standard descriptions ---
 
@@ -83,8 +83,8 @@ struct Description {
   QString tekino;  // "001", "002", ...
   QString tename;
 };
-// The work copy's descriptions of the current set, in number order.
-Result ReadWorkDescriptions(std::vector<Description>& descriptions, const QString& procedure);
+// The work copy's descriptions of the set, in number order.
+Result ReadWorkDescriptions(const QString& cid, std::vector<Description>& descriptions, const QString& procedure);
 
 // The smallest whole number from 1 up that none of the numbers in use
 // takes, formatted "0##": the number a new description takes.
@@ -92,10 +92,10 @@ QString SmallestFreeNumber(const QList<int>& used);
 
 // Adds a description to the work copy through the description writer
 // (whose failure is its own box).
-Result RegisterWorkDescription(const Description& description, const QString& procedure);
+Result RegisterWorkDescription(const QString& cid, const Description& description, const QString& procedure);
 // Changes the text of the numbered description in the work copy.
-Result ModifyWorkDescription(const Description& description, const QString& procedure);
+Result ModifyWorkDescription(const QString& cid, const Description& description, const QString& procedure);
 // Removes the numbered description from the work copy.
-Result DeleteWorkDescription(const QString& tekino, const QString& procedure);
+Result DeleteWorkDescription(const QString& cid, const QString& tekino, const QString& procedure);
 
 }  // namespace quilbo::master

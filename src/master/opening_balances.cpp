@@ -2,7 +2,6 @@
 
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::master {
@@ -12,11 +11,11 @@ namespace {
 // The name of the first in-use account marked with sub-accounts that has
 // sub-account rows in the set: its balances cannot be cleared. Empty when
 // there is none.
-QString AccountBlockingClear() {
+QString AccountBlockingClear(const QString& cid) {
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT K.KANNAME FROM T_HOJOKAMOKU H JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
                      "WHERE H.CID = ? AND K.HOJOSET = 'Y' AND K.SIYOU = 'Y' ORDER BY H.KANKOCODE, H.HOKOCODE LIMIT 1"),
-      {Run().CurrentCID});
+      {cid});
   return r.next() ? r.text(0) : QString();
 }
 
@@ -26,12 +25,12 @@ struct SubAccountMismatch {
   QString kanname;
   Money subTotal;
 };
-std::optional<SubAccountMismatch> FirstSubAccountMismatch() {
+std::optional<SubAccountMismatch> FirstSubAccountMismatch(const QString& cid) {
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) FROM T_KANJO K "
                      "JOIN T_HOJOKAMOKU H ON H.KANKOCODE = K.KOCODE AND H.CID = ? "
                      "WHERE K.SIYOU = 'Y' GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN ORDER BY K.KOCODE"),
-      {Run().CurrentCID});
+      {cid});
   while (r.next()) {
     const Money sum = r.money(2);
     if (sum.isZero()) continue;
@@ -68,23 +67,22 @@ Result total_Kisyuzan(const QString& side, Money& total) {
   }
 }
 
-Result ReadOpeningRate(bool& setUsesRate, Money& rate, const QString& procedure) {
+Result ReadOpeningRate(const QString& cid, bool& setUsesRate, Money& rate, const QString& procedure) {
   return ResultOf(procedure, [&] {
     db::Connection& c = db::DbConnection();
-    const QVariant v = c.scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
-    db::Reader r =
-        c.read(QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {Run().CurrentCID});
+    const QVariant v = c.scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+    db::Reader r = c.read(QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {cid});
     rate = r.next() ? r.money(0) : Money();
     setUsesRate = v.toString().trimmed() == QStringLiteral("1");
   });
 }
 
-Result SaveOpeningBalance(const QString& kocode, Money amount) {
+Result SaveOpeningBalance(const QString& cid, const QString& kocode, Money amount) {
   try {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
-           {db::Bind(amount), Run().CurrentCID, kocode});
+           {db::Bind(amount), cid, kocode});
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {db::Bind(amount), kocode});
     t.commit();
     return Result();
@@ -93,9 +91,9 @@ Result SaveOpeningBalance(const QString& kocode, Money amount) {
   }
 }
 
-Result ClearOpeningBalances(const std::function<bool()>& confirm) {
+Result ClearOpeningBalances(const QString& cid, const std::function<bool()>& confirm) {
   try {
-    const QString blocking = AccountBlockingClear();
+    const QString blocking = AccountBlockingClear(cid);
     if (!blocking.isEmpty())
       return Result::refused(blocking + QStringLiteral("的辅助科目期初余额被设定，所以不能被清除。"));
   } catch (const Failure& e) {
@@ -106,7 +104,7 @@ Result ClearOpeningBalances(const std::function<bool()>& confirm) {
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
-    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Run().CurrentCID});
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {cid});
     t.commit();
     return Result();
   } catch (const Failure& e) {
@@ -114,36 +112,35 @@ Result ClearOpeningBalances(const std::function<bool()>& confirm) {
   }
 }
 
-Result update_siwake(const QString& kisyu) {
+Result update_siwake(const QString& cid, const QString& kisyu) {
   try {
     Money cash;
     {
       db::Reader r = db::DbConnection().read(
-          QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
-          {Run().CurrentCID, kCashAccount});
+          QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"), {cid, kCashAccount});
       if (r.next()) cash = r.money(0);
     }
     // The amount is the new balance brought forward into the first day.
-    return ledger::UpdateSiwakeZandaka(Run().CurrentCID, kisyu, cash, ledger::DayBalanceChange::NewOpening);
+    return ledger::UpdateSiwakeZandaka(cid, kisyu, cash, ledger::DayBalanceChange::NewOpening);
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("update_siwake"));
   }
 }
 
-Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
+Result StoreOnLeaving(const QString& cid, bool edited, const QString& kisyu, Money rate) {
   try {
-    if (const std::optional<SubAccountMismatch> m = FirstSubAccountMismatch())
+    if (const std::optional<SubAccountMismatch> m = FirstSubAccountMismatch(cid))
       return Result::refused(m->kanname + QStringLiteral("的期初余额和辅助科目的期初余额不一致。\r\n\r\n") +
                              QStringLiteral("辅助科目的期初余额总计为 ") + m->subTotal.toPlainString());
     db::Connection& c = db::DbConnection();
     db::Transaction t(c);
     if (edited) {
       const QString openYM = kisyu.left(4) + QStringLiteral("/00");
-      if (Result r = update_siwake(kisyu); !r) return r;
+      if (Result r = update_siwake(cid, kisyu); !r) return r;
       if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
       if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     }
-    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), Run().CurrentCID});
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), cid});
     t.commit();
     return Result();
   } catch (const Failure& e) {

@@ -39,12 +39,12 @@ Result total_Kisyuzan(const QString& side, Money& total);
 // Whether the set keeps exchange rates (KANCNG "1"), and the opening-day rate
 // stored with its chart. A failure carries the standard error box naming
 // procedure.
-Result ReadOpeningRate(bool& setUsesRate, Money& rate, const QString& procedure);
+Result ReadOpeningRate(const QString& cid, bool& setUsesRate, Money& rate, const QString& procedure);
 
 // Stores one account's opening balance in T_KANJO and the set's T_KISYUZAN
 // row, in one transaction. A failure rolls back and carries the standard
 // error box naming "(spdSS_Change)".
-Result SaveOpeningBalance(const QString& kocode, Money amount);
+Result SaveOpeningBalance(const QString& cid, const QString& kocode, Money amount);
 
 // Sets every opening balance of the working chart and of the set to 0 in
 // one transaction. Refused, before anything changes, while an in-use account
@@ -52,13 +52,13 @@ Result SaveOpeningBalance(const QString& kocode, Money amount);
 // names the first). Then asks confirm(), with no transaction open: false is
 // the user's cancel, nothing changed. A failure rolls back and carries the
 // standard error box naming "(cmdClear_Click)".
-Result ClearOpeningBalances(const std::function<bool()>& confirm);
+Result ClearOpeningBalances(const QString& cid, const std::function<bool()>& confirm);
 
 // Carries the set's opening cash balance into the running balances of the
 // day vouchers from the first day of the year on. Runs inside the caller's
 // transaction; a failure carries the standard error box naming
 // "(update_siwake)".
-Result update_siwake(const QString& kisyu);
+Result update_siwake(const QString& cid, const QString& kisyu);
 
 // What leaving the screen stores, in one transaction: after edits the opening
 // cash carried into the day vouchers and the opening month marked stale for
@@ -68,6 +68,6 @@ Result update_siwake(const QString& kisyu);
 // account's own balance (the refusal names the first and the sum).
 // A failure of any step rolls everything back and carries its box once,
 // naming "(unload_form)".
-Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate);
+Result StoreOnLeaving(const QString& cid, bool edited, const QString& kisyu, Money rate);
 
 }  // namespace quilbo::master

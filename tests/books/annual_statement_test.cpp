@@ -89,7 +89,7 @@ TEST_F(AnnualStatements, ProfitVectorInsideTheCallersTransactionRollsBackWithIt)
   {
     db::Transaction t;
     ASSERT_TRUE(ledger::msum_main("51", "2024/01", "2024/12"));
-    ASSERT_TRUE(books::set_hyouji_table("2024/12"));
+    ASSERT_TRUE(books::set_hyouji_table(kCid, "2024/12"));
     EXPECT_EQ(kin(column("P_KESANSYO_E"), 43), M("2750"));
     t.rollback();
   }

@@ -40,7 +40,22 @@ class JournalBookTest : public quilbo::testing::LedgerBookTest {
       for (int i = 0; i < 9; ++i) out << r.text(i);
     return out;
   }
-  bool build(const JournalRange& r) { return Record(JournalBook(r).build()); }
+  bool build(const JournalRange& r) { return Record(JournalBook(kCid, r).build()); }
+  bool exists(const QString& number, const QString& day) {
+    bool found = false;
+    EXPECT_TRUE(JournalBook::voucherExists(kCid, number, day, found, "InputCheck"));
+    return found;
+  }
+  bool hasLines(const JournalRange& r) {
+    bool has = false;
+    EXPECT_TRUE(JournalBook(kCid, r).hasLines(has, "InputCheck"));
+    return has;
+  }
+  std::vector<books::JournalVoucher> vouchers(const QString& cid) {
+    std::vector<books::JournalVoucher> v;
+    EXPECT_TRUE(books::ReadJournalVouchers(cid, v, "Form_Load"));
+    return v;
+  }
 };
 
 TEST_F(JournalBookTest, OneRowPerLineOfTheRangeWithBothSidesNamed) {
@@ -76,18 +91,18 @@ TEST_F(JournalBookTest, AVoucherBelongsWhenItsNumberAndDayBothLieInTheRange) {
   };
   // A number stored without its zeros is still the number 15.
   conn().exec("UPDATE T_SIWAKE SET DENNO = '15' WHERE DENCODE = '00004'");
-  EXPECT_TRUE(JournalBook::voucherExists("00015", "2024/05/20"));
-  EXPECT_FALSE(JournalBook::voucherExists("00015", "2024/05/25"));
+  EXPECT_TRUE(exists("00015", "2024/05/20"));
+  EXPECT_FALSE(exists("00015", "2024/05/25"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(JournalBook(c.range).hasLines());
+    EXPECT_TRUE(hasLines(c.range));
     ASSERT_TRUE(build(c.range));
     EXPECT_EQ(column("SELECT DENNO || '|' || DENMENO FROM T_SIALL_OUT ORDER BY rowid"), c.numbers);
   }
   // A voucher without lines (a day never saved) makes a range without lines.
   Voucher("00006", "00017", "2024/05/30");
-  EXPECT_FALSE(JournalBook({"00017", "00017", "2024/05/30", "2024/05/30"}).hasLines());
-  EXPECT_FALSE(JournalBook({"00012", "00016", "2024/05/26", "2024/05/30"}).hasLines());
+  EXPECT_FALSE(hasLines({"00017", "00017", "2024/05/30", "2024/05/30"}));
+  EXPECT_FALSE(hasLines({"00012", "00016", "2024/05/26", "2024/05/30"}));
 }
 
 TEST_F(JournalBookTest, AccountsTheChartNoLongerHoldsOrNoAccountAtAll) {
@@ -137,14 +152,13 @@ TEST_F(JournalBookTest, FailedBuildLeavesThePreviousBook) {
 
 TEST_F(JournalBookTest, VouchersListedInDayOrderWithTheirNumbers) {
   Voucher("00006", "00009", "2024/04/01");  // an earlier day with a later key
-  std::vector<books::JournalVoucher> v = books::ReadJournalVouchers();
+  std::vector<books::JournalVoucher> v = vouchers(kCid);
   ASSERT_EQ(v.size(), 6u);
   EXPECT_EQ(v[0].day, "2024/04/01");
   EXPECT_EQ(v[0].number, 9);
   EXPECT_EQ(v[5].day, "2024/05/25");
   EXPECT_EQ(v[5].number, 16);
-  quilbo::Run().CurrentCID = "52";
-  EXPECT_TRUE(books::ReadJournalVouchers().empty());
+  EXPECT_TRUE(vouchers("52").empty());
   EXPECT_EQ(books::PrintedVoucherNumber("00012"), "12");
   EXPECT_EQ(books::PrintedVoucherNumber("00000"), "0");
 }

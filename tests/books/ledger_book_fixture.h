@@ -29,6 +29,9 @@ namespace quilbo::testing {
 
 class LedgerBookTest : public LedgerTest {
  protected:
+  // The set the books belong to.
+  static constexpr const char* kCid = "51";
+
   void SetUp() override {
     LedgerTest::SetUp();
     conn().exec("INSERT INTO WK_COMPANY (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "

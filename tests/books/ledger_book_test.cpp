@@ -66,7 +66,7 @@ TEST_F(GeneralLedger, RowsCarryAndRunningBalances) {
   };
   for (const LedgerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(General(books::LedgerBook(c.range)), LedgerBuild::Built);
+    EXPECT_EQ(General(books::LedgerBook(kCid, c.range)), LedgerBuild::Built);
     EXPECT_EQ(ledgerRows(), c.rows);
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
@@ -79,7 +79,7 @@ TEST_F(GeneralLedger, RowsFollowTheirWrittenOrderWhateverTheVoucherNumbers) {
   conn().exec("UPDATE T_SIWAKE SET DENNO = '9' WHERE DENCODE = '00004'");
   conn().exec("UPDATE T_SIWAKE SET DENNO = '10' WHERE DENCODE = '00003'");
   conn().exec("UPDATE T_SIWAKE SET DENNO = '00002' WHERE DENCODE = '00005'");
-  ASSERT_EQ(General(books::LedgerBook(Range("2024/05", "2024/05", "102", "102"))), LedgerBuild::Built);
+  ASSERT_EQ(General(books::LedgerBook(kCid, Range("2024/05", "2024/05", "102", "102"))), LedgerBuild::Built);
   EXPECT_EQ(ledgerRows(), (QStringList{QString("102") + kCarry + "7000.00",
                                        "102|24.05.03|10|1|201 应付账款|1 甲公司|支付货款|0.00|1000.00|6000.00",
                                        "102|24.05.25|2|0|401 销售收入||销售收款|300.00|0.00|6300.00"}));
@@ -89,31 +89,35 @@ TEST_F(GeneralLedger, RangeIsAppliedOnTheCodeText) {
   // "21" sorts after "201" as text, so 102..21 is a valid range holding 102,
   // 201 and 21, and none of 101, 401.
   conn().exec("UPDATE T_KANJO SET KMCODE = '21' WHERE KOCODE = '251'");
-  ASSERT_EQ(General(books::LedgerBook(Range("2024/04", "2024/04", "102", "21"))), LedgerBuild::Built);
+  ASSERT_EQ(General(books::LedgerBook(kCid, Range("2024/04", "2024/04", "102", "21"))), LedgerBuild::Built);
   EXPECT_EQ(column("SELECT DISTINCT KMCODE FROM T_SKANMT_OUT ORDER BY rowid"), (QStringList{"102", "201", "21"}));
   EXPECT_TRUE(books::CodeLess("102", "21"));
   EXPECT_FALSE(books::CodeLess("21", "201"));
 }
 
 TEST_F(GeneralLedger, NoLedgerAccountInTheRangeBuildsNothing) {
-  ASSERT_EQ(General(books::LedgerBook(Range("2024/04", "2024/04"))), LedgerBuild::Built);
+  ASSERT_EQ(General(books::LedgerBook(kCid, Range("2024/04", "2024/04"))), LedgerBuild::Built);
   // 501 has neither opening balance nor lines: no totals, no ledger account.
-  EXPECT_EQ(General(books::LedgerBook(Range("2024/04", "2024/05", "501", "501"))), LedgerBuild::NoAccounts);
-  EXPECT_EQ(books::WorkTableRows("T_SKANMT_OUT"), 0);
+  qint64 rows = -1;
+  EXPECT_EQ(General(books::LedgerBook(kCid, Range("2024/04", "2024/05", "501", "501"))), LedgerBuild::NoAccounts);
+  EXPECT_TRUE(books::WorkTableRows("T_SKANMT_OUT", rows, "print_data"));
+  EXPECT_EQ(rows, 0);
   // 502 in May: a ledger account whose carry is 0 and that has no line.
-  EXPECT_EQ(General(books::LedgerBook(Range("2024/05", "2024/05", "502", "502"))), LedgerBuild::Built);
-  EXPECT_EQ(books::WorkTableRows("T_SKANMT_OUT"), 0);
+  EXPECT_EQ(General(books::LedgerBook(kCid, Range("2024/05", "2024/05", "502", "502"))), LedgerBuild::Built);
+  rows = -1;
+  EXPECT_TRUE(books::WorkTableRows("T_SKANMT_OUT", rows, "print_data"));
+  EXPECT_EQ(rows, 0);
   EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(GeneralLedger, FailedBuildLeavesThePreviousLedgerAndTotals) {
-  ASSERT_EQ(General(books::LedgerBook(Range("2024/04", "2024/04"))), LedgerBuild::Built);
+  ASSERT_EQ(General(books::LedgerBook(kCid, Range("2024/04", "2024/04"))), LedgerBuild::Built);
   const QStringList april = ledgerRows();
   // May is stale again (a day was saved) and the voucher table cannot be
   // read: the build fails after the totals refresh and the delete.
   ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2024/05", "2024/05"));
   conn().exec("ALTER TABLE T_SIWAKE RENAME TO T_SIWAKE_GONE");
-  EXPECT_EQ(General(books::LedgerBook(Range("2024/05", "2024/05"))), LedgerBuild::Failed);
+  EXPECT_EQ(General(books::LedgerBook(kCid, Range("2024/05", "2024/05"))), LedgerBuild::Failed);
   conn().exec("ALTER TABLE T_SIWAKE_GONE RENAME TO T_SIWAKE");
   EXPECT_EQ(errors, QStringList{"PrintSokanjo"});
   EXPECT_EQ(ledgerRows(), april);
@@ -127,10 +131,10 @@ class SubLedger : public quilbo::testing::LedgerBookTest {
     LedgerBookTest::SetUp();
   }
   QStringList build(const LedgerRange& r) {
-    EXPECT_EQ(General(books::LedgerBook(r), ledger::SubAccountTotals::Complete), LedgerBuild::Built);
+    EXPECT_EQ(General(books::LedgerBook(kCid, r), ledger::SubAccountTotals::Complete), LedgerBuild::Built);
     const QStringList before = column(
         "SELECT KANKOCODE || HOCODE || DATEYM || KRTOTAL || KSTOTAL || KRRUI || KSRUI FROM T_TUKIHOJO ORDER BY 1");
-    EXPECT_TRUE(Record(LedgerBook(r).buildSubLedger()));
+    EXPECT_TRUE(Record(LedgerBook(kCid, r).buildSubLedger()));
     // The build adds nothing to the stored totals.
     EXPECT_EQ(column("SELECT KANKOCODE || HOCODE || DATEYM || KRTOTAL || KSTOTAL || KRRUI || KSRUI FROM T_TUKIHOJO "
                      "ORDER BY 1"),
@@ -174,7 +178,7 @@ TEST_F(SubLedger, SubAccountsSharingACodeKeepTheirOwnLedgers) {
 TEST_F(SubLedger, FailedBuildLeavesThePreviousLedger) {
   const QStringList before = build(Range("2024/04", "2024/05"));
   conn().exec("ALTER TABLE T_HOJOKAMOKU RENAME TO T_HOJOKAMOKU_GONE");
-  EXPECT_FALSE(Record(LedgerBook(Range("2024/05", "2024/05")).buildSubLedger()));
+  EXPECT_FALSE(Record(LedgerBook(kCid, Range("2024/05", "2024/05")).buildSubLedger()));
   conn().exec("ALTER TABLE T_HOJOKAMOKU_GONE RENAME TO T_HOJOKAMOKU");
   EXPECT_EQ(errors, QStringList{"PrintMotokanjo"});
   EXPECT_EQ(ledgerRows("T_SKANSUBMT_OUT"), before);

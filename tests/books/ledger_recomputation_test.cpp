@@ -249,13 +249,13 @@ class LedgerRecomputation : public quilbo::testing::LedgerBookTest {
         const QString st = Ym(std::min(a, b)), en = Ym(std::max(a, b));
         const bool sub = rng() % 3 == 0;
         const LedgerRange range{"2024/04", st, en, "101", "502"};
-        const LedgerBuild built = General(books::LedgerBook(range),
+        const LedgerBuild built = General(books::LedgerBook(kCid, range),
                                           sub ? ledger::SubAccountTotals::Complete : ledger::SubAccountTotals::Leave);
         ASSERT_NE(built, LedgerBuild::Failed);
         SCOPED_TRACE(("ledger " + st + " - " + en).toStdString());
         ASSERT_EQ(printed("T_SKANMT_OUT", "KMCODE"), expectedGeneral(st, en));
         if (sub) {
-          ASSERT_TRUE(Record(LedgerBook(range).buildSubLedger()));
+          ASSERT_TRUE(Record(LedgerBook(kCid, range).buildSubLedger()));
           ASSERT_EQ(printed("T_SKANSUBMT_OUT", "KANKOCODE"), expectedSub(st, en));
         }
       }
@@ -283,7 +283,7 @@ TEST_F(LedgerRecomputation, CarryIntoAMonthPrintedBeforeAnEarlierCorrection) {
   Voucher("00030", "00030", "2024/08/02");
   dennos_["00030"] = "30";
   auto print = [&](const QString& st, const QString& en) {
-    ASSERT_EQ(General(books::LedgerBook({"2024/04", st, en, "101", "502"})), LedgerBuild::Built);
+    ASSERT_EQ(General(books::LedgerBook(kCid, {"2024/04", st, en, "101", "502"})), LedgerBuild::Built);
     ASSERT_EQ(printed("T_SKANMT_OUT", "KMCODE"), expectedGeneral(st, en));
   };
   print("2024/04", "2024/07");

@@ -359,7 +359,7 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   put("T_TOTAL_MEISAI", "347", "10", "-50");
   const books::LineStep step15 = books::LineProgram().at(14);
   ASSERT_EQ(step15.target, "348");
-  ASSERT_TRUE(books::ksum_sonekikesansyo(step15));
+  ASSERT_TRUE(books::ksum_sonekikesansyo(kCid, step15));
   auto l = line("T_TOTAL1", "348");
   EXPECT_EQ(l.maekuri, M("90"));
   EXPECT_EQ(l.zan, M("450"));
@@ -370,7 +370,7 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   // chart with its name.
   put("T_TOTAL_MEISAI", "258", "300", "500");
   put("T_TOTAL_MEISAI", "259", "-100", "-200");
-  ASSERT_TRUE(books::ksum_sonekikesansyo(books::LineProgram().at(8)));
+  ASSERT_TRUE(books::ksum_sonekikesansyo(kCid, books::LineProgram().at(8)));
   l = line("T_TOTAL1", "260");
   EXPECT_EQ(l.maekuri, M("200"));
   EXPECT_EQ(l.zan, M("300"));
@@ -378,7 +378,7 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   EXPECT_EQ(column("SELECT KMNAME || ' ' || PCODE1 FROM T_TOTAL1 WHERE KOCODE = '260'"), QStringList{"销售成本 1840"});
   // A debit balance raises it.
   conn().exec("UPDATE T_TOTAL_MEISAI SET MAEKURI = ?, ZAN = ? WHERE KOCODE = '259'", {db::Bind(M("100")), db::Bind(M("200"))});
-  ASSERT_TRUE(books::ksum_sonekikesansyo(books::LineProgram().at(8)));
+  ASSERT_TRUE(books::ksum_sonekikesansyo(kCid, books::LineProgram().at(8)));
   l = line("T_TOTAL1", "260");
   EXPECT_EQ(l.maekuri, M("400"));
   EXPECT_EQ(l.zan, M("700"));
@@ -386,11 +386,11 @@ TEST_F(MonthlyStatements, EngineStepsOnTheirOwn) {
   // A target the chart does not hold writes nothing.
   books::LineStep stray = step15;
   stray.target = "998";
-  EXPECT_TRUE(books::ksum_sonekikesansyo(stray));
+  EXPECT_TRUE(books::ksum_sonekikesansyo(kCid, stray));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL1 WHERE KOCODE = '998'"), 0);
   // Any other report name runs the cost steps only.
   conn().exec("DELETE FROM T_TOTAL1");
-  ASSERT_TRUE(books::ksum_main("其他"));
+  ASSERT_TRUE(books::ksum_main(kCid, "其他"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL1 WHERE KOCODE = '260'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL1 WHERE KOCODE = '261'"), 0);
   EXPECT_TRUE(errors.isEmpty());

@@ -53,7 +53,7 @@ class MidMonthYearEnd : public EndToEnd {
   // The annual balance sheet's total assets and total of the other side.
   QStringList BalanceSheetTotals() {
     books::AnnualBuild built = books::AnnualBuild::Failed;
-    EXPECT_TRUE(books::BuildAnnualStatement(books::AnnualKind::BalanceSheet, built).ok());
+    EXPECT_TRUE(books::BuildAnnualStatement(quilbo::Run().CurrentCID, books::AnnualKind::BalanceSheet, built).ok());
     EXPECT_EQ(built, books::AnnualBuild::Built);
     db::Reader r = t.connection().read(QStringLiteral("SELECT KIN44, KIN88 FROM P_KESANSYO_E"));
     if (!r.next()) return {};

@@ -61,12 +61,12 @@ class LedgerTest : public ::testing::Test {
   // noted, the outcome given.
   books::StatementBuild Monthly(books::StatementKind kind, const books::StatementMonth& month) {
     books::StatementBuild built = books::StatementBuild::Failed;
-    Record(books::BuildMonthlyStatement(kind, month, built));
+    Record(books::BuildMonthlyStatement(quilbo::Run().CurrentCID, kind, month, built));
     return built;
   }
   books::AnnualBuild Annual(books::AnnualKind kind) {
     books::AnnualBuild built = books::AnnualBuild::Failed;
-    Record(books::BuildAnnualStatement(kind, built));
+    Record(books::BuildAnnualStatement(quilbo::Run().CurrentCID, kind, built));
     return built;
   }
   books::LedgerBuild General(const books::LedgerBook& book,

@@ -63,7 +63,7 @@ TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
 // as the next year's previous-year column.
 TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
   ASSERT_TRUE(ledger::msum_main("51", kStart, kEnd));
-  const books::AmountVector expected = books::ProfitVector(kEnd);
+  const books::AmountVector expected = books::ProfitVector("51", kEnd);
   ASSERT_GE(expected.size(), 64);
   ASSERT_TRUE(Shown(CarryForward(kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -456,7 +456,7 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   ASSERT_TRUE(ledger::msum_main("51", kStart, kEnd));
   // The first amount of the closed year's vector that is not zero tells its
   // vector from the archived year's.
-  const books::AmountVector closed = books::ProfitVector(kEnd);
+  const books::AmountVector closed = books::ProfitVector("51", kEnd);
   qsizetype k = 0;
   while (k < closed.size() && closed.at(k).isZero()) ++k;
   ASSERT_LT(k, closed.size());

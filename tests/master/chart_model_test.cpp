@@ -77,7 +77,7 @@ TEST_F(ChartModel, DeleteAsksFirstAndChangesNothingUnlessItDeletes) {
     SCOPED_TRACE(c.name);
     if (c.prepare) Exec(c.prepare);
     int asked = 0;
-    const Result r = DeleteChartAccount(bank, [&] {
+    const Result r = DeleteChartAccount(kCid, bank, [&] {
       ++asked;
       EXPECT_FALSE(conn().inTransaction());
       return c.answer;

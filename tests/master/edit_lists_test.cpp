@@ -55,34 +55,48 @@ TEST(SmallestFreeNumber, ReusesTheSmallestGap) {
 }
 
 TEST_F(EditLists, TheSetsRowsAreEditedOnTheWorkCopyAndStoredBackAlone) {
-  ASSERT_TRUE(CopyListIntoWorkTable(kPatternTables, "msFormInit"));
+  ASSERT_TRUE(CopyListIntoWorkTable(kCid, kPatternTables, "msFormInit"));
   EXPECT_EQ(Patterns("WK_SI_PATTERN"), QStringList({"02/101/102/存现/摘要", "02/101/201/借款/摘要"}));
-  EXPECT_TRUE(RegisterWorkPattern("201", "101", {"还款", "归还借款"}, "cmdTouroku_Click"));
-  EXPECT_TRUE(ModifyWorkPattern("101", "201", {"短期借款", "借入"}, "cmdTouroku_Click"));
-  EXPECT_TRUE(DeleteWorkPattern("101", "102", "cmdTouroku_Click"));
+  EXPECT_TRUE(RegisterWorkPattern(kCid, "201", "101", {"还款", "归还借款"}, "cmdTouroku_Click"));
+  EXPECT_TRUE(ModifyWorkPattern(kCid, "101", "201", {"短期借款", "借入"}, "cmdTouroku_Click"));
+  EXPECT_TRUE(DeleteWorkPattern(kCid, "101", "102", "cmdTouroku_Click"));
   std::optional<PatternText> pattern;
-  ASSERT_TRUE(ReadWorkPattern("101", "201", pattern, "msShowSub"));
+  ASSERT_TRUE(ReadWorkPattern(kCid, "101", "201", pattern, "msShowSub"));
   ASSERT_TRUE(pattern);
   EXPECT_EQ(pattern->siname, "短期借款");
-  ASSERT_TRUE(ReadWorkPattern("101", "102", pattern, "msShowSub"));
+  ASSERT_TRUE(ReadWorkPattern(kCid, "101", "102", pattern, "msShowSub"));
   EXPECT_FALSE(pattern);
   // The stored rows change only when the screen leaves.
   EXPECT_EQ(Patterns("T_SI_PATTERN").size(), 3);
-  ASSERT_TRUE(StoreWorkTable(kPatternTables, "msUnForm"));
+  ASSERT_TRUE(StoreWorkTable(kCid, kPatternTables, "msUnForm"));
   EXPECT_EQ(Patterns("T_SI_PATTERN"),
             QStringList({"02/101/201/短期借款/借入", "02/201/101/还款/归还借款", "03/101/102/别的账套/摘要"}));
 
-  ASSERT_TRUE(CopyListIntoWorkTable(kDescriptionTables, "msFormInit"));
+  ASSERT_TRUE(CopyListIntoWorkTable(kCid, kDescriptionTables, "msFormInit"));
   std::vector<Description> descriptions;
-  ASSERT_TRUE(ReadWorkDescriptions(descriptions, "msFormInit"));
+  ASSERT_TRUE(ReadWorkDescriptions(kCid, descriptions, "msFormInit"));
   ASSERT_EQ(descriptions.size(), 2u);
   EXPECT_EQ(descriptions[0].tename, "午餐");
-  EXPECT_TRUE(RegisterWorkDescription({"002", "晚餐"}, "cmdTouroku_Click"));
-  EXPECT_TRUE(ModifyWorkDescription({"003", "早饭"}, "cmdTouroku_Click"));
-  EXPECT_TRUE(DeleteWorkDescription("001", "cmdTouroku_Click"));
-  ASSERT_TRUE(StoreWorkTable(kDescriptionTables, "msLeaveForm"));
+  EXPECT_TRUE(RegisterWorkDescription(kCid, {"002", "晚餐"}, "cmdTouroku_Click"));
+  EXPECT_TRUE(ModifyWorkDescription(kCid, {"003", "早饭"}, "cmdTouroku_Click"));
+  EXPECT_TRUE(DeleteWorkDescription(kCid, "001", "cmdTouroku_Click"));
+  ASSERT_TRUE(StoreWorkTable(kCid, kDescriptionTables, "msLeaveForm"));
   // Stored back in number order, the other set's row kept.
   EXPECT_EQ(Descriptions("T_TEKIYO"), QStringList({"03/001/别的", "02/002/晚餐", "02/003/早饭"}));
+}
+
+TEST_F(EditLists, TheListsAreTheSetsTheyAreGivenWhateverSetTheRunShows) {
+  quilbo::Run().CurrentCID = "03";
+  ASSERT_TRUE(CopyListIntoWorkTable(kCid, kPatternTables, "msFormInit"));
+  EXPECT_EQ(Patterns("WK_SI_PATTERN"), QStringList({"02/101/102/存现/摘要", "02/101/201/借款/摘要"}));
+  EXPECT_TRUE(RegisterWorkPattern(kCid, "201", "101", {"还款", "归还借款"}, "cmdTouroku_Click"));
+  ASSERT_TRUE(StoreWorkTable(kCid, kPatternTables, "msUnForm"));
+  EXPECT_EQ(Patterns("T_SI_PATTERN"), QStringList({"02/101/102/存现/摘要", "02/101/201/借款/摘要",
+                                                   "02/201/101/还款/归还借款", "03/101/102/别的账套/摘要"}));
+  ASSERT_TRUE(CopyListIntoWorkTable(kCid, kDescriptionTables, "msFormInit"));
+  std::vector<Description> descriptions;
+  ASSERT_TRUE(ReadWorkDescriptions(kCid, descriptions, "msFormInit"));
+  EXPECT_EQ(descriptions.size(), 2u);
 }
 
 struct FailureCase {
@@ -94,21 +108,27 @@ struct FailureCase {
 };
 
 TEST_F(EditLists, AFailureRollsBackItsTransactionAndNamesTheProcedure) {
-  ASSERT_TRUE(CopyListIntoWorkTable(kPatternTables, "msFormInit"));
-  ASSERT_TRUE(CopyListIntoWorkTable(kDescriptionTables, "msFormInit"));
-  ASSERT_TRUE(RegisterWorkPattern("201", "101", {"还款", "归还借款"}, "cmdTouroku_Click"));
+  ASSERT_TRUE(CopyListIntoWorkTable(kCid, kPatternTables, "msFormInit"));
+  ASSERT_TRUE(CopyListIntoWorkTable(kCid, kDescriptionTables, "msFormInit"));
+  ASSERT_TRUE(RegisterWorkPattern(kCid, "201", "101", {"还款", "归还借款"}, "cmdTouroku_Click"));
   const FailureCase cases[] = {
-      {"copy in", "WK_SI_PATTERN", "INSERT", [] { return CopyListIntoWorkTable(kPatternTables, "msFormInit"); },
+      {"copy in", "WK_SI_PATTERN", "INSERT", [] { return CopyListIntoWorkTable(kCid, kPatternTables, "msFormInit"); },
        "msFormInit"},
-      {"store back", "T_SI_PATTERN", "INSERT", [] { return StoreWorkTable(kPatternTables, "msUnForm"); },
+      {"store back", "T_SI_PATTERN", "INSERT", [] { return StoreWorkTable(kCid, kPatternTables, "msUnForm"); },
        "msUnForm"},
-      {"store back in order", "T_TEKIYO", "INSERT", [] { return StoreWorkTable(kDescriptionTables, "msLeaveForm"); },
-       "msLeaveForm"},
+      {"store back in order", "T_TEKIYO", "INSERT",
+       [] { return StoreWorkTable(kCid, kDescriptionTables, "msLeaveForm"); }, "msLeaveForm"},
       {"register", "WK_SI_PATTERN", "INSERT",
-       [] { return RegisterWorkPattern("102", "101", {"取现", "取现"}, "cmdTouroku_Click"); }, "WriteSiPatternTable"},
+       [] {
+         return RegisterWorkPattern(kCid, "102", "101", {"取现", "取现"}, "cmdTouroku_Click");
+       },
+       "WriteSiPatternTable"},
       {"modify", "WK_SI_PATTERN", "UPDATE",
-       [] { return ModifyWorkPattern("101", "102", {"新", "新"}, "cmdTouroku_Click"); }, "cmdTouroku_Click"},
-      {"delete", "WK_TEKIYO", "DELETE", [] { return DeleteWorkDescription("001", "cmdTouroku_Click"); },
+       [] {
+         return ModifyWorkPattern(kCid, "101", "102", {"新", "新"}, "cmdTouroku_Click");
+       },
+       "cmdTouroku_Click"},
+      {"delete", "WK_TEKIYO", "DELETE", [] { return DeleteWorkDescription(kCid, "001", "cmdTouroku_Click"); },
        "cmdTouroku_Click"},
   };
   for (const FailureCase& c : cases) {

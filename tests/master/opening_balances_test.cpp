@@ -50,7 +50,7 @@ TEST_F(OpeningBalanceOps, ClearingIsCheckedAskedThenDoneInOneTransaction) {
     if (c.subAccounts) AddSubAccount("009", "01", "工行", "0");
     if (c.broken) BreakTable(c.broken);
     int asked = 0;
-    const Result r = ClearOpeningBalances([&] {
+    const Result r = ClearOpeningBalances(kCid, [&] {
       ++asked;
       EXPECT_FALSE(conn().inTransaction());
       return c.answer;
@@ -74,7 +74,7 @@ TEST_F(OpeningBalanceOps, ClearingIsCheckedAskedThenDoneInOneTransaction) {
 TEST_F(OpeningBalanceOps, LeavingIsRefusedWhileSubAccountsDoNotAddUp) {
   SetOpening("009", "1000");
   AddSubAccount("009", "01", "工行", "400");
-  const Result r = StoreOnLeaving(true, "2024/01/01", mastertest::M("6.5"));
+  const Result r = StoreOnLeaving(kCid, true, "2024/01/01", mastertest::M("6.5"));
   EXPECT_TRUE(r.isRefused());
   EXPECT_EQ(ResultTexts(r), QStringList({"银行存款的期初余额和辅助科目的期初余额不一致。\r\n\r\n辅助科目的期初余额总计为 400"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ? AND RATE <> 0", {kCid}), 0);

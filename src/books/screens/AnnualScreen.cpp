@@ -32,8 +32,8 @@ bool AnnualScreen::loadScreen() {
 void AnnualScreen::print_data(int mode) {
   ui::BusyCursor busy;
   AnnualBuild built = AnnualBuild::Failed;
-  const Result result =
-      RetriedPrintStep(PrintCancelMeaning(mode), [&] { return BuildAnnualStatement(design_.kind, built); });
+  const Result result = RetriedPrintStep(PrintCancelMeaning(mode),
+                                         [&] { return BuildAnnualStatement(Run().CurrentCID, design_.kind, built); });
   ui::ShowResult(result);
   if (result.isCancelled()) return;
   switch (built) {

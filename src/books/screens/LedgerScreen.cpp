@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "books/screens/retried_print_step.h"
+#include "platform/core/run_state.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/busy_cursor.h"
@@ -113,7 +114,7 @@ LedgerScreen::LedgerScreen(Design design, ledger::SubAccountTotals subAccounts)
 bool LedgerScreen::loadScreen() {
   LedgerLoaded = true;
   QList<FiscalMonth> months;
-  if (!ui::ShowResult(FiscalMonthsOfSet(months, QStringLiteral("Form_Load")))) return false;
+  if (!ui::ShowResult(FiscalMonthsOfSet(Run().CurrentCID, months, QStringLiteral("Form_Load")))) return false;
   cmbTaisyoNenTuki1->clear();
   cmbTaisyoNenTuki2->clear();
   for (const FiscalMonth& m : months) {
@@ -176,8 +177,9 @@ LedgerRange LedgerScreen::chosenRange() const {
 
 bool LedgerScreen::PrintSokanjo(const QString& cancelMeaning) {
   LedgerBuild built = LedgerBuild::Failed;
-  ui::ShowResult(
-      RetriedPrintStep(cancelMeaning, [&] { return LedgerBook(chosenRange()).buildGeneralLedger(built, subAccounts_); }));
+  ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] {
+    return LedgerBook(Run().CurrentCID, chosenRange()).buildGeneralLedger(built, subAccounts_);
+  }));
   return built == LedgerBuild::Built;
 }
 

@@ -42,7 +42,7 @@ StatementScreen::StatementScreen(Design design)
 bool StatementScreen::loadScreen() {
   ReportScreen::loadScreen();
   QList<FiscalMonth> months;
-  if (!ui::ShowResult(FiscalMonthsOfSet(months, QStringLiteral("Form_Load")))) return false;
+  if (!ui::ShowResult(FiscalMonthsOfSet(Run().CurrentCID, months, QStringLiteral("Form_Load")))) return false;
   cmbTaisyoNenTuki->clear();
   for (const FiscalMonth& m : months) cmbTaisyoNenTuki->addItem(m.label, m.key);
   cmbTaisyoNenTuki->setCurrentIndex(-1);
@@ -60,8 +60,8 @@ void StatementScreen::print_data(int mode) {
   month.ym = cmbTaisyoNenTuki->currentData().toString();
   month.monthLabel = cmbTaisyoNenTuki->currentText();
   StatementBuild built = StatementBuild::Failed;
-  const Result result =
-      RetriedPrintStep(PrintCancelMeaning(mode), [&] { return BuildMonthlyStatement(design_.kind, month, built); });
+  const Result result = RetriedPrintStep(
+      PrintCancelMeaning(mode), [&] { return BuildMonthlyStatement(Run().CurrentCID, design_.kind, month, built); });
   ui::ShowResult(result);
   if (result.isCancelled()) return;
   switch (built) {

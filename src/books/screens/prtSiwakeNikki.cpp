@@ -155,7 +155,7 @@ Result prtSiwakeNikki::fillLists(const QString& procedure) {
   auto chosen = [](const QComboBox* c) { return Choice{c->currentText(), c->currentData()}; };
   const Choice first = chosen(cmbTaisyoHizuke1), last = chosen(cmbTaisyoHizuke2);
   std::vector<JournalVoucher> vouchers;
-  if (Result read = ReadJournalVouchers(vouchers, procedure); !read) return read;
+  if (Result read = ReadJournalVouchers(Run().CurrentCID, vouchers, procedure); !read) return read;
   for (QComboBox* c : {cmbTaisyoHizuke1, cmbTaisyoHizuke2}) {
     c->clear();
     for (const JournalVoucher& v : vouchers) c->addItem(v.day, v.number);
@@ -202,11 +202,12 @@ bool prtSiwakeNikki::InputCheck(const QString& cancelMeaning) {
   // The lists were read when the screen was shown; a voucher removed since
   // then cannot bound a range.
   bool fromExists = false, toExists = false;
-  if (!ui::ShowResult(RetriedPrintStep(
-          cancelMeaning, [&] { return JournalBook::voucherExists(r.fromNumber, r.firstDate, fromExists, procedure); })))
+  if (!ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] {
+        return JournalBook::voucherExists(Run().CurrentCID, r.fromNumber, r.firstDate, fromExists, procedure);
+      })))
     return false;
   if (fromExists && !ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] {
-        return JournalBook::voucherExists(r.toNumber, r.lastDate, toExists, procedure);
+        return JournalBook::voucherExists(Run().CurrentCID, r.toNumber, r.lastDate, toExists, procedure);
       })))
     return false;
   if (!fromExists || !toExists) {
@@ -215,7 +216,8 @@ bool prtSiwakeNikki::InputCheck(const QString& cancelMeaning) {
     return false;
   }
   bool hasLines = false;
-  if (!ui::ShowResult(RetriedPrintStep(cancelMeaning, [&] { return JournalBook(r).hasLines(hasLines, procedure); })))
+  if (!ui::ShowResult(RetriedPrintStep(cancelMeaning,
+                                       [&] { return JournalBook(Run().CurrentCID, r).hasLines(hasLines, procedure); })))
     return false;
   if (!hasLines) {
     ui::ShowMessage(QStringLiteral("没有符合条件的数据。"));
@@ -227,7 +229,8 @@ bool prtSiwakeNikki::InputCheck(const QString& cancelMeaning) {
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
   if (!InputCheck(PrintCancelMeaning(mode))) return;
   ui::BusyCursor busy;
-  if (!ui::ShowResult(RetriedPrintStep(PrintCancelMeaning(mode), [&] { return JournalBook(chosenRange()).build(); })))
+  if (!ui::ShowResult(RetriedPrintStep(PrintCancelMeaning(mode),
+                                       [&] { return JournalBook(Run().CurrentCID, chosenRange()).build(); })))
     return;
   report::PrintAccessReport(Run().AppFolder + QStringLiteral("Ruzuzi.mdb"), QStringLiteral("R_SIWAKE_NIKKI"), mode);
 }

@@ -32,7 +32,7 @@ void prtSoukanjoHojoMotocho::print_data(int mode) {
   SingleAccountMode = false;
   if (!LedgerRangeCheck()) return;
   ui::BusyCursor busy;
-  const LedgerBook book(chosenRange());
+  const LedgerBook book(Run().CurrentCID, chosenRange());
   LedgerBuild built = LedgerBuild::Failed;
   const QString cancelMeaning = PrintCancelMeaning(mode);
   ui::ShowResult(

@@ -131,7 +131,7 @@ void EditCopyListScreen::showEvent(QShowEvent* event) {
 bool EditCopyListScreen::msFormInit() {
   const QString procedure = QStringLiteral("msFormInit");
   ui::BusyCursor busy;
-  Result r = CopyListIntoWorkTable(design_.tables, procedure);
+  Result r = CopyListIntoWorkTable(Run().CurrentCID, design_.tables, procedure);
   if (r) r = fillLists(procedure);
   busy.restore();
   return ui::ShowResult(r);
@@ -139,7 +139,7 @@ bool EditCopyListScreen::msFormInit() {
 
 bool EditCopyListScreen::copyBack() {
   ui::BusyCursor busy;
-  const Result r = StoreWorkTable(design_.tables, design_.copyBackName);
+  const Result r = StoreWorkTable(Run().CurrentCID, design_.tables, design_.copyBackName);
   busy.restore();
   return ui::ShowResult(r);
 }

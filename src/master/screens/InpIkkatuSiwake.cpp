@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/core/run_state.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/input_method.h"
@@ -122,7 +123,7 @@ void InpIkkatuSiwake::setHelpLabels() {
 
 Result InpIkkatuSiwake::fillLists(const QString& procedure) {
   PatternLists lists;
-  if (Result r = ReadPatternLists(lists, procedure); !r) return r;
+  if (Result r = ReadPatternLists(Run().CurrentCID, lists, procedure); !r) return r;
   const QStringList& accounts = lists.accounts;
   const QStringList& descriptions = lists.descriptions;
   auto fill = [](QComboBox* list, TypeAhead& ahead, const QStringList& entries) {
@@ -196,7 +197,8 @@ void InpIkkatuSiwake::msShowSub() {
   txtIkkatuSiwake->clear();
   txtTekiyou->clear();
   std::optional<PatternText> pattern;
-  if (!ui::ShowResult(ReadWorkPattern(accountCode(debit), accountCode(credit), pattern, QStringLiteral("msShowSub"))))
+  if (!ui::ShowResult(ReadWorkPattern(Run().CurrentCID, accountCode(debit), accountCode(credit), pattern,
+                                      QStringLiteral("msShowSub"))))
     return;
   if (pattern) {
     txtIkkatuSiwake->setText(pattern->siname);
@@ -222,8 +224,8 @@ bool InpIkkatuSiwake::mfKasikataChk() { return accountChk(cmbKasikata, QStringLi
 
 bool InpIkkatuSiwake::mfCreSubChk() {
   std::optional<PatternText> pattern;
-  if (!ui::ShowResult(ReadWorkPattern(accountCode(cmbKarikata->currentText()), accountCode(cmbKasikata->currentText()),
-                                      pattern, QStringLiteral("mfCreSubChk"))))
+  if (!ui::ShowResult(ReadWorkPattern(Run().CurrentCID, accountCode(cmbKarikata->currentText()),
+                                      accountCode(cmbKasikata->currentText()), pattern, QStringLiteral("mfCreSubChk"))))
     return false;
   const bool exists = pattern.has_value();
   if (mode() == EditMode::Register ? exists : !exists) {
@@ -293,9 +295,9 @@ void InpIkkatuSiwake::cmdTouroku_Click() {
   const PatternText text{TrimBlanks(txtIkkatuSiwake->text()), TrimBlanks(txtTekiyou->text())};
   Result r;
   switch (mode()) {
-    case EditMode::Register: r = RegisterWorkPattern(debit, credit, text, procedure); break;
-    case EditMode::Modify: r = ModifyWorkPattern(debit, credit, text, procedure); break;
-    case EditMode::Delete: r = DeleteWorkPattern(debit, credit, procedure); break;
+    case EditMode::Register: r = RegisterWorkPattern(Run().CurrentCID, debit, credit, text, procedure); break;
+    case EditMode::Modify: r = ModifyWorkPattern(Run().CurrentCID, debit, credit, text, procedure); break;
+    case EditMode::Delete: r = DeleteWorkPattern(Run().CurrentCID, debit, credit, procedure); break;
   }
   // A failure is shown; the inputs then keep their values.
   if (!ui::ShowResult(r)) return;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/db/result.h"
+#include "platform/core/run_state.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/grid_routines.h"
@@ -229,7 +230,7 @@ bool InpKanjokamokuCh::load_kanjo_data(const QString& procedure) {
   subAccountsLoaded_ = true;
 
   std::vector<SubAccount> subs;
-  if (!ui::ShowResult(ReadSubAccounts(kocode_, subs, procedure))) return false;
+  if (!ui::ShowResult(ReadSubAccounts(Run().CurrentCID, kocode_, subs, procedure))) return false;
   ui::ClearGridBlock(*spdSS, 1, kRows, 1, ColCount);
   for (const SubAccount& s : subs) {
     const int row = s.hokocode.toInt();
@@ -367,7 +368,7 @@ bool InpKanjokamokuCh::update_kanjo_data() {
   edit.replaceSubAccounts = subAccountsLoaded_;
   if (subAccountsLoaded_) edit.subAccounts = gridSubAccounts();
   ChartAccount stored;
-  if (!ui::ShowResult(StoreAccountEdit(edit, stored))) return false;
+  if (!ui::ShowResult(StoreAccountEdit(Run().CurrentCID, edit, stored))) return false;
   if (stored_) stored_(stored);
   return true;
 }

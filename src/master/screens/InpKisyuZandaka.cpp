@@ -10,6 +10,7 @@
 
 #include "ledger/books_record.h"
 #include "master/opening_balances.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/input_boxes.h"
@@ -143,7 +144,7 @@ bool InpKisyuZandaka::loadScreen() {
   if (!showTotals()) return false;
 
   Money rate;
-  if (!ui::ShowResult(ReadOpeningRate(rateShown_, rate, procedure))) return false;
+  if (!ui::ShowResult(ReadOpeningRate(Run().CurrentCID, rateShown_, rate, procedure))) return false;
   numRate->setVisible(rateShown_);
   if (auto* l = findChild<QLabel*>(QStringLiteral("lblRate"))) l->setVisible(rateShown_);
   numRate->setValue(rate);
@@ -173,13 +174,13 @@ void InpKisyuZandaka::spdSS_Change(int row, int) {
   // An emptied balance is a balance of 0.
   const Money amount = spdSS->value(row, ColAmount).value_or(Money());
   if (!spdSS->value(row, ColAmount)) spdSS->setValue(row, ColAmount, amount);
-  if (!ui::ShowResult(SaveOpeningBalance(kocode, amount))) return;
+  if (!ui::ShowResult(SaveOpeningBalance(Run().CurrentCID, kocode, amount))) return;
   showTotals();
 }
 
 void InpKisyuZandaka::cmdClear_Click() {
   std::optional<ui::BusyCursor> busy;
-  const Result r = ClearOpeningBalances([&busy] {
+  const Result r = ClearOpeningBalances(Run().CurrentCID, [&busy] {
     if (ui::ShowMessage(QStringLiteral("置期初余额的值为0。"), ui::Icon::Exclamation, ui::Buttons::OkCancel,
                         ui::Answer::Cancel) != ui::Answer::Ok)
       return false;
@@ -217,7 +218,7 @@ bool InpKisyuZandaka::unload_form() {
   Result r;
   {
     ui::BusyCursor busy;
-    r = StoreOnLeaving(edited_, kisyu_, numRate->value());
+    r = StoreOnLeaving(Run().CurrentCID, edited_, kisyu_, numRate->value());
   }
   return ui::ShowResult(r);
 }

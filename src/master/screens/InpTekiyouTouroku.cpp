@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/core/run_state.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/input_boxes.h"
 #include "screen_platform/ui/input_method.h"
@@ -72,7 +73,7 @@ void InpTekiyouTouroku::setHelpLabels() {
 
 Result InpTekiyouTouroku::fillLists(const QString& procedure) {
   std::vector<Description> descriptions;
-  if (Result r = ReadWorkDescriptions(descriptions, procedure); !r) return r;
+  if (Result r = ReadWorkDescriptions(Run().CurrentCID, descriptions, procedure); !r) return r;
   QSignalBlocker block(cmbTekiyou);
   cmbTekiyou->clear();
   for (const Description& d : descriptions) {
@@ -184,7 +185,7 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
   if (mode() == EditMode::Register) {
     const QString number = msNewTekino();
     // The writer's failure is shown; the list and the inputs stay.
-    if (!ui::ShowResult(RegisterWorkDescription({number, boxText}, procedure))) return;
+    if (!ui::ShowResult(RegisterWorkDescription(Run().CurrentCID, {number, boxText}, procedure))) return;
     {
       QSignalBlocker block(cmbTekiyou);
       cmbTekiyou->addItem(boxText, number.toInt());
@@ -196,8 +197,8 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
   const int index = entryIndex(cmbTekiyou->currentText());
   if (index < 0) return;  // mfSelectChk has found it
   const QString tekino = cmbTekiyou->itemData(index, kTekinoRole).toString();
-  const Result r = mode() == EditMode::Modify ? ModifyWorkDescription({tekino, boxText}, procedure)
-                                               : DeleteWorkDescription(tekino, procedure);
+  const Result r = mode() == EditMode::Modify ? ModifyWorkDescription(Run().CurrentCID, {tekino, boxText}, procedure)
+                                              : DeleteWorkDescription(Run().CurrentCID, tekino, procedure);
   if (!ui::ShowResult(r)) return;
   {
     QSignalBlocker block(cmbTekiyou);

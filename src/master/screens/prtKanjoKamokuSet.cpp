@@ -324,7 +324,7 @@ void prtKanjoKamokuSet::accountStored(const ChartAccount& account) {
 void prtKanjoKamokuSet::cmdDelete_Click() {
   const ChartAccount a = activeAccount();
   if (a.kocode.isEmpty()) return;
-  if (!ui::ShowResult(DeleteChartAccount(a, [] {
+  if (!ui::ShowResult(DeleteChartAccount(Run().CurrentCID, a, [] {
         return ui::ShowMessage(QStringLiteral("清除科目的信息，可以吗？"), ui::Icon::Exclamation, ui::Buttons::YesNo,
                                ui::Answer::Yes) == ui::Answer::Yes;
       })))
