@@ -176,18 +176,16 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, FileSetWriter& 
   writer.finish();
 }
 
-}  // namespace
-
-bool HasExportLines(const MonthChoice& month) {
+bool AnyLineToExport(const MonthChoice& month) {
   db::Reader r = db::DbConnection().read(QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE %1 LIMIT 1").arg(SelectionWhere(month)),
                                          SelectionParams(month));
   return r.next();
 }
 
+}  // namespace
+
 Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure) {
-  return ResultOf(procedure, [&] {
-    has = HasExportLines(month);
-  });
+  return ResultOf(procedure, [&] { has = AnyLineToExport(month); });
 }
 
 Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std::function<void(ExportStep)>& afterStep) {

@@ -98,16 +98,15 @@ QString BooksFileName(const QString& cid, const MonthChoice& month) {
   return QStringLiteral("Kaisha%1_%2.CSV").arg(cid, month.fileMonth());
 }
 
-QStringList ReadMonthLabels() {
-  QStringList labels;
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {Cid()});
-  while (r.next()) labels << r.text(0);
-  return labels;
-}
-
 Result ReadMonthLabels(QStringList& labels, const QString& procedure) {
   labels.clear();
-  return ResultOf(procedure, [&] { labels = ReadMonthLabels(); });
+  return ResultOf(procedure, [&] {
+    QStringList read;
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {Cid()});
+    while (r.next()) read << r.text(0);
+    // Left empty when the read fails half-way.
+    labels = read;
+  });
 }
 
 }  // namespace quilbo::maintenance

@@ -39,22 +39,17 @@ std::optional<MonthChoice> ChooseMonth(const QString& label);
 QString LineFileName(const QString& cid, const MonthChoice& month);
 QString BooksFileName(const QString& cid, const MonthChoice& month);
 
-// The month labels OUTYM of the current set's fiscal months in INYM order.
-// Throws Failure.
-QStringList ReadMonthLabels();
-// The same for a screen: labels filled on success; a failed read gives its
-// standard error box naming procedure (labels left empty).
+// The month labels OUTYM of the current set's fiscal months in INYM order:
+// labels filled on success; a failed read gives its standard error box
+// naming procedure (labels left empty).
 Result ReadMonthLabels(QStringList& labels, const QString& procedure);
 
 // ----------------------------------------------------------------- export
 
 // Whether the export selection holds a line: the current set's lines with a
-// day that are not exported yet, of the month when one is chosen. Throws
-// Failure.
-bool HasExportLines(const MonthChoice& month);
-// The same for a screen: has set on success; a failed read gives its
-// standard error box naming procedure (another program holding the file:
-// Result::databaseInUse).
+// day that are not exported yet, of the month when one is chosen. has set
+// on success; a failed read gives its standard error box naming procedure
+// (another program holding the file: Result::databaseInUse).
 Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure);
 
 // Writes the pair into folder and marks the written lines exported, as one

@@ -53,10 +53,10 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const MonthChoice m = Month(c.label);
-    ASSERT_TRUE(maintenance::HasExportLines(m));
+    ASSERT_TRUE(HasLines(m));
     ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), m)));
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), c.exported);
-    EXPECT_FALSE(maintenance::HasExportLines(m));
+    EXPECT_FALSE(HasLines(m));
     const QStringList files = Snapshot(Folder()).keys();
     EXPECT_TRUE(files.contains(QString::fromUtf8(c.lineFile)));
     for (const QString& f : files) EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
@@ -599,7 +599,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
   conn().reopen();
   ASSERT_TRUE(faulted) << "the commit met no failing sync";
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
-  EXPECT_FALSE(maintenance::HasExportLines(may));
+  EXPECT_FALSE(HasLines(may));
   const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(Folder(), recordName);
   ASSERT_TRUE(record.has_value()) << "the pair was removed";
   EXPECT_FALSE(RunUnfinished(conn(), record->run));
@@ -649,7 +649,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsLeavesTheEarlierPairAsItWas) {
     ASSERT_TRUE(faulted) << "the commit met no failing disk";
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(count(kMarked), 0);
-    EXPECT_TRUE(maintenance::HasExportLines(may));
+    EXPECT_TRUE(HasLines(may));
     auto names = [](const QMap<QString, QByteArray>& files) { return QStringList(files.keys()).join(u' ').toStdString(); };
     if (kind == Fault::Kind::DiskFull) {
       // The disk stayed full: the database could not tell the commit's

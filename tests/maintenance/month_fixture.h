@@ -124,6 +124,13 @@ class MonthFiles : public EntryTest {
     return parts.join(u'\n');
   }
 
+  // Whether the month holds lines to export; a failed read fails the test.
+  bool HasLines(const maintenance::MonthChoice& month) {
+    bool has = false;
+    EXPECT_TRUE(Reported(maintenance::HasExportLines(month, has, "cmdStart_Click")));
+    return has;
+  }
+
   maintenance::MonthChoice Month(const char* label) { return *maintenance::ChooseMonth(QString::fromUtf8(label)); }
   QString Folder() const { return dir.path() + QLatin1Char('/'); }
 
