@@ -43,7 +43,7 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
   };
   const Result written = ui::RetriedWhileDatabaseInUse(
       [&] {
-        Result r = DataBackUp(request);
+        Result r = DataBackUp(Run().CurrentCID, request);
         finish();
         return r;
       },

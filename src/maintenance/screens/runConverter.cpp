@@ -10,6 +10,7 @@
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/screens/result_boxes.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
@@ -205,7 +206,7 @@ bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
       [&] {
         if (message) message->setVisible(true);
         ui::BusyCursor busy;
-        Result r = ExportEditionFiles(folder);
+        Result r = ExportEditionFiles(Run().CurrentCID, folder);
         busy.restore();
         if (message) message->setVisible(false);
         return r;

@@ -41,7 +41,7 @@ void runDatain::cmdStr_Click() {
   questions.readUnchecked = AskToReadUnchecked;
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不恢复数据"));
   // A refusal shows as its notice with its own title.
-  if (!ui::ShowResult(ImportMonthFromFolder(picked.folderWithSeparator(), *month, questions))) return;
+  if (!ui::ShowResult(ImportMonthFromFolder(Run().CurrentCID, picked.folderWithSeparator(), *month, questions))) return;
   ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
   cmdBack->setFocus();
 }

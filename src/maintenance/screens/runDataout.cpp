@@ -4,6 +4,7 @@
 
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
@@ -24,7 +25,8 @@ void runDataout::cmdStart_Click() {
   // The lines read while another program holds the file: asked to try
   // again, as the export itself is.
   const Result read = ui::RetriedWhileDatabaseInUse(
-      [&] { return HasExportLines(*month, hasLines, QStringLiteral("cmdStart_Click")); }, QStringLiteral("不备份"));
+      [&] { return HasExportLines(Run().CurrentCID, *month, hasLines, QStringLiteral("cmdStart_Click")); },
+      QStringLiteral("不备份"));
   if (!ui::ShowResult(read)) return;
   if (!hasLines) {
     ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
@@ -47,7 +49,7 @@ void runDataout::cmdStart_Click() {
       [&] {
         ui::BusyCursor busy;
         showWorking(true);
-        Result written = WriteMonthPair(picked.folderWithSeparator(), *month);
+        Result written = WriteMonthPair(Run().CurrentCID, picked.folderWithSeparator(), *month);
         busy.restore();
         // The working label shows only while the pair is written, never behind a box.
         showWorking(false);
