@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   bench::ResetPeakResident();
   for (int i = 0; i < rounds; ++i)
     backup.push_back(bench::TimeMs([&] {
-      if (!maintenance::DataBackUp(request)) std::exit(1);
+      if (!maintenance::DataBackUp(quilbo::Run().CurrentCID, request)) std::exit(1);
     }));
   const double backupMs = bench::Median(backup);
   const double peak = bench::PeakResidentMb();

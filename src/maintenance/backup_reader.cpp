@@ -6,7 +6,6 @@
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/books_record_layout.h"
 #include "maintenance/record_file.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/file_problem.h"
 #include "platform/db/result.h"
@@ -21,11 +20,11 @@ const QString kProcedure = QStringLiteral("write_data_to_table");
 using books_record::kKimatu;
 using books_record::kKisyu;
 
-void RefreshBooksRecord(const QStringList& f, BooksRecordState* state) {
+void RefreshBooksRecord(const QString& cid, const QStringList& f, BooksRecordState* state) {
   const auto kisyu = dates::FromText(f.value(kKisyu));
   const auto kimatu = dates::FromText(f.value(kKimatu));
   if (!kisyu || !kimatu) throw Failure(kOwnError, QStringLiteral("账套信息的期首或期末不是有效的日期。"));
-  ledger::RefreshBooksRecordCopy(Run().CurrentCID);
+  ledger::RefreshBooksRecordCopy(cid);
   if (state) {
     state->kisyuDate = *kisyu;
     state->kimatuDate = *kimatu;
@@ -51,8 +50,8 @@ RowWriter RowWriterFor(int seqNo) {
   return [layout](const QStringList& values, const QString& table) { return ledger::WriteRow(*layout, values, table); };
 }
 
-Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount, BooksRecordState* state,
-                        const QByteArray& checkedSum) {
+Result WriteDataToTable(const QString& cid, const QString& path, const QString& table, int seqNo, int fieldCount,
+                        BooksRecordState* state, const QByteArray& checkedSum) {
   // A refused row's box comes before the refusal of the file.
   Result written;
   try {
@@ -72,7 +71,7 @@ Result WriteDataToTable(const QString& path, const QString& table, int seqNo, in
         if (writer->silent) reader.reject(QStringLiteral("与已有的记录重复。"));
         reader.reject(QStringLiteral("记录无法写入表“%1”。").arg(t.name));
       }
-      if (seqNo == 2) RefreshBooksRecord(fields, state);
+      if (seqNo == 2) RefreshBooksRecord(cid, fields, state);
     }
     return {};
   } catch (const Failure& e) {

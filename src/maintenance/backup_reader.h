@@ -28,15 +28,15 @@ struct BooksRecordState {
 };
 
 // write_data_to_table: reads the file strictly (see record_file.h) and
-// writes every record; after the books record of SEQNO 2 it refreshes
-// WK_COMPANY and, through state, the dates.
+// writes every record; after the books record of SEQNO 2 it refreshes set
+// cid's WK_COMPANY and, through state, the dates.
 // An empty file writes nothing. Succeeds when every record was written; a
 // fault of the file, a refused record or a database error gives the standard
 // error box naming "(write_data_to_table)" (the message names the file, the
 // line and the reason), after the box of a row writer that refused a record
 // (marked passed on). With checkedSum (hex SHA-256), a file not holding those bytes
 // fails as a fault of the file once it is read (the caller rolls back).
-Result WriteDataToTable(const QString& path, const QString& table, int seqNo, int fieldCount,
-                      BooksRecordState* state = nullptr, const QByteArray& checkedSum = {});
+Result WriteDataToTable(const QString& cid, const QString& path, const QString& table, int seqNo, int fieldCount,
+                        BooksRecordState* state = nullptr, const QByteArray& checkedSum = {});
 
 }  // namespace quilbo::maintenance

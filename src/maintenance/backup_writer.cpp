@@ -24,11 +24,11 @@ const QString kRecordProcedure = QStringLiteral("write_data_to_text");
 
 // Writes one table's rows to an open file, streaming row by row; returns
 // the number of record lines written.
-qint64 WriteTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
+qint64 WriteTable(const QString& cid, db::Connection& c, const CatalogueRow& row, const schema::Table& t, QFile& file,
                   text::GbkEncoder& encoder) {
   const bool perSet = row.seqNo > 1;
   QVariantList params;
-  if (perSet) params << Run().CurrentCID;
+  if (perSet) params << cid;
   db::Reader r = c.stream(SelectStatement(t, row.fieldCount, perSet), params);
   // write_data_to_text: each row's first n fields as one line.
   qint64 written = 0;
@@ -192,10 +192,10 @@ QString WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const
   return writer.unconfirmed();
 }
 
-SetRecord CurrentSetHeader(SetKind kind, const QString& setName) {
+SetRecord CurrentSetHeader(const QString& cid, SetKind kind, const QString& setName) {
   SetRecord r;
   r.kind = kind;
-  r.cid = Run().CurrentCID;
+  r.cid = cid;
   r.setName = setName;
   db::Reader c = db::DbConnection().read(QStringLiteral("SELECT COMPANY, KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = ?"),
                                          {r.cid});
@@ -223,14 +223,14 @@ bool RemoveCurrentYearCopy(const QString& appFolder, const QString& cid) {
   return !copy.exists() || copy.removeRecursively();
 }
 
-Result DataBackUp(const BackupRequest& request) {
+Result DataBackUp(const QString& cid, const BackupRequest& request) {
   try {
     // 1. The folder.
     QString folder;
     const QString app = request.appFolder.isEmpty() ? Run().AppFolder : request.appFolder;
     const QString& name = request.setName;
     if (request.folder == BackupFolder::Chosen) folder = request.chosenFolder;
-    else if (request.folder == BackupFolder::Temp) folder = CurrentYearFolder(app, Run().CurrentCID);
+    else if (request.folder == BackupFolder::Temp) folder = CurrentYearFolder(app, cid);
     else folder = AutomaticBackupFolder(app, request.folder, name);
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
       throw Failure(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
@@ -249,9 +249,9 @@ Result DataBackUp(const BackupRequest& request) {
     // without a word, its checksums being those written).
     db::ReadSnapshot snapshot(c);
     const QString unconfirmed =
-        WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Backup, name), request.rows,
+        WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(cid, SetKind::Backup, name), request.rows,
                             [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
-                              return WriteTable(c, row, t, file, encoder);
+                              return WriteTable(cid, c, row, t, file, encoder);
                             });
     return Written(unconfirmed, kProcedure);
   } catch (const Failure& e) {

@@ -59,15 +59,15 @@ struct BackupRequest {
   std::function<void()> working;
 };
 
-// DataBackUp: writes the files and their set record (see file_set.h), every
-// table read from one state of the books (db::ReadSnapshot). A failure gives
+// DataBackUp: writes set cid's files and their set record (see file_set.h),
+// every table read from one state of the books (db::ReadSnapshot). A failure gives
 // the standard error box naming "(DataBackUp)" (or "(write_data_to_text)"
 // for a record that cannot be written); a database file another program
 // holds gives Result::databaseInUse(). A failed or interrupted backup leaves
 // an earlier backup in the folder as it was. Files
 // of other names in the folder are left alone. The screens call it through
 // DataBackUpOnScreen (runBackUp.h).
-Result DataBackUp(const BackupRequest& request);
+Result DataBackUp(const QString& cid, const BackupRequest& request);
 
 // The set's name made usable as one folder name: path separators and control
 // characters become '_', and a name of dots only (".", "..") or an empty name
@@ -163,10 +163,10 @@ using TableFileWriter = std::function<qint64(const CatalogueRow& row, const sche
 QString WriteCatalogueFiles(db::Connection& c, db::ReadSnapshot& snapshot, const QString& folder, SetRecord header,
                          BackupRows rows, const TableFileWriter& writeTable);
 
-// The head of a set record for the current set: kind, set id, setName (the
-// books record's name when empty), the fiscal year of its books record, now.
+// The head of a set record for set cid: kind, set id, setName (the books
+// record's name when empty), the fiscal year of its books record, now.
 // Throws Failure.
-SetRecord CurrentSetHeader(SetKind kind, const QString& setName = {});
+SetRecord CurrentSetHeader(const QString& cid, SetKind kind, const QString& setName = {});
 
 // AppFolder/Temp/set_<set id>/: where the current year waits while the
 // previous one is switched in. Named after the set id, which no other set

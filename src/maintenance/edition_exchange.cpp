@@ -8,7 +8,6 @@
 #include "ledger/schema.h"
 #include "maintenance/backup_catalogue.h"
 #include "maintenance/backup_writer.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/result.h"
 #include "platform/text/gbk.h"
@@ -154,12 +153,12 @@ QString ExportSelect(const CatalogueRow& row, const schema::Table& t) {
 
 // Every row of the catalogue row's table as one exchange line, through the
 // record-line writer of every record file.
-qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema::Table& t, const CharacterCodec& codec,
-                        QFile& file, text::GbkEncoder& encoder) {
+qint64 WriteExportTable(const QString& cid, db::Connection& c, const CatalogueRow& row, const schema::Table& t,
+                        const CharacterCodec& codec, QFile& file, text::GbkEncoder& encoder) {
   const QSet<int> coded = CodedFields(row.seqNo);
   const QSet<int> emptied = EmptiedFields(row.seqNo);
   QVariantList params;
-  if (row.seqNo > 1) params << Run().CurrentCID;
+  if (row.seqNo > 1) params << cid;
   db::Reader r = c.stream(ExportSelect(row, t), params);
   RecordLineWriter lines(t, file, encoder, QStringLiteral("导出文件"));
   QStringList fields;
@@ -195,7 +194,7 @@ qint64 WriteExportTable(db::Connection& c, const CatalogueRow& row, const schema
 
 }  // namespace
 
-Result ExportEditionFiles(const QString& folder) {
+Result ExportEditionFiles(const QString& cid, const QString& folder) {
   try {
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
@@ -207,9 +206,9 @@ Result ExportEditionFiles(const QString& folder) {
     db::ReadSnapshot snapshot(c);
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
     const QString unconfirmed =
-        WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(SetKind::Exchange), BackupRows::All,
+        WriteCatalogueFiles(c, snapshot, folder, CurrentSetHeader(cid, SetKind::Exchange), BackupRows::All,
                             [&](const CatalogueRow& row, const schema::Table& t, QFile& file) {
-                              return WriteExportTable(c, row, t, codec, file, encoder);
+                              return WriteExportTable(cid, c, row, t, codec, file, encoder);
                             });
     return Written(unconfirmed, QStringLiteral("cmdBackUp_Click"));
   } catch (const Failure& e) {

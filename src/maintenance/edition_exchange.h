@@ -75,7 +75,7 @@ Rate RateFactor(Rate rate);
 // positive or a result too large for an amount.
 std::optional<Money> ConvertByRate(Money amount, Rate rate);
 
-// The export ("中文版数据导出") into folder: every file is written under a
+// The export ("中文版数据导出") of set cid into folder: every file is written under a
 // temporary name and takes its real name only when all 23 are complete, so
 // a refused or failed export leaves the folder as it was. Every table is
 // read from one state of the books (db::ReadSnapshot). A record that cannot
@@ -85,7 +85,7 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 // Result::databaseInUse(), any other failure a box naming "(cmdBackUp_Click)".
 // The screen shows "数据导出成功！" after a success
 // (ExportEditionOnScreen, runConverter.h).
-Result ExportEditionFiles(const QString& folder);
+Result ExportEditionFiles(const QString& cid, const QString& folder);
 
 // check_company: current becomes true when the folder's books record (file
 // T_002) belongs to the current set; kancng then receives its exchange-rate

@@ -473,7 +473,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
 
     // The archive came with the files: the stored vector becomes the one of
     // the year it holds, as after a restore.
-    if (Result stored = StoreArchivedYearVector(); !stored) {
+    if (Result stored = StoreArchivedYearVector(s.cid); !stored) {
       ThrowActionableRefusal(stored);
       return stored;
     }

@@ -52,12 +52,12 @@ struct MonthLines {
   std::map<std::pair<QString, QString>, std::array<Money, 32>> dayAmounts;
 };
 
-MonthLines ReadMonthLines(db::Connection& c, const QStringList& months, const Accounts& accounts) {
+MonthLines ReadMonthLines(const QString& cid, db::Connection& c, const QStringList& months, const Accounts& accounts) {
   MonthLines lines;
   for (const QString& month : months) {
     db::Reader r = c.read(QStringLiteral("SELECT DENCODE, SIDAY, SISYU, KRTKBN, KRKOCODE, KSKOCODE, KRKIN FROM T_SI_MEISAI "
                                          "WHERE CID = ? AND DATEYM = ? ORDER BY DENCODE, DENMENO"),
-                          {Cid(), month});
+                          {cid, month});
     while (r.next()) {
       const QString dencode = text::TrimBlanks(r.text(0));
       const QString day = text::TrimBlanks(r.text(1));
@@ -90,8 +90,8 @@ MonthLines ReadMonthLines(db::Connection& c, const QStringList& months, const Ac
 
 // Day amounts: the months' columns start from nothing, then take the
 // lines' amounts.
-void WriteDayAmounts(db::Connection& c, const QStringList& months, const MonthLines& lines, const Accounts& accounts) {
-  const QString cid = Cid();
+void WriteDayAmounts(const QString& cid, db::Connection& c, const QStringList& months, const MonthLines& lines,
+                     const Accounts& accounts) {
   QStringList zero;
   for (int d = 1; d <= 31; ++d) zero << QStringLiteral("KIN%1 = 0").arg(d);
   for (const QString& month : months)
@@ -116,9 +116,8 @@ void WriteDayAmounts(db::Connection& c, const QStringList& months, const MonthLi
 // Running balances: each voucher of the months moves the cash as its
 // lines do; every other voucher keeps its own movement; each day opens
 // where the day before closed.
-void CarryRunningBalances(db::Connection& c, const QStringList& months, const MonthLines& lines,
+void CarryRunningBalances(const QString& cid, db::Connection& c, const QStringList& months, const MonthLines& lines,
                           const Accounts& accounts, const QString& cashAccount) {
-  const QString cid = Cid();
   const QSet<QString> monthSet(months.begin(), months.end());
   struct Voucher {
     QString dencode, day;
@@ -155,11 +154,11 @@ void CarryRunningBalances(db::Connection& c, const QStringList& months, const Mo
 
 }  // namespace
 
-void RebuildDays(db::Connection& c, const QStringList& months, const QString& cashAccount) {
+void RebuildDays(const QString& cid, db::Connection& c, const QStringList& months, const QString& cashAccount) {
   const Accounts accounts = ReadAccounts(c);
-  const MonthLines lines = ReadMonthLines(c, months, accounts);
-  WriteDayAmounts(c, months, lines, accounts);
-  CarryRunningBalances(c, months, lines, accounts, cashAccount);
+  const MonthLines lines = ReadMonthLines(cid, c, months, accounts);
+  WriteDayAmounts(cid, c, months, lines, accounts);
+  CarryRunningBalances(cid, c, months, lines, accounts, cashAccount);
 }
 
 }  // namespace quilbo::maintenance::month_files

@@ -37,9 +37,9 @@ QString SelectionWhere(const MonthChoice& month) {
   return w;
 }
 
-QVariantList SelectionParams(const MonthChoice& month) {
-  const YearDays year = ReadYearDays();
-  QVariantList p{Cid(), year.first, year.last};
+QVariantList SelectionParams(const QString& cid, const MonthChoice& month) {
+  const YearDays year = ReadYearDays(cid);
+  QVariantList p{cid, year.first, year.last};
   if (!month.wholeYear()) p << month.key;
   return p;
 }
@@ -68,9 +68,9 @@ class ExclusiveHold {
 // The head of the pair's set record. The record names the days the pair
 // holds: the year's days, of the month when one is chosen (a year may begin
 // or end inside a month).
-SetRecord PairHeader(const MonthChoice& month) {
-  SetRecord header = CurrentSetHeader(SetKind::Month);
-  const YearDays year = ReadYearDays();
+SetRecord PairHeader(const QString& cid, const MonthChoice& month) {
+  SetRecord header = CurrentSetHeader(cid, SetKind::Month);
+  const YearDays year = ReadYearDays(cid);
   header.periodEnd = year.last;
   if (!month.wholeYear()) {
     const std::optional<QDate> first = dates::FromText(month.key + QStringLiteral("/01"));
@@ -86,12 +86,12 @@ SetRecord PairHeader(const MonthChoice& month) {
 // one record line. The driver holds a statement's whole result inside a
 // transaction, so the lines are read in key ranges of a bounded number of
 // rows, in key order.
-Result WriteLineFile(db::Connection& c, FileSetWriter& writer, text::GbkEncoder& encoder, const QString& name,
-                     const MonthChoice& month) {
+Result WriteLineFile(const QString& cid, db::Connection& c, FileSetWriter& writer, text::GbkEncoder& encoder,
+                     const QString& name, const MonthChoice& month) {
   const schema::Table& lines = schema::Require(u"T_SI_MEISAI");
   const QString select =
       QStringLiteral("SELECT %1 FROM T_SI_MEISAI WHERE %2").arg(ColumnList(lines, kLineFields), SelectionWhere(month));
-  const QVariantList params = SelectionParams(month);
+  const QVariantList params = SelectionParams(cid, month);
   QFile& file = writer.open(name);
   qint64 written = 0;
   QString refusal;
@@ -176,26 +176,24 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, FileSetWriter& 
   writer.finish();
 }
 
-}  // namespace
-
-bool HasExportLines(const MonthChoice& month) {
+bool AnyLineToExport(const QString& cid, const MonthChoice& month) {
   db::Reader r = db::DbConnection().read(QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE %1 LIMIT 1").arg(SelectionWhere(month)),
-                                         SelectionParams(month));
+                                         SelectionParams(cid, month));
   return r.next();
 }
 
-Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure) {
-  return ResultOf(procedure, [&] {
-    has = HasExportLines(month);
-  });
+}  // namespace
+
+Result HasExportLines(const QString& cid, const MonthChoice& month, bool& has, const QString& procedure) {
+  return ResultOf(procedure, [&] { has = AnyLineToExport(cid, month); });
 }
 
-Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std::function<void(ExportStep)>& afterStep) {
+Result WriteMonthPair(const QString& cid, const QString& folder, const MonthChoice& month,
+                      const std::function<void(ExportStep)>& afterStep) {
   auto reached = [&afterStep](ExportStep s) {
     if (afterStep) afterStep(s);
   };
   try {
-    const QString cid = Cid();
     // The set id is part of the file names.
     if (!ledger::IsSetId(cid)) throw Failure(kOwnError, QStringLiteral("账套编号“%1”不正确。").arg(cid));
     const QDir dir(folder);
@@ -207,7 +205,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     db::Connection& c = db::DbConnection();
     text::GbkEncoder encoder;
     if (!encoder.isValid()) throw Failure(kOwnError, QStringLiteral("系统不支持 GBK 编码。"));
-    FileSetWriter writer(folder, MonthRecordName(lineName), PairHeader(month));
+    FileSetWriter writer(folder, MonthRecordName(lineName), PairHeader(cid, month));
 
     // From the run's begin to the end the file is held exclusively: no other
     // program changes the lines between their selection and their mark, and
@@ -221,7 +219,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     // The run is recorded as finished with the mark, in one transaction.
     FinishExportRun(c, writer.record().run);
 
-    if (Result written = WriteLineFile(c, writer, encoder, lineName, month); !written) return written;
+    if (Result written = WriteLineFile(cid, c, writer, encoder, lineName, month); !written) return written;
     if (Result written = WriteBooksFile(writer, encoder, booksName); !written) return written;
     reached(ExportStep::FilesWritten);
 
@@ -230,7 +228,7 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month, const std
     // the mark's commit its run counts as begun and not finished, and a pair
     // of such a run counts as not written (the import refuses it, the next
     // export writes it again with these lines).
-    c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(month));
+    c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(cid, month));
     reached(ExportStep::LinesMarked);
     writer.commitKeepingOld();
     reached(ExportStep::PairInPlace);

@@ -1,7 +1,6 @@
 #include "maintenance/month_files.h"
 
 #include "maintenance/month_files_internal.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/db/result.h"
 #include "platform/text/dates.h"
@@ -11,11 +10,9 @@ namespace quilbo::maintenance {
 
 namespace month_files {
 
-QString Cid() { return Run().CurrentCID; }
-
-ledger::BooksRecordCopy ReadBooks() {
+ledger::BooksRecordCopy ReadBooks(const QString& cid) {
   ledger::BooksRecordCopy books = ledger::ReadBooksRecordCopy();
-  if (!books.found || text::TrimBlanks(books.cid) != Cid())
+  if (!books.found || text::TrimBlanks(books.cid) != cid)
     throw Failure(kOwnError, QStringLiteral("没有当前账套的基础信息。"));
   return books;
 }
@@ -27,7 +24,7 @@ YearDays YearDaysOf(const ledger::BooksRecordCopy& books) {
   return y;
 }
 
-YearDays ReadYearDays() { return YearDaysOf(ReadBooks()); }
+YearDays ReadYearDays(const QString& cid) { return YearDaysOf(ReadBooks(cid)); }
 
 QString ColumnList(const schema::Table& t, int n) {
   QStringList cols;
@@ -79,8 +76,6 @@ bool ExportRunUnfinished(db::Connection& c, const QString& run) { return StoredE
 
 }  // namespace month_files
 
-using month_files::Cid;
-
 QString MonthChoice::fileMonth() const { return wholeYear() ? QStringLiteral("00") : dates::MonthLabel(key); }
 
 std::optional<MonthChoice> ChooseMonth(const QString& label) {
@@ -98,16 +93,15 @@ QString BooksFileName(const QString& cid, const MonthChoice& month) {
   return QStringLiteral("Kaisha%1_%2.CSV").arg(cid, month.fileMonth());
 }
 
-QStringList ReadMonthLabels() {
-  QStringList labels;
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {Cid()});
-  while (r.next()) labels << r.text(0);
-  return labels;
-}
-
-Result ReadMonthLabels(QStringList& labels, const QString& procedure) {
+Result ReadMonthLabels(const QString& cid, QStringList& labels, const QString& procedure) {
   labels.clear();
-  return ResultOf(procedure, [&] { labels = ReadMonthLabels(); });
+  return ResultOf(procedure, [&] {
+    QStringList read;
+    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {cid});
+    while (r.next()) read << r.text(0);
+    // Left empty when the read fails half-way.
+    labels = read;
+  });
 }
 
 }  // namespace quilbo::maintenance

@@ -39,25 +39,20 @@ std::optional<MonthChoice> ChooseMonth(const QString& label);
 QString LineFileName(const QString& cid, const MonthChoice& month);
 QString BooksFileName(const QString& cid, const MonthChoice& month);
 
-// The month labels OUTYM of the current set's fiscal months in INYM order.
-// Throws Failure.
-QStringList ReadMonthLabels();
-// The same for a screen: labels filled on success; a failed read gives its
-// standard error box naming procedure (labels left empty).
-Result ReadMonthLabels(QStringList& labels, const QString& procedure);
+// The month labels OUTYM of set cid's fiscal months in INYM order:
+// labels filled on success; a failed read gives its standard error box
+// naming procedure (labels left empty).
+Result ReadMonthLabels(const QString& cid, QStringList& labels, const QString& procedure);
 
 // ----------------------------------------------------------------- export
 
-// Whether the export selection holds a line: the current set's lines with a
-// day that are not exported yet, of the month when one is chosen. Throws
-// Failure.
-bool HasExportLines(const MonthChoice& month);
-// The same for a screen: has set on success; a failed read gives its
-// standard error box naming procedure (another program holding the file:
-// Result::databaseInUse).
-Result HasExportLines(const MonthChoice& month, bool& has, const QString& procedure);
+// Whether the export selection holds a line: set cid's lines with a
+// day that are not exported yet, of the month when one is chosen. has set
+// on success; a failed read gives its standard error box naming procedure
+// (another program holding the file: Result::databaseInUse).
+Result HasExportLines(const QString& cid, const MonthChoice& month, bool& has, const QString& procedure);
 
-// Writes the pair into folder and marks the written lines exported, as one
+// Writes set cid's pair into folder and marks the written lines exported, as one
 // outcome: the database file is held exclusively throughout (another
 // program holding it refuses the export before anything is written:
 // Result::databaseInUse); the run is stored as begun first (kept in the
@@ -84,16 +79,16 @@ Result HasExportLines(const MonthChoice& month, bool& has, const QString& proced
 // it (db::DatabaseFileProblem).
 // afterStep, for tests, runs after each step.
 enum class ExportStep { RunBegun, FilesWritten, LinesMarked, PairInPlace };
-Result WriteMonthPair(const QString& folder, const MonthChoice& month,
+Result WriteMonthPair(const QString& cid, const QString& folder, const MonthChoice& month,
                       const std::function<void(ExportStep)>& afterStep = {});
 
 // ----------------------------------------------------------------- import
 
-// The import of the pair for the chosen month from folder. Both files are
+// The import of set cid's pair for the chosen month from folder. Both files are
 // read strictly (see record_file.h) and every record is checked: a record of
 // another set, of another month or outside the fiscal year, a repeated line
 // key, a line whose voucher lies on another day, or a books file that is not
-// exactly one record of the current set and its loaded fiscal year is
+// exactly one record of set cid and its loaded fiscal year is
 // refused with nothing changed. Then, in the same transaction, the month's
 // lines of the year's days are replaced, the set gets its first voucher
 // when it has none, the day amounts and running balances follow and every
@@ -115,8 +110,8 @@ Result WriteMonthPair(const QString& folder, const MonthChoice& month,
 // A successful import takes the run state from the stored books and
 // announces the changed record once (ledger::BooksRecordCommitted), as a
 // commit that failed does too.
-Result ImportMonthFiles(const QString& folder, const MonthChoice& month,
-                              const UncheckedQuestion& askUnchecked = {});
+Result ImportMonthFiles(const QString& cid, const QString& folder, const MonthChoice& month,
+                        const UncheckedQuestion& askUnchecked = {});
 
 // What the month import from a picked folder asks its screen on the way,
 // and tells it.
@@ -142,6 +137,7 @@ struct MonthImportQuestions {
 // ImportMonthFiles, asked again while another program holds the database
 // file. Cancelled when the user declines the question or the retry; else
 // ImportMonthFiles' result.
-Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, const MonthImportQuestions& questions);
+Result ImportMonthFromFolder(const QString& cid, const QString& folder, const MonthChoice& month,
+                             const MonthImportQuestions& questions);
 
 }  // namespace quilbo::maintenance

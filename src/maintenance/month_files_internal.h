@@ -16,8 +16,6 @@ inline constexpr int kBooksFields = 27;
 // The fields of a line record the files are keyed and checked by.
 enum LineField { DENCODE = 0, DENMENO = 1, CID = 2, SIDAY = 3, DATEYM = 4 };
 
-QString Cid();
-
 // The days that belong to the set's year, for the export and the import
 // alike: from the fiscal start to the fiscal end or, when it lies later, the
 // input end day (SIINLDAY), up to which the day sheet makes vouchers.
@@ -25,11 +23,11 @@ struct YearDays {
   QString first, last;
 };
 
-// The current set's books record, read through its working copy. Throws
-// Failure when the copy holds no record of the current set.
-ledger::BooksRecordCopy ReadBooks();
+// Set cid's books record, read through its working copy. Throws Failure
+// when the copy holds no record of that set.
+ledger::BooksRecordCopy ReadBooks(const QString& cid);
 YearDays YearDaysOf(const ledger::BooksRecordCopy& books);
-YearDays ReadYearDays();
+YearDays ReadYearDays(const QString& cid);
 
 // The first n columns of t, quoted, for a SELECT.
 QString ColumnList(const schema::Table& t, int n);
@@ -57,10 +55,10 @@ ExportRun StoredExportRun(db::Connection& c, const QString& run);
 // Stored as begun and not finished.
 bool ExportRunUnfinished(db::Connection& c, const QString& run);
 
-// The day amounts (T_DAY_TORAN) of the months and the running balances of
-// every voucher follow the months' journal lines, as the day save writes
+// The day amounts (T_DAY_TORAN) of set cid's months and the running
+// balances of every voucher of the set follow the months' journal lines, as the day save writes
 // them: a cash-grid line counts on its account's day, and the day's cash
 // moves as the day sheet's totals move it. Throws Failure.
-void RebuildDays(db::Connection& c, const QStringList& months, const QString& cashAccount);
+void RebuildDays(const QString& cid, db::Connection& c, const QStringList& months, const QString& cashAccount);
 
 }  // namespace quilbo::maintenance::month_files

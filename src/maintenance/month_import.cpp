@@ -46,11 +46,11 @@ struct ImportContext {
   QHash<QString, QString> voucherDays;  // DENCODE -> DENDAY of the set's vouchers
 };
 
-ImportContext ReadContext(db::Connection& c, const MonthChoice& month) {
+ImportContext ReadContext(const QString& cid, db::Connection& c, const MonthChoice& month) {
   ImportContext ctx;
-  ctx.cid = Cid();
+  ctx.cid = cid;
   ctx.month = month;
-  const ledger::BooksRecordCopy books = ReadBooks();
+  const ledger::BooksRecordCopy books = ReadBooks(cid);
   ctx.kisyu = text::TrimBlanks(books.kisyu);
   ctx.kimatu = text::TrimBlanks(books.kimatu);
   ctx.cashAccount = text::TrimBlanks(books.aicode);
@@ -285,12 +285,13 @@ bool SetNewRec(const QList<QStringList>& staged, const ImportContext& ctx, Resul
 
 }  // namespace
 
-Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const UncheckedQuestion& askUnchecked) {
+Result ImportMonthFiles(const QString& cid, const QString& folder, const MonthChoice& month,
+                        const UncheckedQuestion& askUnchecked) {
   Result result;
   bool committing = false;
   try {
     db::Connection& c = db::DbConnection();
-    const ImportContext ctx = ReadContext(c, month);
+    const ImportContext ctx = ReadContext(cid, c, month);
     PairFiles pair;
     if (std::optional<Result> stop = CheckPair(c, folder, ctx, askUnchecked, pair)) return *stop;
 
@@ -302,7 +303,7 @@ Result ImportMonthFiles(const QString& folder, const MonthChoice& month, const U
     for (const QStringList& v : staged)
       if (!Wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")), result)) return result;
 
-    RebuildDays(c, months, ctx.cashAccount);
+    RebuildDays(ctx.cid, c, months, ctx.cashAccount);
     if (!Wrote(ledger::ResetCompanyData(), result)) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
     committing = true;
@@ -328,8 +329,8 @@ namespace {
 
 // The pair's two files in the picked folder (letter case ignored, hidden
 // files not counted), as the file picker lists them.
-bool HoldsThePair(const QString& folder, const MonthChoice& month) {
-  const QSet<QString> wanted{LineFileName(Cid(), month).toLower(), BooksFileName(Cid(), month).toLower()};
+bool HoldsThePair(const QString& cid, const QString& folder, const MonthChoice& month) {
+  const QSet<QString> wanted{LineFileName(cid, month).toLower(), BooksFileName(cid, month).toLower()};
   int count = 0;
   for (const QString& name : QDir(folder).entryList(QDir::Files))
     if (wanted.contains(name.toLower())) ++count;
@@ -338,7 +339,8 @@ bool HoldsThePair(const QString& folder, const MonthChoice& month) {
 
 }  // namespace
 
-Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, const MonthImportQuestions& questions) {
+Result ImportMonthFromFolder(const QString& cid, const QString& folder, const MonthChoice& month,
+                             const MonthImportQuestions& questions) {
   // A pair written half-way is put in order before the files are counted:
   // the earlier pair may wait under hidden names.
   // The recovery asks the books how the export that wrote the pair ended:
@@ -347,7 +349,7 @@ Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, co
   const Result recovered = RetriedWhileInUse(
       [&] {
         try {
-          RecoverInterruptedWrite(folder, MonthRecordName(LineFileName(Cid(), month)));
+          RecoverInterruptedWrite(folder, MonthRecordName(LineFileName(cid, month)));
           return Result();
         } catch (const Failure& e) {
           return e.isDatabaseFileTrouble() ? Result::error(e, kImportProcedure) : Result::refused(e.text());
@@ -358,11 +360,11 @@ Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, co
   // A folder, a pipe or a device under a name of the pair is said for what
   // it is, not counted as a file missing.
   try {
-    RefuseWhatIsNoFile(folder, {LineFileName(Cid(), month), BooksFileName(Cid(), month)});
+    RefuseWhatIsNoFile(folder, {LineFileName(cid, month), BooksFileName(cid, month)});
   } catch (const RecordFileError& e) {
     return Result::refused(e.message() + QStringLiteral("\n数据没有恢复。"));
   }
-  if (!HoldsThePair(folder, month)) return Result::refused(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
+  if (!HoldsThePair(cid, folder, month)) return Result::refused(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
   // The answer to reading a pair that cannot be checked holds for a try
   // again after the file was in use; nothing is read while it waits.
   std::optional<bool> readUnchecked;
@@ -379,7 +381,7 @@ Result ImportMonthFromFolder(const QString& folder, const MonthChoice& month, co
   return RetriedWhileInUse(
       [&] {
         questions.working();
-        Result r = ImportMonthFiles(folder, month, ask);
+        Result r = ImportMonthFiles(cid, folder, month, ask);
         questions.waiting();
         return r;
       },

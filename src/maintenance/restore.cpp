@@ -318,7 +318,7 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
     else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
     const QByteArray sum = checked ? LoadSum(FileNameOf(row), *checked) : QByteArray();
     if (Result written =
-            WriteDataToTable(FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
+            WriteDataToTable(Run().CurrentCID, FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
         !written)
       return written;
   }
@@ -347,7 +347,7 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
       // A failure leaves the transaction to roll back.
       if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
         return replaced;
-      if (Result stored = StoreArchivedYearVector(); !stored) return stored;
+      if (Result stored = StoreArchivedYearVector(Run().CurrentCID); !stored) return stored;
       if (Result marked =
               MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
           !marked)

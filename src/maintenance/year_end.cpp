@@ -510,7 +510,7 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
   questions.working();
   const Result copied = RetriedWhileInUse(
       [&] {
-        Result r = DataBackUp(request);
+        Result r = DataBackUp(Cid(), request);
         questions.waiting();
         return r;
       },

@@ -8,7 +8,6 @@
 #include "ledger/books_record.h"
 #include "ledger/schema.h"
 #include "maintenance/year_end.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/money.h"
 
@@ -24,9 +23,8 @@ QStringList VectorColumns() {
 
 }  // namespace
 
-Result StoreArchivedYearVector() {
+Result StoreArchivedYearVector(const QString& cid) {
   db::Connection& c = db::DbConnection();
-  const QString cid = Run().CurrentCID;
   const QStringList columns = VectorColumns();
   const QString cols = columns.join(u',');
   const FiscalYear archived = ArchivedFiscalYear();

@@ -9,7 +9,7 @@
 namespace quilbo::maintenance {
 
 // After the restored books are in the working and archive tables, inside
-// the restore's transaction: the set's stored vector becomes
+// the restore's transaction: set cid's stored vector becomes
 // - the vector of the archived year, computed as the return to the current
 //   year computes it (the archived year loaded into the working tables, its
 //   totals and its annual statement, all of which is then undone again, but
@@ -19,6 +19,6 @@ namespace quilbo::maintenance {
 //   own stored vector, as the switch to the previous year leaves it;
 // - none when the books archive no year, or without the annual statement.
 // A failure carries the failing step's boxes; throws Failure.
-Result StoreArchivedYearVector();
+Result StoreArchivedYearVector(const QString& cid);
 
 }  // namespace quilbo::maintenance

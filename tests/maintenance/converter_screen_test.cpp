@@ -180,7 +180,7 @@ TEST_F(ConverterScreen, AnInterruptedExportIsPutInOrderBeforeTheFilesAreCounted)
       if (step == 27) _exit(7);
       return true;
     });
-    _exit(maintenance::ExportEditionFiles(dir.path()) ? 0 : 1);
+    _exit(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, dir.path()) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -148,14 +148,14 @@ TEST(SyncFault, FailsTheArmedSyncAtTheRealFsync) {
 TEST_F(Safety, ABackupWhoseSyncFailsIsUndoneUntilItCounts) {
   const QString dir = folder("synced");
   FailEachSync({dir, maintenance::FolderRecordName(), maintenance::SetKind::Backup,
-                [&] { return maintenance::DataBackUp(Request(dir)); }, [] {}, [] { return QString(); }, 4});
+                [&] { return maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir)); }, [] {}, [] { return QString(); }, 4});
 }
 
 TEST_F(ExchangeFixture, AnExchangeExportWhoseSyncFailsIsUndoneUntilItCounts) {
   QTemporaryDir dir;
   const QString folder = dir.path() + "/";
   FailEachSync({folder, maintenance::FolderRecordName(), maintenance::SetKind::Exchange,
-                [&] { return maintenance::ExportEditionFiles(folder); }, [] {}, [] { return QString(); }, 4});
+                [&] { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); }, [] {}, [] { return QString(); }, 4});
 }
 
 // A month pair counts once its mark is committed: the sync that puts its
@@ -164,7 +164,7 @@ TEST_F(ExchangeFixture, AnExchangeExportWhoseSyncFailsIsUndoneUntilItCounts) {
 TEST_F(MonthFiles, AMonthExportWhoseSyncFailsIsUndoneUntilItsMarkCounts) {
   const maintenance::MonthChoice may = Month("2024年5月");
   FailEachSync({Folder(), maintenance::MonthRecordName("Data51_2024年5月.CSV"), maintenance::SetKind::Month,
-                [&] { return maintenance::WriteMonthPair(Folder(), may); },
+                [&] { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may); },
                 [&] { conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'"); },
                 [&] { return Everything(); }, 5});
 }

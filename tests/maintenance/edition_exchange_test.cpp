@@ -338,7 +338,7 @@ TEST_F(Exchange, TheFolderIsCheckedWholeAndOfItsKindBeforeAnythingChanges) {
     r.folder = maintenance::BackupFolder::Chosen;
     r.chosenFolder = backup;
     r.showNotice = false;
-    ASSERT_TRUE(maintenance::DataBackUp(r).ok());
+    ASSERT_TRUE(maintenance::DataBackUp(quilbo::Run().CurrentCID, r).ok());
   }
   for (bool withRecord : {true, false}) {
     SCOPED_TRACE(withRecord);
@@ -418,7 +418,7 @@ bool ExportEndedAt(const QString& folder, int stop) {
       if (step == stop) _exit(7);
       return true;
     });
-    _exit(maintenance::ExportEditionFiles(folder) ? 0 : 1);
+    _exit(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder) ? 0 : 1);
   }
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 7;

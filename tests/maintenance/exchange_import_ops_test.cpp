@@ -15,7 +15,7 @@ namespace quilbo::testing {
 
 TEST_F(MonthFiles, ADeclinedQuestionOfTheExchangeImportIsACancelAndChangesNothing) {
   quilbo::Run().NowYearLoaded = true;
-  ASSERT_TRUE(Reported(maintenance::ExportEditionFiles(Folder())));
+  ASSERT_TRUE(Reported(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, Folder())));
   ASSERT_TRUE(QFile::remove(Folder() + maintenance::FolderRecordName()));
   ChangeTheDays(false);
   const QString books = Everything();

@@ -54,7 +54,7 @@ Result BackUp(const QString& folder) {
   request.folder = maintenance::BackupFolder::Chosen;
   request.chosenFolder = folder;
   request.showNotice = false;
-  return maintenance::DataBackUp(request);
+  return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
 }
 
 }  // namespace
@@ -86,16 +86,16 @@ TEST_F(MonthFiles, AnEntryThatIsNoOrdinaryFileIsRefusedForWhatItIs) {
     QString stop;  // what follows the reason
   } readers[] = {
       {"restore", BackUp, "T_005.txt", Restore, QStringLiteral("\n\n中止数据恢复处理。")},
-      {"month import", [&](const QString& f) { return maintenance::WriteMonthPair(f, Month("2024年5月")); }, lines,
+      {"month import", [&](const QString& f) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, f, Month("2024年5月")); }, lines,
        [&](const QString& f) {
          maintenance::MonthImportQuestions q;
          q.working = q.waiting = [] {};
          q.readUnchecked = [](const QString&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportMonthFromFolder(f, Month("2024年5月"), q);
+         return maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, f, Month("2024年5月"), q);
        },
        QStringLiteral("\n数据没有恢复。")},
-      {"exchange import", [](const QString& f) { return maintenance::ExportEditionFiles(f); }, "T_005.txt",
+      {"exchange import", [](const QString& f) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, f); }, "T_005.txt",
        [](const QString& f) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = [] {};

@@ -50,7 +50,7 @@ TEST_F(MonthFiles, RefusalsComeBackAsResultsWithoutABox) {
         QStringLiteral("文件“T_001.txt”第 1 行：字段数为 1 个，应为 %1 个。").arg(chartFields),
         QStringLiteral("write_data_to_table")}},
       {"a month export into a folder that is not there",
-       [&] { return maintenance::WriteMonthPair(Folder() + "missing/", Month("2024年5月")); },
+       [&] { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder() + "missing/", Month("2024年5月")); },
        {Report::Kind::StandardError, -1,
         QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(Folder() + "missing/")),
         QStringLiteral("cmdStart_Click")}},
@@ -124,7 +124,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
     request.folder = maintenance::BackupFolder::Chosen;
     request.chosenFolder = folder;
     request.showNotice = false;
-    return maintenance::DataBackUp(request);
+    return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
   };
   struct Operation {
     const char* name;
@@ -143,7 +143,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          request.folder = maintenance::BackupFolder::Data;
          request.appFolder = app;
          request.showNotice = false;
-         return maintenance::DataBackUp(request);
+         return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        }},
       {"restore", false, backUpTo,
        [&](const QString& folder) {
@@ -154,13 +154,13 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.retryWhileInUse = retry;
          return maintenance::RestoreFromFolder(folder, state, q);
        }},
-      {"month export", false, {}, [&](const QString& folder) { return maintenance::WriteMonthPair(folder, Month("2024年5月")); }},
-      {"month import", false, [&](const QString& folder) { return maintenance::WriteMonthPair(folder, Month("2024年4月")); },
+      {"month export", false, {}, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年5月")); }},
+      {"month import", false, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年4月")); },
        [&](const QString& folder) {
-         return maintenance::ImportMonthFiles(folder, Month("2024年4月"), [](const QString&) { return true; });
+         return maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, folder, Month("2024年4月"), [](const QString&) { return true; });
        }},
-      {"exchange export", true, {}, [](const QString& folder) { return maintenance::ExportEditionFiles(folder); }},
-      {"exchange import", false, [](const QString& folder) { return maintenance::ExportEditionFiles(folder); },
+      {"exchange export", true, {}, [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); }},
+      {"exchange import", false, [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
        [&](const QString& folder) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
@@ -192,7 +192,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          request.appFolder = app;
          request.rows = maintenance::BackupRows::CurrentYear;
          request.showNotice = false;
-         return maintenance::DataBackUp(request);
+         return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        },
        [&](const QString&) {
          return maintenance::ReturnToCurrentYear(maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
@@ -267,7 +267,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
     request.folder = maintenance::BackupFolder::Chosen;
     request.chosenFolder = backup;
     request.showNotice = false;
-    ASSERT_TRUE(Reported(maintenance::DataBackUp(request)));
+    ASSERT_TRUE(Reported(maintenance::DataBackUp(quilbo::Run().CurrentCID, request)));
   }
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2024/05/19'");
   const entry::DaySave day = Day("2024/05/18", {{"180", "7"}});
@@ -432,10 +432,10 @@ TEST_F(MonthFiles, TheMonthTotalsPassAnIoErrorOnToTheirTransaction) {
 }
 
 TEST_F(MonthFiles, AMonthImportRefusalIsCarriedNotShown) {
-  ASSERT_TRUE(maintenance::WriteMonthPair(Folder(), Month("2024年5月")));
+  ASSERT_TRUE(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月")));
   WriteBytes(Folder() + "Kaisha51_2024年5月.CSV", "");
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV"));
-  const Result r = maintenance::ImportMonthFiles(Folder(), Month("2024年5月"), [](const QString&) { return true; });
+  const Result r = maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"), [](const QString&) { return true; });
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.isRefused());
   EXPECT_EQ(r.refusal(), QStringLiteral("File is NULL"));

@@ -53,10 +53,10 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const MonthChoice m = Month(c.label);
-    ASSERT_TRUE(maintenance::HasExportLines(m));
-    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), m)));
+    ASSERT_TRUE(HasLines(m));
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), m)));
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), c.exported);
-    EXPECT_FALSE(maintenance::HasExportLines(m));
+    EXPECT_FALSE(HasLines(m));
     const QStringList files = Snapshot(Folder()).keys();
     EXPECT_TRUE(files.contains(QString::fromUtf8(c.lineFile)));
     for (const QString& f : files) EXPECT_FALSE(f.startsWith(u'.')) << f.toStdString();
@@ -76,7 +76,7 @@ TEST_F(MonthFiles, RoundTripOfOneMonthAndOfTheYearBesideASecondSet) {
 }
 
 TEST_F(MonthFiles, TheExportedPairEqualsTheGoldenFiles) {
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   const auto files = Snapshot(Folder());
   EXPECT_EQ(QStringList(files.keys()),
             (QStringList{"Data51_2024年5月.CSV", "Data51_2024年5月.SET", "Kaisha51_2024年5月.CSV"}));
@@ -97,7 +97,7 @@ TEST_F(MonthFiles, AMonthOfManyLinesIsWrittenWholeInKeyOrderAndMarkedOnce) {
   const QStringList expected = column("SELECT DENCODE || '|' || DENMENO FROM T_SI_MEISAI WHERE CID = '51' "
                                       "AND DATEYM = '2024/05' ORDER BY DENCODE, DENMENO");
   ASSERT_GT(expected.size(), 24000);
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   QStringList written;
   for (const QByteArray& line : Snapshot(Folder()).value("Data51_2024年5月.CSV").split('\n')) {
     const QList<QByteArray> f = line.split(',');
@@ -139,7 +139,7 @@ TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
     c.arrange();
     const auto here = Snapshot(Folder());
     errors.clear();
-    EXPECT_FALSE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+    EXPECT_FALSE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
     EXPECT_EQ(errors, QStringList{c.procedure});
     EXPECT_EQ(Snapshot(Folder()), here);
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
@@ -149,7 +149,7 @@ TEST_F(MonthFiles, AFailedExportWritesNothingUnderTheRealNamesAndMarksNothing) {
 }
 
 TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   // A pair without its record (as the other edition writes it), so that
   // each fault is found by reading the files.
   ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV")));
@@ -204,7 +204,7 @@ TEST_F(MonthFiles, BadPairsAreRefusedWithNothingChanged) {
 }
 
 TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month(""))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month(""))));
   const QString linePath = Folder() + QStringLiteral("Data51_00.CSV");
   QByteArray lines = ReadBytes(linePath);
   lines.replace("\"2024/04/10\",\"2024/04\"", "\"2025/04/10\",\"2025/04\"");
@@ -219,7 +219,7 @@ TEST_F(MonthFiles, LinesOutsideTheFiscalYearAreRefusedInAWholeYearPair) {
 }
 
 TEST_F(MonthFiles, ASetWithoutVouchersGetsItsFirstVoucherAsTheDaySheetMakesIt) {
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   conn().exec("DELETE FROM T_SIWAKE WHERE CID = '51'");
   const Result r = ImportAndReport(Folder(), Month("2024年5月"));
   ASSERT_TRUE(r.ok()) << r.refusal().toStdString();
@@ -251,7 +251,7 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   const QStringList before = column(lines);
   ASSERT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = '2025/04/02'"), 1);
 
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month(""))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month(""))));
   EXPECT_TRUE(ReadBytes(Folder() + "Data51_00.CSV").contains("\"2025/04/02\""));
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE IN ('99999', (SELECT DENCODE FROM T_SIWAKE "
               "WHERE CID = '51' AND DENDAY = '2024/04/10'))");
@@ -320,7 +320,7 @@ bool EndExport(const QString& folder, const MonthChoice& month, ExportEnd end) {
         if (step == 8) ::_exit(0);
         return true;
       });
-    const Result r = maintenance::WriteMonthPair(folder, month, [end](maintenance::ExportStep s) {
+    const Result r = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, month, [end](maintenance::ExportStep s) {
       if (end == ExportEnd::BeforeTheMark && s == maintenance::ExportStep::PairInPlace) ::_exit(0);
     });
     ::_exit(r.ok() ? 2 : 1);
@@ -336,7 +336,7 @@ Result ImportFromFolder(const QString& folder, const MonthChoice& month) {
   q.working = q.waiting = [] {};
   q.readUnchecked = [](const QString&) { return true; };
   q.retryWhileInUse = [] { return false; };
-  return maintenance::ImportMonthFromFolder(folder, month, q);
+  return maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, folder, month, q);
 }
 
 }  // namespace
@@ -350,7 +350,7 @@ Result ImportFromFolder(const QString& folder, const MonthChoice& month) {
 TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
   const MonthChoice may = Month("2024年5月");
   const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const QString earlierRun = maintenance::ReadSetRecord(Folder(), recordName)->run;
   const auto earlier = Snapshot(Folder());
   const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
@@ -374,7 +374,7 @@ TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
           if (step == c.rename) ::_exit(0);
           return true;
         });
-      const Result r = maintenance::WriteMonthPair(Folder(), may, [&](Step s) {
+      const Result r = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](Step s) {
         if (c.after && s == *c.after) ::_exit(0);
       });
       ::_exit(r.ok() ? 2 : 1);
@@ -405,7 +405,7 @@ TEST_F(MonthFiles, AnExportEndedAtAnyStepLeavesThePairAndTheMarkOneOutcome) {
     if (!ended) continue;
     EXPECT_EQ(Everything(), before);
     // The next export writes the pair whole and marks its lines.
-    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
     EXPECT_EQ(count(kMarked), 4);
     const std::optional<maintenance::SetRecord> next = maintenance::ReadSetRecord(Folder(), recordName);
     ASSERT_TRUE(next.has_value());
@@ -429,7 +429,7 @@ TEST_F(MonthFiles, AFolderLeftByAnExportTheBooksNeverKnewIsLeftAsItIs) {
   const MonthChoice may = Month("2024年5月");
   const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
   const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const auto earlier = Snapshot(Folder());
   QString run;  // the ended export's
   struct Books {
@@ -480,7 +480,7 @@ TEST_F(MonthFiles, AFolderLeftByAnExportTheBooksNeverKnewIsLeftAsItIs) {
         EXPECT_TRUE(imported.refusal().contains(QString::fromUtf8(said))) << imported.refusal().toStdString();
       EXPECT_EQ(Snapshot(Folder()), left);
       EXPECT_EQ(Everything(), books);
-      const Result exported = maintenance::WriteMonthPair(Folder(), may);
+      const Result exported = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may);
       EXPECT_FALSE(exported.ok());
       ASSERT_EQ(exported.reports().size(), 1u);
       EXPECT_EQ(exported.reports()[0].text, imported.refusal());
@@ -516,7 +516,7 @@ TEST_F(MonthFiles, AFolderLeftByAnExportTheBooksNeverKnewIsLeftAsItIs) {
 TEST_F(MonthFiles, ARunOfTheEarlierFormIsUnfinishedAndTheNextExportKeepsItsOutcome) {
   const MonthChoice may = Month("2024年5月");
   const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const auto earlier = Snapshot(Folder());
   conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
   ASSERT_TRUE(EndExport(Folder(), may, ExportEnd::BeforeTheMark));
@@ -527,7 +527,7 @@ TEST_F(MonthFiles, ARunOfTheEarlierFormIsUnfinishedAndTheNextExportKeepsItsOutco
 
   maintenance::RecoverInterruptedWrite(Folder(), recordName);
   EXPECT_EQ(Snapshot(Folder()), earlier);
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const QString next = maintenance::ReadSetRecord(Folder(), recordName)->run;
   EXPECT_EQ(StoredRuns(conn()), (QStringList{ended + "|51|", next + "|51|finished"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'"), 4);
@@ -548,7 +548,7 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
     quilbo::testing::OtherProgram other(conn().databasePath(), holds);
     ASSERT_TRUE(other.held());
     errors.clear();
-    const Result r = maintenance::WriteMonthPair(Folder(), may);
+    const Result r = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may);
     EXPECT_TRUE(r.isDatabaseInUse());
     EXPECT_TRUE(r.reports().empty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -557,7 +557,7 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
     EXPECT_TRUE(other.finish());
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_COMP_MAIN WHERE ZIP = 'OTHER'"), count("SELECT COUNT(*) FROM T_COMP_MAIN"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"), 0);
-    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
   }
   // A program beginning to read while the export runs cannot hold up the
@@ -565,7 +565,7 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
   conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
   std::unique_ptr<quilbo::testing::OtherProgram> reader;
   errors.clear();
-  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
     if (s == maintenance::ExportStep::RunBegun)
       reader = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(), Holds::Read);
   })));
@@ -590,7 +590,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
     quilbo::testing::JournalSyncFault fault;
     conn().reopen();
     errors.clear();
-    Reported(maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+    Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
       if (s == maintenance::ExportStep::PairInPlace) fault.arm();
     }));
     faulted = fault.failed();
@@ -599,7 +599,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsAfterItTookEffectKeepsItsPair) {
   conn().reopen();
   ASSERT_TRUE(faulted) << "the commit met no failing sync";
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
-  EXPECT_FALSE(maintenance::HasExportLines(may));
+  EXPECT_FALSE(HasLines(may));
   const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(Folder(), recordName);
   ASSERT_TRUE(record.has_value()) << "the pair was removed";
   EXPECT_FALSE(RunUnfinished(conn(), record->run));
@@ -625,7 +625,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsLeavesTheEarlierPairAsItWas) {
   using Fault = quilbo::testing::CommitFault;
   const MonthChoice may = Month("2024年5月");
   const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const auto earlier = Snapshot(Folder());
   ASSERT_EQ(earlier.size(), 3);
   for (const Fault::Kind kind : {Fault::Kind::SyncFails, Fault::Kind::DiskFull}) {
@@ -638,7 +638,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsLeavesTheEarlierPairAsItWas) {
     {
       Fault fault(kind);
       conn().reopen();
-      r = maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+      r = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
         if (s == maintenance::ExportStep::PairInPlace) fault.arm();
       });
       faulted = fault.failed();
@@ -649,7 +649,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsLeavesTheEarlierPairAsItWas) {
     ASSERT_TRUE(faulted) << "the commit met no failing disk";
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(count(kMarked), 0);
-    EXPECT_TRUE(maintenance::HasExportLines(may));
+    EXPECT_TRUE(HasLines(may));
     auto names = [](const QMap<QString, QByteArray>& files) { return QStringList(files.keys()).join(u' ').toStdString(); };
     if (kind == Fault::Kind::DiskFull) {
       // The disk stayed full: the database could not tell the commit's
@@ -666,7 +666,7 @@ TEST_F(MonthFiles, AnExportWhoseCommitFailsLeavesTheEarlierPairAsItWas) {
     errors.clear();
     EXPECT_TRUE(ImportAndReport(Folder(), may).ok());
     conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
-    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
     EXPECT_EQ(count(kMarked), 4);
     EXPECT_EQ(Snapshot(Folder()).size(), 3);
   }
@@ -683,7 +683,7 @@ TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
   using Fault = quilbo::testing::CommitFault;
   const MonthChoice may = Month("2024年5月");
   const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const auto earlier = Snapshot(Folder());
   const QString earlierRun = maintenance::ReadSetRecord(Folder(), recordName)->run;
   conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
@@ -692,7 +692,7 @@ TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
   {
     Fault fault(Fault::Kind::DiskFullAndUnreadable);
     conn().reopen();
-    r = maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+    r = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
       if (s == maintenance::ExportStep::PairInPlace) fault.arm();
     });
     ASSERT_TRUE(fault.failed());
@@ -744,7 +744,7 @@ TEST_F(MonthFiles, AnExportWhoseOutcomeCannotBeReadKeepsBothPairs) {
 // and once the file is free it puts the earlier pair back and reads it.
 TEST_F(MonthFiles, AFolderLeftHalfWayWhileTheFileIsHeldIsAskedAbout) {
   const MonthChoice may = Month("2024年5月");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const auto earlier = Snapshot(Folder());
   conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
   ASSERT_TRUE(EndExport(Folder(), may, ExportEnd::BeforeTheMark)) << "the export was not ended there";
@@ -760,7 +760,7 @@ TEST_F(MonthFiles, AFolderLeftHalfWayWhileTheFileIsHeldIsAskedAbout) {
     ++asked;
     return false;
   };
-  const Result declined = maintenance::ImportMonthFromFolder(Folder(), may, q);
+  const Result declined = maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, Folder(), may, q);
   EXPECT_TRUE(declined.isCancelled()) << quilbo::testing::ResultTexts(declined).join(" | ").toStdString();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Snapshot(Folder()), left);
@@ -770,7 +770,7 @@ TEST_F(MonthFiles, AFolderLeftHalfWayWhileTheFileIsHeldIsAskedAbout) {
     other.reset();
     return true;
   };
-  const Result retried = maintenance::ImportMonthFromFolder(Folder(), may, q);
+  const Result retried = maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, Folder(), may, q);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(retried.ok()) << quilbo::testing::ResultTexts(retried).join(" | ").toStdString();
   // The earlier pair back in place, nothing of the ended export's left.
@@ -784,7 +784,7 @@ TEST_F(MonthFiles, AFolderAnExportLeftOnAFailingDiskIsDecidedOnlyByItsBooks) {
   const MonthChoice may = Month("2024年5月");
   const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
   const char* kMarked = "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND DATEYM = '2024/05' AND KRBUKBN = '01'";
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   const auto earlier = Snapshot(Folder());
   struct Case {
     const char* what;
@@ -795,7 +795,7 @@ TEST_F(MonthFiles, AFolderAnExportLeftOnAFailingDiskIsDecidedOnlyByItsBooks) {
   Result exported;
   auto onFailingDisk = [&](auto& fault, auto release) {
     conn().reopen();
-    exported = maintenance::WriteMonthPair(Folder(), may, [&](maintenance::ExportStep s) {
+    exported = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
       if (s == maintenance::ExportStep::PairInPlace) fault.arm();
     });
     release(fault);
@@ -874,14 +874,14 @@ TEST_F(MonthFiles, AFolderAnExportLeftOnAFailingDiskIsDecidedOnlyByItsBooks) {
 TEST_F(MonthFiles, AnEarlierFileLeftAsideByAGoodExportIsRemovedByTheNextReader) {
   const MonthChoice may = Month("2024年5月");
   const QString recordName = maintenance::MonthRecordName("Data51_2024年5月.CSV");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   for (const bool foreign : {false, true}) {
     SCOPED_TRACE(foreign);
     conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51' AND DATEYM = '2024/05'");
     // Steps: the journal, three moves aside, three renames; then the
     // earlier record's removal, which fails.
     maintenance::SetWriterStepHook([](int step) { return step != 8; });
-    const bool written = Reported(maintenance::WriteMonthPair(Folder(), may));
+    const bool written = Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may));
     maintenance::SetWriterStepHook({});
     ASSERT_TRUE(written);
     const QString hidden = Folder() + "." + recordName + ".quilbo-old";
@@ -931,7 +931,7 @@ TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
   // The books carried into the next year: 50 on a day of its first month.
   setYear("2025/03/16", "2026/03/15", "2026/03/15");
   ASSERT_TRUE(Save(Day("2025/03/20", {{"180", "50"}})));
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), march)));
   conn().close();
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QFile::copy(oldBooks, path));
@@ -967,7 +967,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
   const QString path = conn().databasePath();
   QTemporaryDir pairDir;
   const QString pairFolder = pairDir.path() + QLatin1Char('/');
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(pairFolder, may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, pairFolder, may)));
   conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
   ChangeTheDays(false);
 
@@ -1004,8 +1004,8 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
     const auto folder = Snapshot(Folder());
     c.arrange();
     if (other) { ASSERT_TRUE(other->held()); }
-    const Result exported = maintenance::WriteMonthPair(Folder(), may);
-    const Result imported = maintenance::ImportMonthFiles(pairFolder, may);
+    const Result exported = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may);
+    const Result imported = maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, pairFolder, may);
     c.undo();
     EXPECT_FALSE(exported.ok());
     EXPECT_FALSE(imported.ok());
@@ -1028,7 +1028,32 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenOrIsHeldIsNamedAndNothingChanges) {
     EXPECT_FALSE(conn().inTransaction());
   }
   // With the file free again both go through.
-  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   EXPECT_TRUE(ImportAndReport(pairFolder, may).ok());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
+}
+
+// The month files work on the set they are told, whatever set the run
+// state names: its months, its lines, its pair.
+TEST_F(MonthFiles, TheMonthFilesWorkOnTheSetTheyAreTold) {
+  const MonthChoice may = Month("2024年5月");
+  const QString exported = State("51");
+  quilbo::Run().CurrentCID = QStringLiteral("52");
+  QStringList labels;
+  ASSERT_TRUE(Reported(maintenance::ReadMonthLabels("51", labels, "FormInit")));
+  EXPECT_TRUE(labels.contains(QStringLiteral("2024年5月"))) << labels.join(u' ').toStdString();
+  bool has = false;
+  ASSERT_TRUE(Reported(maintenance::HasExportLines("51", may, has, "cmdStart_Click")));
+  EXPECT_TRUE(has);
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair("51", Folder(), may)));
+  EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("Data51_2024年5月.CSV")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND KRBUKBN = '01'"), 4);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '52' AND KRBUKBN = '01'"), 0);
+
+  ChangeTheDays(false);
+  const QString other = State("52");
+  ASSERT_TRUE(Reported(maintenance::ImportMonthFiles("51", Folder(), may)));
+  EXPECT_EQ(State("51").split(u'\n'), exported.split(u'\n'));
+  EXPECT_EQ(State("52"), other);
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }

@@ -49,7 +49,7 @@ class MonthFiles : public EntryTest {
   // from the result.
   Result ImportAndReport(const QString& folder, const maintenance::MonthChoice& month,
                          const maintenance::UncheckedQuestion& askUnchecked = {}) {
-    Result r = maintenance::ImportMonthFiles(folder, month, askUnchecked);
+    Result r = maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, folder, month, askUnchecked);
     Result boxes;
     for (const Report& box : r.reports()) {
       if (box.kind == Report::Kind::StandardError) boxes.addError(box.number, box.text, box.procedure);
@@ -122,6 +122,13 @@ class MonthFiles : public EntryTest {
                           "T_DAY_INPUT"})
       for (const QStringList& r : Rows(t, "1 = 1 ORDER BY 1, 2, 3")) parts << r.join(u'|');
     return parts.join(u'\n');
+  }
+
+  // Whether the month holds lines to export; a failed read fails the test.
+  bool HasLines(const maintenance::MonthChoice& month) {
+    bool has = false;
+    EXPECT_TRUE(Reported(maintenance::HasExportLines(quilbo::Run().CurrentCID, month, has, "cmdStart_Click")));
+    return has;
   }
 
   maintenance::MonthChoice Month(const char* label) { return *maintenance::ChooseMonth(QString::fromUtf8(label)); }

@@ -36,9 +36,9 @@ class MonthImportOps : public MonthFiles {
     return q;
   }
   Result Import(const maintenance::MonthImportQuestions& q) {
-    return maintenance::ImportMonthFromFolder(Folder(), Month("2024年5月"), q);
+    return maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"), q);
   }
-  void WritePair() { ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月")))); }
+  void WritePair() { ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月")))); }
   void DropItsRecord() {
     ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV")));
   }
@@ -123,16 +123,16 @@ TEST_F(MonthImportOps, ADeclinedQuestionOrTryAgainIsACancelAndChangesNothing) {
 TEST_F(MonthImportOps, TheMonthListAndTheLinesToExportAreReadAsResults) {
   QStringList labels;
   bool hasLines = false;
-  ASSERT_TRUE(maintenance::ReadMonthLabels(labels, "FormInit"));
-  ASSERT_TRUE(maintenance::HasExportLines(Month("2024年5月"), hasLines, "cmdStart_Click"));
+  ASSERT_TRUE(maintenance::ReadMonthLabels(quilbo::Run().CurrentCID, labels, "FormInit"));
+  ASSERT_TRUE(maintenance::HasExportLines(quilbo::Run().CurrentCID, Month("2024年5月"), hasLines, "cmdStart_Click"));
   EXPECT_EQ(labels.size(), 12);
   EXPECT_TRUE(hasLines);
 
   OtherProgram other(conn().databasePath(), OtherProgram::Holds::Exclusive);
   ASSERT_TRUE(other.held());
-  EXPECT_TRUE(maintenance::ReadMonthLabels(labels, "FormInit").isDatabaseInUse());
+  EXPECT_TRUE(maintenance::ReadMonthLabels(quilbo::Run().CurrentCID, labels, "FormInit").isDatabaseInUse());
   EXPECT_TRUE(labels.isEmpty());
-  EXPECT_TRUE(maintenance::HasExportLines(Month("2024年5月"), hasLines, "cmdStart_Click").isDatabaseInUse());
+  EXPECT_TRUE(maintenance::HasExportLines(quilbo::Run().CurrentCID, Month("2024年5月"), hasLines, "cmdStart_Click").isDatabaseInUse());
 }
 
 }  // namespace quilbo::testing

@@ -91,7 +91,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   ASSERT_TRUE(QFile::copy(path, books));
   conn().reopen();
   ASSERT_TRUE(Save(Day("2025/03/20", {{"180", "50"}})));
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), march)));
   conn().close();
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QFile::copy(books, path));
@@ -110,7 +110,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   backup.setName = QStringLiteral("测试公司");
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
-  ASSERT_TRUE(Reported(maintenance::DataBackUp(backup)));
+  ASSERT_TRUE(Reported(maintenance::DataBackUp(quilbo::Run().CurrentCID, backup)));
   ASSERT_TRUE(Reported(maintenance::SwitchToPreviousYearWithoutCopy()));
   ASSERT_TRUE(ledger::PreviousYearSwitchedIn("51"));
 
@@ -144,7 +144,7 @@ TEST_F(MonthImportYear, APairOfTheSameStartButAnotherEndIsRefusedAndRemovesNoLin
   const MonthChoice may = Month("2024年5月");
   ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "100"}})));
   SetYear("2024/03/16", "2025/03/31", "2025/06/15");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), may)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may)));
   SetYear("2024/03/16", "2025/03/15", "2025/06/15");
   ASSERT_TRUE(Save(Day("2024/05/18", {{"180", "5"}})));
   const QString before = Everything();
@@ -178,7 +178,7 @@ TEST_F(MonthImportYear, TheFirstMonthOfAYearBeginningMidMonthKeepsTheDaysBeforeI
   const QString lines = QStringLiteral("SELECT DENCODE || '|' || DENMENO || '|' || SIDAY || '|' || KRKIN FROM T_SI_MEISAI "
                                        "WHERE CID = '51' ORDER BY 1");
   const QStringList before = column(lines);
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), march)));
   EXPECT_FALSE(ReadBytes(Folder() + QStringLiteral("Data51_2024年3月.CSV")).contains("2024/03/10"));
 
   ASSERT_TRUE(Save(Day("2024/03/20", {{"180", "5"}})));
@@ -196,7 +196,7 @@ TEST_F(MonthImportYear, TheFirstMonthOfAYearBeginningMidMonthKeepsTheDaysBeforeI
 TEST_F(MonthImportYear, APairWithALineBeforeTheYearsStartIsRefusedNamingIt) {
   const MonthChoice march = Month("2024年3月");
   ASSERT_TRUE(Save(Day("2024/03/20", {{"180", "70"}, {"196", "20"}})));
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), march)));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), march)));
   // Read as a pair without its record, so the line itself is refused.
   ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年3月.CSV")));
   const QString linePath = Folder() + QStringLiteral("Data51_2024年3月.CSV");

@@ -201,7 +201,7 @@ TEST_F(MonthScreens, AnExportWhileAnotherProgramReadsTheFileAsksToTryAgain) {
 // 取消 changes nothing, 重试 once the file is free imports.
 TEST_F(MonthScreens, AnImportWhileAnotherProgramWritesTheFileAsksToTryAgain) {
   const QString before = State("51");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   ChangeTheDays(false);
   const QString changed = Everything();
   runDatain* s = Open<runDatain>(menu->cmdInData);
@@ -280,7 +280,7 @@ TEST_F(MonthScreens, NoAnswerACancelledPickerOrABadMonthLabelWriteAndMarkNothing
 
 TEST_F(MonthScreens, ImportTheExportedMonthAndRefuseIncompleteOrBadPairs) {
   const QString before = State("51");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   ChangeTheDays(false);
   const QString changed = Everything();
   runDatain* s = Open<runDatain>(menu->cmdInData);
@@ -337,7 +337,7 @@ TEST_F(MonthScreens, ImportTheExportedMonthAndRefuseIncompleteOrBadPairs) {
 
 TEST_F(MonthScreens, TheImportPutsAnInterruptedExportInOrderAndLoadsOnlyWhatItChecked) {
   const QString before = State("51");
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(Folder(), Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
   const QMap<QString, QByteArray> pair = Snapshot(Folder());
   // A second export of the month, ended when the earlier pair's record and
   // line file were moved aside: one file under its name.
@@ -350,7 +350,7 @@ TEST_F(MonthScreens, TheImportPutsAnInterruptedExportInOrderAndLoadsOnlyWhatItCh
       if (step == 4) _exit(7);
       return true;
     });
-    _exit(maintenance::WriteMonthPair(Folder(), Month("2024年5月")) ? 0 : 1);
+    _exit(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月")) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -358,7 +358,7 @@ TEST_F(MonthScreens, TheImportPutsAnInterruptedExportInOrderAndLoadsOnlyWhatItCh
   ASSERT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 1);
   // The changed month's line file, as a whole export of it writes it.
   QTemporaryDir other;
-  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(other.path() + "/", Month("2024年5月"))));
+  ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, other.path() + "/", Month("2024年5月"))));
   const QByteArray otherLines = ReadBytes(other.path() + QStringLiteral("/Data51_2024年5月.CSV"));
   ASSERT_NE(otherLines, pair.value(QStringLiteral("Data51_2024年5月.CSV")));
   ASSERT_NE(otherLines, pair.value(QStringLiteral("Data51_2024年5月.CSV")));

@@ -229,8 +229,8 @@ TEST_F(ReaderIntoTables, WritesEachRecordIntoTheNamedTable) {
     return r.ok();
   };
   // The same file into the working table and into its archive twin.
-  ASSERT_TRUE(shown(maintenance::WriteDataToTable(path, "T_TEKIYO", 10, 3)));
-  ASSERT_TRUE(shown(maintenance::WriteDataToTable(path, "BT_TEKIYO", 21, 3)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "T_TEKIYO", 10, 3)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "BT_TEKIYO", 21, 3)));
   for (const char* table : {"T_TEKIYO", "BT_TEKIYO"}) {
     db::Reader r = t.connection().read(QStringLiteral("SELECT TEKINO, TENAME FROM %1 ORDER BY TEKINO").arg(table));
     ASSERT_TRUE(r.next());
@@ -240,12 +240,12 @@ TEST_F(ReaderIntoTables, WritesEachRecordIntoTheNamedTable) {
     EXPECT_FALSE(r.next());
   }
   // An empty file writes nothing and succeeds.
-  ASSERT_TRUE(shown(maintenance::WriteDataToTable(write(""), "T_TEKIYO", 10, 3)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(quilbo::Run().CurrentCID, write(""), "T_TEKIYO", 10, 3)));
   EXPECT_TRUE(boxes.isEmpty());
 
   // Empty amount fields are 0; amounts keep four decimals.
   const QString kisyuzan = write("\"01\",\"777\",\"100\",\"测试\",\"-1234.5678\",\"\",\"Y\",\"\",\"N\",\"\",\"\"\r\n");
-  ASSERT_TRUE(shown(maintenance::WriteDataToTable(kisyuzan, "T_KISYUZAN", 8, 11)));
+  ASSERT_TRUE(shown(maintenance::WriteDataToTable(quilbo::Run().CurrentCID, kisyuzan, "T_KISYUZAN", 8, 11)));
   db::Reader r = t.connection().read("SELECT KISYUZAN, JUN, RATE FROM T_KISYUZAN WHERE CID='01' AND KOCODE='777'");
   ASSERT_TRUE(r.next());
   EXPECT_EQ(r.integer(0), -12345678);
@@ -255,14 +255,14 @@ TEST_F(ReaderIntoTables, WritesEachRecordIntoTheNamedTable) {
 
 TEST_F(ReaderIntoTables, AFaultShowsTheStandardBoxWithFileLineAndReason) {
   const QString path = write("\"01\",\"001\",\"a\"\r\n\"01\",\"002\"\r\n");
-  const Result r = maintenance::WriteDataToTable(path, "T_TEKIYO", 10, 3);
+  const Result r = maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "T_TEKIYO", 10, 3);
   EXPECT_FALSE(r.ok());
   ASSERT_EQ(ResultTexts(r).size(), 1);
   EXPECT_EQ(ResultTexts(r)[0],
             db::StandardErrorText(-1, QStringLiteral("文件“T_010.txt”第 2 行：字段数为 2 个，应为 3 个。"),
                                   QStringLiteral("write_data_to_table")));
   // A table that is not ours reaches no statement.
-  const Result foreign = maintenance::WriteDataToTable(path, "T_TEKIYO; DROP TABLE T_KANJO", 10, 3);
+  const Result foreign = maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "T_TEKIYO; DROP TABLE T_KANJO", 10, 3);
   EXPECT_FALSE(foreign.ok());
   ASSERT_EQ(ResultTexts(foreign).size(), 1);
   EXPECT_TRUE(ResultTexts(foreign)[0].endsWith(QStringLiteral("(write_data_to_table)")));
@@ -291,7 +291,7 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
     maintenance::BooksRecordState state;
     const QMetaObject::Connection counted = QObject::connect(&ledger::BooksRecordEvents::instance(),
                                                              &ledger::BooksRecordEvents::changed, [&] { ++captions; });
-    const Result r = maintenance::WriteDataToTable(path, "T_COMP_MAIN", 2, 27, &state);
+    const Result r = maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "T_COMP_MAIN", 2, 27, &state);
     ASSERT_TRUE(r.ok()) << ResultTexts(r).join("\n").toStdString();
     EXPECT_EQ(state.kisyuDate, QDate(2009, 4, 1));
     EXPECT_EQ(state.kimatuDate, QDate(2010, 3, 31));
@@ -308,7 +308,7 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
   // The archived books record (SEQNO 13) changes neither.
   quilbo::Run().PeriodLabel = QStringLiteral("unchanged");
   t.connection().exec("DELETE FROM BT_COMP_MAIN");
-  const Result archived = maintenance::WriteDataToTable(dir.filePath("T_002.txt"), "BT_COMP_MAIN", 13, 27);
+  const Result archived = maintenance::WriteDataToTable(quilbo::Run().CurrentCID, dir.filePath("T_002.txt"), "BT_COMP_MAIN", 13, 27);
   ASSERT_TRUE(archived.ok()) << ResultTexts(archived).join("\n").toStdString();
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("unchanged"));
 }

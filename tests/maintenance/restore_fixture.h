@@ -88,7 +88,7 @@ inline bool BackUpTo(const QString& folder) {
   r.folder = maintenance::BackupFolder::Chosen;
   r.chosenFolder = folder;
   r.showNotice = false;
-  return maintenance::DataBackUp(r).ok();
+  return maintenance::DataBackUp(quilbo::Run().CurrentCID, r).ok();
 }
 
 class RestoreFixture {

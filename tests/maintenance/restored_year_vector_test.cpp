@@ -173,7 +173,7 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.rows = files == 11 ? maintenance::BackupRows::CurrentYear : maintenance::BackupRows::All;
     r.showNotice = false;
     QStringList boxes;
-    EXPECT_TRUE(NoteResult(maintenance::DataBackUp(r), boxes)) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes)) << boxes.join(" | ").toStdString();
     return {folder, files, books_};
   }
 
@@ -210,7 +210,7 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.folder = maintenance::BackupFolder::Temp;
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
-    ASSERT_TRUE(NoteResult(maintenance::DataBackUp(r), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes)) << boxes.join(" | ").toStdString();
     ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(), boxes)) << boxes.join(" | ").toStdString();
     switchedIn_ = true;
   }
@@ -335,7 +335,7 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   ASSERT_TRUE(QDir().mkpath(folder));
   {
     QStringList boxes;
-    ASSERT_TRUE(NoteResult(maintenance::ExportEditionFiles(folder), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder), boxes)) << boxes.join(" | ").toStdString();
   }
   const PlainBooks exported = books_;
   YearEnd();

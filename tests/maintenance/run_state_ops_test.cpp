@@ -38,7 +38,7 @@ std::vector<Operation> ReplacingOperations() {
          request.folder = maintenance::BackupFolder::Chosen;
          request.chosenFolder = folder;
          request.showNotice = false;
-         return maintenance::DataBackUp(request);
+         return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        },
        [=](const QString& folder) {
          maintenance::BooksRecordState state;
@@ -48,7 +48,7 @@ std::vector<Operation> ReplacingOperations() {
          q.retryWhileInUse = [] { return false; };
          return maintenance::RestoreFromFolder(folder, state, q);
        }},
-      {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(folder); },
+      {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
        [=](const QString& folder) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;

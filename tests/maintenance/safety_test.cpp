@@ -97,7 +97,7 @@ TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
     SCOPED_TRACE(failAt);
     Put(dir, old);
     maintenance::SetWriterStepHook([failAt](int step) { return step != failAt; });
-    const Result written = maintenance::DataBackUp(Request(dir));
+    const Result written = maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir));
     const QStringList boxes = ResultTexts(written);
     EXPECT_FALSE(written.ok());
     ASSERT_EQ(boxes.size(), 1);
@@ -110,7 +110,7 @@ TEST_F(Safety, ARenameFailingAtAnyStepLeavesTheEarlierBackupAsItWas) {
   QFile::remove(dir + "T_015.txt");
   QDir().mkpath(dir + "T_015.txt");
   const Files before = Snapshot(dir);
-  const Result written = maintenance::DataBackUp(Request(dir));
+  const Result written = maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir));
   const QStringList boxes = ResultTexts(written);
   EXPECT_FALSE(written.ok());
   ASSERT_EQ(boxes.size(), 1);
@@ -131,11 +131,11 @@ TEST_F(Safety, TheCurrentYearsHoldingFolderIsNamedAfterTheSetId) {
   r.rows = maintenance::BackupRows::CurrentYear;
   r.showNotice = false;
   r.setName = "a/b";
-  ASSERT_TRUE(maintenance::DataBackUp(r).ok());
+  ASSERT_TRUE(maintenance::DataBackUp(quilbo::Run().CurrentCID, r).ok());
   const Files first = Snapshot(scratch.path() + "/Temp/set_01/");
   quilbo::Run().CurrentCID = "02";
   r.setName = "a_b";
-  ASSERT_TRUE(maintenance::DataBackUp(r).ok());
+  ASSERT_TRUE(maintenance::DataBackUp(quilbo::Run().CurrentCID, r).ok());
   quilbo::Run().CurrentCID = "01";
   EXPECT_EQ(Snapshot(scratch.path() + "/Temp/set_01/"), first);
   EXPECT_EQ(Snapshot(scratch.path() + "/Temp/set_02/").size(), 12);
@@ -704,7 +704,7 @@ TEST_F(Safety, ABackupThatCannotMoveAFileAsideLeavesTheEarlierBackupWhole) {
     Put(dir, old);
     c.before();
     maintenance::SetWriterStepHook(c.hook);
-    const Result written = maintenance::DataBackUp(Request(dir));
+    const Result written = maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir));
     const QStringList boxes = ResultTexts(written);
     EXPECT_FALSE(written.ok());
     maintenance::SetWriterStepHook({});
@@ -800,7 +800,7 @@ TEST_F(Safety, APipeOrDeviceUnderAFilesNameIsRefusedAtOnce) {
     const bool isFolder = QFileInfo(dir + "T_005.txt").isDir();
     EXPECT_EQ(InChildWithin(20,
                             [&] {
-                              const Result written = maintenance::DataBackUp(Request(dir));
+                              const Result written = maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir));
                               const QStringList boxes = ResultTexts(written);
                               if (written.ok() || boxes.size() != 1) return 1;
                               const QString text = boxes[0];
@@ -949,7 +949,7 @@ TEST_F(Safety, AFailedStepNamesTheFileAndTheReasonInChinese) {
       errno = c.err;
       return false;
     });
-    const Result written = maintenance::DataBackUp(Request(dir));
+    const Result written = maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir));
     const QStringList boxes = ResultTexts(written);
     EXPECT_FALSE(written.ok());
     maintenance::SetWriterStepHook({});

@@ -75,13 +75,13 @@ TEST_F(SetSnapshot, ACommitAfterTheSnapshotBeganWaitsUntilEveryTableIsRead) {
          r.setName = QStringLiteral("家庭账簿");
          r.rows = maintenance::BackupRows::All;
          r.showNotice = false;
-         return maintenance::DataBackUp(r);
+         return maintenance::DataBackUp(quilbo::Run().CurrentCID, r);
        },
        scratch.filePath("backup") + "/"},
       {"exchange export",
        [&] {
          QDir().mkpath(scratch.filePath("exchange"));
-         return maintenance::ExportEditionFiles(scratch.filePath("exchange") + "/");
+         return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, scratch.filePath("exchange") + "/");
        },
        scratch.filePath("exchange") + "/"},
   };

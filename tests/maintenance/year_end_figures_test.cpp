@@ -738,7 +738,7 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   backup.setName = setName_;
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
-  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(backup), boxes));
+  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, backup), boxes));
   ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(), boxes));
   const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
   ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(held, "2024/01", "2024/12", "2024/12/31"), boxes))

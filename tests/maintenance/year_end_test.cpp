@@ -354,7 +354,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
       r.setName = kSetName;
       r.rows = BackupRows::CurrentYear;
       r.showNotice = false;
-      ASSERT_TRUE(Shown(DataBackUp(r)));
+      ASSERT_TRUE(Shown(DataBackUp(quilbo::Run().CurrentCID, r)));
     }
     if (op.procedure == back) {
       ASSERT_TRUE(Shown(SwitchToPreviousYearWithoutCopy()));

@@ -78,7 +78,7 @@ class SwitchedInBackup : public quilbo::testing::YearEnd, public ::testing::With
     r.appFolder = quilbo::Run().AppFolder;
     r.setName = kSetName;
     r.showNotice = false;
-    return Shown(DataBackUp(r));
+    return Shown(DataBackUp(quilbo::Run().CurrentCID, r));
   }
 
   // A new run's start on the same file: the run state as the program

@@ -80,8 +80,14 @@ TEST(MessageBoxTest, AHeldFileIsSaidOnceAndADeclinedRetryShowsNothingMore) {
   {
     MessageRecorder boxes;
     boxes.answerNext(Answer::Cancel);
-    Result r = Result::databaseInUse();
-    EXPECT_FALSE(RetryWhileDatabaseInUse(r, QStringLiteral("不备份")));
+    int attempts = 0;
+    const Result r = RetriedWhileDatabaseInUse(
+        [&] {
+          ++attempts;
+          return Result::databaseInUse();
+        },
+        QStringLiteral("不备份"));
+    EXPECT_EQ(attempts, 1);
     EXPECT_TRUE(r.isCancelled());
     EXPECT_FALSE(ShowResult(r));
     ASSERT_EQ(boxes.seen().size(), 1u) << "only the question";
@@ -90,8 +96,15 @@ TEST(MessageBoxTest, AHeldFileIsSaidOnceAndADeclinedRetryShowsNothingMore) {
   {
     MessageRecorder boxes;
     boxes.answerNext(Answer::Retry);
-    Result r = Result::databaseInUse();
-    EXPECT_TRUE(RetryWhileDatabaseInUse(r, QStringLiteral("不备份")));
-    EXPECT_TRUE(r.isDatabaseInUse());
+    boxes.answerNext(Answer::Cancel);
+    int attempts = 0;
+    const Result r = RetriedWhileDatabaseInUse(
+        [&] {
+          ++attempts;
+          return Result::databaseInUse();
+        },
+        QStringLiteral("不备份"));
+    EXPECT_EQ(attempts, 2) << "重试 runs the step again";
+    EXPECT_TRUE(r.isCancelled());
   }
 }

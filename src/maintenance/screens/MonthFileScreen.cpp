@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/db/connection.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
 
@@ -60,7 +60,7 @@ bool MonthFileScreen::loadScreen() {
   cmbTuki->clear();
   QStringList labels;
   // A failed read leaves the screen open without entries.
-  ui::ShowResult(ReadMonthLabels(labels, QStringLiteral("FormInit")));
+  ui::ShowResult(ReadMonthLabels(Run().CurrentCID, labels, QStringLiteral("FormInit")));
   cmbTuki->addItems(labels);
   cmbTuki->setCurrentIndex(-1);
   return true;

@@ -41,12 +41,13 @@ bool DataBackUpOnScreen(BackupRequest request, QWidget* caller, QLabel* messageL
     if (messageLabel) messageLabel->setVisible(false);
     ui::Repaint(caller);
   };
-  Result written = DataBackUp(request);
-  finish();
-  while (written.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(written, QStringLiteral("不备份"))) {
-    written = DataBackUp(request);
-    finish();
-  }
+  const Result written = ui::RetriedWhileDatabaseInUse(
+      [&] {
+        Result r = DataBackUp(Run().CurrentCID, request);
+        finish();
+        return r;
+      },
+      QStringLiteral("不备份"));
   if (written && request.showNotice) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
   return ui::ShowResult(written);
 }
@@ -174,9 +175,7 @@ void runBackUp::cmdLoalBack_Click() {
     return ui::ShowMessage(RestoreQuestion(folder, contents), ui::Icon::Question, ui::Buttons::YesNo, ui::Answer::No) ==
            ui::Answer::Yes;
   };
-  questions.retryWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"));
-  };
+  questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不恢复数据"));
   BooksRecordState state;
   const Result restored = RestoreFromFolder(folder, state, questions);
   if (!ui::ShowResult(restored)) return;
@@ -187,19 +186,16 @@ void runBackUp::cmdCompack_Click() {
   if (ui::ShowMessage(QStringLiteral("压缩数据库。\r\n在压缩之前请先进行数据备份。\r\n是否完成数据备份？"), ui::Icon::Question,
                       ui::Buttons::YesNo, ui::Answer::Yes) != ui::Answer::Yes)
     return;
-  ui::BusyCursor busy;
-  showProgress(QStringLiteral("正在压缩数据库 ！！"));
-  Result compacted = CompactDatabase(db::DbConnection());
-  busy.restore();
-  endProgress();
-  while (compacted.isDatabaseInUse()) {
-    if (!ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不压缩数据库"))) return;
-    showProgress(QStringLiteral("正在压缩数据库 ！！"));
-    ui::BusyCursor again;
-    compacted = CompactDatabase(db::DbConnection());
-    again.restore();
-    endProgress();
-  }
+  const Result compacted = ui::RetriedWhileDatabaseInUse(
+      [&] {
+        ui::BusyCursor busy;
+        showProgress(QStringLiteral("正在压缩数据库 ！！"));
+        Result r = CompactDatabase(db::DbConnection());
+        busy.restore();
+        endProgress();
+        return r;
+      },
+      QStringLiteral("不压缩数据库"));
   const bool ok = ui::ShowResult(compacted);
   if (ok) ui::ShowMessage(QStringLiteral("数据库压缩处理正常结束。"), ui::Icon::Information);
 }

@@ -10,7 +10,7 @@
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/edition_exchange.h"
 #include "maintenance/screens/result_boxes.h"
-#include "platform/db/connection.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/messages.h"
@@ -49,9 +49,7 @@ EditionImportQuestions ImportQuestions(std::optional<ui::BusyCursor>& busy, QLab
   };
   q.resumed = [&busy] { busy.emplace(); };
   q.readUnchecked = askUnchecked;
-  q.retryWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不导入数据"));
-  };
+  q.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不导入数据"));
   return q;
 }
 
@@ -202,18 +200,18 @@ void runConverter::cmdConverter_Click() {
 }
 
 bool ExportEditionOnScreen(const QString& folder, QLabel* message) {
-  std::optional<ui::BusyCursor> busy;
-  busy.emplace();
-  Result exported = ExportEditionFiles(folder);
-  busy.reset();
-  if (message) message->setVisible(false);
-  while (exported.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(exported, QStringLiteral("不导出数据"))) {
-    if (message) message->setVisible(true);
-    busy.emplace();
-    exported = ExportEditionFiles(folder);
-    busy.reset();
-    if (message) message->setVisible(false);
-  }
+  // The message (shown by the caller at first) is shown again for a retry
+  // and goes before any box.
+  const Result exported = ui::RetriedWhileDatabaseInUse(
+      [&] {
+        if (message) message->setVisible(true);
+        ui::BusyCursor busy;
+        Result r = ExportEditionFiles(Run().CurrentCID, folder);
+        busy.restore();
+        if (message) message->setVisible(false);
+        return r;
+      },
+      QStringLiteral("不导出数据"));
   if (exported) ui::ShowMessage(QStringLiteral("数据导出成功！"), ui::Icon::Information);
   return ui::ShowResult(exported);
 }

@@ -6,7 +6,6 @@
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
 #include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
@@ -40,11 +39,9 @@ void runDatain::cmdStr_Click() {
     showWorking(false);
   };
   questions.readUnchecked = AskToReadUnchecked;
-  questions.retryWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不恢复数据"));
-  };
+  questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不恢复数据"));
   // A refusal shows as its notice with its own title.
-  if (!ui::ShowResult(ImportMonthFromFolder(picked.folderWithSeparator(), *month, questions))) return;
+  if (!ui::ShowResult(ImportMonthFromFolder(Run().CurrentCID, picked.folderWithSeparator(), *month, questions))) return;
   ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
   cmdBack->setFocus();
 }

@@ -4,7 +4,7 @@
 
 #include "maintenance/screens/FileDialog.h"
 #include "maintenance/screens/result_boxes.h"
-#include "platform/db/connection.h"
+#include "platform/core/run_state.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/messages.h"
 
@@ -22,11 +22,11 @@ void runDataout::cmdStart_Click() {
   const std::optional<MonthChoice> month = chosenMonth();
   if (!month) return;
   bool hasLines = false;
-  Result read = HasExportLines(*month, hasLines, QStringLiteral("cmdStart_Click"));
   // The lines read while another program holds the file: asked to try
   // again, as the export itself is.
-  while (read.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(read, QStringLiteral("不备份")))
-    read = HasExportLines(*month, hasLines, QStringLiteral("cmdStart_Click"));
+  const Result read = ui::RetriedWhileDatabaseInUse(
+      [&] { return HasExportLines(Run().CurrentCID, *month, hasLines, QStringLiteral("cmdStart_Click")); },
+      QStringLiteral("不备份"));
   if (!ui::ShowResult(read)) return;
   if (!hasLines) {
     ui::ShowMessage(QStringLiteral("备份的数据不存在。"), ui::Icon::None);
@@ -45,24 +45,18 @@ void runDataout::cmdStart_Click() {
     cmdBack->setFocus();
     return;
   }
-  bool written = false;
-  {
-    ui::BusyCursor busy;
-    showWorking(true);
-    Result pair = WriteMonthPair(picked.folderWithSeparator(), *month);
-    busy.restore();
-    // The working label shows only while the pair is written, never behind a box.
-    showWorking(false);
-    while (pair.isDatabaseInUse() && ui::RetryWhileDatabaseInUse(pair, QStringLiteral("不备份"))) {
-      ui::BusyCursor again;
-      showWorking(true);
-      pair = WriteMonthPair(picked.folderWithSeparator(), *month);
-      again.restore();
-      showWorking(false);
-    }
-    written = ui::ShowResult(pair);
-    if (written) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
-  }
+  const Result pair = ui::RetriedWhileDatabaseInUse(
+      [&] {
+        ui::BusyCursor busy;
+        showWorking(true);
+        Result written = WriteMonthPair(Run().CurrentCID, picked.folderWithSeparator(), *month);
+        busy.restore();
+        // The working label shows only while the pair is written, never behind a box.
+        showWorking(false);
+        return written;
+      },
+      QStringLiteral("不备份"));
+  if (ui::ShowResult(pair)) ui::ShowMessage(QStringLiteral("数据备份成功！"), ui::Icon::Information);
   cmdBack->setFocus();
 }
 

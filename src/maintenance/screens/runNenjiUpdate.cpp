@@ -14,7 +14,6 @@
 #include "maintenance/screens/runBackUp.h"
 #include "maintenance/year_end.h"
 #include "platform/core/run_state.h"
-#include "platform/db/connection.h"
 #include "platform/db/result.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/input_boxes.h"
@@ -61,9 +60,7 @@ void reset_now_year_data(const QString& startYM, const QString& endYM, const QSt
   std::optional<ui::BusyCursor> busy;
   YearWorkQuestions questions;
   ShowWorkOn(questions, screen, busy, false);
-  questions.retryWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不返回本年度"));
-  };
+  questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不返回本年度"));
   const Result done = ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, questions);
   // The work has ended: the screen shows the year now loaded, without its
   // working label, before any box.
@@ -192,9 +189,7 @@ void runNenjiUpdate::cmdJikkou_Click() {
                            ui::Icon::Exclamation, ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
   };
   ShowWorkOn(questions, this, busy, true);
-  questions.retryWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不进行年底结转"));
-  };
+  questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不进行年底结转"));
   const bool ok = ui::ShowResult(CloseYear(FiscalYear{StartDate, EndDate}, numRate->value(), questions));
   if (ok) {
     ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
@@ -213,13 +208,9 @@ void runNenjiUpdate::cmdPerYear_Click() {
   ShowWorkOn(questions, this, busy, false);
   // The archive's read and the current year's copy are steps of the
   // switch: 取消 there is no switch, as it is at the load.
-  questions.retryCopyWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不转到上一年度"));
-  };
+  questions.retryCopyWhileInUse = ui::RetryQuestion(QStringLiteral("不转到上一年度"));
   questions.loadEnded = [this] { form_init(); };
-  questions.retrySwitchWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不转到上一年度"));
-  };
+  questions.retrySwitchWhileInUse = ui::RetryQuestion(QStringLiteral("不转到上一年度"));
   // The year loaded afterwards is the one the database holds (a commit can
   // fail after it took effect): the switch takes the run state from it.
   const Result switched = SwitchToPreviousYear(FiscalYear{StartDate, EndDate}, questions);
@@ -244,9 +235,7 @@ void runNenjiUpdate::cmdSyokika_Click() {
                            ui::Buttons::YesNo, ui::Answer::No) == ui::Answer::Yes;
   };
   ShowWorkOn(questions, this, busy, true);
-  questions.retryWhileInUse = [] {
-    return ui::AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), QStringLiteral("不进行数据初始化"));
-  };
+  questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不进行数据初始化"));
   if (!ui::ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}, questions))) return;
   cmdBack->setFocus();
   // Shown only once the clearing is stored: a failing commit must not

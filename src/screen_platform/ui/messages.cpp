@@ -133,12 +133,6 @@ void ShowDatabaseInUse() {
 
 }  // namespace
 
-bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning) {
-  if (AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning)) return true;
-  result = Result::cancelled();
-  return false;
-}
-
 std::function<bool()> RetryQuestion(const QString& cancelMeaning) {
   return [cancelMeaning] { return AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning); };
 }

@@ -55,9 +55,6 @@ bool ShowResult(const Result& result);
 // it): says so and offers 重试 (true) or 取消; cancelMeaning tells what 取消
 // does ("结束本系统", "不保存这一天的数据").
 bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& cancelMeaning);
-// The same question for a result that is the file in use: true for 重试;
-// for 取消 the result becomes the user's cancel (no box follows).
-bool RetryWhileDatabaseInUse(Result& result, const QString& cancelMeaning);
 // Runs attempt, and again each time the user answers 重试 to that question
 // while another program holds the file: its last result, or the user's
 // cancel (no box follows).
