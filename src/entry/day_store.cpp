@@ -176,8 +176,8 @@ Result write_siwake_meisai_data3(const QList<TransferRow>& rows, const DayVouche
 
 Result MarkMonthStale(const QString& day) {
   const QString m = day.left(7);
-  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m); !r) return r;
-  return ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
+  if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), m, m); !r) return r;
+  return ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
 }
 
 QString SubAccountText(db::Connection& c, const QString& kocode, const QString& hokocode, QString& kept) {

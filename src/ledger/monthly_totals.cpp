@@ -414,7 +414,7 @@ namespace {
 // the flags that say they are there.
 Result CompleteSubAccountTotals(const QString& openYM, const QString& toYM) {
   if (Result r = msum_update_tukihojo(toYM); !r) return r;
-  return UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM);
+  return UpdateTukiSimebi(Cid(), QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM);
 }
 
 // Builds month m again from the journal lines (the opening month from the
@@ -505,7 +505,7 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
 
     QStringList months;
     int due = 0;
-    if (Result r = msum_check_tukisime(fromYM, toYM, months, due, subAccounts); !r) return r;
+    if (Result r = msum_check_tukisime(Cid(), fromYM, toYM, months, due, subAccounts); !r) return r;
     if (due == 0) {
       if (months.value(1) == kNothingToDo && subLedger) {
         if (Result r = CompleteSubAccountTotals(openYM, toYM); !r) return r;
@@ -524,11 +524,11 @@ Result msum_main(const QString& fromYM, const QString& toYM, SubAccountTotals su
     if (subLedger) {
       if (Result r = CompleteSubAccountTotals(openYM, toYM); !r) return r;
     } else {
-      if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
+      if (Result r = UpdateTukiSimebi(Cid(), QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
     }
     DropEmptyAccountRows(openYM);
     Db().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"), {toYM, Cid()});
-    if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
+    if (Result r = UpdateTukiSimebi(Cid(), QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();
     return Result();
   } catch (const Failure& e) {

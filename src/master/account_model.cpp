@@ -121,8 +121,8 @@ Result StoreAccountEdit(const AccountEdit& edit, ChartAccount& storedAccount) {
     }
 
     const QString openYM = OpeningMonth();
-    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
-    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     t.commit();
     storedAccount = account;
     return Result();

@@ -106,8 +106,8 @@ Result DeleteChartAccount(const ChartAccount& account, const std::function<bool(
     if (Result r = save_data(deleted, QStringLiteral("N")); !r) return r;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
-    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
-    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     t.commit();
     return Result();
   } catch (const Failure& e) {

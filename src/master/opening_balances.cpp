@@ -140,8 +140,8 @@ Result StoreOnLeaving(bool edited, const QString& kisyu, Money rate) {
     if (edited) {
       const QString openYM = kisyu.left(4) + QStringLiteral("/00");
       if (Result r = update_siwake(kisyu); !r) return r;
-      if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
-      if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+      if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+      if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
     }
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), Run().CurrentCID});
     t.commit();
