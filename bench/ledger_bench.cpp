@@ -109,7 +109,7 @@ void BuildSet(int lineCount) {
 
 // The full rebuild, every month stale, as the sub-ledger asks for it.
 double TimeRebuild() {
-  if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
+  if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd)) qFatal("month closing");
   QElapsedTimer timer;
   timer.start();
   if (!ledger::msum_main(kSet, kStart, kEnd, ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   double readRaw = 0, ledgerRaw = 0, ledgerRead = 0;
   for (int lines : {10000, 100000}) {
     BuildSet(lines);
-    if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
+    if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd)) qFatal("month closing");
     Ledger();  // totals current, caches warm
     PlainRead();
     rawRead();
@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
       sub.push_back(bench::TimeMs([] {
         if (!books::LedgerBook(kSet, kYear).buildSubLedger()) qFatal("sub-ledger failed");
       }));
-      if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
+      if (!ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
                                     QStringLiteral("2009/09")))
         qFatal("month closing");
       dayEnd.push_back(bench::TimeMs(Ledger));
-      if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
+      if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd)) qFatal("month closing");
       stale.push_back(bench::TimeMs(Ledger));
     }
     const double r = bench::Median(read);

@@ -68,7 +68,7 @@ void BuildSet(int lineCount) {
 }
 
 void FullRebuild() {
-  if (!ledger::SetTukisimeData(kStart, kEnd)) qFatal("month closing");
+  if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd)) qFatal("month closing");
   db::Transaction t;
   if (!ledger::msum_main(kSet, kStart, kEnd)) qFatal("totals failed");
   t.commit();
@@ -83,7 +83,7 @@ void Statement(books::StatementKind kind) {
 
 // A changed day marks its month stale.
 void StaleMonth() {
-  if (!ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
+  if (!ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
                                 QStringLiteral("2009/09")))
     qFatal("month closing");
 }

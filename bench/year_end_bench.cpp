@@ -87,13 +87,13 @@ void BuildSet(int lineCount) {
                           postings[l.ks]->code, l.ksHo, l.amount);
   });
   batch.flush();
-  if (!ledger::SetDayInputData(kYear.startYM(), kYear.endYM())) qFatal("months");
+  if (!ledger::SetDayInputData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM())) qFatal("months");
   t.commit();
 }
 
 // The full rebuild of the year, every month stale, with the sub-accounts.
 double TimeRebuild() {
-  if (!ledger::SetTukisimeData(kYear.startYM(), kYear.endYM())) qFatal("month closing");
+  if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM())) qFatal("month closing");
   return bench::TimeMs([] {
     if (!ledger::msum_main(kSet, kYear.startYM(), kYear.endYM(), ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");
   });
@@ -119,7 +119,7 @@ std::pair<double, double> Round(int lines, bool secondSet) {
     c.exec(QStringLiteral("INSERT INTO BT_SI_MEISAI SELECT * FROM T_SI_MEISAI WHERE CID = ?"), {kSet});
     c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND SIDAY <= ?"), {kSet, kYear.endDate});
   }
-  if (!ledger::SetTukisimeData(kYear.startYM(), kYear.endYM())) qFatal("month closing");
+  if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM())) qFatal("month closing");
   const double yearEnd = bench::TimeMs([] {
     if (!maintenance::CarryForward(kYear, Money())) qFatal("year-end failed");
   });

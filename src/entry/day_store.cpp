@@ -174,10 +174,10 @@ Result write_siwake_meisai_data3(const QString& cid, const QList<TransferRow>& r
   });
 }
 
-Result MarkMonthStale(const QString& day) {
+Result MarkMonthStale(const QString& cid, const QString& day) {
   const QString m = day.left(7);
-  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), m, m); !r) return r;
-  return ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
+  if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), m, m); !r) return r;
+  return ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
 }
 
 QString SubAccountText(db::Connection& c, const QString& cid, const QString& kocode, const QString& hokocode, QString& kept) {
@@ -629,7 +629,7 @@ Result SaveDayInOneTransaction(const QString& cid, const DaySave& in, Money& clo
     c.exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ? WHERE CID = ? AND DENCODE = ?"),
            {db::Bind(totals.closing), db::Bind(in.rate), cid, shown.dencode});
     if (!result.add(CarryDayBalance(cid, day))) return result;
-    if (!result.add(MarkMonthStale(day))) return result;
+    if (!result.add(MarkMonthStale(cid, day))) return result;
     // The later days' balances and the set's totals this save leads to.
     if (auto outside = ranges.check(day))
       return result.add(Result::refused(*outside + QStringLiteral("\n这一天没有保存。")));
@@ -704,7 +704,7 @@ Result ClearDay(const QString& cid, const DayVoucher& shown, DayContent& emptied
     DayContent content;
     Result read = ReadDayContent(cid, now.voucher, content);
     if (!read) return read;
-    if (Result r = MarkMonthStale(day); !r) return r;
+    if (Result r = MarkMonthStale(cid, day); !r) return r;
     t.commit();
     emptied = content;
     return read;

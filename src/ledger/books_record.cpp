@@ -95,20 +95,12 @@ void PrepareYearSwitchTable() {
 void TakeRunStateFromBooks() {
   RunState& run = Run();
   const BooksRecordCopy copy = ReadBooksRecordCopy();
+  // The copy holds the current set's record: the set the work left current
+  // (a switch, a deletion, the start-up) is the one it names.
+  const QString cid = copy.found ? copy.cid : kNoSet;
+  run.CurrentCID = cid;
   run.PeriodLabel = copy.found ? PeriodLabelOf(copy.gkbn, copy.nendosu, copy.kisyu) : QString();
-  run.NowYearLoaded = !PreviousYearSwitchedIn(run.CurrentCID);
-}
-
-Result BooksRecordCommitted(const QString& procedure, std::optional<bool> yearLoaded) {
-  Result result;
-  try {
-    TakeRunStateFromBooks();
-  } catch (const Failure& e) {
-    if (yearLoaded) Run().NowYearLoaded = *yearLoaded;
-    result = Result::error(e, procedure);
-  }
-  emit BooksRecordEvents::instance().changed();
-  return result;
+  run.NowYearLoaded = !PreviousYearSwitchedIn(cid);
 }
 
 }  // namespace quilbo::ledger

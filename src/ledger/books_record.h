@@ -2,11 +2,13 @@
 // The working copy of the current set's books record: WK_COMPANY holds the
 // current set's row of T_COMP_MAIN and nothing else. One routine refreshes
 // it, one reads it; the run state that follows it is set in one place and
-// a changed record is announced once, after the commit.
+// a changed record is announced once, after the commit, by the change of the
+// books that wrote it (ledger/books_change.h):
 //
-//   ledger::RefreshBooksRecordCopy(Run().CurrentCID);     // in the caller's transaction
-//   tx.commit();
-//   result.addGoingOn(ledger::BooksRecordCommitted(procedure));  // label, loaded year, signal
+//   ledger::BooksChange change(cid, procedure);
+//   ledger::RefreshBooksRecordCopy(cid);          // in the change's transaction
+//   change.commit();
+//   return change.end();                          // set, label, loaded year, signal
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -15,6 +17,9 @@
 #include "platform/db/result.h"
 
 namespace quilbo::ledger {
+
+// The current set while none is: the working copy holds no record.
+inline const QString kNoSet = QStringLiteral("没有");
 
 // Empties WK_COMPANY and copies the set's row of T_COMP_MAIN into it, column
 // by column; the copy stays empty when the set has no row (a deleted set).
@@ -44,8 +49,8 @@ BooksRecordCopy ReadBooksRecordCopy();
 Result ReadBooksRecordCopy(BooksRecordCopy& copy, const QString& procedure);
 
 // "The books record changed": the current set's name or period as the
-// screens show them may differ now. Raised by BooksRecordCommitted alone,
-// after the commit, once the run's period label follows the stored record;
+// screens show them may differ now. Raised by the end of a BooksChange
+// alone, after its commit, once the run's period label follows the stored record;
 // every screen listens through its base (ui::Screen) and the main window
 // brings its set list in line first.
 class BooksRecordEvents : public QObject {
@@ -88,23 +93,12 @@ bool WorkingYearIsArchivedYear(const QString& cid);
 // there. Throws Failure.
 void PrepareYearSwitchTable();
 
-// The run state that follows the stored books, the one place it is set:
-// Run().PeriodLabel from the working copy WK_COMPANY (empty without a
-// record) and Run().NowYearLoaded from the stored switch
-// (PreviousYearSwitchedIn). Throws Failure.
+// The run state that follows the stored books, the one place the logic
+// sets it: Run().CurrentCID and Run().PeriodLabel from the working copy
+// WK_COMPANY (kNoSet and no label without a record), then Run().NowYearLoaded
+// from the stored switch of that set (PreviousYearSwitchedIn). A copy that
+// cannot be read changes nothing; a switch that cannot be read leaves the
+// loaded year as it was. Throws Failure.
 void TakeRunStateFromBooks();
-
-// The logic calls this once after a commit that changed the books record,
-// the set worked on or the year loaded (and at the start, after the sets
-// are loaded): the run state follows what is stored now
-// (TakeRunStateFromBooks), and BooksRecordEvents::changed is raised once.
-// Never inside a transaction: the screens would show what a rollback can
-// still take back. A failed read comes back as its Result (procedure names
-// the caller), the change announced all the same; the loaded year then
-// becomes yearLoaded when the caller's committed work settled it (the
-// switch to the previous year, the return), else it stays: a previous year
-// taken for the current one could be closed again and backed up over the
-// current year's copy.
-Result BooksRecordCommitted(const QString& procedure, std::optional<bool> yearLoaded = std::nullopt);
 
 }  // namespace quilbo::ledger

@@ -3,7 +3,6 @@
 #include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "platform/core/clock.h"
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 #include "platform/text/dates.h"
 #include "platform/text/text_routines.h"
@@ -21,10 +20,9 @@ const QString kNothingToDo = QStringLiteral("没有处理");
 
 QString Today() { return dates::ToText(Clock::today()); }
 
-// The current set's id; refuses anything that is not a set id, so that no
+// The set's id as given; refuses anything that is not a set id, so that no
 // statement of month closing can reach the password rows.
-QString CurrentSet() {
-  const QString cid = Run().CurrentCID;
+const QString& RequireSetId(const QString& cid) {
   if (!IsSetId(cid)) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(cid));
   return cid;
 }
@@ -48,22 +46,22 @@ QStringList FiscalMonths(const QString& startYM, const QString& endYM) {
   return months;
 }
 
-Result UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
+Result UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
   try {
     const QString column = kind == u"Kanjo" ? QStringLiteral("SYORIFLG") : QStringLiteral("SYORIFLGH");
     db::DbConnection().exec(
         QStringLiteral("UPDATE T_TUKISIME SET %1 = ?, SYORIDAY = ? WHERE CID = ? AND DATEYM BETWEEN ? AND ?")
             .arg(column),
-        {flag, Today(), Run().CurrentCID, fromYM, toYM});
+        {flag, Today(), cid, fromYM, toYM});
     return Result();
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("UpdateTukiSimebi"));
   }
 }
 
-Result SetTukisimeData(const QString& startYM, const QString& endYM) {
+Result SetTukisimeData(const QString& cid, const QString& startYM, const QString& endYM) {
   try {
-    const QString cid = CurrentSet();
+    RequireSetId(cid);
     const QStringList months = FiscalMonths(startYM, endYM);
     if (months.isEmpty()) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
     const QString openYM = dates::OpeningMonth(startYM);
@@ -85,7 +83,7 @@ Result SetTukisimeData(const QString& startYM, const QString& endYM) {
   }
 }
 
-Result msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStringList& months, int& due,
+Result msum_check_tukisime(const QString& cid, const QString& /*fromYM*/, const QString& toYM, QStringList& months, int& due,
                            SubAccountTotals subAccounts) {
   auto fill = [&months](const QStringList& list) {
     months = QStringList();
@@ -94,7 +92,6 @@ Result msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStri
     for (int i = 0; i < list.size(); ++i) months[i + 1] = list[i];
   };
   try {
-    const QString cid = Run().CurrentCID;
     db::Connection& c = db::DbConnection();
     auto monthsWhere = [&](const QString& condition) {
       QStringList list;
@@ -131,9 +128,9 @@ Result msum_check_tukisime(const QString& /*fromYM*/, const QString& toYM, QStri
   }
 }
 
-Result SetDayInputData(const QString& startYM, const QString& endYM) {
+Result SetDayInputData(const QString& cid, const QString& startYM, const QString& endYM) {
   try {
-    const QString cid = CurrentSet();
+    RequireSetId(cid);
     const QStringList months = FiscalMonths(startYM, endYM);
     if (months.isEmpty()) throw Failure(5, QStringLiteral("无效的过程调用或参数（%1）").arg(startYM));
     db::Connection& c = db::DbConnection();
@@ -158,7 +155,7 @@ Result SetDayInputData(const QString& startYM, const QString& endYM) {
   }
 }
 
-Result ResetCompanyData() {
+Result ResetCompanyData(const QString& cid) {
   QString kisyu, kimatu;
   try {
     db::Connection& c = db::DbConnection();
@@ -166,11 +163,11 @@ Result ResetCompanyData() {
     // not reach the ledger-line list, which would open this set's voucher of
     // the same number.
     const BooksRecordCopy previous = ReadBooksRecordCopy();
-    if (previous.found && previous.cid != Run().CurrentCID) {
+    if (previous.found && previous.cid != cid) {
       c.exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"));
       c.exec(QStringLiteral("DELETE FROM T_SKANSUBMT_OUT"));
     }
-    RefreshBooksRecordCopy(Run().CurrentCID);
+    RefreshBooksRecordCopy(cid);
     const BooksRecordCopy copy = ReadBooksRecordCopy();
     if (!copy.found) return Result();
     kisyu = copy.kisyu;
@@ -178,10 +175,11 @@ Result ResetCompanyData() {
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("ResetCompanyData"));
   }
-  // The run's period label follows the copy once the caller has committed
-  // (BooksRecordCommitted): a rollback then leaves nothing to put back.
-  if (Result r = SetDayInputData(kisyu.left(7), kimatu.left(7)); !r) return r;
-  return SetTukisimeData(kisyu.left(7), kimatu.left(7));
+  // The run's period label follows the copy once the caller's change of the
+  // books has committed (BooksChange): a rollback then leaves nothing to put
+  // back.
+  if (Result r = SetDayInputData(cid, kisyu.left(7), kimatu.left(7)); !r) return r;
+  return SetTukisimeData(cid, kisyu.left(7), kimatu.left(7));
 }
 
 }  // namespace quilbo::ledger

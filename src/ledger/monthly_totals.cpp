@@ -415,7 +415,7 @@ namespace {
 // the flags that say they are there.
 Result CompleteSubAccountTotals(const QString& cid, const QString& openYM, const QString& toYM) {
   if (Result r = msum_update_tukihojo(cid, toYM); !r) return r;
-  return UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM);
+  return UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("1"), openYM, toYM);
 }
 
 // Builds month m again from the journal lines (the opening month from the
@@ -506,7 +506,7 @@ Result msum_main(const QString& cid, const QString& fromYM, const QString& toYM,
 
     QStringList months;
     int due = 0;
-    if (Result r = msum_check_tukisime(fromYM, toYM, months, due, subAccounts); !r) return r;
+    if (Result r = msum_check_tukisime(cid, fromYM, toYM, months, due, subAccounts); !r) return r;
     if (due == 0) {
       if (months.value(1) == kNothingToDo && subLedger) {
         if (Result r = CompleteSubAccountTotals(cid, openYM, toYM); !r) return r;
@@ -525,11 +525,11 @@ Result msum_main(const QString& cid, const QString& fromYM, const QString& toYM,
     if (subLedger) {
       if (Result r = CompleteSubAccountTotals(cid, openYM, toYM); !r) return r;
     } else {
-      if (Result r = UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
+      if (Result r = UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, toYM); !r) return r;
     }
     DropEmptyAccountRows(cid, openYM);
     Db().exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"), {toYM, cid});
-    if (Result r = UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
+    if (Result r = UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("1"), openYM, toYM); !r) return r;
     run.release();
     return Result();
   } catch (const Failure& e) {

@@ -21,7 +21,7 @@ QString WriterNameFor(int seqNo);
 
 // What reading a books record (file T_002 into T_COMP_MAIN) leaves behind.
 // The run state and the announcement of the changed record wait for the
-// caller's commit (ledger::BooksRecordCommitted).
+// caller's commit (ledger::BooksChange).
 struct BooksRecordState {
   QDate kisyuDate;   // fiscal-year start of the last books record read
   QDate kimatuDate;  // its fiscal-year end

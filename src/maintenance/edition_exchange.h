@@ -111,7 +111,7 @@ struct ImportOutcome {
 // imported archive holds (StoreArchivedYearVector), every month of the
 // imported year is marked stale and the set's monthly totals are emptied.
 // Once the commit has been tried, the run state follows what is stored and
-// the changed books record is announced (ledger::BooksRecordCommitted); after
+// the changed books record is announced (ledger::BooksChange); after
 // a commit that stands outcome (when given) is filled and the screen then
 // shows ImportNotice. Any fault (a record of another set, a code or
 // amount that cannot be read, a refused rate, a chart row the receiving

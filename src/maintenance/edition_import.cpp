@@ -1,9 +1,11 @@
 // The import of the edition exchange: converter_data for every catalogue row
 // inside one transaction.
 #include <QDir>
+#include <optional>
 #include <vector>
 
 #include "ledger/amount_range.h"
+#include "ledger/books_change.h"
 #include "ledger/books_record.h"
 #include "ledger/row_writers.h"
 #include "ledger/schema.h"
@@ -413,7 +415,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
                           const UncheckedQuestion& askUnchecked) {
   QString procedure = QStringLiteral("cmdConverter_Click");
   ImportState s;
-  bool committing = false;
+  std::optional<ledger::BooksChange> change;
   try {
     db::Connection& c = db::DbConnection();
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
@@ -446,7 +448,7 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE CID = ?").arg(QLatin1String(table)), {s.cid}).toLongLong() == 0)
         s.emptyArchive.insert(QLatin1String(table));
 
-    db::Transaction tx(c);
+    change.emplace(s.cid, procedure);
     bool rateRead = false;
     for (const CatalogueRow& row : ReadCatalogue(c)) {
       const schema::Table& t = CheckCatalogueRow(row);
@@ -487,26 +489,24 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     ledger::RequireSetAmounts(c, s.cid);
     // The imported books are the current year, whatever year they hold.
     ledger::ClearPreviousYearSwitch(s.cid);
-    committing = true;
-    tx.commit();
+    change->commit();
     (void)RemoveCurrentYearCopy(Run().AppFolder, s.cid);
     if (outcome) *outcome = s.outcome;
   } catch (const RecordFileError& e) {
     Result failed = s.passedOn;
     return failed.addError(kOwnError, e.message(), procedure);
   } catch (const Failure& e) {
-    // Rolled back. A file another program holds: the screen asks to try
-    // again. A file that cannot be written, a full disk, an I/O error: said
-    // in words the user can act on (Result::error).
-    Result failed = Result::error(e, procedure);
-    // A commit can fail after it took effect: the run state follows what is
-    // stored. Its own failed read adds nothing to the commit's box.
-    if (committing) static_cast<void>(ledger::BooksRecordCommitted(procedure));
-    return failed;
+    // Rolled back; a commit that was tried may have taken effect: the run
+    // state follows what is stored, announced (its own failed read adds
+    // nothing to the commit's box). A file another program holds: the
+    // screen asks to try again. A file that cannot be written, a full disk,
+    // an I/O error: said in words the user can act on (Result::error).
+    if (change) static_cast<void>(change->end());
+    return Result::error(e, procedure);
   }
   // The run state follows the imported books record, announced once the
   // commit stands.
-  return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));
+  return Result().addGoingOn(change->end());
 }
 
 Result ImportEditionRetrying(const QString& folder, CharacterList list, const EditionImportQuestions& questions,

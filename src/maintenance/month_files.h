@@ -108,7 +108,7 @@ Result WriteMonthPair(const QString& cid, const QString& folder, const MonthChoi
 // read only when askUnchecked (given the warning) returns true, else the
 // import is Result::cancelled with nothing changed.
 // A successful import takes the run state from the stored books and
-// announces the changed record once (ledger::BooksRecordCommitted), as a
+// announces the changed record once (ledger::BooksChange), as a
 // commit that failed does too.
 Result ImportMonthFiles(const QString& cid, const QString& folder, const MonthChoice& month,
                         const UncheckedQuestion& askUnchecked = {});

@@ -7,6 +7,7 @@
 
 #include "entry/day_vouchers.h"
 #include "ledger/amount_range.h"
+#include "ledger/books_change.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
@@ -288,14 +289,14 @@ bool SetNewRec(const QList<QStringList>& staged, const ImportContext& ctx, Resul
 Result ImportMonthFiles(const QString& cid, const QString& folder, const MonthChoice& month,
                         const UncheckedQuestion& askUnchecked) {
   Result result;
-  bool committing = false;
+  std::optional<ledger::BooksChange> change;
   try {
     db::Connection& c = db::DbConnection();
     const ImportContext ctx = ReadContext(cid, c, month);
     PairFiles pair;
     if (std::optional<Result> stop = CheckPair(c, folder, ctx, askUnchecked, pair)) return *stop;
 
-    db::Transaction transaction(c);
+    change.emplace(ctx.cid, kImportProcedure);
     if (!RWdata(c, pair, ctx, result)) return result;
     const QStringList months = ClearMonthLines(c, ctx);
     const QList<QStringList> staged = ReadStagedLines(c);
@@ -304,25 +305,25 @@ Result ImportMonthFiles(const QString& cid, const QString& folder, const MonthCh
       if (!Wrote(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")), result)) return result;
 
     RebuildDays(ctx.cid, c, months, ctx.cashAccount);
-    if (!Wrote(ledger::ResetCompanyData(), result)) return result;
+    if (!Wrote(ledger::ResetCompanyData(ctx.cid), result)) return result;
     ledger::RequireSetAmounts(c, ctx.cid);
-    committing = true;
-    transaction.commit();
+    change->commit();
   } catch (const RecordFileError& e) {
     // After the boxes of a routine that let the work go on, as they came.
     result.add(Result::refused(e.message() + QStringLiteral("\n数据没有恢复。")));
     return result;
   } catch (const Failure& e) {
+    // Rolled back; a commit that was tried may have taken effect: the run
+    // state follows what is stored, announced. Its own failed read adds
+    // nothing to the commit's box.
+    if (change) static_cast<void>(change->end());
     if (std::optional<Result> trouble = FileTrouble(e)) result = *trouble;
     else result.addError(e, kImportProcedure);
-    // A commit can fail after it took effect: the run state follows what is
-    // stored. Its own failed read adds nothing to the commit's box.
-    if (committing) static_cast<void>(ledger::BooksRecordCommitted(kImportProcedure));
     return result;
   }
   // The books record was written again: the run state follows it,
   // announced once the commit stands.
-  return result.addGoingOn(ledger::BooksRecordCommitted(kImportProcedure));
+  return result.addGoingOn(change->end());
 }
 
 namespace {

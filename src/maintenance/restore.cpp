@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include "ledger/books_change.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/amount_range.h"
@@ -326,9 +327,9 @@ Result ReplaceTablesFromFolder(const QString& folder, const std::vector<Catalogu
 }
 
 Result MarkYearStale(const QString& fromYM, const QString& toYM) {
-  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM); !r)
+  if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM); !r)
     return r.markPassedOn();
-  if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM); !r)
+  if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM); !r)
     return r.markPassedOn();
   db::Connection& c = db::DbConnection();
   c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {Run().CurrentCID});
@@ -340,39 +341,34 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
   BeforeLoad(folder);
   db::Connection& c = db::DbConnection();
   const QString procedure = QStringLiteral("cmdLoalBack_Click");
-  bool committing = false;
+  const QString cid = Run().CurrentCID;
+  std::optional<ledger::BooksChange> change;
   try {
-    {
-      db::Transaction tx(c);
-      // A failure leaves the transaction to roll back.
-      if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
-        return replaced;
-      if (Result stored = StoreArchivedYearVector(Run().CurrentCID); !stored) return stored;
-      if (Result marked =
-              MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
-          !marked)
-        return marked;
-      ledger::RequireSetAmounts(c, Run().CurrentCID);
-      // The restored books are the current year, whatever year they hold.
-      ledger::ClearPreviousYearSwitch(Run().CurrentCID);
-      committing = true;
-      tx.commit();
-    }
+    change.emplace(cid, procedure);
+    // A failure leaves the change to roll back.
+    if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
+      return replaced;
+    if (Result stored = StoreArchivedYearVector(cid); !stored) return stored;
+    if (Result marked =
+            MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
+        !marked)
+      return marked;
+    ledger::RequireSetAmounts(c, cid);
+    // The restored books are the current year, whatever year they hold.
+    ledger::ClearPreviousYearSwitch(cid);
+    change->commit();
     AfterCommit();
-    (void)RemoveCurrentYearCopy(Run().AppFolder, Run().CurrentCID);
-    // The run state follows the restored books record, announced once the
-    // commit stands.
-    return Result().addGoingOn(ledger::BooksRecordCommitted(procedure));
+    (void)RemoveCurrentYearCopy(Run().AppFolder, cid);
   } catch (const Failure& e) {
-    // Rolled back. Result::error tells the file's own troubles: another
-    // program holding it (the screen asks to try again once that program
-    // is done), or what keeps it from being written.
-    Result failed = Result::error(e, procedure);
-    if (committing) {
-      // A commit can fail after it took effect: the dates and the run state
-      // follow the books record the database holds, read again.
+    // Result::error tells the file's own troubles: another program holding
+    // it (the screen asks to try again once that program is done), or what
+    // keeps it from being written.
+    if (change && change->tried()) {
+      // Rolled back or not, a commit that was tried can have taken effect:
+      // the dates follow the books record the database holds, read again.
+      change->closeTransaction();
       try {
-        ledger::RefreshBooksRecordCopy(Run().CurrentCID);
+        ledger::RefreshBooksRecordCopy(cid);
         const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
         if (copy.found) {
           if (const auto kisyu = dates::FromText(copy.kisyu)) state.kisyuDate = *kisyu;
@@ -381,11 +377,15 @@ Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state,
       } catch (const Failure&) {
         // Unread, the dates stay as they were; the commit's failure is told.
       }
-      // Its own failed read adds nothing to the commit's box.
-      static_cast<void>(ledger::BooksRecordCommitted(procedure));
     }
-    return failed;
+    // The run state follows what is stored, announced; its own failed read
+    // adds nothing to the commit's box.
+    if (change) static_cast<void>(change->end());
+    return Result::error(e, procedure);
   }
+  // The run state follows the restored books record, announced once the
+  // commit stands.
+  return Result().addGoingOn(change->end());
 }
 
 namespace {

@@ -12,7 +12,7 @@ namespace quilbo::maintenance {
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
 // of the restored year stale and empties the set's monthly totals. Succeeds
 // after the commit, which takes the run state from the restored books and
-// announces the changed record once (ledger::BooksRecordCommitted), as a
+// announces the changed record once (ledger::BooksChange), as a
 // commit that failed does too. On a failure everything is rolled back; the result
 // carries the failing file's box (a month mark that failed, its own),
 // an unexpected error the standard error box naming "(cmdLoalBack_Click)";

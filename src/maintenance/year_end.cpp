@@ -6,6 +6,7 @@
 #include "maintenance/year_end_internal.h"
 
 #include "books/annual_statement.h"
+#include "ledger/books_change.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/monthly_totals.h"
@@ -147,32 +148,28 @@ const QStringList kArchivedTables = {
 
 QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(2); }
 
-// The failure path shared by the operations: a failure thrown, or a step
-// that reported its own boxes.
-// The transaction is rolled back before the failure is looked at. Every
-// operation changes the books record or the year loaded: once its commit
-// has been tried, the run state follows what is stored and the change is
-// announced (a commit can fail after it took effect). yearLoaded is the
-// year the committed work leaves loaded, for when it cannot be read back.
+// The operations' one change of the books, on a failure thrown or a step
+// that reported its own boxes: rolled back before the failure is looked at.
+// Every operation changes the books record or the year loaded: once its
+// commit has been tried, the run state follows what is stored and the
+// change is announced (a commit can fail after it took effect). yearLoaded
+// is the year the committed work leaves loaded, for when it cannot be read
+// back.
 template <class F>
-Result RunInTransaction(const QString& procedure, std::optional<bool> yearLoaded, F&& body) {
-  bool committing = false;
+Result ChangeYear(const QString& procedure, std::optional<bool> yearLoaded, F&& body) {
+  std::optional<ledger::BooksChange> change;
   try {
-    {
-      db::Transaction tx(Db());
-      body();
-      committing = true;
-      tx.commit();
-    }
+    change.emplace(Cid(), procedure, ledger::BooksChangeOptions{yearLoaded});
+    body();
+    change->commit();
     AfterCommit();
-    return Result().addGoingOn(ledger::BooksRecordCommitted(procedure, yearLoaded));
   } catch (const Failure& e) {
-    // Result::error tells the file's own troubles: in use, or named.
-    Result failed = Failed(e, procedure);
     // Its own failed read adds nothing to the commit's box.
-    if (committing) static_cast<void>(ledger::BooksRecordCommitted(procedure));
-    return failed;
+    if (change) static_cast<void>(change->end());
+    // Result::error tells the file's own troubles: in use, or named.
+    return Failed(e, procedure);
   }
+  return Result().addGoingOn(change->end());
 }
 
 }  // namespace
@@ -387,7 +384,7 @@ QStringList DaysAfterYearEnd(const FiscalYear& year) {
 // ---- The operations ----
 
 Result CarryForward(const FiscalYear& closed, Money rate) {
-  return RunInTransaction(QStringLiteral("cmdJikkou_Click"), std::nullopt, [&] {
+  return ChangeYear(QStringLiteral("cmdJikkou_Click"), std::nullopt, [&] {
     db::Connection& c = Db();
     Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
@@ -401,8 +398,8 @@ Result CarryForward(const FiscalYear& closed, Money rate) {
     DeleteSetRows(QStringLiteral("T_TUKIKAN"));
     DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
     const FiscalYear next = WorkingFiscalYear();
-    Check(ledger::SetDayInputData(next.startYM(), next.endYM()).markPassedOn());
-    Check(ledger::SetTukisimeData(next.startYM(), next.endYM()).markPassedOn());
+    Check(ledger::SetDayInputData(Cid(), next.startYM(), next.endYM()).markPassedOn());
+    Check(ledger::SetTukisimeData(Cid(), next.startYM(), next.endYM()).markPassedOn());
     Check(reset_siwake());
   });
 }
@@ -473,7 +470,7 @@ Result LoadArchivedYear() {
 }
 
 Result SwitchToPreviousYearWithoutCopy() {
-  return RunInTransaction(QStringLiteral("cmdPerYear_Click"), false, [&] {
+  return ChangeYear(QStringLiteral("cmdPerYear_Click"), false, [&] {
     Check(LoadArchivedYear());
     // Stored with the load: the exit and the return put the current year
     // back only while this says the previous year is switched in.
@@ -539,7 +536,7 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
 
 Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
                          BooksRecordState* state) {
-  return RunInTransaction(QStringLiteral("reset_now_year_data"), true, [&] {
+  return ChangeYear(QStringLiteral("reset_now_year_data"), true, [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole and every
     // file of it passes the checks a restore makes; what is loaded is what
@@ -570,14 +567,14 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
 }
 
 Result InitialiseYearData(const FiscalYear& year) {
-  return RunInTransaction(QStringLiteral("cmdSyokika_ClickErr"), std::nullopt, [&] {
+  return ChangeYear(QStringLiteral("cmdSyokika_ClickErr"), std::nullopt, [&] {
     db::Connection& c = Db();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
       DeleteSetRows(QString::fromLatin1(t));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {Cid()});
     c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
-    Check(ledger::SetTukisimeData(year.startYM(), year.endYM()).markPassedOn());
+    Check(ledger::SetTukisimeData(Cid(), year.startYM(), year.endYM()).markPassedOn());
   });
 }
 

@@ -7,7 +7,7 @@
 // screen runNenjiUpdate shows them, the questions and the progress. Once an
 // operation's commit has been tried (done, or failed: a commit can fail
 // after it took effect), the run state follows what is stored and the
-// changed books record is announced (ledger::BooksRecordCommitted).
+// changed books record is announced (ledger::BooksChange).
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -105,8 +105,10 @@ Result DeleteChartAccount(const QString& cid, const ChartAccount& account, const
     if (Result r = save_data(cid, deleted, QStringLiteral("N")); !r) return r;
     // The chart feeds the opening month's totals.
     const QString openYM = OpeningMonth();
-    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
-    if (Result r = ledger::UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r)
+      return r;
+    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r)
+      return r;
     t.commit();
     return Result();
   } catch (const Failure& e) {

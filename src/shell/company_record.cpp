@@ -1,7 +1,9 @@
 #include "shell/company_record.h"
 
 #include <QHash>
+#include <optional>
 
+#include "ledger/books_change.h"
 #include "ledger/books_record.h"
 #include "ledger/month_closing.h"
 #include "ledger/row_writers.h"
@@ -56,25 +58,6 @@ QStringList ComparableRow(const QVariantList& values, const schema::Table& t) {
     }
   }
   return out;
-}
-
-// The Result of a change of the current set (a switch, a deletion) that
-// failed: rolled back, the previous set stays current. A commit that failed
-// may still have taken effect: the set current is then the one the working
-// copy holds, as the file tells (none when it holds no record), and the run
-// state follows it.
-Result AfterFailedSetChange(const Failure& e, const QString& previous, const QString& procedure) {
-  RunState& run = Run();
-  if (!e.atCommit()) {
-    run.CurrentCID = previous;
-    return Result::error(e, procedure);
-  }
-  ledger::BooksRecordCopy copy;
-  if (!ledger::ReadBooksRecordCopy(copy, procedure)) run.CurrentCID = previous;
-  else run.CurrentCID = copy.found ? copy.cid : kNoSet;
-  const Result failed = Result::error(e, procedure);
-  static_cast<void>(ledger::BooksRecordCommitted(procedure));
-  return failed;
 }
 
 }  // namespace
@@ -281,11 +264,11 @@ Result HasVoucherWithBalance(const QString& cid, bool& has, const QString& proce
 }
 
 namespace {
+// The save's work in the caller's change of the books.
 void SaveRecordRow(const QString& cid, const CompanyRecord& r) {
   const QString start = DateText(r.kisyu);
   const QString end = DateText(r.kimatu);
   db::Connection& c = db::DbConnection();
-  db::Transaction t(c);
   const QString storedStart = c.scalar(QStringLiteral("SELECT KISYU FROM T_COMP_MAIN WHERE CID = ?"), {cid}).toString();
   const int changed = c.exec(
       QStringLiteral("UPDATE T_COMP_MAIN SET CFKN = ?, COMPANY = ?, ZIP = ?, ADRSTDHK = ?, ADRS1 = ?, ADRS2 = ?, "
@@ -303,13 +286,22 @@ void SaveRecordRow(const QString& cid, const CompanyRecord& r) {
   // that changes it, so that no end of the program in between can leave them
   // in the new period. The day sheet makes them anew from the new date.
   if (storedStart.trimmed() != start) RemoveDayVouchers(cid);
-  t.commit();
 }
 }  // namespace
 
 Result SaveCompanyRecord(const QString& cid, const CompanyRecord& r, const QString& procedure) {
-  if (Result saved = ResultOf(procedure, [&] { SaveRecordRow(cid, r); }); !saved) return saved;
-  return ledger::BooksRecordCommitted(procedure);
+  return ledger::ChangeBooks(cid, procedure, {}, [&](ledger::BooksChange&) {
+    SaveRecordRow(cid, r);
+    return Result();
+  });
+}
+
+Result RegisterBooksSet(const QString& cid, const CompanyRecord& r, const QString& procedure) {
+  // The new set is not made current: its chart is prepared when it is
+  // first chosen. The writer's failure is its own box.
+  return ledger::ChangeBooks(cid, procedure, {}, [&](ledger::BooksChange&) {
+    return ledger::WriteCompanyTable(CompanyRowValues(r, cid), QStringLiteral("T_COMP_MAIN"));
+  });
 }
 
 void RemoveDayVouchers(const QString& cid) {
@@ -338,12 +330,11 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
     outcome = DeleteOutcome::Refused;
     return Result();
   }
-  RunState& run = Run();
-  const QString oldCid = run.CurrentCID;
-  auto restore = [&] { run.CurrentCID = oldCid; };
+  QString next;
+  std::optional<ledger::BooksChange> change;
   try {
+    change.emplace(cid, procedure);
     db::Connection& c = db::DbConnection();
-    db::Transaction tx(c);
     c.exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     // The set's row is gone: its copy is left empty.
     ledger::RefreshBooksRecordCopy(cid);
@@ -353,54 +344,39 @@ Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOu
       c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(schema::Require(table).name), {cid});
     }
     // Another set becomes current in the same transaction, so that the run
-    // never goes on with a deleted set.
-    QString next;
+    // never goes on with a deleted set; with none left, the empty copy makes
+    // none current once committed.
     if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN WHERE CID = ?"), {preferredNext}).toLongLong() > 0)
       next = preferredNext;
     else
       next = c.scalar(QStringLiteral("SELECT MIN(CID) FROM T_COMP_MAIN")).toString();
-    if (next.isEmpty()) {
-      // The copy is empty: the label taken after the commit is too.
-      run.CurrentCID = kNoSet;
-    } else {
-      run.CurrentCID = next;
-      // Both routines carry their own boxes.
-      Result switched = ledger::ResetCompanyData();
-      if (switched) switched = change_kanjo_data();
-      if (!switched) {
-        restore();
-        return switched;
-      }
+    if (!next.isEmpty()) {
+      // Both routines carry their own boxes; the change rolls back.
+      Result switched = ledger::ResetCompanyData(next);
+      if (switched) switched = change_kanjo_data(next);
+      if (!switched) return switched;
     }
-    tx.commit();
+    change->commit();
   } catch (const Failure& e) {
-    return AfterFailedSetChange(e, oldCid, procedure);
+    // A commit that failed may have taken effect: its end makes current the
+    // set the file holds.
+    if (change) static_cast<void>(change->end());
+    return Result::error(e, procedure);
   }
-  if (newCurrent) *newCurrent = run.CurrentCID;
+  if (newCurrent) *newCurrent = next.isEmpty() ? kNoSet : next;
   outcome = DeleteOutcome::Deleted;
-  return ledger::BooksRecordCommitted(procedure);
+  return change->end();
 }
 
 // ---------------------------------------------------------------- switching sets
 
 Result SwitchBooksSet(const QString& cid, const QString& procedure) {
-  RunState& run = Run();
-  const QString previous = run.CurrentCID;
-  try {
-    db::Transaction tx(db::DbConnection());
-    run.CurrentCID = cid;
-    // Both routines carry their own boxes.
-    Result switched = ledger::ResetCompanyData();
-    if (switched) switched = change_kanjo_data();
-    if (!switched) {
-      run.CurrentCID = previous;
-      return switched;
-    }
-    tx.commit();
-  } catch (const Failure& e) {
-    return AfterFailedSetChange(e, previous, procedure);
-  }
-  return ledger::BooksRecordCommitted(procedure);
+  return ledger::ChangeBooks(cid, procedure, {}, [&](ledger::BooksChange&) {
+    // Both routines carry their own boxes; the change rolls back.
+    Result switched = ledger::ResetCompanyData(cid);
+    if (switched) switched = change_kanjo_data(cid);
+    return switched;
+  });
 }
 
 Result CurrentPeriodIsSet(bool& isSet, const QString& procedure) {
@@ -423,19 +399,20 @@ Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure) {
 }
 
 Result LoadStartupSets(const std::function<void(int, const QString&)>& progress, StartupSets& out) {
-  RunState& run = Run();
   db::Connection& c = db::DbConnection();
   out = StartupSets{};
   const QString procedure = QStringLiteral("set_start");
-  const QString previous = run.CurrentCID;
   Result result;
+  std::optional<ledger::BooksChange> change;
   try {
-    db::Transaction tx(c);
+    // The set is picked inside, from the copy: once committed, the set the
+    // copy then holds is current.
+    change.emplace(ledger::kNoSet, procedure);
     // Files made before the switch to the previous year was stored get its
     // table now, before the run state is taken from it.
     ledger::PrepareYearSwitchTable();
     const ledger::BooksRecordCopy copy = ledger::ReadBooksRecordCopy();
-    if (copy.found) run.CurrentCID = copy.cid;
+    QString current = copy.found ? copy.cid : ledger::kNoSet;
     // One row of T_COMP_MAIN as the load needs it.
     struct SetRow {
       QString cid, company, kisyu, kimatu, gkbn, nendosu;
@@ -450,52 +427,50 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
       // WK_COMPANY may name a set that has been deleted since; the first
       // set then becomes current, as it does when WK_COMPANY is empty.
       bool known = false;
-      for (const SetRow& s : rows) known = known || s.cid == run.CurrentCID;
-      if (!known) run.CurrentCID = rows.front().cid;
+      for (const SetRow& s : rows) known = known || s.cid == current;
+      if (!known) current = rows.front().cid;
 
       QString kisyu, kimatu;
       for (const SetRow& s : rows) {
         out.sets.push_back({s.cid, s.company});
-        if (s.cid != run.CurrentCID) continue;
+        if (s.cid != current) continue;
         kisyu = s.kisyu;
         kimatu = s.kimatu;
         out.currentIndex = static_cast<int>(out.sets.size()) - 1;
-        ledger::RefreshBooksRecordCopy(run.CurrentCID);
+        ledger::RefreshBooksRecordCopy(current);
       }
 
       if (progress) progress(50, QStringLiteral("装载日期输入数据。"));
       // The routines carry their own box; the caller's box then shows what
-      // is left pending, which is nothing.
-      if (!result.add(ledger::SetDayInputData(kisyu.left(7), kimatu.left(7))) ||
-          !result.add(ledger::SetTukisimeData(kisyu.left(7), kimatu.left(7)))) {
-        run.CurrentCID = previous;
+      // is left pending, which is nothing. The change rolls back.
+      if (!result.add(ledger::SetDayInputData(current, kisyu.left(7), kimatu.left(7))) ||
+          !result.add(ledger::SetTukisimeData(current, kisyu.left(7), kimatu.left(7)))) {
+        out = StartupSets{};
         return result.addError(0, QString(), procedure);
       }
       // A set that has never been current (the first set of a new database
       // file) has no working chart yet: make it now, as a switch would.
-      if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {run.CurrentCID}).toLongLong() ==
-              0 &&
-          !result.add(change_kanjo_data())) {
-        run.CurrentCID = previous;
+      if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = ?"), {current}).toLongLong() == 0 &&
+          !result.add(change_kanjo_data(current))) {
+        out = StartupSets{};
         return result.addError(0, QString(), procedure);
       }
     } else if (copy.found) {
       // No set is left to name: the copy of one that has gone is emptied,
-      // and the label taken from it after the commit with it.
-      run.CurrentCID = kNoSet;
-      ledger::RefreshBooksRecordCopy(kNoSet);
+      // and none is current once committed.
+      ledger::RefreshBooksRecordCopy(ledger::kNoSet);
     }
-    tx.commit();
+    change->commit();
   } catch (const Failure& e) {
-    // Rolled back. A file that cannot be written is said so, with what to
-    // do; held by another program for now, the question to try again
-    // (Result::error).
-    run.CurrentCID = previous;
+    // Rolled back (a commit tried, announced). A file that cannot be written
+    // is said so, with what to do; held by another program for now, the
+    // question to try again (Result::error).
+    if (change) static_cast<void>(change->end());
     out = StartupSets{};
     if (e.isReadOnly()) return Result::refused(DatabaseReadOnlyText(c.databasePath()));
     return Result::error(e, procedure);
   }
-  return result.add(ledger::BooksRecordCommitted(procedure));
+  return result.add(change->end());
 }
 
 // ---------------------------------------------------------------- leaving
@@ -503,18 +478,22 @@ Result LoadStartupSets(const std::function<void(int, const QString&)>& progress,
 Result unload_form(LeaveOutcome& outcome) {
   outcome = LeaveOutcome::Failed;
   const QString procedure = QStringLiteral("unload_form");
+  db::Connection& c = db::DbConnection();
+  QString cid;
   try {
-    db::Connection& c = db::DbConnection();
     // The copy has the record's columns in the record's order.
     const schema::Table& table = schema::Require(u"WK_COMPANY");
     const QString columns = table.columnNames().join(u", ");
     const int cidColumn = table.indexOf(QStringLiteral("CID"));
 
+    // The copy holds the current set's record: the set left is the one it
+    // names.
     const ledger::BooksRecordCopy held = ledger::ReadBooksRecordCopy();
     if (!held.found) {
       outcome = LeaveOutcome::Unchanged;
       return Result();
     }
+    cid = held.cid;
     const QStringList copy = ComparableRow(held.values, table);
     QStringList stored;
     {
@@ -535,17 +514,16 @@ Result unload_form(LeaveOutcome& outcome) {
       outcome = LeaveOutcome::Unchanged;
       return Result();
     }
-
-    db::Transaction tx(c);
-    // A changed start date has removed the vouchers with its save already.
-    // A failed routine's box only; the transaction rolls back.
-    if (Result r = ledger::ResetCompanyData(); !r) return r;
-    tx.commit();
   } catch (const Failure& e) {
     return Result::error(e, procedure);
   }
-  outcome = LeaveOutcome::Refreshed;
-  return ledger::BooksRecordCommitted(procedure);
+  // A changed start date has removed the vouchers with its save already. A
+  // failed routine's box only; the change rolls back. A commit tried, even
+  // one that failed, brings the captions in line with what the file holds.
+  const Result left =
+      ledger::ChangeBooks(cid, procedure, {}, [&](ledger::BooksChange&) { return ledger::ResetCompanyData(cid); });
+  if (left) outcome = LeaveOutcome::Refreshed;
+  return left;
 }
 
 }  // namespace quilbo::shell

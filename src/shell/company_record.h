@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "ledger/books_record.h"
 #include "platform/db/result.h"
 #include "platform/text/money.h"
 
@@ -26,7 +27,7 @@ inline const QString kHouseholdSet = QStringLiteral("01");
 // Ids of registered sets run from 51 to 99; "100" means none is free.
 inline const QString kNoFreeId = QStringLiteral("100");
 // CurrentCID while no set is current.
-inline const QString kNoSet = QStringLiteral("没有");
+inline const QString kNoSet = ledger::kNoSet;
 
 // What the books record screen holds, as the row stores it.
 struct CompanyRecord {
@@ -117,8 +118,15 @@ Result HasVoucherWithBalance(const QString& cid, bool& has, const QString& proce
 // from them, so that nothing is left attached to the vouchers the day sheet
 // makes anew. SIINLDAY becomes the end date. A failure changes nothing and
 // carries its box naming procedure; a set without a row is an error as well.
-// After the commit the change is announced (ledger::BooksRecordCommitted).
+// One change of the books (ledger::BooksChange): once its commit was tried
+// the run state follows the books and the change is announced.
 Result SaveCompanyRecord(const QString& cid, const CompanyRecord& r, const QString& procedure);
+
+// Registers a new set cid with the record's row (CompanyRowValues) in one
+// change of the books; the current set stays current. The writer's failure
+// carries its own box; once the commit was tried the change is announced,
+// and the main window brings its set list in line with the stored sets.
+Result RegisterBooksSet(const QString& cid, const CompanyRecord& r, const QString& procedure);
 
 // Removes a set's day vouchers, journal lines, day amounts and monthly
 // totals. Runs inside the caller's transaction. Throws Failure.
@@ -135,9 +143,9 @@ enum class DeleteOutcome { Deleted, Refused, Failed };
 // left, none. On failure everything is rolled back, CurrentCID stays as it
 // was, and the result carries the standard error box naming procedure (or
 // the failing routine's own). The household set is refused without a box.
-// newCurrent receives the id made current. After the commit the run state
-// follows the books and the change is announced
-// (ledger::BooksRecordCommitted).
+// newCurrent receives the id made current. One change of the books
+// (ledger::BooksChange): once its commit was tried, the set the file holds
+// is current, the run state follows the books and the change is announced.
 Result DeleteBooksSet(const QString& cid, const QString& preferredNext, DeleteOutcome& outcome, QString* newCurrent,
                       const QString& procedure = QStringLiteral("cmdDelete_Click"));
 
@@ -148,9 +156,10 @@ QStringList TablesHoldingSetRows();
 // ------------------------------------------------------------ switching sets
 
 // Makes cid the current set: WK_COMPANY, the month lists (ResetCompanyData)
-// and the working chart (change_kanjo_data) in one transaction, then, after
-// the commit, the run state taken from the books and the change announced
-// (ledger::BooksRecordCommitted). On failure everything is rolled back and
+// and the working chart (change_kanjo_data) in one change of the books
+// (ledger::BooksChange): once its commit was tried, the set the file holds
+// is current, the run state follows the books and the change is announced.
+// On failure before the commit everything is rolled back and
 // the previous set stays current in every respect; the result carries the
 // failing routine's box, or the standard error box naming procedure, and is
 // isDatabaseInUse when another program holds the file.
@@ -186,10 +195,10 @@ Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure);
 // row copied into WK_COMPANY, its fiscal month list and month-closing rows,
 // and its working chart when the set has never been current (without a set,
 // WK_COMPANY is emptied). progress(50, text) is called before the month
-// rows. After the commit the run state follows the books and the change is
-// announced (ledger::BooksRecordCommitted). Any failure rolls everything
-// back and CurrentCID is put back as it was; what was loaded has nothing to
-// show. A set list without sets is no failure. A failure carries, after the boxes of a routine that failed,
+// rows. One change of the books (ledger::BooksChange): once its commit was
+// tried, the set the copy holds is current, the run state follows the books
+// and the change is announced. Any failure before rolls everything back and
+// leaves CurrentCID as it was; what was loaded has nothing to show. A set list without sets is no failure. A failure carries, after the boxes of a routine that failed,
 // the standard error box naming set_start (number 0 and no text when the
 // routine's own box said it all); isDatabaseInUse when another program holds
 // the file; a file, or its folder, that cannot be written is refused with
@@ -203,10 +212,10 @@ enum class LeaveOutcome { Unchanged, Refreshed, Failed };
 // Brings WK_COMPANY in line with the current set's stored row when a save
 // changed it (every column but CID compared, the rate included), in one
 // transaction with ResetCompanyData (a changed start date has removed the
-// day vouchers with its save already), announced after the commit
-// (ledger::BooksRecordCommitted). A failure rolls everything back and
-// carries the standard error box naming "(unload_form)", or the routine's
-// own.
+// day vouchers with its save already), in one change of the books
+// (ledger::BooksChange), announced once its commit was tried. The set left
+// is the one the copy holds. A failure rolls everything back and carries
+// the standard error box naming "(unload_form)", or the routine's own.
 Result unload_form(LeaveOutcome& outcome);
 
 }  // namespace quilbo::shell

@@ -1,6 +1,5 @@
 #include "shell/working_chart.h"
 
-#include "platform/core/run_state.h"
 #include "platform/db/connection.h"
 
 namespace quilbo::shell {
@@ -20,8 +19,7 @@ const QString kSetValues = QStringLiteral(
     "k.AICODE, k.HOJOSET, k.KISYUMKBN");
 }  // namespace
 
-Result change_kanjo_data() {
-  const QString cid = Run().CurrentCID;
+Result change_kanjo_data(const QString& cid) {
   try {
     db::Connection& c = db::DbConnection();
     const bool usedBefore =

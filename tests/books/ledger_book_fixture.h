@@ -56,8 +56,8 @@ class LedgerBookTest : public LedgerTest {
     Line("00004", "001", "004", "", "004", "", "50", "现金调整");
     Voucher("00005", "00016", "2024/05/25");
     Line("00005", "001", "010", "01", "201", "", "300", "销售收款");
-    ASSERT_TRUE(ledger::SetDayInputData("2024/04", "2025/03"));
-    ASSERT_TRUE(ledger::SetTukisimeData("2024/04", "2025/03"));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, "2024/04", "2025/03"));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/04", "2025/03"));
   }
 
   void Account(const QString& ko, const QString& km, const QString& name, const QString& side, const QString& opening) {

@@ -115,7 +115,7 @@ TEST_F(GeneralLedger, FailedBuildLeavesThePreviousLedgerAndTotals) {
   const QStringList april = ledgerRows();
   // May is stale again (a day was saved) and the voucher table cannot be
   // read: the build fails after the totals refresh and the delete.
-  ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2024/05", "2024/05"));
+  ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", "2024/05", "2024/05"));
   conn().exec("ALTER TABLE T_SIWAKE RENAME TO T_SIWAKE_GONE");
   EXPECT_EQ(General(books::LedgerBook(kCid, Range("2024/05", "2024/05"))), LedgerBuild::Failed);
   conn().exec("ALTER TABLE T_SIWAKE_GONE RENAME TO T_SIWAKE");

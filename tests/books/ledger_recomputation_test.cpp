@@ -76,8 +76,8 @@ class LedgerRecomputation : public quilbo::testing::LedgerBookTest {
   // month (or the opening month) marked stale for accounts and sub-accounts.
 
   void markStale(const QString& ym) {
-    ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", ym, ym));
-    ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", ym, ym));
+    ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", ym, ym));
+    ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", ym, ym));
   }
 
   void addLine(std::mt19937& rng) {
@@ -243,7 +243,7 @@ class LedgerRecomputation : public quilbo::testing::LedgerBookTest {
         changeOpening(rng);
       } else if (pick < 63) {
         // A restart rebuilds the month-closing state.
-        ASSERT_TRUE(ledger::SetTukisimeData("2024/04", "2025/03"));
+        ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/04", "2025/03"));
       } else {
         const int a = static_cast<int>(rng() % 6), b = static_cast<int>(rng() % 6);
         const QString st = Ym(std::min(a, b)), en = Ym(std::max(a, b));

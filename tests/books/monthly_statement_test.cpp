@@ -326,7 +326,7 @@ TEST_F(MonthlyStatements, AnEmptyMonthPrintsNothingAndKeepsThePreviousStatement)
   // No journal line at all and no opening balance: no account has totals.
   conn().exec("DELETE FROM T_SI_MEISAI");
   conn().exec("UPDATE T_KANJO SET KISYUZAN = 0");
-  ASSERT_TRUE(ledger::SetTukisimeData("2024/01", "2024/12"));
+  ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/01", "2024/12"));
   for (const StatementKind kind : {StatementKind::BalanceSheet, StatementKind::ProfitAndLoss}) {
     EXPECT_EQ(Monthly(kind, Month(4)), StatementBuild::NoData);
     EXPECT_EQ(count("SELECT COUNT(*) FROM T_TOTAL_MEISAI"), before);

@@ -31,8 +31,8 @@ class StatementTest : public LedgerTest {
     conn().exec("INSERT INTO T_KANJO SELECT KOCODE, KMCODE, KNBUN, KANNAME, SYORIKBN, TAIKBN, TOCODE, BUNCODE, NOCNG, "
                 "BUMONSET, HOJOSET, HOSETNO, SIYOU, PCODE1, PCODE2, PCODE3, KAIPAGE, KISYUZAN, AICODE, DAIBUN, TYUBUN, "
                 "SYOBUN, JUN, KISYUMKBN FROM MT_KANJO");
-    ASSERT_TRUE(ledger::SetDayInputData(firstDay_.left(7), lastDay_.left(7)));
-    ASSERT_TRUE(ledger::SetTukisimeData(firstDay_.left(7), lastDay_.left(7)));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, firstDay_.left(7), lastDay_.left(7)));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, firstDay_.left(7), lastDay_.left(7)));
   }
 
   // The fiscal year; a fixture may set another one before SetUp runs.

@@ -28,8 +28,8 @@ class MidMonthYearEnd : public EndToEnd {
 
   void StartTheYear() {
     StartOnRetailSet();
-    ASSERT_TRUE(ledger::SetDayInputData(kYear.startYM(), kYear.endYM()));
-    ASSERT_TRUE(ledger::SetTukisimeData(kYear.startYM(), kYear.endYM()));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM()));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM()));
   }
 
   // Shows the day typed into the date box.

@@ -22,7 +22,7 @@ class EntryTest : public LedgerTest {
     LedgerTest::SetUp();
     const QStringList cols = schema::Find(u"T_KANJO")->columnNames();
     conn().exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM MT_KANJO").arg(cols.join(u", ")));
-    ASSERT_TRUE(ledger::SetTukisimeData("2024/04", "2025/03"));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/04", "2025/03"));
     for (const QStringList& s : {QStringList{"009", "01", "1", "工商银行"}, QStringList{"009", "02", "2", "建设银行"},
                                  QStringList{"120", "01", "1", "甲公司"}})
       ASSERT_TRUE(ledger::WriteHojoKamokuTable(ledger::RowValues({"51", s[0], s[1], s[2], s[3], "0"}), "T_HOJOKAMOKU"));

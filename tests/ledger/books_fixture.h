@@ -105,7 +105,7 @@ class BooksTest : public LedgerTest {
         {"2009/06/30", "251", "02", "010", "", M("80")},
     };
     for (const auto& l : lines) AddLine(l);
-    ASSERT_TRUE(ledger::SetTukisimeData(kStart, kEnd));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd));
   }
 
   // A line in its own voucher, through the row writer.

@@ -2,6 +2,8 @@
 // the "books record changed" signal.
 #include "ledger/books_record.h"
 
+#include "ledger/books_change.h"
+
 #include "ledger/ledger_fixture.h"
 #include "ledger/schema.h"
 #include "platform/core/run_state.h"
@@ -12,6 +14,14 @@ namespace quilbo::ledger {
 namespace {
 
 using quilbo::testing::LedgerTest;
+
+// A change of the books that commits nothing of its own: what its end does
+// after any commit.
+Result CommittedChange(const QString& procedure, std::optional<bool> yearLoaded = std::nullopt) {
+  BooksChange change(QStringLiteral("51"), procedure, BooksChangeOptions{yearLoaded});
+  change.commit();
+  return change.end();
+}
 
 class BooksRecordCopyTest : public LedgerTest {
  protected:
@@ -49,7 +59,7 @@ TEST_F(BooksRecordCopyTest, TheRefreshCopiesTheSetsStoredRowAndNothingElse) {
   // The refresh runs inside a caller's transaction: the screens hear of the
   // change when the caller announces it, once.
   EXPECT_EQ(changed, 0);
-  EXPECT_TRUE(BooksRecordCommitted(QStringLiteral("test")).ok());
+  EXPECT_TRUE(CommittedChange(QStringLiteral("test")).ok());
   EXPECT_EQ(changed, 1);
 
   // A set without a stored row (deleted) leaves the copy empty.
@@ -75,7 +85,7 @@ TEST_F(BooksRecordCopyTest, TheRunStateFollowsWhatIsStoredAndAnUnreadYearWhatThe
 
   // The switch is stored: the previous year is switched in.
   StorePreviousYearSwitch(QStringLiteral("51"));
-  EXPECT_TRUE(BooksRecordCommitted(QStringLiteral("cmdPerYear_Click")).ok());
+  EXPECT_TRUE(CommittedChange(QStringLiteral("cmdPerYear_Click")).ok());
   EXPECT_EQ(run.PeriodLabel, QStringLiteral("第 3 期"));
   EXPECT_FALSE(run.NowYearLoaded);
   EXPECT_EQ(changed, 1);
@@ -90,7 +100,7 @@ TEST_F(BooksRecordCopyTest, TheRunStateFollowsWhatIsStoredAndAnUnreadYearWhatThe
   } cases[] = {{true, false, true}, {false, true, false}, {std::nullopt, true, true}, {std::nullopt, false, false}};
   for (const Case& c : cases) {
     run.NowYearLoaded = c.before;
-    const Result r = BooksRecordCommitted(QStringLiteral("reset_now_year_data"), c.settled);
+    const Result r = CommittedChange(QStringLiteral("reset_now_year_data"), c.settled);
     EXPECT_FALSE(r.ok());
     ASSERT_EQ(r.reports().size(), 1u);
     EXPECT_EQ(r.reports()[0].procedure, QStringLiteral("reset_now_year_data"));

@@ -64,8 +64,8 @@ TEST_F(MonthClosing, FiscalYearsBuildTheirMonthsAndClosingRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start + std::string("..") + c.end);
     conn().exec("DELETE FROM T_DAY_INPUT");
-    ASSERT_TRUE(SetDayInputData(c.start, c.end));
-    ASSERT_TRUE(SetTukisimeData(c.start, c.end));
+    ASSERT_TRUE(SetDayInputData(quilbo::Run().CurrentCID, c.start, c.end));
+    ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, c.start, c.end));
     EXPECT_EQ(FiscalMonths(c.start, c.end), c.months);
     QStringList input, closing;
     closing << QStringLiteral("2009/00 00 2024/05/20");
@@ -83,22 +83,22 @@ TEST_F(MonthClosing, FiscalYearsBuildTheirMonthsAndClosingRows) {
 }
 
 TEST_F(MonthClosing, TheMonthListIsRebuiltOnlyWhenItsYearChanged) {
-  ASSERT_TRUE(SetDayInputData("2009/04", "2010/03"));
+  ASSERT_TRUE(SetDayInputData(quilbo::Run().CurrentCID, "2009/04", "2010/03"));
   // A mark on a stored label shows whether the list was rebuilt.
   auto mark = [&] { conn().exec("UPDATE T_DAY_INPUT SET OUTYM = 'kept' WHERE INYM = '2009/05'"); };
   auto kept = [&] { return count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE OUTYM = 'kept'") == 1; };
   mark();
-  ASSERT_TRUE(SetDayInputData("2009/04", "2010/03"));
+  ASSERT_TRUE(SetDayInputData(quilbo::Run().CurrentCID, "2009/04", "2010/03"));
   EXPECT_TRUE(kept()) << "same year: untouched";
-  ASSERT_TRUE(SetDayInputData("2009/04", "2009/12"));
+  ASSERT_TRUE(SetDayInputData(quilbo::Run().CurrentCID, "2009/04", "2009/12"));
   EXPECT_FALSE(kept()) << "another end month: rebuilt";
   EXPECT_EQ(dayInput().size(), 9);
   mark();
   conn().exec("DELETE FROM T_DAY_INPUT WHERE INYM = '2009/08'");
-  ASSERT_TRUE(SetDayInputData("2009/04", "2009/12"));
+  ASSERT_TRUE(SetDayInputData(quilbo::Run().CurrentCID, "2009/04", "2009/12"));
   EXPECT_EQ(dayInput().size(), 9) << "a month missing: rebuilt";
   EXPECT_FALSE(kept());
-  ASSERT_TRUE(SetDayInputData("2010/04", "2011/03"));
+  ASSERT_TRUE(SetDayInputData(quilbo::Run().CurrentCID, "2010/04", "2011/03"));
   EXPECT_EQ(dayInput().front(), "2010/04 2010年4月");
 }
 
@@ -107,10 +107,10 @@ TEST_F(MonthClosing, ResettingTheClosingRowsTouchesOnlyTheCurrentSet) {
   conn().exec("UPDATE T_TUKISIMECHECK SET DATEYM = 'hash-2' WHERE CID = 'P2'");
   conn().exec("INSERT INTO T_TUKISIMECHECK VALUES ('52', '2009/06')");
   conn().exec("INSERT INTO T_TUKISIME VALUES ('52', '2009/06', '1', '1', '2009/07/01')");
-  ASSERT_TRUE(SetTukisimeData("2009/04", "2010/03"));
-  ASSERT_TRUE(UpdateTukiSimebi("Kanjo", "1", "2009/00", "2010/03"));
+  ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, "2009/04", "2010/03"));
+  ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "1", "2009/00", "2010/03"));
   conn().exec("UPDATE T_TUKISIMECHECK SET DATEYM = '2009/09' WHERE CID = '51'");
-  ASSERT_TRUE(SetTukisimeData("2009/04", "2010/03"));
+  ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, "2009/04", "2010/03"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = '51' AND SYORIFLG || SYORIFLGH <> '00'"), 0);
   EXPECT_EQ(checkMonth(), "2009/00");
   EXPECT_EQ(checkMonth("P1"), "hash-1");
@@ -121,8 +121,8 @@ TEST_F(MonthClosing, ResettingTheClosingRowsTouchesOnlyTheCurrentSet) {
   // A current id that is no set id never reaches the password rows.
   for (const char* pseudo : {"P1", "P2"}) {
     quilbo::Run().CurrentCID = pseudo;
-    EXPECT_FALSE(Record(SetTukisimeData("2009/04", "2010/03")));
-    EXPECT_FALSE(Record(SetDayInputData("2009/04", "2010/03")));
+    EXPECT_FALSE(Record(SetTukisimeData(quilbo::Run().CurrentCID, "2009/04", "2010/03")));
+    EXPECT_FALSE(Record(SetDayInputData(quilbo::Run().CurrentCID, "2009/04", "2010/03")));
   }
   EXPECT_EQ(checkMonth("P1"), "hash-1");
   EXPECT_EQ(checkMonth("P2"), "hash-2");
@@ -137,18 +137,18 @@ TEST_F(MonthClosing, AMonthRowThatCannotBeWrittenFailsTheWholeList) {
   conn().exec(
       "CREATE TRIGGER refuse_day_input BEFORE INSERT ON T_DAY_INPUT WHEN NEW.INYM = '2009/08' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_FALSE(Record(SetTukisimeData("2009/04", "2010/03")));
-  EXPECT_FALSE(Record(SetDayInputData("2009/04", "2010/03")));
+  EXPECT_FALSE(Record(SetTukisimeData(quilbo::Run().CurrentCID, "2009/04", "2010/03")));
+  EXPECT_FALSE(Record(SetDayInputData(quilbo::Run().CurrentCID, "2009/04", "2010/03")));
   EXPECT_EQ(errors, QStringList({"WriteTukisimeTable", "WriteDayInputTable"}));
 }
 
 TEST_F(MonthClosing, MarkingMonthsChangesOneFlagOfTheRangeOnly) {
   Clock::setToday(QDate(2009, 4, 1));
-  ASSERT_TRUE(SetTukisimeData("2009/04", "2010/03"));
+  ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, "2009/04", "2010/03"));
   Clock::setToday(QDate(2009, 6, 2));
-  ASSERT_TRUE(UpdateTukiSimebi("Hojo", "1", "2009/05", "2009/05"));
-  ASSERT_TRUE(UpdateTukiSimebi("Kanjo", "1", "2009/06", "2009/07"));
-  ASSERT_TRUE(UpdateTukiSimebi("Kanjo", "1", "2011/01", "2011/02"));  // no such months: success
+  ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "1", "2009/05", "2009/05"));
+  ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "1", "2009/06", "2009/07"));
+  ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "1", "2011/01", "2011/02"));  // no such months: success
   const QStringList rows = tukisime();
   EXPECT_EQ(rows[0], "2009/00 00 2009/04/01");
   EXPECT_EQ(rows[1], "2009/04 00 2009/04/01");
@@ -193,7 +193,7 @@ TEST_F(MonthClosing, CheckListsTheMonthsToRebuild) {
     QStringList months;
     const auto subTotals = QString(c.caller) == "prtSoukanjoHojoMotocho" ? SubAccountTotals::Complete : SubAccountTotals::Leave;
     int due = -1;
-    ASSERT_TRUE(Record(msum_check_tukisime("2009/04", "2009/06", months, due, subTotals)));
+    ASSERT_TRUE(Record(msum_check_tukisime(quilbo::Run().CurrentCID, "2009/04", "2009/06", months, due, subTotals)));
     EXPECT_EQ(due, c.result);
     ASSERT_GE(months.size(), 14);
     QStringList listed;
@@ -208,7 +208,7 @@ TEST_F(MonthClosing, ASwitchOfTheSetEmptiesTheLedgerPrintLines) {
   // The print lines carry no set id; the ledger-line list reads them.
   ASSERT_TRUE(WriteCompanyTable(CompanyRow("51", "1", "2009/04/01", "2010/03/31", "3"), "T_COMP_MAIN"));
   ASSERT_TRUE(WriteCompanyTable(CompanyRow("52", "0", "2009/01/01", "2009/12/31", "1"), "T_COMP_MAIN"));
-  ASSERT_TRUE(ResetCompanyData());
+  ASSERT_TRUE(ResetCompanyData(quilbo::Run().CurrentCID));
   auto fill = [&] {
     conn().exec("INSERT INTO T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO) VALUES ('004', '09.05.01', '12', '001')");
     conn().exec(
@@ -217,10 +217,10 @@ TEST_F(MonthClosing, ASwitchOfTheSetEmptiesTheLedgerPrintLines) {
   auto lines = [&] { return count("SELECT (SELECT COUNT(*) FROM T_SKANMT_OUT) + (SELECT COUNT(*) FROM T_SKANSUBMT_OUT)"); };
   fill();
   // The same set again (a changed books record): the last build stays.
-  ASSERT_TRUE(ResetCompanyData());
+  ASSERT_TRUE(ResetCompanyData(quilbo::Run().CurrentCID));
   EXPECT_EQ(lines(), 2);
   quilbo::Run().CurrentCID = "52";
-  ASSERT_TRUE(ResetCompanyData());
+  ASSERT_TRUE(ResetCompanyData(quilbo::Run().CurrentCID));
   EXPECT_EQ(lines(), 0);
   EXPECT_TRUE(errors.isEmpty());
 }
@@ -233,7 +233,7 @@ TEST_F(MonthClosing, ResetFollowsTheCurrentSetsRecord) {
     TakeRunStateFromBooks();
     return quilbo::Run().PeriodLabel;
   };
-  ASSERT_TRUE(ResetCompanyData());
+  ASSERT_TRUE(ResetCompanyData(quilbo::Run().CurrentCID));
   EXPECT_TRUE(quilbo::Run().PeriodLabel.isEmpty());
   EXPECT_EQ(label(), "第 3 期");
   EXPECT_EQ(column("SELECT CID FROM WK_COMPANY"), QStringList({"51"}));
@@ -241,7 +241,7 @@ TEST_F(MonthClosing, ResetFollowsTheCurrentSetsRecord) {
   EXPECT_EQ(tukisime().size(), 13);
 
   quilbo::Run().CurrentCID = "52";
-  ASSERT_TRUE(ResetCompanyData());
+  ASSERT_TRUE(ResetCompanyData(quilbo::Run().CurrentCID));
   EXPECT_EQ(label(), "2009年度");
   EXPECT_EQ(column("SELECT CID || KISYU FROM WK_COMPANY"), QStringList({"522009/01/01"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_DAY_INPUT WHERE CID = '52'"), 12);
@@ -250,7 +250,7 @@ TEST_F(MonthClosing, ResetFollowsTheCurrentSetsRecord) {
   // A set without a record: nothing but the emptied copy changes, and the
   // label taken from it is empty.
   quilbo::Run().CurrentCID = "53";
-  ASSERT_TRUE(ResetCompanyData());
+  ASSERT_TRUE(ResetCompanyData(quilbo::Run().CurrentCID));
   EXPECT_EQ(quilbo::Run().PeriodLabel, "2009年度");
   EXPECT_EQ(label(), "");
   EXPECT_EQ(count("SELECT COUNT(*) FROM WK_COMPANY"), 0);

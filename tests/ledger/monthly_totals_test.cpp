@@ -35,8 +35,8 @@ class Totals : public BooksTest {
   }
   QString checkMonth() { return conn().scalar("SELECT DATEYM FROM T_TUKISIMECHECK WHERE CID = '51'").toString(); }
   void MarkStale(const QString& ym) {
-    ASSERT_TRUE(UpdateTukiSimebi("Kanjo", "0", ym, ym));
-    ASSERT_TRUE(UpdateTukiSimebi("Hojo", "0", ym, ym));
+    ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", ym, ym));
+    ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", ym, ym));
   }
 };
 
@@ -45,7 +45,7 @@ class Totals : public BooksTest {
 TEST_F(Totals, AFullRebuildMatchesTheJournalAtEveryMonth) {
   for (const char* toYM : {"2009/04", "2009/05", "2009/06", "2010/03"}) {
     for (bool subLedger : {false, true}) {
-      ASSERT_TRUE(SetTukisimeData(kStart, kEnd));
+      ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd));
       ASSERT_TRUE(RunFor(toYM, subLedger));
       ExpectTotalsValidAt(toYM, subLedger);
     }
@@ -61,7 +61,7 @@ TEST_F(Totals, AFullRebuildMatchesTheJournalAtEveryMonth) {
 TEST_F(Totals, AYearThatStartsMidMonthKeepsItsThirteenthMonth) {
   // 2009/04/15 - 2010/04/14: April 2010 is a month of its own.
   end_ = "2010/04";
-  ASSERT_TRUE(SetTukisimeData(kStart, end_));
+  ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, kStart, end_));
   AddLine({"2010/04/10", "004", "", "201", "", M("77")});
   ASSERT_TRUE(RunFor("2010/04", true));
   ExpectTotalsValidAt("2010/04", true);
@@ -137,7 +137,7 @@ TEST_F(Totals, ASecondRunChangesNothing) {
   ASSERT_TRUE(RunFor("2009/06", true));
   EXPECT_EQ(state(), first);
   // A full rebuild from scratch arrives at the same totals.
-  ASSERT_TRUE(SetTukisimeData(kStart, kEnd));
+  ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd));
   ASSERT_TRUE(RunFor("2009/06", true));
   auto totals = [](const QStringList& s) { return s.filter(QRegularExpression("^[KH]")); };
   EXPECT_EQ(totals(state()), totals(first));
@@ -183,7 +183,7 @@ TEST_F(Totals, EditsAndRunsInAnyOrderGiveTheTotalsOfAFreshRebuild) {
   const QStringList afterEdits = meaning();
   conn().exec("DELETE FROM T_TUKIKAN");
   conn().exec("DELETE FROM T_TUKIHOJO");
-  ASSERT_TRUE(SetTukisimeData(kStart, kEnd));
+  ASSERT_TRUE(SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd));
   ASSERT_TRUE(RunFor("2009/06", true));
   EXPECT_EQ(afterEdits, meaning());
   EXPECT_TRUE(errors.isEmpty());

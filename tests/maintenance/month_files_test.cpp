@@ -236,7 +236,7 @@ TEST_F(MonthFiles, AWholeYearPairWithDaysAfterTheFiscalEndReadsBackAndIsCheckedW
   // end: a line on 2025/04/02.
   conn().exec("UPDATE T_COMP_MAIN SET SIINLDAY = '2025/06/30' WHERE CID = '51'");
   // The set's working copy follows the saved record, as after a save.
-  ASSERT_TRUE(ledger::ResetCompanyData());
+  ASSERT_TRUE(ledger::ResetCompanyData(quilbo::Run().CurrentCID));
   conn().exec("INSERT INTO T_SIWAKE SELECT CID, '99999', '99999', '2025/04/02', SAKUSEIDAY, KESSAN, YDAYZAN, DAYZAN, RATE "
               "FROM T_SIWAKE WHERE CID = '51' AND DENDAY = '2024/05/19'");
   QStringList cols = schema::Require(u"T_SI_MEISAI").columnNames();
@@ -917,7 +917,7 @@ TEST_F(MonthFiles, APairOfAnotherYearsMonthIsRefusedAndRemovesNoLine) {
   auto setYear = [&](const char* kisyu, const char* kimatu, const char* inputEnd) {
     conn().exec("UPDATE T_COMP_MAIN SET KISYU = ?, KIMATU = ?, SIINLDAY = ? WHERE CID = '51'",
                 {QString::fromLatin1(kisyu), QString::fromLatin1(kimatu), QString::fromLatin1(inputEnd)});
-    ASSERT_TRUE(Reported(ledger::ResetCompanyData()));
+    ASSERT_TRUE(Reported(ledger::ResetCompanyData(quilbo::Run().CurrentCID)));
   };
   setYear("2024/03/16", "2025/03/15", "2025/06/15");
   Clock::setToday(QDate(2025, 3, 20));

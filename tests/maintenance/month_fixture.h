@@ -62,7 +62,7 @@ class MonthFiles : public EntryTest {
   void SetUp() override {
     EntryTest::SetUp();
     ASSERT_TRUE(ledger::WriteCompanyTable(ledger::RowValues(BooksRecord("51")), "T_COMP_MAIN"));
-    ASSERT_TRUE(ledger::ResetCompanyData());
+    ASSERT_TRUE(ledger::ResetCompanyData(quilbo::Run().CurrentCID));
     // Day vouchers from the fiscal start up to today, 2024/05/20.
     ASSERT_TRUE(Reported(entry::make_new_siwake_data("51", "2024/04/01", "2025/03/31").result));
     // Days of two months: both cash grids, a transfer out of the cash

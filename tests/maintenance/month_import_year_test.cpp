@@ -35,7 +35,7 @@ class MonthImportYear : public quilbo::testing::MonthFiles {
     conn().exec("UPDATE T_KANJO SET KISYUZAN = 10000000 WHERE KOCODE IN ('004', '155')");
     quilbo::Run().AppFolder = db_->folder();
     SetYear("2024/03/16", "2025/03/15", "2025/06/15");
-    ASSERT_TRUE(ledger::SetTukisimeData("2024/03", "2025/03"));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/03", "2025/03"));
     Clock::setToday(QDate(2025, 3, 31));
     ASSERT_TRUE(Reported(entry::make_new_siwake_data("51", "2024/03/16", "2025/06/15").result));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -44,7 +44,7 @@ class MonthImportYear : public quilbo::testing::MonthFiles {
   void SetYear(const char* kisyu, const char* kimatu, const char* inputEnd) {
     conn().exec("UPDATE T_COMP_MAIN SET KISYU = ?, KIMATU = ?, SIINLDAY = ? WHERE CID = '51'",
                 {QString::fromLatin1(kisyu), QString::fromLatin1(kimatu), QString::fromLatin1(inputEnd)});
-    ASSERT_TRUE(Reported(ledger::ResetCompanyData()));
+    ASSERT_TRUE(Reported(ledger::ResetCompanyData(quilbo::Run().CurrentCID)));
   }
 
   // A line of set 51 with the fields given, the rest copied from the line

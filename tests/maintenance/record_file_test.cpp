@@ -6,6 +6,7 @@
 #include "maintenance/backup_writer.h"
 #include "fixtures/result_texts.h"
 #include "fixtures/test_database.h"
+#include "ledger/books_change.h"
 #include "ledger/books_record.h"
 #include "ledger/schema.h"
 #include "maintenance/backup_reader.h"
@@ -297,7 +298,9 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
     EXPECT_EQ(state.kimatuDate, QDate(2010, 3, 31));
     // The period and the captions wait for the caller's commit.
     EXPECT_EQ(captions, 0);
-    const Result committed = ledger::BooksRecordCommitted("test");
+    ledger::BooksChange change(QStringLiteral("01"), QStringLiteral("test"));
+    change.commit();
+    const Result committed = change.end();
     ASSERT_TRUE(committed.ok()) << ResultTexts(committed).join("\n").toStdString();
     EXPECT_EQ(quilbo::Run().PeriodLabel, c.label);
     EXPECT_EQ(captions, 1);

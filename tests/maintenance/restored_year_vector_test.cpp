@@ -129,8 +129,8 @@ class RestoredYears : public quilbo::testing::LedgerTest {
                 "SYOBUN, JUN, KISYUMKBN FROM MT_KANJO");
     conn().exec("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, SIYOU, RATE) "
                 "SELECT '02', KOCODE, KMCODE, KANNAME, KISYUZAN, SIYOU, 0 FROM T_KANJO");
-    ASSERT_TRUE(ledger::SetDayInputData("2024/01", "2024/12"));
-    ASSERT_TRUE(ledger::SetTukisimeData("2024/01", "2024/12"));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, "2024/01", "2024/12"));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/01", "2024/12"));
     books_.current = {"2024/01/01", "2024/12/31", Money(), {}};
   }
   PlainYear& loaded() { return switchedIn_ ? *books_.archived : books_.current; }
@@ -144,8 +144,8 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     conn().exec("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE, KSKIN, "
                 "TEKIYO) VALUES (?, '001', '02', ?, ?, '1', ?, ?, ?, ?, '随机')",
                 {den, l.day, l.day.left(7), l.kr, db::Bind(l.amount), l.ks, db::Bind(l.amount)});
-    ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", l.day.left(7), l.day.left(7)));
-    ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", l.day.left(7), l.day.left(7)));
+    ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", l.day.left(7), l.day.left(7)));
+    ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", l.day.left(7), l.day.left(7)));
     loaded().lines.push_back(l);
   }
   void Sale(const QString& day, const char* amount) { Enter({day, "004", "180", M(amount)}); }

@@ -285,8 +285,8 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
         ASSERT_TRUE(ledger::WriteHojoKamokuTable(
             ledger::RowValues({cid_, owner, sub, sub, QStringLiteral("辅助") + sub, "0"}), "T_HOJOKAMOKU"));
     }
-    ASSERT_TRUE(ledger::SetDayInputData(startDate_.left(7), endDate_.left(7)));
-    ASSERT_TRUE(ledger::SetTukisimeData(startDate_.left(7), endDate_.left(7)));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, startDate_.left(7), endDate_.left(7)));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, startDate_.left(7), endDate_.left(7)));
   }
 
   // The opening balances (own side) into the chart and the set's opening
@@ -376,8 +376,8 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
     }
     if (stale)
       for (const QString& ym : months) {
-        ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", ym, ym));
-        ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", ym, ym));
+        ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", ym, ym));
+        ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", ym, ym));
       }
     tx.commit();
   }

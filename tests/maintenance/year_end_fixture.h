@@ -55,7 +55,7 @@ class YearEnd : public BooksTest {
                 "SELECT DISTINCT CID, DENCODE, DENCODE, SIDAY, '1' FROM T_SI_MEISAI");
     conn().exec("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM) VALUES ('51', '004', '2010/03'), ('51', '004', '2010/04')");
     conn().exec("INSERT INTO P_KESANSYO (CID, KIN1, DATEYMD) VALUES ('51', 999, '2009/03/31')");
-    ASSERT_TRUE(ledger::SetDayInputData(kStart, kEnd));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, kStart, kEnd));
   }
   // Closing balance of an account (or pair) at the closed year's end,
   // recomputed from the fixture's own lines.

@@ -223,8 +223,8 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
 
   // A day of the old year corrected: one more receipt.
   AddLine({"2009/07/01", "004", "", "201", "", M("1000")});
-  ASSERT_TRUE(ledger::UpdateTukiSimebi("Kanjo", "0", "2009/07", "2009/07"));
-  ASSERT_TRUE(ledger::UpdateTukiSimebi("Hojo", "0", "2009/07", "2009/07"));
+  ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", "2009/07", "2009/07"));
+  ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", "2009/07", "2009/07"));
 
   ASSERT_TRUE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();

@@ -42,7 +42,7 @@ class YearWorkOps : public quilbo::testing::BooksTest {
     quilbo::testing::StoreClosedYearsBooksRecord(conn());
     conn().exec("INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, KESSAN) "
                 "SELECT DISTINCT CID, DENCODE, DENCODE, SIDAY, '1' FROM T_SI_MEISAI");
-    ASSERT_TRUE(ledger::SetDayInputData(kStart, kEnd));
+    ASSERT_TRUE(ledger::SetDayInputData(quilbo::Run().CurrentCID, kStart, kEnd));
   }
   void TearDown() override {
     quilbo::Run().NowYearLoaded = true;

@@ -45,7 +45,7 @@ class MasterDatabaseTest : public ::testing::Test {
            "KISYUMKBN, RATE) SELECT ?, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN, 0 "
            "FROM MT_KANJO",
            {kCid});
-    ASSERT_TRUE(ledger::SetTukisimeData("2024/01", "2024/12"));
+    ASSERT_TRUE(ledger::SetTukisimeData(quilbo::Run().CurrentCID, "2024/01", "2024/12"));
     // Every month's totals current, so a change marking one stale shows.
     c.exec("UPDATE T_TUKISIME SET SYORIFLG = '1', SYORIFLGH = '1'");
   }

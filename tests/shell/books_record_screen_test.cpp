@@ -205,7 +205,8 @@ TEST_F(BooksRecordScreen, NewModeRegistersSetsInARow) {
                                         QStringLiteral("账套注册成功。")}));
   EXPECT_EQ(Stored("KIMATU", "52"), QStringLiteral("2025/02/27"));
   EXPECT_EQ(Stored("GKBN", "52"), QStringLiteral("0"));
-  EXPECT_EQ(ListTexts().last(), QStringLiteral(" 李四"));  // as entered until the next start
+  // The list follows the stored sets, as after any change of the books.
+  EXPECT_EQ(ListTexts().last(), QStringLiteral("李四"));
 
   // The help box.
   boxes.clear();

@@ -135,7 +135,7 @@ class Screen : public QWidget {
     Q_UNUSED(event);
     return false;
   }
-  // After the books record changed (ledger::BooksRecordCommitted), once
+  // After the books record changed (ledger::BooksChange), once
   // the caption has been built again: a screen that shows more of the
   // record than its caption brings it in line here.
   virtual void booksRecordChanged() {}

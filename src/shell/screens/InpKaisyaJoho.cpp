@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "ledger/books_record.h"
-#include "ledger/row_writers.h"
 #include "platform/core/run_state.h"
 #include "platform/text/text_routines.h"
 #include "screen_platform/ui/screen_parts.h"
@@ -56,9 +55,6 @@ QRadioButton* Option(const char* name, const QString& caption) {
 QPushButton* Button(const char* name, const QString& caption, const QString& tip = QString()) {
   return ui::MakeButton(name, caption, tip, {100, 0});
 }
-
-// The main window, when it is loaded (its set list is kept in step).
-MainMenu* MainWindow() { return ui::Screen::find<MainMenu>(); }
 
 }  // namespace
 
@@ -527,11 +523,9 @@ void InpKaisyaJoho::registerSet() {
   }
   ui::BusyCursor busy;
   const CompanyRecord r = record();
-  // The writer's failure is shown; the list and the screen stay.
-  if (!ui::ShowResult(ledger::WriteCompanyTable(CompanyRowValues(r, id), QStringLiteral("T_COMP_MAIN")))) return;
-  // The new set is not made current: its chart is prepared when it is
-  // first chosen.
-  if (MainMenu* m = MainWindow()) m->appendSet(r.company, id);
+  // The registration announces the change once committed: the main
+  // window's list takes the new set. A failure is shown; the screen stays.
+  if (!ui::ShowResult(RegisterBooksSet(id, r, QStringLiteral("cmdTouroku_Click")))) return;
   reset_form();
   // The form clears for the next set: say that this one was registered.
   busy.restore();

@@ -477,21 +477,25 @@ void MainMenu::refuseStartup(const Result& why) {
 
 void MainMenu::set_start() {
   RunState& run = Run();
-  frmOpenscr_->step(20, QStringLiteral("装载基础设置数据。"));
-  run.CurrentCID = kNoSet;
-  loading_ = true;
-
   StartupSets loaded;
-  const Result result =
-      LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); }, loaded);
-  if (result.isDatabaseInUse()) {
-    loading_ = false;
-    // Rolled back already; the sets are there, only held by another
-    // program for now: try again or end, never an empty list.
-    clearSetList();
-    if (askRetryWhileInUse()) set_start();
-    return;
-  }
+  // Held by another program for now: rolled back already, the sets are
+  // there; the question to try again or to end, never an empty list.
+  const Result result = RetriedWhileInUse(
+      [&] {
+        frmOpenscr_->step(20, QStringLiteral("装载基础设置数据。"));
+        run.CurrentCID = kNoSet;
+        loading_ = true;
+        Result r = LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); },
+                                   loaded);
+        if (r.isDatabaseInUse()) {
+          loading_ = false;
+          clearSetList();
+        }
+        return r;
+      },
+      [this] { return askRetryWhileInUse(); });
+  // Declined: the run ends (askRetryWhileInUse).
+  if (result.isCancelled()) return;
   if (ui::ShowResult(result)) {
     for (const SetListEntry& s : loaded.sets) cmbRuzuziData->addItem(s.company, s.cid.toInt());
     if (loaded.currentIndex >= 0) cmbRuzuziData->setCurrentIndex(loaded.currentIndex);
