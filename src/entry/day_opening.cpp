@@ -21,7 +21,7 @@ namespace {
 
 Result ReadPeriod(const QString& procedure, DaySheetPeriod& out) {
   ledger::BooksRecordCopy copy;
-  if (Result read = ledger::ReadBooksRecordCopy(copy, procedure); !read) return read;
+  if (Result read = ResultOf(procedure, [&] { copy = ledger::ReadBooksRecordCopy(); }); !read) return read;
   if (!copy.found) return Result::error(kOwnError, QStringLiteral("没有当前账套的基础信息。"), procedure);
   out.fiscalStart = copy.kisyu.trimmed();
   out.entryLimit = copy.siinlday.trimmed();

@@ -35,11 +35,6 @@ BooksRecordCopy ReadBooksRecordCopy() {
   return copy;
 }
 
-Result ReadBooksRecordCopy(BooksRecordCopy& copy, const QString& procedure) {
-  copy = BooksRecordCopy();
-  return ResultOf(procedure, [&] { copy = ReadBooksRecordCopy(); });
-}
-
 BooksRecordEvents& BooksRecordEvents::instance() {
   static BooksRecordEvents events;
   return events;

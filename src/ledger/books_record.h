@@ -42,11 +42,9 @@ struct BooksRecordCopy {
   // the record is written from.
   QVariantList values;
 };
-// Reads the one row of WK_COMPANY. Throws Failure.
+// Reads the one row of WK_COMPANY. Throws Failure. The logic's read: a
+// screen learns what it needs of the record through its part's operations.
 BooksRecordCopy ReadBooksRecordCopy();
-// The same read for a screen: a failed read comes back as its Result, the
-// box naming procedure.
-Result ReadBooksRecordCopy(BooksRecordCopy& copy, const QString& procedure);
 
 // "The books record changed": the current set's name or period as the
 // screens show them may differ now. Raised by the end of a BooksChange

@@ -1,5 +1,6 @@
 #include "master/opening_balances.h"
 
+#include "ledger/books_record.h"
 #include "ledger/day_balances.h"
 #include "ledger/month_closing.h"
 #include "platform/db/connection.h"
@@ -40,6 +41,11 @@ std::optional<SubAccountMismatch> FirstSubAccountMismatch(const QString& cid) {
 }
 
 }  // namespace
+
+Result ReadOpeningStart(QString& kisyu, const QString& procedure) {
+  kisyu.clear();
+  return ResultOf(procedure, [&] { kisyu = ledger::ReadBooksRecordCopy().kisyu; });
+}
 
 Result ReadOpeningAccounts(std::vector<OpeningAccount>& accounts, const QString& procedure) {
   return ResultOf(procedure, [&] {

@@ -26,6 +26,11 @@ struct OpeningAccount {
   Money kisyuzan;
 };
 
+// KISYU of the current set's books record, the first day of its fiscal
+// year, as stored (empty without a record). A failure carries the standard
+// error box naming procedure.
+Result ReadOpeningStart(QString& kisyu, const QString& procedure);
+
 // The balance-sheet posting accounts in use, in KOCODE order. A failure
 // carries the standard error box naming procedure.
 Result ReadOpeningAccounts(std::vector<OpeningAccount>& accounts, const QString& procedure);

@@ -382,7 +382,7 @@ Result SwitchBooksSet(const QString& cid, const QString& procedure) {
 Result CurrentPeriodIsSet(bool& isSet, const QString& procedure) {
   isSet = false;
   ledger::BooksRecordCopy copy;
-  if (Result read = ledger::ReadBooksRecordCopy(copy, procedure); !read) return read;
+  if (Result read = ResultOf(procedure, [&] { copy = ledger::ReadBooksRecordCopy(); }); !read) return read;
   if (!copy.found) return Result::error(kOwnError, kNoStoredRow, procedure);
   isSet = copy.kisyu.trimmed() != kPlaceholderStart;
   return Result();

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "ledger/books_record.h"
 #include "master/opening_balances.h"
 #include "platform/core/run_state.h"
 #include "screen_platform/ui/screen_parts.h"
@@ -118,9 +117,7 @@ InpKisyuZandaka::InpKisyuZandaka() {
 bool InpKisyuZandaka::loadScreen() {
   edited_ = false;
   const QString procedure = QStringLiteral("Form_Load");
-  ledger::BooksRecordCopy books;
-  if (!ui::ShowResult(ledger::ReadBooksRecordCopy(books, procedure))) return false;
-  kisyu_ = books.kisyu;
+  if (!ui::ShowResult(ReadOpeningStart(kisyu_, procedure))) return false;
 
   std::vector<OpeningAccount> accounts;
   if (!ui::ShowResult(ReadOpeningAccounts(accounts, procedure))) return false;

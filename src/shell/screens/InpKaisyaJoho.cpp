@@ -15,7 +15,6 @@
 
 #include "ledger/books_record.h"
 #include "platform/core/run_state.h"
-#include "platform/text/text_routines.h"
 #include "screen_platform/ui/screen_parts.h"
 #include "screen_platform/ui/busy_cursor.h"
 #include "screen_platform/ui/grid_routines.h"
@@ -569,9 +568,8 @@ void InpKaisyaJoho::cmdDelete_Click() {
   if (outcome != DeleteOutcome::Deleted) return;
 
   // A household set whose period was never set stays on screen to be set.
-  ledger::BooksRecordCopy copy;
-  const bool stay = ledger::ReadBooksRecordCopy(copy, QStringLiteral("cmdDelete_Click")).ok() && copy.found &&
-                    text::TrimBlanks(copy.kisyu) == kPlaceholderStart;
+  bool periodSet = true;
+  const bool stay = CurrentPeriodIsSet(periodSet, QStringLiteral("cmdDelete_Click")).ok() && !periodSet;
   if (!stay) {
     close();
     return;
