@@ -65,7 +65,10 @@ bool StoredPassword::isPlain() const { return text::TrimBlanks(p1).size() <= kPl
 
 QString NormalizePassword(const QString& typed) { return text::TrimBlanks(typed).toUpper(); }
 
-StoredPassword ReadStoredPassword() {
+namespace {
+
+// Throws Failure.
+StoredPassword ReadPasswordRows() {
   StoredPassword s;
   db::Reader r = db::DbConnection().read(
       QStringLiteral("SELECT CID, DATEYM FROM T_TUKISIMECHECK WHERE CID IN (?, ?) ORDER BY CID"), {kP1, kP2});
@@ -76,9 +79,11 @@ StoredPassword ReadStoredPassword() {
   return s;
 }
 
+}  // namespace
+
 Result ReadStoredPassword(StoredPassword& stored, const QString& procedure) {
   stored = StoredPassword();
-  return ResultOf(procedure, [&] { stored = ReadStoredPassword(); });
+  return ResultOf(procedure, [&] { stored = ReadPasswordRows(); });
 }
 
 bool PasswordMatches(const StoredPassword& stored, const QString& typed) {
@@ -115,11 +120,7 @@ Result ClosePasswordScreen(const QString& current, const QString& newPassword, c
                            PasswordOutcome& outcome) {
   outcome = PasswordOutcome::Failed;
   StoredPassword stored;
-  try {
-    stored = ReadStoredPassword();
-  } catch (const Failure& e) {
-    return Result::error(e, QStringLiteral("check_password"));
-  }
+  if (Result read = ReadStoredPassword(stored, QStringLiteral("check_password")); !read) return read;
   if (!PasswordMatches(stored, current)) {
     outcome = PasswordOutcome::WrongCurrent;
     return Result();

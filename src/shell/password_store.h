@@ -35,10 +35,8 @@ enum class PasswordMode { Set, Change };
 // Blanks around the text removed, upper-cased.
 QString NormalizePassword(const QString& typed);
 
-// Reads the two rows. Throws Failure.
-StoredPassword ReadStoredPassword();
-// The same read for a screen: a failure comes back as its Result, the box
-// naming procedure.
+// Reads the two rows: a failure comes back as its Result, the box naming
+// procedure.
 Result ReadStoredPassword(StoredPassword& stored, const QString& procedure);
 
 // True when the typed text (normalised here) is the stored password; the

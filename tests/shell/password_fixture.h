@@ -29,7 +29,11 @@ class PasswordTest : public ::testing::Test {
     else if (state == u"plain") Store(QStringLiteral("AB12"), QStringLiteral("CD"));
     else Store(shell::ProtectPassword(QStringLiteral("AB12CD")), QString());
   }
-  shell::StoredPassword Stored() { return shell::ReadStoredPassword(); }
+  shell::StoredPassword Stored() {
+    shell::StoredPassword stored;
+    EXPECT_TRUE(shell::ReadStoredPassword(stored, QStringLiteral("Form_Load")).ok());
+    return stored;
+  }
 
   TestDatabase t;
 };
