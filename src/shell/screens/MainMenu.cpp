@@ -407,15 +407,14 @@ void MainMenu::Form_Load() {
 
   // 4. and 5. The connection ladder. A file another program holds locked
   // is said plainly, with the choice to try again or to end.
-  for (;;) {
-    const Result connected =
-        ConnectThroughLadder(RunConnectionSteps(run.AppFolder, options_.confirm), QStringLiteral("Form_Load"));
-    if (connected) break;
-    if (!connected.isDatabaseInUse()) {
-      refuseStartup(connected);
-      return;
-    }
-    if (!askRetryWhileInUse()) return;
+  const Result connected = RetriedWhileInUse(
+      [&] { return ConnectThroughLadder(RunConnectionSteps(run.AppFolder, options_.confirm), QStringLiteral("Form_Load")); },
+      [this] { return askRetryWhileInUse(); });
+  // Declined: the run ends (askRetryWhileInUse).
+  if (connected.isCancelled()) return;
+  if (!connected) {
+    refuseStartup(connected);
+    return;
   }
 
   // A second copy of the program on the same file would overwrite what the
