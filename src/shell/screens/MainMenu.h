@@ -10,10 +10,11 @@
 // three menus and the books record screen; the day sheet and the books
 // record screen are reached through screen_links.h.
 //
-// The window's controls are its own. The set list is changed by other
-// screens only through appendSet, renameCurrentSet and
-// removeCurrentSetAndSelectFirst, and by the window itself when the books
-// record changes; none of them switches sets by accident. The
+// The window's controls are its own. The set list follows every announced
+// change of the books (booksRecordChanged reads the stored sets again): no
+// other screen patches it. appendSet, renameCurrentSet and
+// removeCurrentSetAndSelectFirst are the list's upkeep by hand, without a
+// change of the books; none of them switches sets by accident. The
 // current set's name as the list shows it comes from currentSetName.
 #include <QString>
 #include <QUrl>
