@@ -17,6 +17,7 @@
 #include "books/screens/prtSoukanjoMotocho.h"
 #include "books/screens/prtTaisyakuTaisyo.h"
 #include "books/screens/prtZichan.h"
+#include "fixtures/held_file_answers.h"
 #include "fixtures/other_program.h"
 #include "fixtures/screens.h"
 #include "ledger_book_fixture.h"
@@ -85,15 +86,11 @@ TEST_F(HeldFileScreens, APreviewMeetingAHeldFileAsksToTryAgain) {
                                                                    quilbo::testing::OtherProgram::Holds::Exclusive);
       ASSERT_TRUE(other->held());
       std::vector<ui::MessageRequest> seen;
-      const ui::Presenter previous = ui::SetPresenter([&](const ui::MessageRequest& r) {
-        seen.push_back(r);
-        if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
-        if (!retry) return ui::Answer::Cancel;
-        other.reset();
-        return ui::Answer::Retry;
-      });
-      preview->click();
-      ui::SetPresenter(previous);
+      {
+        quilbo::testing::HeldFileAnswers answers(other, retry);
+        preview->click();
+        seen = answers.seen();
+      }
       other.reset();
       // One question, and after 重试 the screen's own outcome (its preview,
       // or its box when the fixture's month has nothing to show), never the

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "entry/screens/InpSokkoSiwake.h"
+#include "fixtures/held_file_answers.h"
 #include "fixtures/other_program.h"
 #include "ledger/amount_range.h"
 #include "ledger/schema.h"
@@ -750,15 +751,11 @@ TEST_F(DaySheet, MovingDaysWhileTheFileIsHeldAsksToTryAgain) {
       auto other = std::make_unique<OtherProgram>(t.databasePath(), OtherProgram::Holds::Exclusive);
       ASSERT_TRUE(other->held());
       std::vector<ui::MessageRequest> seen;
-      const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
-        seen.push_back(r);
-        if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
-        if (!retry) return ui::Answer::Cancel;
-        other.reset();
-        return ui::Answer::Retry;
-      });
-      Click(m.button);
-      ui::SetPresenter(recorder);
+      {
+        quilbo::testing::HeldFileAnswers answers(other, retry);
+        Click(m.button);
+        seen = answers.seen();
+      }
       other.reset();
       ASSERT_EQ(seen.size(), 1u) << seen.back().text.toStdString();
       EXPECT_EQ(seen[0].buttons, ui::Buttons::RetryCancel);
@@ -797,15 +794,11 @@ TEST_F(DaySheet, ASaveWhileTheFileIsHeldAsksToTryAgain) {
     auto other = std::make_unique<OtherProgram>(t.databasePath());
     ASSERT_TRUE(other->held());
     std::vector<ui::MessageRequest> seen;
-    const ui::Presenter recorder = ui::SetPresenter([&](const ui::MessageRequest& r) {
-      seen.push_back(r);
-      if (r.buttons != ui::Buttons::RetryCancel) return r.defaultButton;
-      if (!retry) return ui::Answer::Cancel;
-      other.reset();
-      return ui::Answer::Retry;
-    });
-    Click(s->cmdTouroku);
-    ui::SetPresenter(recorder);
+    {
+      quilbo::testing::HeldFileAnswers answers(other, retry);
+      Click(s->cmdTouroku);
+      seen = answers.seen();
+    }
     other.reset();
     ASSERT_EQ(seen.size(), retry ? 2u : 1u) << seen.back().text.toStdString();
     EXPECT_EQ(seen[0].buttons, ui::Buttons::RetryCancel);
