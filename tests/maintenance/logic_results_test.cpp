@@ -174,7 +174,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.closeBeforeItEnds = [](const QString&) { return true; };
          q.working = q.waiting = nothing;
          q.retryWhileInUse = retry;
-         return maintenance::CloseYear(year, Money(), q);
+         return maintenance::CloseYear(quilbo::Run().CurrentCID, year, Money(), q);
        }},
       {"switch to the previous year", false, {},
        [&](const QString&) {
@@ -182,7 +182,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.switchToPrevious = [] { return true; };
          q.working = q.waiting = q.loadEnded = nothing;
          q.retryCopyWhileInUse = q.retrySwitchWhileInUse = retry;
-         return maintenance::SwitchToPreviousYear(year, q);
+         return maintenance::SwitchToPreviousYear(quilbo::Run().CurrentCID, year, q);
        },
        true},
       {"return to the current year", false,
@@ -195,10 +195,10 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        },
        [&](const QString&) {
-         return maintenance::ReturnToCurrentYear(maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
+         return maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
                                                  "2025/03/31");
        }},
-      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearData(year); }},
+      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearData(quilbo::Run().CurrentCID, year); }},
       {"compaction", false, {}, [&](const QString&) { return maintenance::CompactDatabase(conn()); }},
       {"day save", false, {},
        [&](const QString&) {
@@ -362,7 +362,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
          q.closeBeforeItEnds = [](const QString&) { return true; };
          q.working = q.waiting = [] {};
          q.retryWhileInUse = [] { return false; };
-         return maintenance::CloseYear(year, Money(), q);
+         return maintenance::CloseYear(quilbo::Run().CurrentCID, year, Money(), q);
        },
        Report::Kind::StandardError, "cmdJikkou_Click"},
   };

@@ -153,8 +153,8 @@ class RestoredYears : public quilbo::testing::LedgerTest {
   void YearEnd() {
     QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
-    ASSERT_TRUE(maintenance::DaysAfterYearEnd(year).isEmpty());
-    ASSERT_TRUE(NoteResult(maintenance::CarryForward(year, Money()), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(maintenance::DaysAfterYearEnd(quilbo::Run().CurrentCID, year).isEmpty());
+    ASSERT_TRUE(NoteResult(maintenance::CarryForward(quilbo::Run().CurrentCID, year, Money()), boxes)) << boxes.join(" | ").toStdString();
     PlainYear next{maintenance::NextStartDate(year.endDate), maintenance::NextEndDate(year.endDate),
                    books_.current.vector()[62], {}};
     books_.beforeArchived = books_.archived;
@@ -211,14 +211,14 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
     ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes)) << boxes.join(" | ").toStdString();
-    ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID), boxes)) << boxes.join(" | ").toStdString();
     switchedIn_ = true;
   }
   void SwitchOut() {
     QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
     const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
-    ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(held, year.startYM(), year.endYM(), year.endDate), boxes))
+    ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, held, year.startYM(), year.endYM(), year.endDate), boxes))
         << boxes.join(" | ").toStdString();
     switchedIn_ = false;
     books_.current.opening171 = books_.archived->vector()[62];

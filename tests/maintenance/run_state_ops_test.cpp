@@ -178,10 +178,10 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
        [&] { return ReplacingOperations()[1].run(folderOf("exchange")); }},
       {"year-end close", [] { return true; },
        [] {
-         return maintenance::CarryForward({QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
+         return maintenance::CarryForward(quilbo::Run().CurrentCID, {QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
        }},
       {"initialisation", [] { return true; },
-       [] { return maintenance::InitialiseYearData(maintenance::WorkingFiscalYear()); }},
+       [] { return maintenance::InitialiseYearData(quilbo::Run().CurrentCID, maintenance::WorkingFiscalYear()); }},
       {"switch to the previous year",
        [&] {
          maintenance::BackupRequest request;
@@ -191,13 +191,13 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
          request.showNotice = false;
          return noted(maintenance::DataBackUp(quilbo::Run().CurrentCID, request));
        },
-       [] { return maintenance::SwitchToPreviousYearWithoutCopy(); }},
+       [] { return maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID); }},
       {"return to the current year", [&] {
          previousYear = maintenance::WorkingFiscalYear();
          return previousYear.valid();
        },
        [&] {
-         return maintenance::ReturnToCurrentYear(maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
+         return maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
                                                  previousYear.startYM(), previousYear.endYM(), previousYear.endDate);
        }},
   };
