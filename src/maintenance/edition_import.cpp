@@ -438,8 +438,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     // what is loaded after is what was read here, byte for byte.
     if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::cancelled();
     FileSums checked;
-    CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr,
-                      &checked);
+    CheckBackupFolder(s.cid, folder, contents.fileCount, SetKind::Exchange,
+                      contents.record ? &*contents.record : nullptr, &checked);
     // The rate flag was read from those same bytes.
     if (booksSum.read != checked.value(QStringLiteral("T_002.txt")))
       throw RecordFileError(QStringLiteral("T_002.txt"), 0, ChangedSinceCheck());
@@ -480,8 +480,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       return stored;
     }
     // Every month of the imported year is recalculated on the next request.
-    if (Result marked =
-            MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate));
+    if (Result marked = MarkYearStale(s.cid, dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)),
+                                      dates::MonthOf(s.outcome.kimatuDate));
         !marked) {
       ThrowActionableRefusal(marked);
       throw Failure::reported(marked);  // UpdateTukiSimebi's box: rolled back, passed on

@@ -466,7 +466,7 @@ Result LoadArchivedYear(const QString& cid) {
   ledger::RefreshBooksRecordCopy(cid);
   const FiscalYear loaded = WorkingFiscalYear();
   if (!loaded.valid()) throw Failure(kOwnError, QStringLiteral("上一年度的账套信息不正确。"));
-  if (Result marked = MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
+  if (Result marked = MarkYearStale(cid, dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
   return {};
 }
 
@@ -546,7 +546,7 @@ Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const 
     if (contents.fileCount != 11)
       throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
     FileSums checked;
-    CheckBackupFolder(tempFolder, 11, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
+    CheckBackupFolder(cid, tempFolder, 11, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
     Check(save_now_data(cid, startYM, endYM, endDate));
     // Rows 1 to 11: the Temp folder holds the current year only.
     std::vector<CatalogueRow> rows;
@@ -555,14 +555,14 @@ Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const 
       rows.push_back(row);
     }
     BeforeLoad(tempFolder);
-    Check(ReplaceTablesFromFolder(tempFolder, rows, state, &checked));
+    Check(ReplaceTablesFromFolder(cid, tempFolder, rows, state, &checked));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {cid});
     Check(update_kisyuzan_data(cid, CarriedAccounts(cid, QStringLiteral("BT_KANJO"), startYM, endYM)));
     Check(update_kisyuzan_hojo(cid, endYM));
     const FiscalYear current = WorkingFiscalYear();
     if (!current.valid()) throw Failure(kOwnError, QStringLiteral("本年度的账套信息不正确。"));
-    Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
+    Check(MarkYearStale(cid, dates::OpeningMonth(current.startDate), current.endYM()));
     ledger::ClearPreviousYearSwitch(cid);
   });
 }

@@ -46,7 +46,7 @@ Result Restore(const QString& folder) {
   q.working = q.waiting = [] {};
   q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
   q.retryWhileInUse = [] { return false; };
-  return maintenance::RestoreFromFolder(folder, state, q);
+  return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
 }
 
 Result BackUp(const QString& folder) {

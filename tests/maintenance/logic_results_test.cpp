@@ -44,7 +44,7 @@ TEST_F(MonthFiles, RefusalsComeBackAsResultsWithoutABox) {
        [&] {
          WriteBytes(Folder() + "T_001.txt", "\"004\"\r\n");
          maintenance::BooksRecordState state;
-         return maintenance::RestoreSet(Folder(), 23, state);
+         return maintenance::RestoreSet(quilbo::Run().CurrentCID, Folder(), 23, state);
        },
        {Report::Kind::StandardError, -1,
         QStringLiteral("文件“T_001.txt”第 1 行：字段数为 1 个，应为 %1 个。").arg(chartFields),
@@ -152,7 +152,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.working = q.waiting = nothing;
          q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
          q.retryWhileInUse = retry;
-         return maintenance::RestoreFromFolder(folder, state, q);
+         return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
        }},
       {"month export", false, {}, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年5月")); }},
       {"month import", false, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年4月")); },
@@ -352,7 +352,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
          q.working = q.waiting = [] {};
          q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::RestoreFromFolder(backup, state, q);
+         return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, backup, state, q);
        },
        Report::Kind::StandardError, "cmdLoalBack_Click"},
       {"year-end",

@@ -185,11 +185,11 @@ class RestoredYears : public quilbo::testing::LedgerTest {
       const maintenance::FolderContents contents =
           maintenance::ReadFolderContents(b.folder, maintenance::SetKind::Backup, b.files);
       bool current = false;
-      EXPECT_TRUE(NoteResult(maintenance::check_company(b.folder, current), boxes) && current);
-      maintenance::CheckBackupFolder(b.folder, contents.fileCount, maintenance::SetKind::Backup,
+      EXPECT_TRUE(NoteResult(maintenance::check_company(quilbo::Run().CurrentCID, b.folder, current), boxes) && current);
+      maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, b.folder, contents.fileCount, maintenance::SetKind::Backup,
                                      contents.record ? &*contents.record : nullptr);
       maintenance::BooksRecordState state;
-      const bool restored = NoteResult(maintenance::RestoreSet(b.folder, contents.fileCount, state), boxes);
+      const bool restored = NoteResult(maintenance::RestoreSet(quilbo::Run().CurrentCID, b.folder, contents.fileCount, state), boxes);
       EXPECT_TRUE(restored) << boxes.join(" | ").toStdString();
       if (!restored) return false;
     } catch (const maintenance::RecordFileError& e) {

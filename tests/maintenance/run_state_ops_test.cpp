@@ -50,7 +50,7 @@ std::vector<Operation> ReplacingOperations() {
          q.working = q.waiting = nothing;
          q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::RestoreFromFolder(folder, state, q);
+         return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
        }},
       {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
        [=](const QString& folder) {

@@ -482,7 +482,7 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
     ASSERT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
 
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(Shown(RestoreSet(c.folder, c.files, state))) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(Shown(RestoreSet(quilbo::Run().CurrentCID, c.folder, c.files, state))) << boxes.join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"0"}));
@@ -493,7 +493,7 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
     EXPECT_EQ(previousColumn(), QStringList({sales}));
 
     // Back to the year before the year-end for the next case.
-    ASSERT_TRUE(Shown(RestoreSet(whole, 23, state)));
+    ASSERT_TRUE(Shown(RestoreSet(quilbo::Run().CurrentCID, whole, 23, state)));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -514,7 +514,7 @@ TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
   for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
     SCOPED_TRACE(files);
     maintenance::BooksRecordState state;
-    EXPECT_FALSE(Shown(RestoreSet(folder, files, state)));
+    EXPECT_FALSE(Shown(RestoreSet(quilbo::Run().CurrentCID, folder, files, state)));
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(Changed(before), QStringList());
   }
@@ -529,16 +529,16 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   QTemporaryDir dir;
   const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
-  EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
+  EXPECT_NO_THROW(CheckBackupFolder(quilbo::Run().CurrentCID, current, 11));  // no year-end yet
 
   ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   try {
-    CheckBackupFolder(current, 11);
+    CheckBackupFolder(quilbo::Run().CurrentCID, current, 11);
     ADD_FAILURE() << "a current-year folder of the archived year was accepted";
   } catch (const RecordFileError& e) {
     EXPECT_TRUE(e.reason().contains(QStringLiteral("23个文件"))) << e.message().toStdString();
   }
-  EXPECT_NO_THROW(CheckBackupFolder(whole, 23));
+  EXPECT_NO_THROW(CheckBackupFolder(quilbo::Run().CurrentCID, whole, 23));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 

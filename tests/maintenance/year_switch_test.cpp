@@ -57,7 +57,7 @@ class SwitchedInBackup : public quilbo::testing::YearEnd, public ::testing::With
     q.working = q.waiting = [] {};
     q.replaceBooks = [](const FolderContents&) { return true; };
     q.retryWhileInUse = [] { return false; };
-    return RestoreFromFolder(folder, state, q);
+    return RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
   }
 
   // What the main window's unload does with the books (MainMenu::
