@@ -343,7 +343,7 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   ASSERT_EQ(Stored(), QStringList{"200.00|2025/12/31"});
 
   QStringList boxes;
-  ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(folder, maintenance::CharacterList::Chinese), boxes))
+  ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Chinese), boxes))
       << boxes.join(" | ").toStdString();
   books_ = exported;
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList{"2025/01/01"});

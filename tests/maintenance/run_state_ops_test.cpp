@@ -57,7 +57,7 @@ std::vector<Operation> ReplacingOperations() {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
          q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportEditionFromFolder(folder, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Japanese, q);
        }},
   };
 }
