@@ -535,8 +535,8 @@ Result SwitchToPreviousYear(const QString& cid, const FiscalYear& loaded, const 
       questions.retrySwitchWhileInUse);
 }
 
-Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
-                              const QString& endDate, BooksRecordState* state) {
+Result ReturnToCurrentYearNow(const QString& cid, const QString& tempFolder, const QString& startYM,
+                              const QString& endYM, const QString& endDate, BooksRecordState* state) {
   return ChangeYear(cid, QStringLiteral("reset_now_year_data"), true, [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole and every
@@ -567,7 +567,7 @@ Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const 
   });
 }
 
-Result InitialiseYearData(const QString& cid, const FiscalYear& year) {
+Result InitialiseYearDataNow(const QString& cid, const FiscalYear& year) {
   return ChangeYear(cid, QStringLiteral("cmdSyokika_ClickErr"), std::nullopt, [&] {
     db::Connection& c = Db();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
@@ -599,12 +599,12 @@ Result RetriedUnderProgress(const std::function<Result()>& work, const YearWorkQ
 Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
                            const QString& endDate, const YearWorkQuestions& questions) {
   if (questions.start && !questions.start()) return Result::cancelled();
-  return RetriedUnderProgress([&] { return ReturnToCurrentYear(cid, tempFolder, startYM, endYM, endDate); }, questions);
+  return RetriedUnderProgress([&] { return ReturnToCurrentYearNow(cid, tempFolder, startYM, endYM, endDate); }, questions);
 }
 
 Result InitialiseYearData(const QString& cid, const FiscalYear& year, const YearWorkQuestions& questions) {
   if (questions.start && !questions.start()) return Result::cancelled();
-  return RetriedUnderProgress([&] { return InitialiseYearData(cid, year); }, questions);
+  return RetriedUnderProgress([&] { return InitialiseYearDataNow(cid, year); }, questions);
 }
 
 }  // namespace quilbo::maintenance

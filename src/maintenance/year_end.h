@@ -191,20 +191,6 @@ struct PreviousYearQuestions {
 // database holds afterwards.
 Result SwitchToPreviousYear(const QString& cid, const FiscalYear& loaded, const PreviousYearQuestions& questions);
 
-// The loaded previous year saved back into the archive and the current year
-// read back from the Temp folder, its opening balances recomputed; the
-// stored switch taken out. Succeeds
-// after the commit; else a rollback, the failing step's box and the standard
-// error box naming "(reset_now_year_data)".
-Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
-                           const QString& endDate, BooksRecordState* state = nullptr);
-
-// The loaded year's vouchers, lines, daily amounts and totals deleted and the
-// opening balances set to 0; the month-closing rows rebuilt. Succeeds after
-// the commit; else a rollback and the standard error box naming
-// "(cmdSyokika_ClickErr)".
-Result InitialiseYearData(const QString& cid, const FiscalYear& year);
-
 // What the return to the current year and the initialisation ask their
 // screen on the way, and tell it.
 struct YearWorkQuestions {
@@ -220,16 +206,22 @@ struct YearWorkQuestions {
 };
 
 // The return to the current year while the previous year is switched in:
-// the question start, when given, then the return above, asked again while
-// another program holds the database file. Cancelled when the user declines
-// a question or the retry; else its result.
+// the question start, when given, then the return, asked again while
+// another program holds the database file: the loaded previous year saved
+// back into the archive and the current year read back from the Temp
+// folder, its opening balances recomputed; the stored switch taken out.
+// Cancelled when the user declines a question or the retry; else the
+// return's result: success after the commit, or a rollback, the failing
+// step's box and the standard error box naming "(reset_now_year_data)".
 Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
                            const QString& endDate, const YearWorkQuestions& questions);
 
-// The initialisation of the loaded year: the question start, then
-// InitialiseYearData, asked again while another program holds the database
-// file. Cancelled when the user declines a question or the retry; else its
-// result.
+// The initialisation of the loaded year: the question start, then its
+// vouchers, lines, daily amounts and totals deleted and the opening balances
+// set to 0, the month-closing rows rebuilt, asked again while another
+// program holds the database file. Cancelled when the user declines a
+// question or the retry; else success after the commit, or a rollback and
+// the standard error box naming "(cmdSyokika_ClickErr)".
 Result InitialiseYearData(const QString& cid, const FiscalYear& year, const YearWorkQuestions& questions);
 
 

@@ -21,6 +21,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/restore_load.h"
 #include "maintenance/year_end.h"
+#include "maintenance/year_end_internal.h"
 #include "month_fixture.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -195,10 +196,10 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        },
        [&](const QString&) {
-         return maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
+         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
                                                  "2025/03/31");
        }},
-      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearData(quilbo::Run().CurrentCID, year); }},
+      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, year); }},
       {"compaction", false, {}, [&](const QString&) { return maintenance::CompactDatabase(conn()); }},
       {"day save", false, {},
        [&](const QString&) {

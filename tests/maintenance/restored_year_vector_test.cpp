@@ -218,7 +218,7 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
     const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
-    ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, held, year.startYM(), year.endYM(), year.endDate), boxes))
+    ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, year.startYM(), year.endYM(), year.endDate), boxes))
         << boxes.join(" | ").toStdString();
     switchedIn_ = false;
     books_.current.opening171 = books_.archived->vector()[62];

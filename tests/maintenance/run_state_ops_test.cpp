@@ -181,7 +181,7 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
          return maintenance::CarryForward(quilbo::Run().CurrentCID, {QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
        }},
       {"initialisation", [] { return true; },
-       [] { return maintenance::InitialiseYearData(quilbo::Run().CurrentCID, maintenance::WorkingFiscalYear()); }},
+       [] { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, maintenance::WorkingFiscalYear()); }},
       {"switch to the previous year",
        [&] {
          maintenance::BackupRequest request;
@@ -197,7 +197,7 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
          return previousYear.valid();
        },
        [&] {
-         return maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
+         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
                                                  previousYear.startYM(), previousYear.endYM(), previousYear.endDate);
        }},
   };

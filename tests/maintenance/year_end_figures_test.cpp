@@ -741,7 +741,7 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, backup), boxes));
   ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID), boxes));
   const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
-  ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYear(quilbo::Run().CurrentCID, held, "2024/01", "2024/12", "2024/12/31"), boxes))
+  ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, "2024/01", "2024/12", "2024/12/31"), boxes))
       << boxes.join(" | ").toStdString();
   EXPECT_EQ(opening("171"), M("350"));
   EXPECT_EQ(opening("004"), M("1250"));

@@ -226,7 +226,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", "2009/07", "2009/07"));
   ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", "2009/07", "2009/07"));
 
-  ASSERT_TRUE(Shown(ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
@@ -254,14 +254,14 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
     SCOPED_TRACE(table);
     Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
     const QString label = quilbo::Run().PeriodLabel;
-    EXPECT_FALSE(Shown(ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
+    EXPECT_FALSE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   }
   // A missing file of the current year fails the return too.
   QFile::remove(CurrentYearCopy() + "T_005.txt");
-  EXPECT_FALSE(Shown(ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
+  EXPECT_FALSE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
 }
 
@@ -368,7 +368,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
         FileTrouble trouble(conn(), t);
         if (op.procedure == yearEnd) r = CarryForward(quilbo::Run().CurrentCID, kClosed, Money());
         else if (op.procedure == toPrevious) r = SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID);
-        else r = ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+        else r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
         EXPECT_FALSE(Shown(r));
         if (t == Trouble::Held) {
           // The state the screen asks to try again on (its screen names the
@@ -404,7 +404,7 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
     w.write(bytes);
   });
   boxes.clear();
-  const Result r = ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+  const Result r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
   SetBeforeLoadHook({});
   EXPECT_FALSE(Shown(r));
   EXPECT_TRUE(boxes.join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.join("|").toStdString();
@@ -415,12 +415,12 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
   const auto before = Dump();
   Inject("BEFORE INSERT", "T_TUKISIMECHECK");
-  EXPECT_FALSE(Shown(InitialiseYearData(quilbo::Run().CurrentCID, kClosed)));
+  EXPECT_FALSE(Shown(InitialiseYearDataNow(quilbo::Run().CurrentCID, kClosed)));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
   EXPECT_TRUE(boxes.last().contains("(cmdSyokika_ClickErr)"));
 
-  ASSERT_TRUE(Shown(InitialiseYearData(quilbo::Run().CurrentCID, kClosed)));
+  ASSERT_TRUE(Shown(InitialiseYearDataNow(quilbo::Run().CurrentCID, kClosed)));
   for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0") +

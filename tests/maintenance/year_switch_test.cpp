@@ -68,7 +68,7 @@ class SwitchedInBackup : public quilbo::testing::YearEnd, public ::testing::With
     if (!quilbo::Run().NowYearLoaded) {
       const Result back = shell::PutCurrentYearBack(
           [this](const QString& startYM, const QString& endYM, const QString& endDate) {
-            Shown(ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), startYM, endYM, endDate));
+            Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), startYM, endYM, endDate));
           },
           QStringLiteral("Form_Unload"));
       if (!Shown(back) || !quilbo::Run().NowYearLoaded) return false;
@@ -124,7 +124,7 @@ TEST_P(SwitchedInBackup, IsRestoredAsTheCurrentYearAndStaysSoThroughTheExitAndTh
   ASSERT_TRUE(quilbo::testing::BackUpTo(bp));
 
   // Back to the current year, ten new lines in it.
-  ASSERT_TRUE(Shown(ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
   ASSERT_TRUE(quilbo::Run().NowYearLoaded);
   AddLines("2010/05", 10);
