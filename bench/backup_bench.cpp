@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
       bool current = false;
       if (!maintenance::check_company(quilbo::Run().CurrentCID, folder, current, &*contents.record) || !current) std::exit(1);
       maintenance::FileSums checked;
-      maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, folder, contents.fileCount, maintenance::SetKind::Backup, &*contents.record, &checked);
+      maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, folder, contents.fileCount, maintenance::SetKind::Backup,
+                                     &*contents.record, &checked);
       maintenance::BooksRecordState state;
       // The load compares what it reads with the bytes checked, as the screen's does.
       if (!maintenance::RestoreSet(quilbo::Run().CurrentCID, folder, contents.fileCount, state, &checked)) std::exit(1);

@@ -133,8 +133,8 @@ struct ImportOutcome {
 // current year: the load takes out any stored switch to the previous year,
 // and once it is committed the current year's copy a switch left is removed
 // (RemoveCurrentYearCopy).
-Result ImportEditionFiles(const QString& cid, const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
-                          const UncheckedQuestion& askUnchecked = {});
+Result ImportEditionFiles(const QString& cid, const QString& folder, CharacterList list,
+                          ImportOutcome* outcome = nullptr, const UncheckedQuestion& askUnchecked = {});
 
 // The notice after an import: "日文版数据导入成功！", naming the accounts
 // the chart lacks.

@@ -428,7 +428,8 @@ Result CheckNoDaysAfterYearEnd(const QString& cid, const FiscalYear& closed) {
 }  // namespace
 
 Result CloseYear(const QString& cid, const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
-  if (Result checked = RetriedWhileInUse([&] { return CheckNoDaysAfterYearEnd(cid, closed); }, questions.retryWhileInUse);
+  if (Result checked =
+          RetriedWhileInUse([&] { return CheckNoDaysAfterYearEnd(cid, closed); }, questions.retryWhileInUse);
       !checked)
     return checked;
   if (!questions.backedUp() || !questions.start()) return Result::cancelled();
@@ -599,7 +600,8 @@ Result RetriedUnderProgress(const std::function<Result()>& work, const YearWorkQ
 Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
                            const QString& endDate, const YearWorkQuestions& questions) {
   if (questions.start && !questions.start()) return Result::cancelled();
-  return RetriedUnderProgress([&] { return ReturnToCurrentYearNow(cid, tempFolder, startYM, endYM, endDate); }, questions);
+  return RetriedUnderProgress([&] { return ReturnToCurrentYearNow(cid, tempFolder, startYM, endYM, endDate); },
+                              questions);
 }
 
 Result InitialiseYearData(const QString& cid, const FiscalYear& year, const YearWorkQuestions& questions) {

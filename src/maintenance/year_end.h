@@ -45,8 +45,9 @@ QString NextEndDate(const QString& endDate);
 
 // ---- The steps of the year-end (no transaction of their own). ----
 // Each works on the rows of the set cid, the set loaded in the working
-// tables (the working chart T_KANJO has no set id). A step's failure carries the standard error box naming the step, after
-// the boxes of what failed inside it.
+// tables (the working chart T_KANJO has no set id). A step's failure
+// carries the standard error box naming the step, after the boxes of what
+// failed inside it.
 
 // The archive (BT_ tables) replaced by the set's working year, the set's
 // annual vector moved into BT_KESANSYO and computed afresh for the year

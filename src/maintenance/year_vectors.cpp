@@ -38,7 +38,8 @@ Result StoreArchivedYearVector(const QString& cid) {
       db::Savepoint archivedYear(c, QStringLiteral("archived_year_vector"));
       if (Result loaded = LoadArchivedYear(cid); !loaded) return loaded;
       c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ?"), {cid});
-      if (Result stored = StoreYearVector(cid, archived.startYM(), archived.endYM(), archived.endDate); !stored) return stored;
+      if (Result stored = StoreYearVector(cid, archived.startYM(), archived.endYM(), archived.endDate); !stored)
+        return stored;
       db::Reader r = c.read(QStringLiteral("SELECT %1 FROM P_KESANSYO WHERE CID = ?").arg(cols), {cid});
       if (r.next()) {
         QVariantList row;

@@ -61,7 +61,8 @@ void reset_now_year_data(const QString& startYM, const QString& endYM, const QSt
   YearWorkQuestions questions;
   ShowWorkOn(questions, screen, busy, false);
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不返回本年度"));
-  const Result done = ReturnToCurrentYear(Run().CurrentCID, CurrentYearTempFolder(), startYM, endYM, endDate, questions);
+  const Result done =
+      ReturnToCurrentYear(Run().CurrentCID, CurrentYearTempFolder(), startYM, endYM, endDate, questions);
   // The work has ended: the screen shows the year now loaded, without its
   // working label, before any box.
   if (screen) screen->form_init();
@@ -190,7 +191,8 @@ void runNenjiUpdate::cmdJikkou_Click() {
   };
   ShowWorkOn(questions, this, busy, true);
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不进行年底结转"));
-  const bool ok = ui::ShowResult(CloseYear(Run().CurrentCID, FiscalYear{StartDate, EndDate}, numRate->value(), questions));
+  const bool ok =
+      ui::ShowResult(CloseYear(Run().CurrentCID, FiscalYear{StartDate, EndDate}, numRate->value(), questions));
   if (ok) {
     ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
     cmdBack->setFocus();
