@@ -169,12 +169,13 @@ int main(int argc, char** argv) {
           maintenance::ReadFolderContents(folder, maintenance::SetKind::Backup, 23);
       if (!contents.record) qFatal("the backup has no set record: its checksums would not be checked");
       bool current = false;
-      if (!maintenance::check_company(folder, current, &*contents.record) || !current) std::exit(1);
+      if (!maintenance::check_company(quilbo::Run().CurrentCID, folder, current, &*contents.record) || !current) std::exit(1);
       maintenance::FileSums checked;
-      maintenance::CheckBackupFolder(folder, contents.fileCount, maintenance::SetKind::Backup, &*contents.record, &checked);
+      maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, folder, contents.fileCount, maintenance::SetKind::Backup,
+                                     &*contents.record, &checked);
       maintenance::BooksRecordState state;
       // The load compares what it reads with the bytes checked, as the screen's does.
-      if (!maintenance::RestoreSet(folder, contents.fileCount, state, &checked)) std::exit(1);
+      if (!maintenance::RestoreSet(quilbo::Run().CurrentCID, folder, contents.fileCount, state, &checked)) std::exit(1);
     }));
   }
   const double insertMs = bench::Median(insert), restoreMs = bench::Median(restore);

@@ -121,7 +121,7 @@ std::pair<double, double> Round(int lines, bool secondSet) {
   }
   if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM())) qFatal("month closing");
   const double yearEnd = bench::TimeMs([] {
-    if (!maintenance::CarryForward(kYear, Money())) qFatal("year-end failed");
+    if (!maintenance::CarryForward(quilbo::Run().CurrentCID, kYear, Money())) qFatal("year-end failed");
   });
   db::DbConnection().close();
   return {rebuild, yearEnd};

@@ -88,11 +88,11 @@ std::optional<Money> ConvertByRate(Money amount, Rate rate);
 Result ExportEditionFiles(const QString& cid, const QString& folder);
 
 // check_company: current becomes true when the folder's books record (file
-// T_002) belongs to the current set; kancng then receives its exchange-rate
+// T_002) belongs to the set cid; kancng then receives its exchange-rate
 // flag KANCNG. A file that cannot be read gives the standard error box naming
 // "(check_company)"; another set's record gives none (the caller refuses it
 // with its own message).
-Result CheckCompany(const QString& folder, bool& current, QString* kancng = nullptr);
+Result CheckCompany(const QString& cid, const QString& folder, bool& current, QString* kancng = nullptr);
 
 // What a finished import leaves for the screen.
 struct ImportOutcome {
@@ -105,7 +105,7 @@ struct ImportOutcome {
 };
 
 // The import ("日文版数据导入") from folder, decoding texts with list: in
-// one transaction the current set's rows of every catalogued table are
+// one transaction the rows of the set cid in every catalogued table are
 // replaced by the files' records (the four chart tables updated account by
 // account), the stored annual vector becomes the one of the year the
 // imported archive holds (StoreArchivedYearVector), every month of the
@@ -133,8 +133,8 @@ struct ImportOutcome {
 // current year: the load takes out any stored switch to the previous year,
 // and once it is committed the current year's copy a switch left is removed
 // (RemoveCurrentYearCopy).
-Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome = nullptr,
-                          const UncheckedQuestion& askUnchecked = {});
+Result ImportEditionFiles(const QString& cid, const QString& folder, CharacterList list,
+                          ImportOutcome* outcome = nullptr, const UncheckedQuestion& askUnchecked = {});
 
 // The notice after an import: "日文版数据导入成功！", naming the accounts
 // the chart lacks.
@@ -163,8 +163,8 @@ struct EditionImportQuestions {
 // ImportEditionFiles, asked again (retryWhileInUse) while another program
 // holds the database file; cancelled when the user declines. Every
 // attempt is the whole import, its question included.
-Result ImportEditionRetrying(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
-                             ImportOutcome* outcome = nullptr);
+Result ImportEditionRetrying(const QString& cid, const QString& folder, CharacterList list,
+                             const EditionImportQuestions& questions, ImportOutcome* outcome = nullptr);
 
 // The import from a picked folder, in its order: a write the folder holds
 // half-done is put in order (refused with the reason when it cannot be), the
@@ -172,11 +172,11 @@ Result ImportEditionRetrying(const QString& folder, CharacterList list, const Ed
 // case ignored, beside them only their set record), the current year must be
 // the one in use (a switched-in previous year would be overwritten and the
 // current year's copy kept for the return stranded), CheckCompany must find
-// the current set's books record (after its own box, when it failed), then
+// the books record of the set cid (after its own box, when it failed), then
 // ImportEditionRetrying. Each refusal says why and that the import stops;
 // before the import itself nothing changes. On success, outcome (when
 // given) is filled; the screen then shows ImportNotice.
-Result ImportEditionFromFolder(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
-                               ImportOutcome* outcome = nullptr);
+Result ImportEditionFromFolder(const QString& cid, const QString& folder, CharacterList list,
+                               const EditionImportQuestions& questions, ImportOutcome* outcome = nullptr);
 
 }  // namespace quilbo::maintenance

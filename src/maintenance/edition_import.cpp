@@ -361,12 +361,12 @@ void ConvertFile(ImportState& s, const QString& folder, const CatalogueRow& row,
 // when the record is not the current set's. The file is read whole into
 // sum (with an expected sum, one it must hold). Throws RecordFileError when
 // the file cannot be read.
-std::optional<QString> CurrentSetKancng(const QString& folder, FileSum& sum) {
+std::optional<QString> CurrentSetKancng(const QString& cid, const QString& folder, FileSum& sum) {
   RecordFileReader reader(FilePath(folder, QStringLiteral("T_002")), FormatOf(schema::Require(u"T_COMP_MAIN"), 27), &sum);
   QStringList f;
   const bool read = reader.next(f);
   ReadToEnd(reader);
-  if (!read || f[0].trimmed() != Run().CurrentCID) return std::nullopt;
+  if (!read || f[0].trimmed() != cid) return std::nullopt;
   return f[17].trimmed();
 }
 
@@ -386,14 +386,14 @@ FileSum RecordedBooksSum(const std::optional<SetRecord>& record) {
 
 }  // namespace
 
-Result CheckCompany(const QString& folder, bool& current, QString* kancng) {
+Result CheckCompany(const QString& cid, const QString& folder, bool& current, QString* kancng) {
   current = false;
   try {
     // Nothing is read from a folder a write left half-done, nor past its
     // record: first the folder is put in order, then T_002 is read as recorded.
     RecoverInterruptedWrite(folder, FolderRecordName());
     FileSum sum = RecordedBooksSum(ReadSetRecord(folder, FolderRecordName()));
-    const std::optional<QString> flag = CurrentSetKancng(folder, sum);
+    const std::optional<QString> flag = CurrentSetKancng(cid, folder, sum);
     if (!flag) return {};
     current = true;
     if (kancng) *kancng = *flag;
@@ -411,7 +411,7 @@ QString ImportNotice(const ImportOutcome& outcome) {
   return notice;
 }
 
-Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutcome* outcome,
+Result ImportEditionFiles(const QString& cid, const QString& folder, CharacterList list, ImportOutcome* outcome,
                           const UncheckedQuestion& askUnchecked) {
   QString procedure = QStringLiteral("cmdConverter_Click");
   ImportState s;
@@ -421,14 +421,14 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     const CharacterCodec codec(ledger::ReadCharacterTable(c));
     s.codec = &codec;
     s.list = list;
-    s.cid = Run().CurrentCID;
+    s.cid = cid;
     // Before anything is read: a write the folder holds half-done is
     // finished or undone and the folder is one complete set of exchange
     // files (by its record, or by its content when it has none).
     const FolderContents contents = ReadFolderContents(folder, SetKind::Exchange, 23);
     procedure = QStringLiteral("check_company");
     FileSum booksSum = RecordedBooksSum(contents.record);
-    const std::optional<QString> kancng = CurrentSetKancng(folder, booksSum);
+    const std::optional<QString> kancng = CurrentSetKancng(s.cid, folder, booksSum);
     if (!kancng) throw Failure(kOwnError, QStringLiteral("文件 T_002.txt 的账套信息不是当前账套的数据。"));
     procedure = QStringLiteral("cmdConverter_Click");
     s.convert = *kancng == QStringLiteral("1");
@@ -438,8 +438,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
     // what is loaded after is what was read here, byte for byte.
     if (!contents.record && askUnchecked && !askUnchecked(UncheckedWarning())) return Result::cancelled();
     FileSums checked;
-    CheckBackupFolder(folder, contents.fileCount, SetKind::Exchange, contents.record ? &*contents.record : nullptr,
-                      &checked);
+    CheckBackupFolder(s.cid, folder, contents.fileCount, SetKind::Exchange,
+                      contents.record ? &*contents.record : nullptr, &checked);
     // The rate flag was read from those same bytes.
     if (booksSum.read != checked.value(QStringLiteral("T_002.txt")))
       throw RecordFileError(QStringLiteral("T_002.txt"), 0, ChangedSinceCheck());
@@ -480,8 +480,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
       return stored;
     }
     // Every month of the imported year is recalculated on the next request.
-    if (Result marked =
-            MarkYearStale(dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)), dates::MonthOf(s.outcome.kimatuDate));
+    if (Result marked = MarkYearStale(s.cid, dates::OpeningMonth(dates::MonthOf(s.outcome.kisyuDate)),
+                                      dates::MonthOf(s.outcome.kimatuDate));
         !marked) {
       ThrowActionableRefusal(marked);
       throw Failure::reported(marked);  // UpdateTukiSimebi's box: rolled back, passed on
@@ -509,8 +509,8 @@ Result ImportEditionFiles(const QString& folder, CharacterList list, ImportOutco
   return Result().addGoingOn(change->end());
 }
 
-Result ImportEditionRetrying(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
-                             ImportOutcome* outcome) {
+Result ImportEditionRetrying(const QString& cid, const QString& folder, CharacterList list,
+                             const EditionImportQuestions& questions, ImportOutcome* outcome) {
   UncheckedQuestion ask;
   if (questions.readUnchecked)
     ask = [&](const QString& warning) {
@@ -523,7 +523,7 @@ Result ImportEditionRetrying(const QString& folder, CharacterList list, const Ed
   const Result result = RetriedWhileInUse(
       [&] {
         questions.working();
-        Result r = ImportEditionFiles(folder, list, &imported, ask);
+        Result r = ImportEditionFiles(cid, folder, list, &imported, ask);
         questions.waiting();
         return r;
       },
@@ -555,8 +555,8 @@ bool HoldsTheExchangeFiles(const QString& folder) {
 
 }  // namespace
 
-Result ImportEditionFromFolder(const QString& folder, CharacterList list, const EditionImportQuestions& questions,
-                               ImportOutcome* outcome) {
+Result ImportEditionFromFolder(const QString& cid, const QString& folder, CharacterList list,
+                               const EditionImportQuestions& questions, ImportOutcome* outcome) {
   // A write the folder holds half-done is put in order before its files are
   // counted: the earlier files may wait under hidden names.
   try {
@@ -580,7 +580,7 @@ Result ImportEditionFromFolder(const QString& folder, CharacterList list, const 
   bool current = false;
   // The books record read while another program holds the file: asked
   // again, as the import itself is.
-  Result company = RetriedWhileInUse([&] { return CheckCompany(folder, current); },
+  Result company = RetriedWhileInUse([&] { return CheckCompany(cid, folder, current); },
                                      [&] {
                                        questions.waiting();
                                        if (!questions.retryWhileInUse()) return false;
@@ -591,7 +591,7 @@ Result ImportEditionFromFolder(const QString& folder, CharacterList list, const 
   if (!company || !current)
     return company.add(Result::refused(QStringLiteral("要导入的数据不是现在使用中的") + questions.setName +
                                        QStringLiteral("的数据，\n\n") + kStopImport));
-  return ImportEditionRetrying(folder, list, questions, outcome);
+  return ImportEditionRetrying(cid, folder, list, questions, outcome);
 }
 
 }  // namespace quilbo::maintenance

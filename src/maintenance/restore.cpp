@@ -70,7 +70,8 @@ YearSpan SpanOf(const QStringList& books) {
 // The checks of one file beyond its format.
 class FileCheck {
  public:
-  FileCheck(const CatalogueRow& row, const schema::Table& t, SetKind kind, YearSpan* year) : row_(row), year_(year) {
+  FileCheck(const QString& cid, const CatalogueRow& row, const schema::Table& t, SetKind kind, YearSpan* year)
+      : cid_(cid), row_(row), year_(year) {
     if (row.seqNo > 1) cidAt_ = t.indexOf(QStringLiteral("CID"));
     for (const QString& k : t.key) {
       const int i = t.indexOf(k);
@@ -93,8 +94,8 @@ class FileCheck {
   }
 
   QString operator()(const QStringList& f, qint64 line) {
-    if (cidAt_ >= 0 && f[cidAt_] != Run().CurrentCID)
-      return QStringLiteral("账套编号“%1”不是现在使用中的账套的编号“%2”。").arg(f[cidAt_], Run().CurrentCID);
+    if (cidAt_ >= 0 && f[cidAt_] != cid_)
+      return QStringLiteral("账套编号“%1”不是现在使用中的账套的编号“%2”。").arg(f[cidAt_], cid_);
     for (int i : required_)
       if (f[i].isEmpty()) return QStringLiteral("第 %1 个字段不能为空。").arg(i + 1);
     if (row_.seqNo == 2 || row_.seqNo == 13) {
@@ -125,6 +126,7 @@ class FileCheck {
   qint64 records() const { return records_; }
 
  private:
+  QString cid_;
   CatalogueRow row_;
   YearSpan* year_;
   int cidAt_ = -1;
@@ -207,7 +209,7 @@ void BeforeLoad(const QString& folder) {
   if (LoadHook()) LoadHook()(folder);
 }
 
-Result check_company(const QString& folder, bool& current, const SetRecord* record) {
+Result check_company(const QString& cid, const QString& folder, bool& current, const SetRecord* record) {
   current = false;
   try {
     const QString name = QStringLiteral("T_002.txt");
@@ -216,7 +218,7 @@ Result check_company(const QString& folder, bool& current, const SetRecord* reco
     QStringList fields;
     const bool read = reader.next(fields);
     ReadToEnd(reader);
-    current = read && fields[books_record::kCid] == Run().CurrentCID;
+    current = read && fields[books_record::kCid] == cid;
     return {};
   } catch (const RecordFileError& e) {
     return Result::error(kOwnError, e.message(), QStringLiteral("check_company"));
@@ -249,11 +251,12 @@ FolderContents ReadFolderContents(const QString& folder, SetKind wanted, int pic
   return out;
 }
 
-void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const SetRecord* record, FileSums* checked) {
+void CheckBackupFolder(const QString& cid, const QString& folder, int fileCount, SetKind kind, const SetRecord* record,
+                       FileSums* checked) {
   YearSpan current, archived;
   for (const CatalogueRow& row : RowsToRead(fileCount)) {
     const schema::Table& t = CheckCatalogueRow(row);
-    FileCheck check(row, t, kind, row.seqNo < 12 ? &current : &archived);
+    FileCheck check(cid, row, t, kind, row.seqNo < 12 ? &current : &archived);
     const QString path = FileInFolder(folder, FileNameOf(row));
     FileSum sum = SumFor(FileNameOf(row), record);
     const qint64 records = ReadRecordFile(path, FormatOf(t, row.fieldCount), std::ref(check), &sum);
@@ -276,7 +279,7 @@ void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind, const
   // holding copy that does not belong to them.
   if (kind == SetKind::Backup && fileCount == kCurrentYearFiles && current.valid()) {
     const QVariant archivedKisyu = db::DbConnection().scalar(
-        QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {Run().CurrentCID});
+        QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
     const auto archivedStart = archivedKisyu.isNull() ? std::nullopt : dates::FromText(text::TrimBlanks(archivedKisyu.toString()));
     const auto restoredStart = dates::FromText(current.first);
     if (archivedStart && restoredStart && *archivedStart >= *restoredStart)
@@ -310,47 +313,47 @@ BackupNames ReadBackupNames(const QString& folder, const FolderContents& content
   return names;
 }
 
-Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
-                               const FileSums* checked) {
+Result ReplaceTablesFromFolder(const QString& cid, const QString& folder, const std::vector<CatalogueRow>& rows,
+                               BooksRecordState* state, const FileSums* checked) {
   db::Connection& c = db::DbConnection();
   for (const CatalogueRow& row : rows) {
     const schema::Table& t = CheckCatalogueRow(row);
     if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
-    else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {Run().CurrentCID});
+    else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {cid});
     const QByteArray sum = checked ? LoadSum(FileNameOf(row), *checked) : QByteArray();
     if (Result written =
-            WriteDataToTable(Run().CurrentCID, FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
+            WriteDataToTable(cid, FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);
         !written)
       return written;
   }
   return {};
 }
 
-Result MarkYearStale(const QString& fromYM, const QString& toYM) {
-  if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM); !r)
+Result MarkYearStale(const QString& cid, const QString& fromYM, const QString& toYM) {
+  if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), fromYM, toYM); !r)
     return r.markPassedOn();
-  if (Result r = ledger::UpdateTukiSimebi(Run().CurrentCID, QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM); !r)
+  if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), fromYM, toYM); !r)
     return r.markPassedOn();
   db::Connection& c = db::DbConnection();
-  c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {Run().CurrentCID});
-  c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {Run().CurrentCID});
+  c.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid});
+  c.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid});
   return {};
 }
 
-Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked) {
+Result RestoreSet(const QString& cid, const QString& folder, int fileCount, BooksRecordState& state,
+                  const FileSums* checked) {
   BeforeLoad(folder);
   db::Connection& c = db::DbConnection();
   const QString procedure = QStringLiteral("cmdLoalBack_Click");
-  const QString cid = Run().CurrentCID;
   std::optional<ledger::BooksChange> change;
   try {
     change.emplace(cid, procedure);
     // A failure leaves the change to roll back.
-    if (Result replaced = ReplaceTablesFromFolder(folder, RowsToRead(fileCount), &state, checked); !replaced)
+    if (Result replaced = ReplaceTablesFromFolder(cid, folder, RowsToRead(fileCount), &state, checked); !replaced)
       return replaced;
     if (Result stored = StoreArchivedYearVector(cid); !stored) return stored;
     if (Result marked =
-            MarkYearStale(dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
+            MarkYearStale(cid, dates::OpeningMonth(dates::MonthOf(state.kisyuDate)), dates::MonthOf(state.kimatuDate));
         !marked)
       return marked;
     ledger::RequireSetAmounts(c, cid);
@@ -406,13 +409,13 @@ int BackupFileCount(const QString& folder) {
 // The folder's contents, read and checked before anything is deleted; what
 // is checked is what the load takes (checked). nullopt with the refusal in
 // refused.
-std::optional<FolderContents> CheckRestoreFolder(const QString& folder, int fileCount, const QString& setName,
-                                                 FileSums& checked, Result& refused) {
+std::optional<FolderContents> CheckRestoreFolder(const QString& cid, const QString& folder, int fileCount,
+                                                 const QString& setName, FileSums& checked, Result& refused) {
   try {
     FolderContents contents = ReadFolderContents(folder, SetKind::Backup, fileCount);
     const SetRecord* record = contents.record ? &*contents.record : nullptr;
     bool current = false;
-    Result company = check_company(folder, current, record);
+    Result company = check_company(cid, folder, current, record);
     if (company.isDatabaseInUse()) {
       refused = company;
       return std::nullopt;
@@ -422,7 +425,7 @@ std::optional<FolderContents> CheckRestoreFolder(const QString& folder, int file
                                             QStringLiteral("的数据，\n\n") + kStopRestore));
       return std::nullopt;
     }
-    CheckBackupFolder(folder, contents.fileCount, SetKind::Backup, record, &checked);
+    CheckBackupFolder(cid, folder, contents.fileCount, SetKind::Backup, record, &checked);
     return contents;
   } catch (const RecordFileError& e) {
     refused = Result::refused(e.message() + QStringLiteral("\n\n") + kStopRestore);
@@ -434,7 +437,8 @@ std::optional<FolderContents> CheckRestoreFolder(const QString& folder, int file
 
 }  // namespace
 
-Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions) {
+Result RestoreFromFolder(const QString& cid, const QString& folder, BooksRecordState& state,
+                         const RestoreQuestions& questions) {
   // A write the folder holds half-done is put in order before its files are
   // counted: an earlier backup may wait under hidden names.
   try {
@@ -462,7 +466,7 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
         questions.working();
         Result why;
         checked = FileSums();
-        contents = CheckRestoreFolder(folder, fileCount, questions.setName, checked, why);
+        contents = CheckRestoreFolder(cid, folder, fileCount, questions.setName, checked, why);
         // The books are replaced only after the user has seen what replaces
         // them; nothing is being restored while the question waits.
         questions.waiting();
@@ -479,7 +483,7 @@ Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const R
       [&] {
         questions.working();
         state = before;
-        Result r = RestoreSet(folder, contents->fileCount, state, &checked);
+        Result r = RestoreSet(cid, folder, contents->fileCount, state, &checked);
         questions.waiting();
         return r;
       },

@@ -1,5 +1,6 @@
 #pragma once
-// Restore of the current set from a backup folder: every file is read and
+// Restore of a set (the one in use, whose id each operation is told) from a
+// backup folder: every file is read and
 // checked before anything is deleted, then every catalogued table of the set
 // is replaced in catalogue order in one transaction. Without widgets: the
 // backup screen shows the questions and the progress.
@@ -48,10 +49,10 @@ struct BackupNames {
 BackupNames ReadBackupNames(const QString& folder, const FolderContents& contents);
 
 // check_company: current becomes true when the folder's T_002.txt is a books
-// record of the current set. A missing or damaged file gives the standard
+// record of the set cid. A missing or damaged file gives the standard
 // error box naming "(check_company)" (current false). With record (the
 // folder's, read after its recovery), the file must hold the bytes recorded.
-Result check_company(const QString& folder, bool& current, const SetRecord* record = nullptr);
+Result check_company(const QString& cid, const QString& folder, bool& current, const SetRecord* record = nullptr);
 
 // The checksum (hex SHA-256) of every file as the checks read it, by its
 // catalogue name ("T_004.txt"): the load reads the same bytes or nothing.
@@ -72,7 +73,7 @@ void AfterCommit();
 
 // Reads every file a restore of fileCount (11 or 23) files would read, as
 // the restore reads them, and checks each record: the format (see
-// record_file.h), the set id of every record, exactly one books record with
+// record_file.h), the set id of every record (cid), exactly one books record with
 // real fiscal dates (at most one archived), no key twice, no empty number
 // where the table needs one, every voucher and line day within its books
 // record's year (fiscal start to the later of fiscal end and input end day)
@@ -82,23 +83,23 @@ void AfterCommit();
 // hold the bytes recorded; checked (when given) receives the checksum of
 // every file read. Changes nothing. Throws RecordFileError for the first
 // fault; Failure for a damaged catalogue.
-void CheckBackupFolder(const QString& folder, int fileCount, SetKind kind = SetKind::Backup,
+void CheckBackupFolder(const QString& cid, const QString& folder, int fileCount, SetKind kind = SetKind::Backup,
                        const SetRecord* record = nullptr, FileSums* checked = nullptr);
 
 // Replaces the tables of the given catalogue rows, in their order, by the
-// folder's files: all rows of the chart (SEQNO 1), the current set's rows of
+// folder's files: all rows of the chart (SEQNO 1), the rows of the set cid in
 // every other table, then WriteDataToTable of the row's file. Stops with
 // WriteDataToTable's failure as soon as a file could not be written; throws
 // Failure. The caller holds the transaction. With checked, every file
 // must hold the bytes checked (a file changed since fails as a fault of it).
-Result ReplaceTablesFromFolder(const QString& folder, const std::vector<CatalogueRow>& rows, BooksRecordState* state,
-                               const FileSums* checked = nullptr);
+Result ReplaceTablesFromFolder(const QString& cid, const QString& folder, const std::vector<CatalogueRow>& rows,
+                               BooksRecordState* state, const FileSums* checked = nullptr);
 
 // Every month from fromYM (the year's opening month 'yyyy/00') to toYM marked
-// for recomputation, for accounts and sub-accounts, and the current set's
+// for recomputation, for accounts and sub-accounts, and the set cid's
 // monthly totals (T_TUKIKAN, T_TUKIHOJO) deleted. A failed mark carries
 // UpdateTukiSimebi's box, marked passed on; the deletes throw Failure.
-Result MarkYearStale(const QString& fromYM, const QString& toYM);
+Result MarkYearStale(const QString& cid, const QString& fromYM, const QString& toYM);
 
 // What the restore asks its screen on the way, and tells it.
 struct RestoreQuestions {
@@ -114,7 +115,7 @@ struct RestoreQuestions {
   std::function<bool()> retryWhileInUse;
 };
 
-// The restore of the current set from a picked folder, in its order: a
+// The restore of the set cid (the one in use) from a picked folder, in its order: a
 // write the folder holds half-done is put in order, its files counted (11
 // or 23), its set record read, check_company, every file checked against
 // the record (CheckBackupFolder), the question (replaceBooks), then the load
@@ -127,6 +128,7 @@ struct RestoreQuestions {
 // success, state holds the restored year's dates and the current year is
 // loaded: the load took out any stored switch to the previous year, and the
 // current year's copy a switch left is removed (RemoveCurrentYearCopy).
-Result RestoreFromFolder(const QString& folder, BooksRecordState& state, const RestoreQuestions& questions);
+Result RestoreFromFolder(const QString& cid, const QString& folder, BooksRecordState& state,
+                         const RestoreQuestions& questions);
 
 }  // namespace quilbo::maintenance

@@ -8,7 +8,7 @@
 namespace quilbo::maintenance {
 
 // The restore proper, after the checks: in one transaction, deletes the
-// set's rows of every catalogued table (all of T_KANJO) and reads its file
+// rows of the set cid in every catalogued table (all of T_KANJO) and reads its file
 // (rows 1 to 11 for an 11-file folder, all 23 otherwise), marks every month
 // of the restored year stale and empties the set's monthly totals. Succeeds
 // after the commit, which takes the run state from the restored books and
@@ -19,6 +19,7 @@ namespace quilbo::maintenance {
 // a file another program holds, Result::databaseInUse. With checked
 // (CheckBackupFolder's), a file no longer holding the bytes checked fails the
 // restore as a fault of that file.
-Result RestoreSet(const QString& folder, int fileCount, BooksRecordState& state, const FileSums* checked = nullptr);
+Result RestoreSet(const QString& cid, const QString& folder, int fileCount, BooksRecordState& state,
+                  const FileSums* checked = nullptr);
 
 }  // namespace quilbo::maintenance

@@ -26,7 +26,6 @@ namespace quilbo::maintenance {
 namespace {
 
 db::Connection& Db() { return db::DbConnection(); }
-QString Cid() { return Run().CurrentCID; }
 
 // The box a procedure adds after a failed step's boxes: the chain stays
 // (each procedure names itself), but never as a box without text. With no
@@ -89,12 +88,12 @@ QString QuotedColumns(const schema::Table& t) {
 // moving the year's journal lines. Each part is read through the set-id
 // index: NULL ids first, then the lowest and highest id, compared with the
 // set's id as the row-by-row statements compare them.
-bool OnlySetRows(const QString& table) {
+bool OnlySetRows(const QString& cid, const QString& table) {
   return Db()
       .scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM \"%1\" WHERE CID IS NULL) AND "
                              "COALESCE((SELECT MIN(CID) FROM \"%1\") = ? AND (SELECT MAX(CID) FROM \"%1\") = ?, 1)")
                   .arg(table),
-              {Cid(), Cid()})
+              {cid, cid})
       .toBool();
 }
 
@@ -107,32 +106,33 @@ QStringList StoredColumns(const QString& table) {
 }
 
 // The set's rows of one table copied into another of the same layout.
-void CopySetRows(const QString& from, const QString& to) {
+void CopySetRows(const QString& cid, const QString& from, const QString& to) {
   const schema::Table& source = schema::Require(from);
   const schema::Table& target = schema::Require(to);
   const QString cols = QuotedColumns(target);
   if (QuotedColumns(source) != cols) throw Failure(kOwnError, QStringLiteral("%1 与 %2 的列不一致。").arg(from, to));
   // "SELECT *" pairs the columns by their stored order, so both files'
   // tables must store them alike.
-  if (OnlySetRows(source.name) && StoredColumns(source.name) == StoredColumns(target.name)) {
+  if (OnlySetRows(cid, source.name) && StoredColumns(source.name) == StoredColumns(target.name)) {
     Db().exec(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(target.name, source.name));
     return;
   }
   Db().exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE CID = ?").arg(target.name, cols, source.name),
-            {Cid()});
+            {cid});
 }
 
 // The set's rows of the table, or those of them the condition holds for.
-void DeleteSetRows(const QString& table, const QString& condition = {}, const QVariantList& params = {}) {
+void DeleteSetRows(const QString& cid, const QString& table, const QString& condition = {},
+                   const QVariantList& params = {}) {
   const QString name = schema::Require(table).name;
-  if (OnlySetRows(name) &&
+  if (OnlySetRows(cid, name) &&
       (condition.isEmpty() ||
        !Db().scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"%1\" WHERE (%2) IS NOT 1)").arg(name, condition), params)
             .toBool())) {
     Db().exec(QStringLiteral("DELETE FROM \"%1\"").arg(name));
     return;
   }
-  QVariantList all{Cid()};
+  QVariantList all{cid};
   all += params;
   Db().exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?%2")
                 .arg(name, condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition)),
@@ -156,10 +156,10 @@ QString TwinOf(const QString& table) { return QStringLiteral("BT_") + table.mid(
 // is the year the committed work leaves loaded, for when it cannot be read
 // back.
 template <class F>
-Result ChangeYear(const QString& procedure, std::optional<bool> yearLoaded, F&& body) {
+Result ChangeYear(const QString& cid, const QString& procedure, std::optional<bool> yearLoaded, F&& body) {
   std::optional<ledger::BooksChange> change;
   try {
-    change.emplace(Cid(), procedure, ledger::BooksChangeOptions{yearLoaded});
+    change.emplace(cid, procedure, ledger::BooksChangeOptions{yearLoaded});
     body();
     change->commit();
     AfterCommit();
@@ -191,9 +191,9 @@ Result ReadWorkingFiscalYear(FiscalYear& year, const QString& procedure) {
   });
 }
 
-Result ReadKeepsRates(bool& keepsRates, const QString& procedure) {
+Result ReadKeepsRates(const QString& cid, bool& keepsRates, const QString& procedure) {
   return ResultOf(procedure, [&] {
-    const QVariant kancng = Db().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {Cid()});
+    const QVariant kancng = Db().scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     keepsRates = kancng.toString().trimmed() == u"1";
   });
 }
@@ -210,36 +210,36 @@ QString NextEndDate(const QString& endDate) {
 
 // ---- save_now_data ----
 
-Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate) {
-  if (Result totals = ledger::msum_main(Run().CurrentCID, startYM, endYM, ledger::SubAccountTotals::Complete); !totals) {
+Result StoreYearVector(const QString& cid, const QString& startYM, const QString& endYM, const QString& endDate) {
+  if (Result totals = ledger::msum_main(cid, startYM, endYM, ledger::SubAccountTotals::Complete); !totals) {
     totals.markPassedOn();
     totals.addMessage(QStringLiteral("月次总计出现异常。"));
     return totals;
   }
-  if (Result statement = books::set_hyouji_table(Cid(), endDate.left(7)); !statement) return statement.markPassedOn();
+  if (Result statement = books::set_hyouji_table(cid, endDate.left(7)); !statement) return statement.markPassedOn();
 
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
   Db().exec(QStringLiteral("INSERT INTO P_KESANSYO (CID,%1,DATEYMD) SELECT ?,%1,? FROM P_KESANSYO_E LIMIT 1")
                 .arg(kin.join(QLatin1Char(','))),
-            {Cid(), endDate});
+            {cid, endDate});
   return {};
 }
 
-Result save_now_data(const QString& startYM, const QString& endYM, const QString& endDate) {
+Result save_now_data(const QString& cid, const QString& startYM, const QString& endYM, const QString& endDate) {
   try {
     db::Connection& c = Db();
-    DeleteSetRows(QStringLiteral("BT_KANJO"));
-    for (const QString& t : kArchivedTables) DeleteSetRows(TwinOf(t));
-    DeleteSetRows(QStringLiteral("BT_KESANSYO"));
+    DeleteSetRows(cid, QStringLiteral("BT_KANJO"));
+    for (const QString& t : kArchivedTables) DeleteSetRows(cid, TwinOf(t));
+    DeleteSetRows(cid, QStringLiteral("BT_KESANSYO"));
 
     // The working chart holds the current set only and has no set id.
     const QString chart = QuotedColumns(schema::Require(QStringLiteral("T_KANJO")));
-    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID,%1) SELECT ?,%1 FROM T_KANJO").arg(chart), {Cid()});
-    for (const QString& t : kArchivedTables) CopySetRows(t, TwinOf(t));
-    CopySetRows(QStringLiteral("P_KESANSYO"), QStringLiteral("BT_KESANSYO"));
-    DeleteSetRows(QStringLiteral("P_KESANSYO"));
-    Check(StoreYearVector(startYM, endYM, endDate));
+    c.exec(QStringLiteral("INSERT INTO BT_KANJO (CID,%1) SELECT ?,%1 FROM T_KANJO").arg(chart), {cid});
+    for (const QString& t : kArchivedTables) CopySetRows(cid, t, TwinOf(t));
+    CopySetRows(cid, QStringLiteral("P_KESANSYO"), QStringLiteral("BT_KESANSYO"));
+    DeleteSetRows(cid, QStringLiteral("P_KESANSYO"));
+    Check(StoreYearVector(cid, startYM, endYM, endDate));
     return {};
   } catch (const Failure& e) {
     if (FileTrouble(e)) throw;
@@ -257,7 +257,8 @@ Money OpeningBalance(const BalanceRow& row) {
   return row.taikbn == u"0" ? row.openingKrrui - row.openingKsrui : row.openingKsrui - row.openingKrrui;
 }
 
-std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& startYM, const QString& endYM) {
+std::vector<BalanceRow> CarriedAccounts(const QString& cid, const QString& chartTable, const QString& startYM,
+                                        const QString& endYM) {
   const bool archived = chartTable == u"BT_KANJO";
   const QString sql =
       QStringLiteral("SELECT K.KOCODE, K.TAIKBN, T.KRRUI, T.KSRUI, O.KRRUI, O.KSRUI FROM %1 K "
@@ -268,7 +269,7 @@ std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString
           .arg(archived ? QStringLiteral("BT_KANJO") : QStringLiteral("T_KANJO"),
                archived ? QStringLiteral("K.CID = T.CID AND ") : QString());
   std::vector<BalanceRow> rows;
-  db::Reader r = Db().read(sql, {Cid(), endYM, dates::OpeningMonth(startYM)});
+  db::Reader r = Db().read(sql, {cid, endYM, dates::OpeningMonth(startYM)});
   while (r.next()) rows.push_back({r.text(0), r.text(1), r.money(2), r.money(3), r.money(4), r.money(5)});
   return rows;
 }
@@ -282,13 +283,13 @@ Money ClosingUndistributedProfit(const std::vector<BalanceRow>& rows) {
   return profit;
 }
 
-Result update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
+Result update_kisyuzan_data(const QString& cid, const std::vector<BalanceRow>& rows) {
   try {
     db::Connection& c = Db();
     auto write = [&](const QString& kocode, Money amount) {
       c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {qlonglong(amount.raw()), kocode});
       c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
-             {qlonglong(amount.raw()), Cid(), kocode});
+             {qlonglong(amount.raw()), cid, kocode});
     };
     const Money profit = ClosingUndistributedProfit(rows);
     for (const BalanceRow& row : rows) write(row.kocode, row.kocode == u"353" ? profit : ClosingBalance(row));
@@ -299,10 +300,10 @@ Result update_kisyuzan_data(const std::vector<BalanceRow>& rows) {
   }
 }
 
-Result update_kisyuzan_hojo(const QString& endYM) {
+Result update_kisyuzan_hojo(const QString& cid, const QString& endYM) {
   try {
     db::Connection& c = Db();
-    c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
+    c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {cid});
     std::vector<std::pair<BalanceRow, QString>> rows;
     {
       // Sub-accounts of income and expense accounts start the year at 0 as
@@ -310,19 +311,19 @@ Result update_kisyuzan_hojo(const QString& endYM) {
       db::Reader r = c.read(QStringLiteral("SELECT K.KOCODE, K.TAIKBN, H.HOCODE, H.KRRUI, H.KSRUI FROM T_TUKIHOJO H "
                                            "JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
                                            "WHERE H.CID = ? AND H.DATEYM = ? AND K.KOCODE >= '004' AND K.KOCODE <= '173'"),
-                            {Cid(), endYM});
+                            {cid, endYM});
       while (r.next()) rows.push_back({BalanceRow{r.text(0), r.text(1), r.money(3), r.money(4)}, r.text(2)});
     }
     for (const auto& [row, hocode] : rows)
       c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = ? WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
-             {qlonglong(ClosingBalance(row).raw()), Cid(), row.kocode, hocode});
+             {qlonglong(ClosingBalance(row).raw()), cid, row.kocode, hocode});
     return {};
   } catch (const Failure& e) {
     return StepFailed(e, QStringLiteral("update_kisyuzan_hojo"));
   }
 }
 
-Result update_company_data(const QString& closedEndDate) {
+Result update_company_data(const QString& cid, const QString& closedEndDate) {
   try {
     const QString start = NextStartDate(closedEndDate);
     const QString end = NextEndDate(closedEndDate);
@@ -332,22 +333,22 @@ Result update_company_data(const QString& closedEndDate) {
     const QString set = QStringLiteral("SET KISYU = ?, KIMATU = ?, NENDOSU = COALESCE(NENDOSU, 0) + 1, KISYUM = ?, "
                                        "SIINLDAY = ?, PKISYU = ?, PKIMATU = ?");
     QVariantList withSet = values;
-    withSet << Cid();
+    withSet << cid;
     Db().exec(QStringLiteral("UPDATE T_COMP_MAIN ") + set + QStringLiteral(" WHERE CID = ?"), withSet);
     // The copy follows the stored record.
-    ledger::RefreshBooksRecordCopy(Cid());
+    ledger::RefreshBooksRecordCopy(cid);
     return {};
   } catch (const Failure& e) {
     return StepFailed(e, QStringLiteral("update_company_data"));
   }
 }
 
-Result reset_siwake() {
+Result reset_siwake(const QString& cid) {
   try {
     db::Connection& c = Db();
     QStringList codes;
     {
-      db::Reader r = c.read(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {Cid()});
+      db::Reader r = c.read(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {cid});
       while (r.next()) codes << r.text(0);
     }
     if (codes.size() > 99999) throw Failure(kOwnError, QStringLiteral("凭证超过 99999 张，无法重新编号。"));
@@ -356,12 +357,12 @@ Result reset_siwake() {
     for (int i = 0; i < codes.size(); ++i) {
       const QString n = QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
       if (n == codes[i]) {
-        c.exec(QStringLiteral("UPDATE T_SIWAKE SET DENNO = ? WHERE CID = ? AND DENCODE = ?"), {n, Cid(), n});
+        c.exec(QStringLiteral("UPDATE T_SIWAKE SET DENNO = ? WHERE CID = ? AND DENCODE = ?"), {n, cid, n});
         continue;
       }
       c.exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?, DENNO = ? WHERE CID = ? AND DENCODE = ?"),
-             {n, n, Cid(), codes[i]});
-      c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ? WHERE CID = ? AND DENCODE = ?"), {n, Cid(), codes[i]});
+             {n, n, cid, codes[i]});
+      c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ? WHERE CID = ? AND DENCODE = ?"), {n, cid, codes[i]});
     }
     return {};
   } catch (const Failure& e) {
@@ -369,38 +370,38 @@ Result reset_siwake() {
   }
 }
 
-QStringList DaysAfterYearEnd(const FiscalYear& year) {
+QStringList DaysAfterYearEnd(const QString& cid, const FiscalYear& year) {
   QStringList days;
   // A line without an amount (a scheduled pattern's line on a day the day
   // sheet made) counts in no total of either year.
   db::Reader r = Db().read(QStringLiteral("SELECT DISTINCT SIDAY FROM T_SI_MEISAI WHERE CID = ? AND SIDAY > ? "
                                           "AND substr(SIDAY, 1, 7) = ? "
                                           "AND (COALESCE(KRKIN, 0) <> 0 OR COALESCE(KSKIN, 0) <> 0) ORDER BY SIDAY"),
-                           {Cid(), year.endDate, year.endYM()});
+                           {cid, year.endDate, year.endYM()});
   while (r.next()) days << r.text(0);
   return days;
 }
 
 // ---- The operations ----
 
-Result CarryForward(const FiscalYear& closed, Money rate) {
-  return ChangeYear(QStringLiteral("cmdJikkou_Click"), std::nullopt, [&] {
+Result CarryForward(const QString& cid, const FiscalYear& closed, Money rate) {
+  return ChangeYear(cid, QStringLiteral("cmdJikkou_Click"), std::nullopt, [&] {
     db::Connection& c = Db();
-    Check(save_now_data(closed.startYM(), closed.endYM(), closed.endDate));
+    Check(save_now_data(cid, closed.startYM(), closed.endYM(), closed.endDate));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
-    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = ? WHERE CID = ?"), {qlonglong(rate.raw()), Cid()});
-    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("T_KANJO"), closed.startYM(), closed.endYM())));
-    Check(update_kisyuzan_hojo(closed.endYM()));
-    Check(update_company_data(closed.endDate));
-    DeleteSetRows(QStringLiteral("T_SIWAKE"), QStringLiteral("DENDAY <= ?"), {closed.endDate});
-    DeleteSetRows(QStringLiteral("T_SI_MEISAI"), QStringLiteral("SIDAY <= ?"), {closed.endDate});
-    DeleteSetRows(QStringLiteral("T_DAY_TORAN"), QStringLiteral("DATEYM <= ?"), {closed.endYM()});
-    DeleteSetRows(QStringLiteral("T_TUKIKAN"));
-    DeleteSetRows(QStringLiteral("T_TUKIHOJO"));
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = ? WHERE CID = ?"), {qlonglong(rate.raw()), cid});
+    Check(update_kisyuzan_data(cid, CarriedAccounts(cid, QStringLiteral("T_KANJO"), closed.startYM(), closed.endYM())));
+    Check(update_kisyuzan_hojo(cid, closed.endYM()));
+    Check(update_company_data(cid, closed.endDate));
+    DeleteSetRows(cid, QStringLiteral("T_SIWAKE"), QStringLiteral("DENDAY <= ?"), {closed.endDate});
+    DeleteSetRows(cid, QStringLiteral("T_SI_MEISAI"), QStringLiteral("SIDAY <= ?"), {closed.endDate});
+    DeleteSetRows(cid, QStringLiteral("T_DAY_TORAN"), QStringLiteral("DATEYM <= ?"), {closed.endYM()});
+    DeleteSetRows(cid, QStringLiteral("T_TUKIKAN"));
+    DeleteSetRows(cid, QStringLiteral("T_TUKIHOJO"));
     const FiscalYear next = WorkingFiscalYear();
-    Check(ledger::SetDayInputData(Cid(), next.startYM(), next.endYM()).markPassedOn());
-    Check(ledger::SetTukisimeData(Cid(), next.startYM(), next.endYM()).markPassedOn());
-    Check(reset_siwake());
+    Check(ledger::SetDayInputData(cid, next.startYM(), next.endYM()).markPassedOn());
+    Check(ledger::SetTukisimeData(cid, next.startYM(), next.endYM()).markPassedOn());
+    Check(reset_siwake(cid));
   });
 }
 
@@ -408,11 +409,11 @@ namespace {
 
 // The year-end refused when the year's end month holds lines dated after its
 // end; a failed read's result, in use when another program holds the file.
-Result CheckNoDaysAfterYearEnd(const FiscalYear& closed) {
+Result CheckNoDaysAfterYearEnd(const QString& cid, const FiscalYear& closed) {
   try {
     // A year that ends before its end month does: lines dated after the end
     // would be counted in the closed year's totals and stay in the new one.
-    const QStringList later = DaysAfterYearEnd(closed);
+    const QStringList later = DaysAfterYearEnd(cid, closed);
     if (!later.isEmpty())
       return Result::refused(QStringLiteral("本年度结束日 %1 之后，同月还有以下日期的凭证：\r\n%2\r\n"
                                             "这些凭证会同时计入两个年度，不能进行年底结转。\r\n"
@@ -426,8 +427,9 @@ Result CheckNoDaysAfterYearEnd(const FiscalYear& closed) {
 
 }  // namespace
 
-Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
-  if (Result checked = RetriedWhileInUse([&] { return CheckNoDaysAfterYearEnd(closed); }, questions.retryWhileInUse);
+Result CloseYear(const QString& cid, const FiscalYear& closed, Money rate, const YearEndQuestions& questions) {
+  if (Result checked =
+          RetriedWhileInUse([&] { return CheckNoDaysAfterYearEnd(cid, closed); }, questions.retryWhileInUse);
       !checked)
     return checked;
   if (!questions.backedUp() || !questions.start()) return Result::cancelled();
@@ -438,54 +440,54 @@ Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& q
   return RetriedWhileInUse(
       [&] {
         questions.working();
-        Result done = CarryForward(closed, rate);
+        Result done = CarryForward(cid, closed, rate);
         questions.waiting();
         return done;
       },
       questions.retryWhileInUse);
 }
 
-FiscalYear ArchivedFiscalYear() {
-  db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {Cid()});
+FiscalYear ArchivedFiscalYear(const QString& cid) {
+  db::Reader r = Db().read(QStringLiteral("SELECT KISYU, KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
   if (!r.next()) return {};
   return {r.text(0), r.text(1)};
 }
 
-Result LoadArchivedYear() {
+Result LoadArchivedYear(const QString& cid) {
   db::Connection& c = Db();
   c.exec(QStringLiteral("DELETE FROM T_KANJO"));
-  for (const QString& t : kArchivedTables) DeleteSetRows(t);
-  DeleteSetRows(QStringLiteral("P_KESANSYO"));
+  for (const QString& t : kArchivedTables) DeleteSetRows(cid, t);
+  DeleteSetRows(cid, QStringLiteral("P_KESANSYO"));
 
   const QString chart = QuotedColumns(schema::Require(QStringLiteral("T_KANJO")));
-  c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(chart), {Cid()});
-  for (const QString& t : kArchivedTables) CopySetRows(TwinOf(t), t);
-  CopySetRows(QStringLiteral("BT_KESANSYO"), QStringLiteral("P_KESANSYO"));
+  c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(chart), {cid});
+  for (const QString& t : kArchivedTables) CopySetRows(cid, TwinOf(t), t);
+  CopySetRows(cid, QStringLiteral("BT_KESANSYO"), QStringLiteral("P_KESANSYO"));
 
-  ledger::RefreshBooksRecordCopy(Cid());
+  ledger::RefreshBooksRecordCopy(cid);
   const FiscalYear loaded = WorkingFiscalYear();
   if (!loaded.valid()) throw Failure(kOwnError, QStringLiteral("上一年度的账套信息不正确。"));
-  if (Result marked = MarkYearStale(dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
+  if (Result marked = MarkYearStale(cid, dates::OpeningMonth(loaded.startDate), loaded.endYM()); !marked) return marked;
   return {};
 }
 
-Result SwitchToPreviousYearWithoutCopy() {
-  return ChangeYear(QStringLiteral("cmdPerYear_Click"), false, [&] {
-    Check(LoadArchivedYear());
+Result SwitchToPreviousYearWithoutCopy(const QString& cid) {
+  return ChangeYear(cid, QStringLiteral("cmdPerYear_Click"), false, [&] {
+    Check(LoadArchivedYear(cid));
     // Stored with the load: the exit and the return put the current year
     // back only while this says the previous year is switched in.
-    ledger::StorePreviousYearSwitch(Cid());
+    ledger::StorePreviousYearSwitch(cid);
   });
 }
 
-Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions) {
+Result SwitchToPreviousYear(const QString& cid, const FiscalYear& loaded, const PreviousYearQuestions& questions) {
   if (!questions.switchToPrevious()) return Result::cancelled();
   // The archive read while another program holds the file: asked again,
   // as the copy is.
   const Result archive = RetriedWhileInUse(
       [&] {
         try {
-          const FiscalYear archived = ArchivedFiscalYear();
+          const FiscalYear archived = ArchivedFiscalYear(cid);
           if (!archived.valid() || NextStartDate(archived.endDate) != loaded.startDate)
             return Result::nothingToDo(QStringLiteral("没有上一年度的数据。"));
           return Result();
@@ -507,7 +509,7 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
   questions.working();
   const Result copied = RetriedWhileInUse(
       [&] {
-        Result r = DataBackUp(Cid(), request);
+        Result r = DataBackUp(cid, request);
         questions.waiting();
         return r;
       },
@@ -526,7 +528,7 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
   return RetriedWhileInUse(
       [&] {
         questions.working();
-        Result switched = SwitchToPreviousYearWithoutCopy();
+        Result switched = SwitchToPreviousYearWithoutCopy(cid);
         questions.waiting();
         questions.loadEnded();
         return switched;
@@ -534,9 +536,9 @@ Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestion
       questions.retrySwitchWhileInUse);
 }
 
-Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM, const QString& endDate,
-                         BooksRecordState* state) {
-  return ChangeYear(QStringLiteral("reset_now_year_data"), true, [&] {
+Result ReturnToCurrentYearNow(const QString& cid, const QString& tempFolder, const QString& startYM,
+                              const QString& endYM, const QString& endDate, BooksRecordState* state) {
+  return ChangeYear(cid, QStringLiteral("reset_now_year_data"), true, [&] {
     db::Connection& c = Db();
     // The copy of the current year is read only when it is whole and every
     // file of it passes the checks a restore makes; what is loaded is what
@@ -545,8 +547,8 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
     if (contents.fileCount != 11)
       throw RecordFileError(FolderRecordName(), 0, QStringLiteral("本年度数据的副本应为 11 个文件。"));
     FileSums checked;
-    CheckBackupFolder(tempFolder, 11, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
-    Check(save_now_data(startYM, endYM, endDate));
+    CheckBackupFolder(cid, tempFolder, 11, SetKind::Backup, contents.record ? &*contents.record : nullptr, &checked);
+    Check(save_now_data(cid, startYM, endYM, endDate));
     // Rows 1 to 11: the Temp folder holds the current year only.
     std::vector<CatalogueRow> rows;
     for (const CatalogueRow& row : ReadCatalogue(c)) {
@@ -554,27 +556,27 @@ Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, co
       rows.push_back(row);
     }
     BeforeLoad(tempFolder);
-    Check(ReplaceTablesFromFolder(tempFolder, rows, state, &checked));
+    Check(ReplaceTablesFromFolder(cid, tempFolder, rows, state, &checked));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
-    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
-    Check(update_kisyuzan_data(CarriedAccounts(QStringLiteral("BT_KANJO"), startYM, endYM)));
-    Check(update_kisyuzan_hojo(endYM));
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {cid});
+    Check(update_kisyuzan_data(cid, CarriedAccounts(cid, QStringLiteral("BT_KANJO"), startYM, endYM)));
+    Check(update_kisyuzan_hojo(cid, endYM));
     const FiscalYear current = WorkingFiscalYear();
     if (!current.valid()) throw Failure(kOwnError, QStringLiteral("本年度的账套信息不正确。"));
-    Check(MarkYearStale(dates::OpeningMonth(current.startDate), current.endYM()));
-    ledger::ClearPreviousYearSwitch(Cid());
+    Check(MarkYearStale(cid, dates::OpeningMonth(current.startDate), current.endYM()));
+    ledger::ClearPreviousYearSwitch(cid);
   });
 }
 
-Result InitialiseYearData(const FiscalYear& year) {
-  return ChangeYear(QStringLiteral("cmdSyokika_ClickErr"), std::nullopt, [&] {
+Result InitialiseYearDataNow(const QString& cid, const FiscalYear& year) {
+  return ChangeYear(cid, QStringLiteral("cmdSyokika_ClickErr"), std::nullopt, [&] {
     db::Connection& c = Db();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
-      DeleteSetRows(QString::fromLatin1(t));
+      DeleteSetRows(cid, QString::fromLatin1(t));
     c.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"));
-    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {Cid()});
-    c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {Cid()});
-    Check(ledger::SetTukisimeData(Cid(), year.startYM(), year.endYM()).markPassedOn());
+    c.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {cid});
+    c.exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {cid});
+    Check(ledger::SetTukisimeData(cid, year.startYM(), year.endYM()).markPassedOn());
   });
 }
 
@@ -595,15 +597,16 @@ Result RetriedUnderProgress(const std::function<Result()>& work, const YearWorkQ
 
 }  // namespace
 
-Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
                            const QString& endDate, const YearWorkQuestions& questions) {
   if (questions.start && !questions.start()) return Result::cancelled();
-  return RetriedUnderProgress([&] { return ReturnToCurrentYear(tempFolder, startYM, endYM, endDate); }, questions);
+  return RetriedUnderProgress([&] { return ReturnToCurrentYearNow(cid, tempFolder, startYM, endYM, endDate); },
+                              questions);
 }
 
-Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& questions) {
+Result InitialiseYearData(const QString& cid, const FiscalYear& year, const YearWorkQuestions& questions) {
   if (questions.start && !questions.start()) return Result::cancelled();
-  return RetriedUnderProgress([&] { return InitialiseYearData(year); }, questions);
+  return RetriedUnderProgress([&] { return InitialiseYearDataNow(cid, year); }, questions);
 }
 
 }  // namespace quilbo::maintenance

@@ -1,5 +1,6 @@
 #pragma once
-// The change of fiscal year of the current set, without widgets: the
+// The change of fiscal year of a set, the one loaded in the working tables
+// (each operation is told its id, cid), without widgets: the
 // year-end carry-forward, the switch to the previous year and back, and the
 // clearing of the loaded year's vouchers. Each public operation runs in one
 // transaction of its own and, on any failure, rolls the whole of it back;
@@ -33,24 +34,26 @@ FiscalYear WorkingFiscalYear();
 // The same for a screen: year set on success (invalid when there is no
 // row); a failed read gives its standard error box naming procedure.
 Result ReadWorkingFiscalYear(FiscalYear& year, const QString& procedure);
-// Whether the current set keeps exchange rates (KANCNG "1" in its books
+// Whether the set cid keeps exchange rates (KANCNG "1" in its books
 // record): its year-end then takes the next year's opening rate. A failed
 // read gives its standard error box naming procedure.
-Result ReadKeepsRates(bool& keepsRates, const QString& procedure);
+Result ReadKeepsRates(const QString& cid, bool& keepsRates, const QString& procedure);
 // The day after endDate; the empty text for a date that is not one.
 QString NextStartDate(const QString& endDate);
 // endDate one calendar year on (a 29 February gives 28 February).
 QString NextEndDate(const QString& endDate);
 
 // ---- The steps of the year-end (no transaction of their own). ----
-// A step's failure carries the standard error box naming the step, after
-// the boxes of what failed inside it.
+// Each works on the rows of the set cid, the set loaded in the working
+// tables (the working chart T_KANJO has no set id). A step's failure
+// carries the standard error box naming the step, after the boxes of what
+// failed inside it.
 
 // The archive (BT_ tables) replaced by the set's working year, the set's
 // annual vector moved into BT_KESANSYO and computed afresh for the year
 // (msum_main and the annual statement run here, so the totals of the year
 // are current afterwards).
-Result save_now_data(const QString& startYM, const QString& endYM, const QString& endDate);
+Result save_now_data(const QString& cid, const QString& startYM, const QString& endYM, const QString& endDate);
 
 // The part of save_now_data that computes the annual vector of the year
 // loaded in the working tables (startYM to endYM, ending endDate): the
@@ -58,14 +61,14 @@ Result save_now_data(const QString& startYM, const QString& endYM, const QString
 // stored in P_KESANSYO dated endDate. A failure carries msum_main's boxes
 // and "月次总计出现异常。", or the statement's box (both passed on); throws
 // Failure.
-Result StoreYearVector(const QString& startYM, const QString& endYM, const QString& endDate);
+Result StoreYearVector(const QString& cid, const QString& startYM, const QString& endYM, const QString& endDate);
 
 // The set's archived year loaded into the working tables in place of the
 // loaded year, as the switch to the previous year loads it: chart, books
 // record (WK_COMPANY too), the year's rows and the stored vector of the year
 // before it; every month of the year marked stale. A failed month mark
 // carries UpdateTukiSimebi's box, passed on; throws Failure.
-Result LoadArchivedYear();
+Result LoadArchivedYear(const QString& cid);
 
 // One account's cumulative totals at the end month, and those of the year's
 // opening month (its opening balance).
@@ -85,7 +88,8 @@ Money OpeningBalance(const BalanceRow& row);
 // endYM and at the opening month of the year starting startYM: in use,
 // posting, "004" to "173", and "353". chartTable is "T_KANJO" (the working
 // chart) or "BT_KANJO" (the archived chart of the set).
-std::vector<BalanceRow> CarriedAccounts(const QString& chartTable, const QString& startYM, const QString& endYM);
+std::vector<BalanceRow> CarriedAccounts(const QString& cid, const QString& chartTable, const QString& startYM,
+                                        const QString& endYM);
 // The year's closing undistributed profit, as its statements print it: the
 // closing 353 (the opening undistributed profit and the year's profit after
 // distributions) and what was booked to "171" during the year (the totals
@@ -94,24 +98,24 @@ Money ClosingUndistributedProfit(const std::vector<BalanceRow>& rows);
 // Writes the carried amounts into T_KANJO and T_KISYUZAN; "353" and "171"
 // take the closing undistributed profit, so that the new opening balances
 // balance and the new year starts where the closed year's statements ended.
-Result update_kisyuzan_data(const std::vector<BalanceRow>& rows);
+Result update_kisyuzan_data(const QString& cid, const std::vector<BalanceRow>& rows);
 // Sub-account opening balances from the sub-account totals at endYM. Only
 // the sub-accounts of balance-sheet accounts carry a balance: those of
 // income and expense accounts start at 0, as their accounts do.
-Result update_kisyuzan_hojo(const QString& endYM);
+Result update_kisyuzan_hojo(const QString& cid, const QString& endYM);
 // The books record (WK_COMPANY, T_COMP_MAIN) moved to the year after the one
 // ending closedEndDate.
-Result update_company_data(const QString& closedEndDate);
+Result update_company_data(const QString& cid, const QString& closedEndDate);
 // The set's day vouchers numbered "00001" upward in DENCODE order; their
 // lines follow.
-Result reset_siwake();
+Result reset_siwake(const QString& cid);
 
 // ---- Checks before the year-end. ----
 
 // The days after the year's end date that still lie in its end month and
 // hold journal lines with an amount ('yyyy/mm/dd', ascending). The end month's totals would
 // count them in the closed year while they stay in the new one.
-QStringList DaysAfterYearEnd(const FiscalYear& year);
+QStringList DaysAfterYearEnd(const QString& cid, const FiscalYear& year);
 
 // ---- The operations (each one transaction). ----
 
@@ -120,7 +124,7 @@ QStringList DaysAfterYearEnd(const FiscalYear& year);
 // next year's opening exchange rate. Succeeds after the commit; on failure
 // a rollback, the steps' boxes and the standard error box naming
 // "(cmdJikkou_Click)".
-Result CarryForward(const FiscalYear& closed, Money rate);
+Result CarryForward(const QString& cid, const FiscalYear& closed, Money rate);
 
 // What the year-end asks its screen on the way, and tells it.
 struct YearEndQuestions {
@@ -147,10 +151,10 @@ struct YearEndQuestions {
 // asked again while another program holds the database file. Cancelled
 // when the user declines a question or the retry; else CarryForward's
 // result.
-Result CloseYear(const FiscalYear& closed, Money rate, const YearEndQuestions& questions);
+Result CloseYear(const QString& cid, const FiscalYear& closed, Money rate, const YearEndQuestions& questions);
 
 // The archived year of the set: its BT_COMP_MAIN dates; invalid when none.
-FiscalYear ArchivedFiscalYear();
+FiscalYear ArchivedFiscalYear(const QString& cid);
 
 // What the switch to the previous year asks its screen on the way, and
 // tells it.
@@ -186,21 +190,7 @@ struct PreviousYearQuestions {
 // changes no table; a failed load, a rollback and the standard error box
 // naming "(cmdPerYear_Click)". Run().NowYearLoaded tells the year the
 // database holds afterwards.
-Result SwitchToPreviousYear(const FiscalYear& loaded, const PreviousYearQuestions& questions);
-
-// The loaded previous year saved back into the archive and the current year
-// read back from the Temp folder, its opening balances recomputed; the
-// stored switch taken out. Succeeds
-// after the commit; else a rollback, the failing step's box and the standard
-// error box naming "(reset_now_year_data)".
-Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
-                         const QString& endDate, BooksRecordState* state = nullptr);
-
-// The loaded year's vouchers, lines, daily amounts and totals deleted and the
-// opening balances set to 0; the month-closing rows rebuilt. Succeeds after
-// the commit; else a rollback and the standard error box naming
-// "(cmdSyokika_ClickErr)".
-Result InitialiseYearData(const FiscalYear& year);
+Result SwitchToPreviousYear(const QString& cid, const FiscalYear& loaded, const PreviousYearQuestions& questions);
 
 // What the return to the current year and the initialisation ask their
 // screen on the way, and tell it.
@@ -217,17 +207,23 @@ struct YearWorkQuestions {
 };
 
 // The return to the current year while the previous year is switched in:
-// the question start, when given, then the return above, asked again while
-// another program holds the database file. Cancelled when the user declines
-// a question or the retry; else its result.
-Result ReturnToCurrentYear(const QString& tempFolder, const QString& startYM, const QString& endYM,
+// the question start, when given, then the return, asked again while
+// another program holds the database file: the loaded previous year saved
+// back into the archive and the current year read back from the Temp
+// folder, its opening balances recomputed; the stored switch taken out.
+// Cancelled when the user declines a question or the retry; else the
+// return's result: success after the commit, or a rollback, the failing
+// step's box and the standard error box naming "(reset_now_year_data)".
+Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const QString& startYM, const QString& endYM,
                            const QString& endDate, const YearWorkQuestions& questions);
 
-// The initialisation of the loaded year: the question start, then
-// InitialiseYearData, asked again while another program holds the database
-// file. Cancelled when the user declines a question or the retry; else its
-// result.
-Result InitialiseYearData(const FiscalYear& year, const YearWorkQuestions& questions);
+// The initialisation of the loaded year: the question start, then its
+// vouchers, lines, daily amounts and totals deleted and the opening balances
+// set to 0, the month-closing rows rebuilt, asked again while another
+// program holds the database file. Cancelled when the user declines a
+// question or the retry; else success after the commit, or a rollback and
+// the standard error box naming "(cmdSyokika_ClickErr)".
+Result InitialiseYearData(const QString& cid, const FiscalYear& year, const YearWorkQuestions& questions);
 
 
 }  // namespace quilbo::maintenance

@@ -27,7 +27,7 @@ Result StoreArchivedYearVector(const QString& cid) {
   db::Connection& c = db::DbConnection();
   const QStringList columns = VectorColumns();
   const QString cols = columns.join(u',');
-  const FiscalYear archived = ArchivedFiscalYear();
+  const FiscalYear archived = ArchivedFiscalYear(cid);
   // What the restored tables hold: a backup written with the previous year
   // switched in holds the archived year in the working tables too.
   const bool archivedYearWorking = ledger::WorkingYearIsArchivedYear(cid);
@@ -36,9 +36,10 @@ Result StoreArchivedYearVector(const QString& cid) {
     try {
       // Everything but the vector read here is undone when this ends.
       db::Savepoint archivedYear(c, QStringLiteral("archived_year_vector"));
-      if (Result loaded = LoadArchivedYear(); !loaded) return loaded;
+      if (Result loaded = LoadArchivedYear(cid); !loaded) return loaded;
       c.exec(QStringLiteral("DELETE FROM P_KESANSYO WHERE CID = ?"), {cid});
-      if (Result stored = StoreYearVector(archived.startYM(), archived.endYM(), archived.endDate); !stored) return stored;
+      if (Result stored = StoreYearVector(cid, archived.startYM(), archived.endYM(), archived.endDate); !stored)
+        return stored;
       db::Reader r = c.read(QStringLiteral("SELECT %1 FROM P_KESANSYO WHERE CID = ?").arg(cols), {cid});
       if (r.next()) {
         QVariantList row;

@@ -80,8 +80,8 @@ TEST_F(MidMonthYearEnd, ADayAfterTheEndInItsMonthWaitsForTheYearEnd) {
 
   // The year counts its own days alone, and its year-end runs.
   EXPECT_EQ(BalanceSheetTotals(), (QStringList{"1,100.00", "1,100.00"})) << Boxes().toStdString();
-  EXPECT_TRUE(maintenance::DaysAfterYearEnd(kYear).isEmpty());
-  ASSERT_TRUE(static_cast<bool>(maintenance::CarryForward(kYear, Money())));
+  EXPECT_TRUE(maintenance::DaysAfterYearEnd(quilbo::Run().CurrentCID, kYear).isEmpty());
+  ASSERT_TRUE(static_cast<bool>(maintenance::CarryForward(quilbo::Run().CurrentCID, kYear, Money())));
 
   // In the new year the day is its own and is saved.
   day = OpenDaySheet();
@@ -119,5 +119,5 @@ TEST_F(MidMonthYearEnd, AThirteenMonthYearWithoutSuchDaysCountsBothItsMarches) {
   EXPECT_EQ(SaveReceipt(day, "100"), QStringLiteral("数据保存成功。"));
   Click(day->cmdBack);
   EXPECT_EQ(BalanceSheetTotals(), (QStringList{"1,130.00", "1,130.00"})) << Boxes().toStdString();
-  EXPECT_TRUE(maintenance::DaysAfterYearEnd(kYear).isEmpty());
+  EXPECT_TRUE(maintenance::DaysAfterYearEnd(quilbo::Run().CurrentCID, kYear).isEmpty());
 }

@@ -194,7 +194,7 @@ class ExchangeFixture : public ::testing::Test {
     questions.readUnchecked = askUnchecked;
     questions.retryWhileInUse = [] { return false; };
     maintenance::ImportOutcome imported;
-    const Result r = maintenance::ImportEditionRetrying(folder, list, questions, &imported);
+    const Result r = maintenance::ImportEditionRetrying(quilbo::Run().CurrentCID, folder, list, questions, &imported);
     if (r) boxes << maintenance::ImportNotice(imported);
     if (r && outcome) *outcome = imported;
     return NoteResult(r, boxes);

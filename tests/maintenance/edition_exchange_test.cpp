@@ -264,7 +264,7 @@ TEST_F(Exchange, AnotherSetsBooksRecordIsRefused) {
   quilbo::Run().CurrentCID = QStringLiteral("02");
   const QStringList before = Snapshot();
   bool current = true;
-  EXPECT_TRUE(NoteResult(maintenance::CheckCompany(folder, current), boxes));
+  EXPECT_TRUE(NoteResult(maintenance::CheckCompany(quilbo::Run().CurrentCID, folder, current), boxes));
   EXPECT_FALSE(current);
   EXPECT_TRUE(boxes.isEmpty());  // neither the export nor the check has a box of its own
   EXPECT_FALSE(ImportFrom(folder, CharacterList::Japanese));
@@ -449,14 +449,14 @@ TEST_F(Exchange, TheImportPutsAnInterruptedExportInOrderBeforeReadingAnything) {
     bool current = false;
     QString kancng;
     boxes.clear();
-    ASSERT_TRUE(maintenance::CheckCompany(dir, current, &kancng)) << boxes.join('\n').toStdString();
+    ASSERT_TRUE(maintenance::CheckCompany(quilbo::Run().CurrentCID, dir, current, &kancng)) << boxes.join('\n').toStdString();
     EXPECT_TRUE(current);
     EXPECT_EQ(kancng, "0");
     EXPECT_EQ(quilbo::testing::Snapshot(dir), quilbo::testing::Snapshot(clean));
     const QString again = CopyOf(clean, dirs);
     ASSERT_TRUE(ExportEndedAt(again, stop));
     boxes.clear();
-    ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(again, CharacterList::Japanese), boxes))
+    ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, again, CharacterList::Japanese), boxes))
         << boxes.join('\n').toStdString();
     EXPECT_EQ(SetRows(), expected);
   }
@@ -476,7 +476,7 @@ TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
       QFile::copy(File(other, 10), File(dir, 10));
     });
     boxes.clear();
-    EXPECT_FALSE(NoteResult(maintenance::ImportEditionFiles(dir, CharacterList::Japanese, nullptr,
+    EXPECT_FALSE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, dir, CharacterList::Japanese, nullptr,
                                                             [](const QString&) { return true; }), boxes));
     maintenance::SetBeforeLoadHook({});
     ASSERT_EQ(boxes.size(), 1);

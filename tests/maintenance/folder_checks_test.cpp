@@ -80,7 +80,7 @@ TEST_F(FolderChecks, AVoucherDayPastTheYearIsRefusedByTheStrictRead) {
     QByteArray changed = vouchers;
     changed.replace("\"2000/01/15\"", QByteArray("\"") + c.day + "\"");
     Write(dir + "T_003.txt", changed);
-    const QString why = Refusal([&] { maintenance::CheckBackupFolder(dir, 23); });
+    const QString why = Refusal([&] { maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, dir, 23); });
     if (c.refused)
       EXPECT_TRUE(why.startsWith(QStringLiteral("文件“T_003.txt”第 1 行：日期 %1 不在账套信息的会计年度（2000/01/01～2001/03/31）内")
                                      .arg(QString::fromLatin1(c.day))))

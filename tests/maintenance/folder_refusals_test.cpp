@@ -46,7 +46,7 @@ Result Restore(const QString& folder) {
   q.working = q.waiting = [] {};
   q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
   q.retryWhileInUse = [] { return false; };
-  return maintenance::RestoreFromFolder(folder, state, q);
+  return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
 }
 
 Result BackUp(const QString& folder) {
@@ -101,7 +101,7 @@ TEST_F(MonthFiles, AnEntryThatIsNoOrdinaryFileIsRefusedForWhatItIs) {
          q.working = q.waiting = q.resumed = [] {};
          q.readUnchecked = [](const QString&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportEditionFromFolder(f, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, f, maintenance::CharacterList::Japanese, q);
        },
        QStringLiteral("\n\n中止日文版数据导入处理。")},
   };

@@ -21,6 +21,7 @@
 #include "maintenance/restore.h"
 #include "maintenance/restore_load.h"
 #include "maintenance/year_end.h"
+#include "maintenance/year_end_internal.h"
 #include "month_fixture.h"
 #include "platform/core/run_state.h"
 #include "platform/db/connection.h"
@@ -44,7 +45,7 @@ TEST_F(MonthFiles, RefusalsComeBackAsResultsWithoutABox) {
        [&] {
          WriteBytes(Folder() + "T_001.txt", "\"004\"\r\n");
          maintenance::BooksRecordState state;
-         return maintenance::RestoreSet(Folder(), 23, state);
+         return maintenance::RestoreSet(quilbo::Run().CurrentCID, Folder(), 23, state);
        },
        {Report::Kind::StandardError, -1,
         QStringLiteral("文件“T_001.txt”第 1 行：字段数为 1 个，应为 %1 个。").arg(chartFields),
@@ -152,7 +153,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.working = q.waiting = nothing;
          q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
          q.retryWhileInUse = retry;
-         return maintenance::RestoreFromFolder(folder, state, q);
+         return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
        }},
       {"month export", false, {}, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年5月")); }},
       {"month import", false, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年4月")); },
@@ -165,7 +166,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
          q.retryWhileInUse = retry;
-         return maintenance::ImportEditionFromFolder(folder, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Japanese, q);
        }},
       {"year-end", false, {},
        [&](const QString&) {
@@ -174,7 +175,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.closeBeforeItEnds = [](const QString&) { return true; };
          q.working = q.waiting = nothing;
          q.retryWhileInUse = retry;
-         return maintenance::CloseYear(year, Money(), q);
+         return maintenance::CloseYear(quilbo::Run().CurrentCID, year, Money(), q);
        }},
       {"switch to the previous year", false, {},
        [&](const QString&) {
@@ -182,7 +183,7 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.switchToPrevious = [] { return true; };
          q.working = q.waiting = q.loadEnded = nothing;
          q.retryCopyWhileInUse = q.retrySwitchWhileInUse = retry;
-         return maintenance::SwitchToPreviousYear(year, q);
+         return maintenance::SwitchToPreviousYear(quilbo::Run().CurrentCID, year, q);
        },
        true},
       {"return to the current year", false,
@@ -195,10 +196,10 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        },
        [&](const QString&) {
-         return maintenance::ReturnToCurrentYear(maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
+         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
                                                  "2025/03/31");
        }},
-      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearData(year); }},
+      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, year); }},
       {"compaction", false, {}, [&](const QString&) { return maintenance::CompactDatabase(conn()); }},
       {"day save", false, {},
        [&](const QString&) {
@@ -352,7 +353,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
          q.working = q.waiting = [] {};
          q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::RestoreFromFolder(backup, state, q);
+         return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, backup, state, q);
        },
        Report::Kind::StandardError, "cmdLoalBack_Click"},
       {"year-end",
@@ -362,7 +363,7 @@ TEST_F(MonthFiles, AFileThatCannotBeWrittenIsNamedByTheOperationThatMeetsIt) {
          q.closeBeforeItEnds = [](const QString&) { return true; };
          q.working = q.waiting = [] {};
          q.retryWhileInUse = [] { return false; };
-         return maintenance::CloseYear(year, Money(), q);
+         return maintenance::CloseYear(quilbo::Run().CurrentCID, year, Money(), q);
        },
        Report::Kind::StandardError, "cmdJikkou_Click"},
   };

@@ -99,7 +99,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
 
   // The books themselves: the year-end, then a sale in the new year.
   const maintenance::FiscalYear closed{"2024/03/16", "2025/03/15"};
-  ASSERT_TRUE(Reported(maintenance::CarryForward(closed, Money())));
+  ASSERT_TRUE(Reported(maintenance::CarryForward(quilbo::Run().CurrentCID, closed, Money())));
   ASSERT_TRUE(Save(Day("2025/03/25", {{"180", "30"}})));
   EXPECT_EQ(Opening("004"), "1100");
   EXPECT_EQ(Opening("353"), "100");
@@ -111,7 +111,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   backup.rows = maintenance::BackupRows::CurrentYear;
   backup.showNotice = false;
   ASSERT_TRUE(Reported(maintenance::DataBackUp(quilbo::Run().CurrentCID, backup)));
-  ASSERT_TRUE(Reported(maintenance::SwitchToPreviousYearWithoutCopy()));
+  ASSERT_TRUE(Reported(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID)));
   ASSERT_TRUE(ledger::PreviousYearSwitchedIn("51"));
 
   const QString before = Everything();
@@ -124,7 +124,7 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   EXPECT_EQ(Everything(), before);
 
   const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, "51");
-  ASSERT_TRUE(Reported(maintenance::ReturnToCurrentYear(held, "2024/03", "2025/03", "2025/03/15")));
+  ASSERT_TRUE(Reported(maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, "2024/03", "2025/03", "2025/03/15")));
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   // The closed year's profit of 100, as before the switch.
   EXPECT_EQ(Opening("004"), "1100");

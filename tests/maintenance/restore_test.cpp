@@ -52,9 +52,9 @@ TEST_F(Restore, RoundTripOfElevenAndTwentyThreeFiles) {
     c.exec("UPDATE BT_TEKIYO SET TENAME = '改过' WHERE CID='01'");
     const auto changed = SetRows("01", kMonthFlags);
 
-    ASSERT_NO_THROW(maintenance::CheckBackupFolder(a, files));
+    ASSERT_NO_THROW(maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, a, files));
     maintenance::BooksRecordState state;
-    const Result r = maintenance::RestoreSet(a, files, state);
+    const Result r = maintenance::RestoreSet(quilbo::Run().CurrentCID, a, files, state);
     ASSERT_TRUE(r.ok()) << ResultTexts(r).join("\n").toStdString();
     EXPECT_TRUE(ResultTexts(r).isEmpty()) << ResultTexts(r).join("\n").toStdString();
 
@@ -166,7 +166,7 @@ TEST_F(Restore, AFailureInsideTheTransactionRollsEveryTableBack) {
   f.close();
   const auto before = Everything();
   maintenance::BooksRecordState state;
-  const Result r = maintenance::RestoreSet(dir, 23, state);
+  const Result r = maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, state);
   const QStringList boxes = ResultTexts(r);
   EXPECT_FALSE(r.ok());
   ASSERT_EQ(boxes.size(), 1);
@@ -206,7 +206,7 @@ TEST_F(Restore, AFileThatCannotBeWrittenIsNamedAndNothingChanges) {
           QStringLiteral("PRAGMA max_page_count = %1").arg(t.connection().scalar("PRAGMA page_count").toLongLong()));
     }
     maintenance::BooksRecordState state;
-    const Result r = maintenance::RestoreSet(dir, 23, state);
+    const Result r = maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, state);
     const QStringList boxes = ResultTexts(r);
     EXPECT_FALSE(r.ok());
     t.connection().exec("PRAGMA query_only = OFF");
@@ -225,14 +225,14 @@ TEST_F(Restore, AfterACommitThatFailedTheLabelFollowsTheDatabase) {
   const QString dir = folder("committed");
   ASSERT_TRUE(BackUpTo(dir));
   maintenance::BooksRecordState clean;
-  ASSERT_TRUE(maintenance::RestoreSet(dir, 23, clean).ok());
+  ASSERT_TRUE(maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, clean).ok());
   const auto restored = Everything();
   const QString restoredLabel = quilbo::Run().PeriodLabel;
   t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01'");
   quilbo::Run().PeriodLabel = "another year";
   maintenance::SetAfterCommitHook([] { throw db::DbError(10, QStringLiteral("[SQLite]disk I/O error (10)")); });
   maintenance::BooksRecordState state;
-  EXPECT_FALSE(maintenance::RestoreSet(dir, 23, state).ok());
+  EXPECT_FALSE(maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, state).ok());
   maintenance::SetAfterCommitHook({});
   EXPECT_EQ(Everything(), restored);
   EXPECT_EQ(quilbo::Run().PeriodLabel, restoredLabel);
@@ -272,7 +272,7 @@ TEST_F(Restore, AmountsPastTheRangesAreRefused) {
     f.close();
     const auto before = Everything();
     maintenance::BooksRecordState state;
-    const Result r = maintenance::RestoreSet(dir, 23, state);
+    const Result r = maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, state);
     const QStringList boxes = ResultTexts(r);
     const bool restored = r.ok();
     EXPECT_FALSE(t.connection().inTransaction());

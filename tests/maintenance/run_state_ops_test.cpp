@@ -50,14 +50,14 @@ std::vector<Operation> ReplacingOperations() {
          q.working = q.waiting = nothing;
          q.replaceBooks = [](const maintenance::FolderContents&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::RestoreFromFolder(folder, state, q);
+         return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
        }},
       {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
        [=](const QString& folder) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
          q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportEditionFromFolder(folder, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Japanese, q);
        }},
   };
 }
@@ -178,10 +178,10 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
        [&] { return ReplacingOperations()[1].run(folderOf("exchange")); }},
       {"year-end close", [] { return true; },
        [] {
-         return maintenance::CarryForward({QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
+         return maintenance::CarryForward(quilbo::Run().CurrentCID, {QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
        }},
       {"initialisation", [] { return true; },
-       [] { return maintenance::InitialiseYearData(maintenance::WorkingFiscalYear()); }},
+       [] { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, maintenance::WorkingFiscalYear()); }},
       {"switch to the previous year",
        [&] {
          maintenance::BackupRequest request;
@@ -191,13 +191,13 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
          request.showNotice = false;
          return noted(maintenance::DataBackUp(quilbo::Run().CurrentCID, request));
        },
-       [] { return maintenance::SwitchToPreviousYearWithoutCopy(); }},
+       [] { return maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID); }},
       {"return to the current year", [&] {
          previousYear = maintenance::WorkingFiscalYear();
          return previousYear.valid();
        },
        [&] {
-         return maintenance::ReturnToCurrentYear(maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
+         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
                                                  previousYear.startYM(), previousYear.endYM(), previousYear.endDate);
        }},
   };

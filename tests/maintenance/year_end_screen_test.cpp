@@ -125,7 +125,7 @@ TEST_F(YearEndScreen, AfterARollbackTheScreenShowsTheStoredYear) {
 }
 
 TEST_F(YearEndScreen, TheSwitchAndTheReturnFollowTheButtons) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   auto* s = Open();
   ASSERT_NE(s, nullptr);
   boxes.clear();
@@ -214,7 +214,7 @@ TEST_F(YearEndScreen, TheWorkingLabelIsGoneBeforeEveryBox) {
 // current year waits in its copy, which a second switch would overwrite),
 // after such a return the current one.
 TEST_F(YearEndScreen, AfterACommitThatFailedTheDatabaseTellsTheYear) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   auto* s = Open();
   ASSERT_NE(s, nullptr);
   const auto current = SetRowsOf("T_SI_MEISAI", "1");
@@ -245,7 +245,7 @@ TEST_F(YearEndScreen, AfterACommitThatFailedTheDatabaseTellsTheYear) {
 TEST_F(YearEndScreen, AFileHeldShownWithoutTheQuestionNamesTheFile) {
   quilbo::testing::OtherProgram other(conn().databasePath());
   ASSERT_TRUE(other.held());
-  const Result r = CarryForward(kClosed, Money());
+  const Result r = CarryForward(quilbo::Run().CurrentCID, kClosed, Money());
   EXPECT_TRUE(r.isDatabaseInUse());
   EXPECT_FALSE(ui::ShowResult(r));
   EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
@@ -258,7 +258,7 @@ TEST_F(YearEndScreen, AFileHeldShownWithoutTheQuestionNamesTheFile) {
 // again says what 取消 does for that operation, and 取消 leaves the year
 // loaded as it was.
 TEST_F(YearEndScreen, AFileHeldAsksWhatCancelDoesForEachYearOperation) {
-  ASSERT_TRUE(ui::ShowResult(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(ui::ShowResult(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   auto* s = Open();
   ASSERT_NE(s, nullptr);
   const struct {

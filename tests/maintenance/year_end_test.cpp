@@ -31,7 +31,7 @@ using quilbo::testing::YearEnd;
 
 
 TEST_F(YearEnd, OpeningBalancesAreTheClosingBalancesOfTheJournal) {
-  ASSERT_TRUE(Shown(CarryForward(kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 
   Money debit, credit;
@@ -65,7 +65,7 @@ TEST_F(YearEnd, TheRealAnnualStatementStoresTheClosedYearsVector) {
   ASSERT_TRUE(ledger::msum_main("51", kStart, kEnd));
   const books::AmountVector expected = books::ProfitVector("51", kEnd);
   ASSERT_GE(expected.size(), 64);
-  ASSERT_TRUE(Shown(CarryForward(kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, M("6.5")))) << boxes.join(" | ").toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   QStringList kin;
   for (int i = 1; i <= 64; ++i) kin << QStringLiteral("KIN%1").arg(i);
@@ -87,7 +87,7 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
   QMap<QString, QStringList> before;
   for (const QString& t : tables) before[t] = SetRowsOf(t, "1");
   const QStringList chart = column("SELECT '51|' || KOCODE || '|' || KISYUZAN FROM T_KANJO ORDER BY 1");
-  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
 
   for (const QString& t : tables) EXPECT_EQ(SetRowsOf("BT_" + t.mid(2), "1"), before[t]) << t.toStdString();
   EXPECT_EQ(column("SELECT CID || '|' || KOCODE || '|' || KISYUZAN FROM BT_KANJO ORDER BY 1"), chart);
@@ -121,14 +121,14 @@ TEST_F(YearEnd, TheArchiveHoldsTheClosedYearAndTheNewYearStartsClean) {
 }
 
 TEST_F(YearEnd, LinesAfterAnEndDateInsideTheEndMonthAreFound) {
-  EXPECT_TRUE(DaysAfterYearEnd(kClosed).isEmpty());
+  EXPECT_TRUE(DaysAfterYearEnd(quilbo::Run().CurrentCID, kClosed).isEmpty());
   const FiscalYear midMonth{"2009/04/01", "2010/03/20"};
   AddLine({"2010/03/25", "004", "", "201", "", M("1")});
   AddLine({"2010/03/21", "004", "", "201", "", M("1")});
   AddLine({"2010/03/20", "004", "", "201", "", M("1")});
   // A scheduled pattern's line without an amount counts in neither year.
   AddLine({"2010/03/23", "004", "", "201", "", M("0")});
-  EXPECT_EQ(DaysAfterYearEnd(midMonth), QStringList({"2010/03/21", "2010/03/25"}));
+  EXPECT_EQ(DaysAfterYearEnd(quilbo::Run().CurrentCID, midMonth), QStringList({"2010/03/21", "2010/03/25"}));
 }
 
 TEST_F(YearEnd, NextYearDates) {
@@ -162,7 +162,7 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
     SCOPED_TRACE(std::string(s.when) + " " + s.table);
     Inject(s.when, s.table);
     boxes.clear();
-    EXPECT_FALSE(Shown(CarryForward(kClosed, Money())));
+    EXPECT_FALSE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
     ASSERT_FALSE(boxes.isEmpty());
@@ -170,7 +170,7 @@ TEST_F(YearEnd, AFailureAtAnyStepOfTheYearEndChangesNothing) {
   }
   // The annual statement failing.
   Inject("BEFORE INSERT", "P_KESANSYO_E");
-  EXPECT_FALSE(Shown(CarryForward(kClosed, Money())));
+  EXPECT_FALSE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
 }
@@ -197,7 +197,7 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
     }
     if (!c.locked) Inject("BEFORE INSERT", "P_KESANSYO_E");
     boxes.clear();
-    EXPECT_FALSE(Shown(CarryForward(kClosed, Money())));
+    EXPECT_FALSE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
     other.reset();
     if (!c.locked) conn().exec("DROP TRIGGER injected");
     ASSERT_GE(boxes.size(), 2) << boxes.join("|").toStdString();
@@ -209,7 +209,7 @@ TEST_F(YearEnd, AFailedYearEndShowsNoBoxWithoutText) {
 }
 
 TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
-  ASSERT_TRUE(Shown(CarryForward(kClosed, M("3"))));
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, M("3"))));
   const Money cash = opening("004");
   const Money profit = opening("171");
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
@@ -226,7 +226,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", "2009/07", "2009/07"));
   ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", "2009/07", "2009/07"));
 
-  ASSERT_TRUE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
@@ -239,7 +239,7 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
 }
 
 TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
-  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   const auto current = Dump();
   for (const char* table : {"T_SI_MEISAI", "WK_COMPANY", "T_TUKISIME"}) {
     SCOPED_TRACE(table);
@@ -254,14 +254,14 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
     SCOPED_TRACE(table);
     Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
     const QString label = quilbo::Run().PeriodLabel;
-    EXPECT_FALSE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
+    EXPECT_FALSE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   }
   // A missing file of the current year fails the return too.
   QFile::remove(CurrentYearCopy() + "T_005.txt");
-  EXPECT_FALSE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
+  EXPECT_FALSE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
 }
 
@@ -347,7 +347,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
   for (const auto& op : operations) {
     SCOPED_TRACE(op.procedure.toStdString());
     if (op.procedure == toPrevious) {
-      ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+      ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
       BackupRequest r;
       r.folder = BackupFolder::Temp;
       r.appFolder = quilbo::Run().AppFolder;
@@ -357,7 +357,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
       ASSERT_TRUE(Shown(DataBackUp(quilbo::Run().CurrentCID, r)));
     }
     if (op.procedure == back) {
-      ASSERT_TRUE(Shown(SwitchToPreviousYearWithoutCopy()));
+      ASSERT_TRUE(Shown(SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID)));
     }
     const auto before = Dump();
     for (const Trouble t : op.troubles) {
@@ -366,9 +366,9 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
       Result r;
       {
         FileTrouble trouble(conn(), t);
-        if (op.procedure == yearEnd) r = CarryForward(kClosed, Money());
-        else if (op.procedure == toPrevious) r = SwitchToPreviousYearWithoutCopy();
-        else r = ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+        if (op.procedure == yearEnd) r = CarryForward(quilbo::Run().CurrentCID, kClosed, Money());
+        else if (op.procedure == toPrevious) r = SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID);
+        else r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
         EXPECT_FALSE(Shown(r));
         if (t == Trouble::Held) {
           // The state the screen asks to try again on (its screen names the
@@ -388,7 +388,7 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
 // What is loaded back is what was checked: a file of the current year's
 // copy changed after the checks fails the return, and nothing changes.
 TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
-  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   ASSERT_TRUE(SwitchIn());
   const auto loaded = Dump();
   const QString changedFile = CurrentYearCopy() + "T_004.txt";
@@ -404,7 +404,7 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
     w.write(bytes);
   });
   boxes.clear();
-  const Result r = ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+  const Result r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
   SetBeforeLoadHook({});
   EXPECT_FALSE(Shown(r));
   EXPECT_TRUE(boxes.join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.join("|").toStdString();
@@ -415,12 +415,12 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
 TEST_F(YearEnd, InitialisationClearsTheYearOrNothing) {
   const auto before = Dump();
   Inject("BEFORE INSERT", "T_TUKISIMECHECK");
-  EXPECT_FALSE(Shown(InitialiseYearData(kClosed)));
+  EXPECT_FALSE(Shown(InitialiseYearDataNow(quilbo::Run().CurrentCID, kClosed)));
   conn().exec("DROP TRIGGER injected");
   EXPECT_EQ(Changed(before).join(", ").toStdString(), "");
   EXPECT_TRUE(boxes.last().contains("(cmdSyokika_ClickErr)"));
 
-  ASSERT_TRUE(Shown(InitialiseYearData(kClosed)));
+  ASSERT_TRUE(Shown(InitialiseYearDataNow(quilbo::Run().CurrentCID, kClosed)));
   for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = '51'").arg(t)), 0) << t;
   EXPECT_EQ(count("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0") +
@@ -478,22 +478,22 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
   } cases[] = {{whole, 23}, {current, 11}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
-    ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
     ASSERT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
 
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(Shown(RestoreSet(c.folder, c.files, state))) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(Shown(RestoreSet(quilbo::Run().CurrentCID, c.folder, c.files, state))) << boxes.join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"0"}));
 
-    ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
     EXPECT_EQ(stored("BT_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({sales}));
 
     // Back to the year before the year-end for the next case.
-    ASSERT_TRUE(Shown(RestoreSet(whole, 23, state)));
+    ASSERT_TRUE(Shown(RestoreSet(quilbo::Run().CurrentCID, whole, 23, state)));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
@@ -514,7 +514,7 @@ TEST_F(YearEnd, ARestoreWhoseArchivedYearsVectorFailsChangesNothing) {
   for (const auto& [folder, files] : {std::pair{whole, 23}, std::pair{current, 11}}) {
     SCOPED_TRACE(files);
     maintenance::BooksRecordState state;
-    EXPECT_FALSE(Shown(RestoreSet(folder, files, state)));
+    EXPECT_FALSE(Shown(RestoreSet(quilbo::Run().CurrentCID, folder, files, state)));
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(Changed(before), QStringList());
   }
@@ -529,16 +529,16 @@ TEST_F(YearEnd, ACurrentYearFolderOlderThanTheArchiveIsRefused) {
   QTemporaryDir dir;
   const QString whole = dir.filePath("whole") + "/", current = dir.filePath("current") + "/";
   ASSERT_TRUE(BackUpWholeAndCurrentYear(whole, current));
-  EXPECT_NO_THROW(CheckBackupFolder(current, 11));  // no year-end yet
+  EXPECT_NO_THROW(CheckBackupFolder(quilbo::Run().CurrentCID, current, 11));  // no year-end yet
 
-  ASSERT_TRUE(Shown(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   try {
-    CheckBackupFolder(current, 11);
+    CheckBackupFolder(quilbo::Run().CurrentCID, current, 11);
     ADD_FAILURE() << "a current-year folder of the archived year was accepted";
   } catch (const RecordFileError& e) {
     EXPECT_TRUE(e.reason().contains(QStringLiteral("23个文件"))) << e.message().toStdString();
   }
-  EXPECT_NO_THROW(CheckBackupFolder(whole, 23));
+  EXPECT_NO_THROW(CheckBackupFolder(quilbo::Run().CurrentCID, whole, 23));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
 }
 
@@ -600,7 +600,7 @@ TEST_P(YearEndMoves, TheClosedYearMovesWholeAndNothingElseIsTouched) {
   const QMap<QString, QStringList> other = RowsOfSet("52");
   const QStringList lines = SetRowsOf("T_SI_MEISAI", "1"), vouchers = SetRowsOf("T_SIWAKE", "1"),
                     days = SetRowsOf("T_DAY_TORAN", "1");
-  ASSERT_TRUE(CarryForward(kClosed, Money()));
+  ASSERT_TRUE(CarryForward(quilbo::Run().CurrentCID, kClosed, Money()));
   EXPECT_EQ(RowsOfSet("52"), other);
   const int after = c.nextYearLines ? 2 : 0;
   EXPECT_EQ(SetRowsOf("BT_SI_MEISAI", "1"), lines);

@@ -57,7 +57,7 @@ class SwitchedInBackup : public quilbo::testing::YearEnd, public ::testing::With
     q.working = q.waiting = [] {};
     q.replaceBooks = [](const FolderContents&) { return true; };
     q.retryWhileInUse = [] { return false; };
-    return RestoreFromFolder(folder, state, q);
+    return RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
   }
 
   // What the main window's unload does with the books (MainMenu::
@@ -68,7 +68,7 @@ class SwitchedInBackup : public quilbo::testing::YearEnd, public ::testing::With
     if (!quilbo::Run().NowYearLoaded) {
       const Result back = shell::PutCurrentYearBack(
           [this](const QString& startYM, const QString& endYM, const QString& endDate) {
-            Shown(ReturnToCurrentYear(CurrentYearCopy(), startYM, endYM, endDate));
+            Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), startYM, endYM, endDate));
           },
           QStringLiteral("Form_Unload"));
       if (!Shown(back) || !quilbo::Run().NowYearLoaded) return false;
@@ -114,7 +114,7 @@ TEST_P(SwitchedInBackup, IsRestoredAsTheCurrentYearAndStaysSoThroughTheExitAndTh
   conn().exec("DELETE FROM T_SIWAKE WHERE CID = '51' AND DENDAY > '2010/03/31'");
   conn().exec("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY > '2010/03/31'");
   conn().exec("DELETE FROM T_DAY_TORAN WHERE CID = '51' AND DATEYM > '2010/03'");
-  ASSERT_TRUE(Shown(CarryForward(kClosed, Money()))) << boxes.join(" | ").toStdString();
+  ASSERT_TRUE(Shown(CarryForward(quilbo::Run().CurrentCID, kClosed, Money()))) << boxes.join(" | ").toStdString();
   AddLines("2010/04", 3);
   ASSERT_TRUE(SwitchIn()) << boxes.join(" | ").toStdString();
   ASSERT_FALSE(quilbo::Run().NowYearLoaded);
@@ -124,7 +124,7 @@ TEST_P(SwitchedInBackup, IsRestoredAsTheCurrentYearAndStaysSoThroughTheExitAndTh
   ASSERT_TRUE(quilbo::testing::BackUpTo(bp));
 
   // Back to the current year, ten new lines in it.
-  ASSERT_TRUE(Shown(ReturnToCurrentYear(CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
   ASSERT_TRUE(quilbo::Run().NowYearLoaded);
   AddLines("2010/05", 10);

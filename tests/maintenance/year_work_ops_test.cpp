@@ -51,13 +51,13 @@ class YearWorkOps : public quilbo::testing::BooksTest {
 
   // The closed year switched in; the current year waits in the Temp folder.
   void SwitchIn() {
-    ASSERT_TRUE(Record(CarryForward(kClosed, Money())));
+    ASSERT_TRUE(Record(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
     PreviousYearQuestions q;
     q.setName = QStringLiteral("年底测试");
     q.switchToPrevious = [] { return true; };
     q.working = q.waiting = q.loadEnded = [] {};
     q.retryCopyWhileInUse = q.retrySwitchWhileInUse = [] { return false; };
-    ASSERT_TRUE(Record(SwitchToPreviousYear(kNext, q)));
+    ASSERT_TRUE(Record(SwitchToPreviousYear(quilbo::Run().CurrentCID, kNext, q)));
     ASSERT_FALSE(quilbo::Run().NowYearLoaded);
   }
 
@@ -77,9 +77,9 @@ class YearWorkOps : public quilbo::testing::BooksTest {
     return q;
   }
   Result Return(const YearWorkQuestions& q) {
-    return ReturnToCurrentYear(CurrentYearFolder(quilbo::Run().AppFolder, "51"), "2009/04", "2010/03", "2010/03/31", q);
+    return ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearFolder(quilbo::Run().AppFolder, "51"), "2009/04", "2010/03", "2010/03/31", q);
   }
-  Result Initialise(const YearWorkQuestions& q) { return InitialiseYearData(WorkingFiscalYear(), q); }
+  Result Initialise(const YearWorkQuestions& q) { return InitialiseYearData(quilbo::Run().CurrentCID, WorkingFiscalYear(), q); }
 
   // Every row of every table, as text, table by table.
   QMap<QString, QStringList> Dump() { return quilbo::testing::DumpAllTables(conn()); }
@@ -97,7 +97,7 @@ class YearWorkOps : public quilbo::testing::BooksTest {
 // loaded over it: a sync of the copy that the disk fails, before or after
 // its files count, leaves the switch unmade and the current year loaded.
 TEST_F(YearWorkOps, NoSwitchIsMadeOnACopyTheDiskDidNotConfirm) {
-  ASSERT_TRUE(Record(CarryForward(kClosed, Money())));
+  ASSERT_TRUE(Record(CarryForward(quilbo::Run().CurrentCID, kClosed, Money())));
   const QString temp = CurrentYearFolder(quilbo::Run().AppFolder, "51");
   ASSERT_TRUE(QDir().mkpath(temp));
   PreviousYearQuestions q;
@@ -112,7 +112,7 @@ TEST_F(YearWorkOps, NoSwitchIsMadeOnACopyTheDiskDidNotConfirm) {
       SCOPED_TRACE(nth);
       quilbo::testing::SyncFault fault;
       fault.arm(temp, kind, nth);
-      const Result r = SwitchToPreviousYear(kNext, q);
+      const Result r = SwitchToPreviousYear(quilbo::Run().CurrentCID, kNext, q);
       const bool met = fault.failures() > 0;
       fault.disarm();
       if (!met) {
@@ -237,12 +237,12 @@ TEST_F(YearWorkOps, TheYearAndTheRateFlagAreReadAsResults) {
   FiscalYear year;
   bool keepsRates = false;
   ASSERT_TRUE(ReadWorkingFiscalYear(year, "form_init"));
-  ASSERT_TRUE(ReadKeepsRates(keepsRates, "Form_Load"));
+  ASSERT_TRUE(ReadKeepsRates(quilbo::Run().CurrentCID, keepsRates, "Form_Load"));
   EXPECT_EQ(std::make_pair(year.startDate, year.endDate), std::make_pair(kClosed.startDate, kClosed.endDate));
   EXPECT_TRUE(keepsRates);
 
   quilbo::testing::OtherProgram other(conn().databasePath(), quilbo::testing::OtherProgram::Holds::Exclusive);
   ASSERT_TRUE(other.held());
   EXPECT_TRUE(ReadWorkingFiscalYear(year, "form_init").isDatabaseInUse());
-  EXPECT_TRUE(ReadKeepsRates(keepsRates, "Form_Load").isDatabaseInUse());
+  EXPECT_TRUE(ReadKeepsRates(quilbo::Run().CurrentCID, keepsRates, "Form_Load").isDatabaseInUse());
 }

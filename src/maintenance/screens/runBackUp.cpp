@@ -177,7 +177,7 @@ void runBackUp::cmdLoalBack_Click() {
   };
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不恢复数据"));
   BooksRecordState state;
-  const Result restored = RestoreFromFolder(folder, state, questions);
+  const Result restored = RestoreFromFolder(Run().CurrentCID, folder, state, questions);
   if (!ui::ShowResult(restored)) return;
   ui::ShowMessage(QStringLiteral("数据恢复成功！"), ui::Icon::Information);
 }

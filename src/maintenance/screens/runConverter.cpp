@@ -178,8 +178,9 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
     shown();
   };
   ImportOutcome imported;
-  const Result result = ImportEditionFromFolder(
-      chosen.path, optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese, questions, &imported);
+  const Result result =
+      ImportEditionFromFolder(Run().CurrentCID, chosen.path,
+                              optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese, questions, &imported);
   // The captions follow the imported books record by themselves.
   const bool ok = ShowImportResult(result, imported);
   // Refused before the import began, the screen is left as it was.
@@ -220,7 +221,8 @@ bool ImportEditionOnScreen(const QString& folder, CharacterList list, ImportOutc
                            const UncheckedQuestion& askUnchecked) {
   std::optional<ui::BusyCursor> busy;
   ImportOutcome imported;
-  const Result result = ImportEditionRetrying(folder, list, ImportQuestions(busy, message, askUnchecked), &imported);
+  const Result result =
+      ImportEditionRetrying(Run().CurrentCID, folder, list, ImportQuestions(busy, message, askUnchecked), &imported);
   const bool ok = ShowImportResult(result, imported);
   if (ok && outcome) *outcome = imported;
   return ok;

@@ -61,7 +61,8 @@ void reset_now_year_data(const QString& startYM, const QString& endYM, const QSt
   YearWorkQuestions questions;
   ShowWorkOn(questions, screen, busy, false);
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不返回本年度"));
-  const Result done = ReturnToCurrentYear(CurrentYearTempFolder(), startYM, endYM, endDate, questions);
+  const Result done =
+      ReturnToCurrentYear(Run().CurrentCID, CurrentYearTempFolder(), startYM, endYM, endDate, questions);
   // The work has ended: the screen shows the year now loaded, without its
   // working label, before any box.
   if (screen) screen->form_init();
@@ -124,7 +125,7 @@ runNenjiUpdate::runNenjiUpdate() {
 bool runNenjiUpdate::loadScreen() {
   QString notice = QStringLiteral("请确认本年度的年底结转是否完成。");
   bool keepsRates = false;
-  if (!ui::ShowResult(ReadKeepsRates(keepsRates, QStringLiteral("Form_Load")))) return false;
+  if (!ui::ShowResult(ReadKeepsRates(Run().CurrentCID, keepsRates, QStringLiteral("Form_Load")))) return false;
   if (keepsRates) {
     numRate->setVisible(true);
     notice += QStringLiteral("\r\n开始结转之前请先输入下一年度期首日汇率。");
@@ -190,7 +191,8 @@ void runNenjiUpdate::cmdJikkou_Click() {
   };
   ShowWorkOn(questions, this, busy, true);
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不进行年底结转"));
-  const bool ok = ui::ShowResult(CloseYear(FiscalYear{StartDate, EndDate}, numRate->value(), questions));
+  const bool ok =
+      ui::ShowResult(CloseYear(Run().CurrentCID, FiscalYear{StartDate, EndDate}, numRate->value(), questions));
   if (ok) {
     ui::ShowMessage(QStringLiteral("年底结转成功！"), ui::Icon::Information);
     cmdBack->setFocus();
@@ -213,7 +215,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
   questions.retrySwitchWhileInUse = ui::RetryQuestion(QStringLiteral("不转到上一年度"));
   // The year loaded afterwards is the one the database holds (a commit can
   // fail after it took effect): the switch takes the run state from it.
-  const Result switched = SwitchToPreviousYear(FiscalYear{StartDate, EndDate}, questions);
+  const Result switched = SwitchToPreviousYear(Run().CurrentCID, FiscalYear{StartDate, EndDate}, questions);
   setButtonsByYear();
   if (!ui::ShowResult(switched)) return;
   ui::ShowMessage(QStringLiteral("上一年度数据导入成功！"), ui::Icon::Information);
@@ -236,7 +238,7 @@ void runNenjiUpdate::cmdSyokika_Click() {
   };
   ShowWorkOn(questions, this, busy, true);
   questions.retryWhileInUse = ui::RetryQuestion(QStringLiteral("不进行数据初始化"));
-  if (!ui::ShowResult(InitialiseYearData(FiscalYear{StartDate, EndDate}, questions))) return;
+  if (!ui::ShowResult(InitialiseYearData(Run().CurrentCID, FiscalYear{StartDate, EndDate}, questions))) return;
   cmdBack->setFocus();
   // Shown only once the clearing is stored: a failing commit must not
   // follow a success message.
