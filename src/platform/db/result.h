@@ -65,7 +65,7 @@ class [[nodiscard]] Result {
   // (db::DatabaseFileProblem).
   static Result error(const Failure& e, const QString& procedure);
   // A failure because another program holds the database file: the screen
-  // asks to try again (ui::AskRetryWhileDatabaseInUse) and shows no box.
+  // asks to try again (ui::RetryQuestion) and shows no box.
   static Result databaseInUse();
   // The work was refused before anything changed: one notice box with its
   // title (the program's name, or another the refusal names).

@@ -103,13 +103,6 @@ void ShowStandardError(int number, const QString& text, const QString& procedure
   Present(MessageRequest{db::StandardErrorText(number, text, procedure), QString(), Icon::None, Buttons::Ok, Answer::Ok});
 }
 
-bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& cancelMeaning) {
-  const QString text = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
-                                      "请等那个程序用完后单击“重试”；单击“取消”%2。")
-                           .arg(QDir::toNativeSeparators(databasePath), cancelMeaning);
-  return ShowMessage(text, Icon::Exclamation, Buttons::RetryCancel, Answer::Retry) == Answer::Retry;
-}
-
 bool LoadChineseQtTranslations() {
   static QTranslator* translator = nullptr;
   if (translator) return true;
@@ -133,8 +126,14 @@ void ShowDatabaseInUse() {
 
 }  // namespace
 
-std::function<bool()> RetryQuestion(const QString& cancelMeaning) {
-  return [cancelMeaning] { return AskRetryWhileDatabaseInUse(db::DbConnection().databasePath(), cancelMeaning); };
+std::function<bool()> RetryQuestion(const QString& cancelMeaning, const QString& databasePath) {
+  return [cancelMeaning, databasePath] {
+    const QString path = databasePath.isEmpty() ? db::DbConnection().databasePath() : databasePath;
+    const QString text = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                                        "请等那个程序用完后单击“重试”；单击“取消”%2。")
+                             .arg(QDir::toNativeSeparators(path), cancelMeaning);
+    return ShowMessage(text, Icon::Exclamation, Buttons::RetryCancel, Answer::Retry) == Answer::Retry;
+  };
 }
 
 Result RetriedWhileDatabaseInUse(const std::function<Result()>& attempt, const QString& cancelMeaning) {

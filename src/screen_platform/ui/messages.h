@@ -51,18 +51,18 @@ void ShowStandardError(int number, const QString& text, const QString& procedure
 // file: a failure is never shown as nothing.
 bool ShowResult(const Result& result);
 
-// The database file is held by another program (SQLite gave up waiting for
-// it): says so and offers 重试 (true) or 取消; cancelMeaning tells what 取消
-// does ("结束本系统", "不保存这一天的数据").
-bool AskRetryWhileDatabaseInUse(const QString& databasePath, const QString& cancelMeaning);
+// The question while the database file is held by another program (SQLite
+// gave up waiting for it), as the logic's operations take it (their
+// retryWhileInUse): it names the file, offers 重试 (true) or 取消, and
+// cancelMeaning tells what 取消 does ("结束本系统", "不保存这一天的数据").
+// The file is the connection's, or databasePath before a connection knows
+// one (the start-up). Screens hand this in rather than ask themselves, so
+// that a held file is retried through the one routine (RetriedWhileInUse).
+std::function<bool()> RetryQuestion(const QString& cancelMeaning, const QString& databasePath = QString());
 // Runs attempt, and again each time the user answers 重试 to that question
 // while another program holds the file: its last result, or the user's
 // cancel (no box follows).
 Result RetriedWhileDatabaseInUse(const std::function<Result()>& attempt, const QString& cancelMeaning);
-// That question as the logic's operations take it (their retryWhileInUse):
-// true for 重试. Screens hand this in rather than ask themselves, so that a
-// held file is retried through the one routine (RetriedWhileInUse).
-std::function<bool()> RetryQuestion(const QString& cancelMeaning);
 
 // Loads Qt's own Chinese translations, so that the standard buttons and
 // dialogs read 是/否/确定/取消 beside the program's Chinese texts. False

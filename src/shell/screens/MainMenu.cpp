@@ -449,7 +449,7 @@ bool MainMenu::askRetryWhileInUse() {
     if (path.isEmpty()) path = info.databasePath;
   }
   frmOpenscr_->hide();
-  if (ui::AskRetryWhileDatabaseInUse(path, QStringLiteral("结束本系统"))) {
+  if (ui::RetryQuestion(QStringLiteral("结束本系统"), path)()) {
     frmOpenscr_->show();
     return true;
   }
