@@ -6,7 +6,10 @@ namespace quilbo {
 
 struct RunState {
   QString AppFolder;        // the program folder, ending in a separator
-  QString CurrentCID;       // id of the current set; "没有" while none is chosen
+  // Id of the current set; "没有" while none is chosen, as at the start of
+  // the run. After every change of the books it is the set the books hold
+  // (ledger::TakeRunStateFromBooks), its one writer.
+  QString CurrentCID = QStringLiteral("没有");
   QString PeriodLabel;      // "第 n 期" or "yyyy年度"; the middle of every caption
   QString MinDenCode;       // voucher range the day sheet may show
   QString MaxDenCode;

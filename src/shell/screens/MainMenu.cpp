@@ -482,7 +482,6 @@ void MainMenu::set_start() {
   const Result result = RetriedWhileInUse(
       [&] {
         frmOpenscr_->step(20, QStringLiteral("装载基础设置数据。"));
-        run.CurrentCID = kNoSet;
         loading_ = true;
         Result r = LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); },
                                    loaded);
