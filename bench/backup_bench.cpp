@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
           maintenance::ReadFolderContents(folder, maintenance::SetKind::Backup, 23);
       if (!contents.record) qFatal("the backup has no set record: its checksums would not be checked");
       bool current = false;
-      if (!maintenance::check_company(quilbo::Run().CurrentCID, folder, current, &*contents.record) || !current) std::exit(1);
+      if (!maintenance::check_company(quilbo::Run().CurrentCID, folder, current, &*contents.record) || !current)
+        std::exit(1);
       maintenance::FileSums checked;
       maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, folder, contents.fileCount, maintenance::SetKind::Backup,
                                      &*contents.record, &checked);

@@ -41,7 +41,8 @@ void BuildYear() {
   const QStringList cols = schema::Find(u"T_KANJO")->columnNames();
   c.exec(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM MT_KANJO").arg(cols.join(u", ")));
   c.exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '009', '01', '1', '工商银行', 0)"));
-  if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, QStringLiteral("2024/04"), QStringLiteral("2025/03"))) qFatal("month closing");
+  if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, QStringLiteral("2024/04"), QStringLiteral("2025/03")))
+    qFatal("month closing");
   int code = 0;
   for (QDate d = kFirst; d <= kLast; d = d.addDays(1)) {
     const QString den = entry::VoucherCodeText(++code);

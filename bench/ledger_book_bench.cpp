@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
       sub.push_back(bench::TimeMs([] {
         if (!books::LedgerBook(kSet, kYear).buildSubLedger()) qFatal("sub-ledger failed");
       }));
-      if (!ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
-                                    QStringLiteral("2009/09")))
+      if (!ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                    QStringLiteral("2009/09"), QStringLiteral("2009/09")))
         qFatal("month closing");
       dayEnd.push_back(bench::TimeMs(Ledger));
       if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kStart, kEnd)) qFatal("month closing");

@@ -83,8 +83,8 @@ void Statement(books::StatementKind kind) {
 
 // A changed day marks its month stale.
 void StaleMonth() {
-  if (!ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2009/09"),
-                                QStringLiteral("2009/09")))
+  if (!ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                QStringLiteral("2009/09"), QStringLiteral("2009/09")))
     qFatal("month closing");
 }
 

@@ -95,7 +95,8 @@ void BuildSet(int lineCount) {
 double TimeRebuild() {
   if (!ledger::SetTukisimeData(quilbo::Run().CurrentCID, kYear.startYM(), kYear.endYM())) qFatal("month closing");
   return bench::TimeMs([] {
-    if (!ledger::msum_main(kSet, kYear.startYM(), kYear.endYM(), ledger::SubAccountTotals::Complete)) qFatal("msum_main failed");
+    if (!ledger::msum_main(kSet, kYear.startYM(), kYear.endYM(), ledger::SubAccountTotals::Complete))
+      qFatal("msum_main failed");
   });
 }
 

@@ -58,9 +58,9 @@ namespace {
 
 LineVoucher FindVoucher(const QString& cid, const QString& day, const QString& voucherNo) {
   LineVoucher v;
-  db::Reader r = db::DbConnection().read(
-      QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ?"),
-      {cid, VoucherNumberText(voucherNo), day});
+  db::Reader r =
+      db::DbConnection().read(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ?"),
+                              {cid, VoucherNumberText(voucherNo), day});
   if (r.next()) {
     v.found = true;
     v.dencode = r.text(0);
@@ -71,16 +71,12 @@ LineVoucher FindVoucher(const QString& cid, const QString& day, const QString& v
 }  // namespace
 
 Result ReadCorrectionLines(LedgerKind kind, int currentYear, QList<CorrectionLine>& out, const QString& procedure) {
-  return ResultOf(procedure, [&] {
-    out = ReadLines(kind, currentYear);
-  });
+  return ResultOf(procedure, [&] { out = ReadLines(kind, currentYear); });
 }
 
 Result FindLineVoucher(const QString& cid, const QString& day, const QString& voucherNo, LineVoucher& out,
                        const QString& procedure) {
-  return ResultOf(procedure, [&] {
-    out = FindVoucher(cid, day, voucherNo);
-  });
+  return ResultOf(procedure, [&] { out = FindVoucher(cid, day, voucherNo); });
 }
 
 }  // namespace quilbo::entry

@@ -76,8 +76,8 @@ Result OpenDayOnce(const QString& cid, bool createDayVouchers, const ledger::Vou
 
 }  // namespace
 
-Result OpenDay(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range,
-               const QString& procedure, const OpenDayQuestions& questions, DayOpening& out) {
+Result OpenDay(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range, const QString& procedure,
+               const OpenDayQuestions& questions, DayOpening& out) {
   return RetriedWhileInUse([&] { return OpenDayOnce(cid, createDayVouchers, range, procedure, out); },
                            [&] { return questions.retryWhileInUse && questions.retryWhileInUse(); });
 }

@@ -54,7 +54,7 @@ struct OpenDayQuestions {
 // none), its day read and its totals summed. Any failure rolls the vouchers
 // back; the whole load is asked again while another program holds the file,
 // and cancelled when the retry is declined.
-Result OpenDay(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range,
-               const QString& procedure, const OpenDayQuestions& questions, DayOpening& out);
+Result OpenDay(const QString& cid, bool createDayVouchers, const ledger::VoucherRange& range, const QString& procedure,
+               const OpenDayQuestions& questions, DayOpening& out);
 
 }  // namespace quilbo::entry

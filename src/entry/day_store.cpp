@@ -71,8 +71,8 @@ Result write_day_toran_data(const QString& cid, const QList<CashRow>& rows, cons
                                "ON CONFLICT (CID, KOCODE, DATEYM) DO UPDATE SET %3 = excluded.%3")
                                .arg(kins.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), KinColumn(d));
     for (const CashRow& row : rows)
-      db::DbConnection().exec(upsert, {cid, text::TrimBlanks(row.kocode), month, text::TrimBlanks(row.kmcode),
-                                       db::Bind(row.amount)});
+      db::DbConnection().exec(
+          upsert, {cid, text::TrimBlanks(row.kocode), month, text::TrimBlanks(row.kmcode), db::Bind(row.amount)});
     return Result();
   });
 }
@@ -93,21 +93,36 @@ Result write_siwake_meisai_data12(const QString& cid, const QList<CashRow>& rows
       if (c.isEmpty()) continue;
       const bool aDebit = text::LeadingNumber(row.taikbn) == 0.0;
       const QString amount = row.amount.toPlainString();
-      const QStringList v = {shown.dencode,       LineNumberText(++lineNo),
-                             cid,               day,
-                             day.left(7),         QStringLiteral("0"),
-                             aDebit ? a : c,      QString(),
-                             "00",                "1",
-                             "000",               "1",
-                             "0",                 amount,
-                             amount,              aDebit ? c : a,
-                             QString(),           aDebit ? c : a,
-                             QString(),           "00",
-                             "1",                 "000",
-                             "1",                 "0",
-                             amount,              amount,
-                             aDebit ? a : c,      QString(),
-                             row.tecode,          row.tekiyo,
+      const QStringList v = {shown.dencode,
+                             LineNumberText(++lineNo),
+                             cid,
+                             day,
+                             day.left(7),
+                             QStringLiteral("0"),
+                             aDebit ? a : c,
+                             QString(),
+                             "00",
+                             "1",
+                             "000",
+                             "1",
+                             "0",
+                             amount,
+                             amount,
+                             aDebit ? c : a,
+                             QString(),
+                             aDebit ? c : a,
+                             QString(),
+                             "00",
+                             "1",
+                             "000",
+                             "1",
+                             "0",
+                             amount,
+                             amount,
+                             aDebit ? a : c,
+                             QString(),
+                             row.tecode,
+                             row.tekiyo,
                              QString()};
       if (Result written = WriteLine(v); !written) return written;
     }
@@ -118,14 +133,15 @@ Result write_siwake_meisai_data12(const QString& cid, const QList<CashRow>& rows
 // The sub-account key of a transfer cell: the HOKOCODE of the account's
 // sub-account with the cell's HOCODE; a loaded sub-account that is gone
 // keeps its key.
-QString SubAccountKey(db::Connection& c, const QString& cid, const QString& cell, const QString& kocode, const QString& kept) {
+QString SubAccountKey(db::Connection& c, const QString& cid, const QString& cell, const QString& kocode,
+                      const QString& kept) {
   if (cell.trimmed().isEmpty()) return {};
   if (IsMissingAccountText(cell, kept)) return kept;
   QString rest;
   const QString hocode = text::SplitAtFirstSpace(cell, rest);
-  db::Reader r = c.read(
-      QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
-      {cid, kocode, hocode});
+  db::Reader r =
+      c.read(QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"),
+             {cid, kocode, hocode});
   if (!r.next()) throw Failure(kOwnError, QStringLiteral("辅助科目“%1”不存在。").arg(cell.trimmed()));
   return r.text(0).trimmed();
 }
@@ -152,21 +168,36 @@ Result write_siwake_meisai_data3(const QString& cid, const QList<TransferRow>& r
       const QString amount = row.amount.value_or(Money()).toPlainString();
       const QString tekiyo = row.tekiyo.trimmed();
       const QString tecode = tekiyo.isEmpty() ? QString() : tekino.value(tekiyo);
-      const QStringList v = {shown.dencode, LineNumberText(++lineNo),
-                             cid,         day,
-                             day.left(7),   QStringLiteral("1"),
-                             kr,            krHo,
-                             "00",          "5",
-                             "000",         "0",
-                             "0",           amount,
-                             amount,        ks,
-                             ksHo,          ks,
-                             ksHo,          "00",
-                             "5",           "000",
-                             "0",           "0",
-                             amount,        amount,
-                             kr,            krHo,
-                             tecode,        row.tekiyo,
+      const QStringList v = {shown.dencode,
+                             LineNumberText(++lineNo),
+                             cid,
+                             day,
+                             day.left(7),
+                             QStringLiteral("1"),
+                             kr,
+                             krHo,
+                             "00",
+                             "5",
+                             "000",
+                             "0",
+                             "0",
+                             amount,
+                             amount,
+                             ks,
+                             ksHo,
+                             ks,
+                             ksHo,
+                             "00",
+                             "5",
+                             "000",
+                             "0",
+                             "0",
+                             amount,
+                             amount,
+                             kr,
+                             krHo,
+                             tecode,
+                             row.tekiyo,
                              row.ptcode()};
       if (Result written = WriteLine(v); !written) return written;
     }
@@ -180,12 +211,13 @@ Result MarkMonthStale(const QString& cid, const QString& day) {
   return ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), m, m);
 }
 
-QString SubAccountText(db::Connection& c, const QString& cid, const QString& kocode, const QString& hokocode, QString& kept) {
+QString SubAccountText(db::Connection& c, const QString& cid, const QString& kocode, const QString& hokocode,
+                       QString& kept) {
   kept.clear();
   if (hokocode == u"0") return {};
-  db::Reader r = c.read(
-      QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
-      {cid, kocode, hokocode});
+  db::Reader r =
+      c.read(QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
+             {cid, kocode, hokocode});
   if (r.next()) return r.text(0).trimmed() + QLatin1Char(' ') + r.text(1).trimmed();
   kept = hokocode;
   return MissingAccountText(hokocode);
@@ -422,8 +454,9 @@ Result ReadCashRows(const QString& cid, CashGrid grid, const DayVoucher& shown, 
     }
     QHash<QString, Money> amounts;
     {
-      db::Reader r = c.read(QStringLiteral("SELECT KOCODE, %1 FROM T_DAY_TORAN WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
-                            {cid, shown.denday.left(7)});
+      db::Reader r =
+          c.read(QStringLiteral("SELECT KOCODE, %1 FROM T_DAY_TORAN WHERE CID = ? AND DATEYM = ?").arg(KinColumn(d)),
+                 {cid, shown.denday.left(7)});
       while (r.next()) amounts.insert(r.text(0).trimmed(), r.money(1));
     }
     const QList<SavedLine> saved = ReadSavedLines(c, cid, shown.dencode);
@@ -662,10 +695,10 @@ Result SaveDay(const QString& cid, const DaySave& in, Money& closing) {
 
 Result VoucherHasLines(const QString& cid, const QString& dencode, bool& hasLines) {
   try {
-    hasLines = db::DbConnection()
-                   .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
-                           {cid, dencode})
-                   .toLongLong() > 0;
+    hasLines =
+        db::DbConnection()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"), {cid, dencode})
+            .toLongLong() > 0;
     return Result();
   } catch (const Failure& e) {
     return Result::error(e, QStringLiteral("cmdDelete_Click"));

@@ -50,8 +50,8 @@ QString AccountOfCode(db::Connection& c, const QString& kmcode) {
 
 QString SmallestSubAccount(db::Connection& c, const QString& cid, const QString& kocode) {
   if (kocode.isEmpty()) return {};
-  db::Reader r = c.read(QStringLiteral("SELECT MIN(HOKOCODE) FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"),
-                        {cid, kocode});
+  db::Reader r =
+      c.read(QStringLiteral("SELECT MIN(HOKOCODE) FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"), {cid, kocode});
   return r.next() ? r.text(0).trimmed() : QString();
 }
 
@@ -107,8 +107,7 @@ Result setSiwakeMeisai(const QString& cid, const Scheduled& s, const QString& de
   return result.add(ledger::WriteSiMeisaiTable(ledger::RowValues(v), QStringLiteral("T_SI_MEISAI")));
 }
 
-Result ApplyPatterns(const QString& cid, const QList<Scheduled>& patterns, const QString& dencode,
-                     const QString& day) {
+Result ApplyPatterns(const QString& cid, const QList<Scheduled>& patterns, const QString& dencode, const QString& day) {
   const int dayOfMonth = day.right(2).toInt();
   Result result;
   for (const Scheduled& s : patterns) {
@@ -166,9 +165,7 @@ VoucherLookup FindDayVoucher(const QString& cid, VoucherColumn column, const QSt
 
 Result ReadDayVoucher(const QString& cid, VoucherColumn column, const QString& value, VoucherLookup& out,
                       const QString& procedure) {
-  return ResultOf(procedure, [&] {
-    out = FindDayVoucher(cid, column, value);
-  });
+  return ResultOf(procedure, [&] { out = FindDayVoucher(cid, column, value); });
 }
 
 Result get_siwake_meisai_MaxNo(const QString& cid, const QString& dencode, int& maxNo) {

@@ -25,8 +25,8 @@ Result UpdateSiwakeZandaka(const QString& cid, const QString& day, Money amount,
 
 Result GetMinMaxSiwakeDenCode(const QString& cid, VoucherRange& range) {
   try {
-    db::Reader r = db::DbConnection().read(
-        QStringLiteral("SELECT MIN(DENCODE), MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid});
+    db::Reader r =
+        db::DbConnection().read(QStringLiteral("SELECT MIN(DENCODE), MAX(DENCODE) FROM T_SIWAKE WHERE CID = ?"), {cid});
     VoucherRange read;
     if (r.next()) read = {r.text(0), r.text(1)};
     range = read;

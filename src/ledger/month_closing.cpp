@@ -46,7 +46,8 @@ QStringList FiscalMonths(const QString& startYM, const QString& endYM) {
   return months;
 }
 
-Result UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
+Result UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
+                        const QString& toYM) {
   try {
     const QString column = kind == u"Kanjo" ? QStringLiteral("SYORIFLG") : QStringLiteral("SYORIFLGH");
     db::DbConnection().exec(
@@ -83,8 +84,8 @@ Result SetTukisimeData(const QString& cid, const QString& startYM, const QString
   }
 }
 
-Result msum_check_tukisime(const QString& cid, const QString& /*fromYM*/, const QString& toYM, QStringList& months, int& due,
-                           SubAccountTotals subAccounts) {
+Result msum_check_tukisime(const QString& cid, const QString& /*fromYM*/, const QString& toYM, QStringList& months,
+                           int& due, SubAccountTotals subAccounts) {
   auto fill = [&months](const QStringList& list) {
     months = QStringList();
     const int size = std::max(14, static_cast<int>(list.size()) + 2);

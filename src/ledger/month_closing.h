@@ -18,7 +18,8 @@ enum class SubAccountTotals { Leave, Complete };
 
 // Sets SYORIFLG (kind "Kanjo") or SYORIFLGH (any other kind) to flag, and
 // SYORIDAY to today, on the set's months fromYM..toYM.
-Result UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM);
+Result UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
+                        const QString& toYM);
 // Rebuilds the set's month-closing rows (the opening month and every fiscal
 // month) and its check month (back to the opening month). Failed when any
 // row could not be written, so the caller rolls back a partial list; failed
@@ -29,8 +30,8 @@ Result SetTukisimeData(const QString& cid, const QString& startYM, const QString
 // completed and only they need completing); due is untouched after a
 // failure. months is resized to 14 entries, or more when a 13-month year
 // needs them; the entry after the last month is empty.
-Result msum_check_tukisime(const QString& cid, const QString& fromYM, const QString& toYM, QStringList& months, int& due,
-                           SubAccountTotals subAccounts = SubAccountTotals::Leave);
+Result msum_check_tukisime(const QString& cid, const QString& fromYM, const QString& toYM, QStringList& months,
+                           int& due, SubAccountTotals subAccounts = SubAccountTotals::Leave);
 // Makes the set's fiscal month list match startYM..endYM; the list is
 // rebuilt when its first month, its last month or its length differs.
 // Failed when any row could not be written, or for an id that is no set id.

@@ -107,8 +107,7 @@ void WritePairMonth(const QString& cid, const QString& openYM, const QString& ym
   const Money zero;
   for (const auto& g : groups) {
     if (g.account.isEmpty() || g.subAccount.isEmpty()) continue;
-    opening.push_back(
-        {cid, g.account, g.subAccount, openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
+    opening.push_back({cid, g.account, g.subAccount, openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
     const Money kr = side == Side::Debit ? g.sum : zero;
     const Money ks = side == Side::Debit ? zero : g.sum;
     month.push_back({cid, g.account, g.subAccount, ym, Amount(kr), Amount(ks), Amount(zero), Amount(zero)});
@@ -180,8 +179,8 @@ void UpdateCumulative(const QString& cid, const QString& ym, bool pairs, bool in
     const Money zero;
     while (r.next()) {
       if (pairs)
-        rows.push_back({cid, r.text(0), r.text(1), ym, Amount(zero), Amount(zero), Amount(r.money(2)),
-                        Amount(r.money(3))});
+        rows.push_back(
+            {cid, r.text(0), r.text(1), ym, Amount(zero), Amount(zero), Amount(r.money(2)), Amount(r.money(3))});
       else
         rows.push_back({cid, r.text(0), ym, Amount(zero), Amount(zero), Amount(r.money(1)), Amount(r.money(2))});
     }
@@ -195,8 +194,7 @@ void UpdateCumulative(const QString& cid, const QString& ym, bool pairs, bool in
 // overwritten (monthOnly: only KRTOTAL and KSTOTAL).
 void PutAccountRow(const QString& cid, const QString& account, const QString& ym, Money kr, Money ks, Money krRui,
                    Money ksRui, bool monthOnly = false) {
-  InsertRows(QStringLiteral("T_TUKIKAN"),
-             {{cid, account, ym, Amount(kr), Amount(ks), Amount(krRui), Amount(ksRui)}},
+  InsertRows(QStringLiteral("T_TUKIKAN"), {{cid, account, ym, Amount(kr), Amount(ks), Amount(krRui), Amount(ksRui)}},
              kAccountKey + (monthOnly ? QStringLiteral(" DO UPDATE SET KRTOTAL = excluded.KRTOTAL, "
                                                        "KSTOTAL = excluded.KSTOTAL")
                                       : QStringLiteral(" DO UPDATE SET KRTOTAL = excluded.KRTOTAL, "
@@ -311,8 +309,7 @@ Result msum_new_tukidata(const QString& cid, const QString& openYM) {
       db::Reader r =
           Db().read(QStringLiteral("SELECT DISTINCT KANKOCODE, HOCODE FROM T_TUKIHOJO WHERE CID = ?"), {cid});
       while (r.next())
-        pairs.push_back(
-            {cid, r.text(0), r.text(1), openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
+        pairs.push_back({cid, r.text(0), r.text(1), openYM, Amount(zero), Amount(zero), Amount(zero), Amount(zero)});
     }
     InsertRows(QStringLiteral("T_TUKIKAN"), accounts, kAccountKey + QStringLiteral(" DO NOTHING"));
     InsertRows(QStringLiteral("T_TUKIHOJO"), pairs, kPairKey + QStringLiteral(" DO NOTHING"));
@@ -366,10 +363,10 @@ Result msum_syukei(const QString& cid, const QString& fromYM, const QString& toY
           ks = r.money(1);
         }
       }
-      InsertRows(QStringLiteral("T_TUKIKAN"),
-                 {{cid, parent, toYM, Amount(kr), Amount(ks), Amount(opening ? kr : Money()),
-                   Amount(opening ? ks : Money())}},
-                 kAccountKey + add);
+      InsertRows(
+          QStringLiteral("T_TUKIKAN"),
+          {{cid, parent, toYM, Amount(kr), Amount(ks), Amount(opening ? kr : Money()), Amount(opening ? ks : Money())}},
+          kAccountKey + add);
     }
   });
 }

@@ -230,7 +230,8 @@ Result DataBackUp(const QString& cid, const BackupRequest& request) {
     const QString app = request.appFolder.isEmpty() ? Run().AppFolder : request.appFolder;
     const QString& name = request.setName;
     if (request.folder == BackupFolder::Chosen) folder = request.chosenFolder;
-    else if (request.folder == BackupFolder::Temp) folder = CurrentYearFolder(app, cid);
+    else if (request.folder == BackupFolder::Temp)
+      folder = CurrentYearFolder(app, cid);
     else folder = AutomaticBackupFolder(app, request.folder, name);
     if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
       throw Failure(kOwnError, QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));

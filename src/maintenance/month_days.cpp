@@ -55,9 +55,10 @@ struct MonthLines {
 MonthLines ReadMonthLines(const QString& cid, db::Connection& c, const QStringList& months, const Accounts& accounts) {
   MonthLines lines;
   for (const QString& month : months) {
-    db::Reader r = c.read(QStringLiteral("SELECT DENCODE, SIDAY, SISYU, KRTKBN, KRKOCODE, KSKOCODE, KRKIN FROM T_SI_MEISAI "
-                                         "WHERE CID = ? AND DATEYM = ? ORDER BY DENCODE, DENMENO"),
-                          {cid, month});
+    db::Reader r =
+        c.read(QStringLiteral("SELECT DENCODE, SIDAY, SISYU, KRTKBN, KRKOCODE, KSKOCODE, KRKIN FROM T_SI_MEISAI "
+                              "WHERE CID = ? AND DATEYM = ? ORDER BY DENCODE, DENMENO"),
+               {cid, month});
     while (r.next()) {
       const QString dencode = text::TrimBlanks(r.text(0));
       const QString day = text::TrimBlanks(r.text(1));

@@ -177,8 +177,9 @@ void CommitMark(db::Connection& c, db::Transaction& transaction, FileSetWriter& 
 }
 
 bool AnyLineToExport(const QString& cid, const MonthChoice& month) {
-  db::Reader r = db::DbConnection().read(QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE %1 LIMIT 1").arg(SelectionWhere(month)),
-                                         SelectionParams(cid, month));
+  db::Reader r = db::DbConnection().read(
+      QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE %1 LIMIT 1").arg(SelectionWhere(month)),
+      SelectionParams(cid, month));
   return r.next();
 }
 
@@ -228,7 +229,8 @@ Result WriteMonthPair(const QString& cid, const QString& folder, const MonthChoi
     // the mark's commit its run counts as begun and not finished, and a pair
     // of such a run counts as not written (the import refuses it, the next
     // export writes it again with these lines).
-    c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)), SelectionParams(cid, month));
+    c.exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01' WHERE %1").arg(SelectionWhere(month)),
+           SelectionParams(cid, month));
     reached(ExportStep::LinesMarked);
     writer.commitKeepingOld();
     reached(ExportStep::PairInPlace);

@@ -97,7 +97,8 @@ Result ReadMonthLabels(const QString& cid, QStringList& labels, const QString& p
   labels.clear();
   return ResultOf(procedure, [&] {
     QStringList read;
-    db::Reader r = db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {cid});
+    db::Reader r =
+        db::DbConnection().read(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {cid});
     while (r.next()) read << r.text(0);
     // Left empty when the read fails half-way.
     labels = read;

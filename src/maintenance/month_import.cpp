@@ -318,7 +318,8 @@ Result ImportMonthFiles(const QString& cid, const QString& folder, const MonthCh
     // nothing to the commit's box.
     if (change) static_cast<void>(change->end());
     if (std::optional<Result> trouble = FileTrouble(e)) result = *trouble;
-    else result.addError(e, kImportProcedure);
+    else
+      result.addError(e, kImportProcedure);
     return result;
   }
   // The books record was written again: the run state follows it,
@@ -365,7 +366,8 @@ Result ImportMonthFromFolder(const QString& cid, const QString& folder, const Mo
   } catch (const RecordFileError& e) {
     return Result::refused(e.message() + QStringLiteral("\n数据没有恢复。"));
   }
-  if (!HoldsThePair(cid, folder, month)) return Result::refused(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
+  if (!HoldsThePair(cid, folder, month))
+    return Result::refused(QStringLiteral("没有找到符合条件的数据，中止恢复处理。"));
   // The answer to reading a pair that cannot be checked holds for a try
   // again after the file was in use; nothing is read while it waits.
   std::optional<bool> readUnchecked;

@@ -278,8 +278,8 @@ void CheckBackupFolder(const QString& cid, const QString& folder, int fileCount,
   // switched in, and the return to the current year would then load a
   // holding copy that does not belong to them.
   if (kind == SetKind::Backup && fileCount == kCurrentYearFiles && current.valid()) {
-    const QVariant archivedKisyu = db::DbConnection().scalar(
-        QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
+    const QVariant archivedKisyu =
+        db::DbConnection().scalar(QStringLiteral("SELECT KISYU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
     const auto archivedStart = archivedKisyu.isNull() ? std::nullopt : dates::FromText(text::TrimBlanks(archivedKisyu.toString()));
     const auto restoredStart = dates::FromText(current.first);
     if (archivedStart && restoredStart && *archivedStart >= *restoredStart)
@@ -319,7 +319,8 @@ Result ReplaceTablesFromFolder(const QString& cid, const QString& folder, const 
   for (const CatalogueRow& row : rows) {
     const schema::Table& t = CheckCatalogueRow(row);
     if (row.seqNo == 1) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(t.name));
-    else c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {cid});
+    else
+      c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE CID = ?").arg(t.name), {cid});
     const QByteArray sum = checked ? LoadSum(FileNameOf(row), *checked) : QByteArray();
     if (Result written =
             WriteDataToTable(cid, FileInFolder(folder, FileNameOf(row)), t.name, row.seqNo, row.fieldCount, state, sum);

@@ -117,8 +117,9 @@ void CopySetRows(const QString& cid, const QString& from, const QString& to) {
     Db().exec(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(target.name, source.name));
     return;
   }
-  Db().exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE CID = ?").arg(target.name, cols, source.name),
-            {cid});
+  Db().exec(
+      QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE CID = ?").arg(target.name, cols, source.name),
+      {cid});
 }
 
 // The set's rows of the table, or those of them the condition holds for.
@@ -127,7 +128,8 @@ void DeleteSetRows(const QString& cid, const QString& table, const QString& cond
   const QString name = schema::Require(table).name;
   if (OnlySetRows(cid, name) &&
       (condition.isEmpty() ||
-       !Db().scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"%1\" WHERE (%2) IS NOT 1)").arg(name, condition), params)
+       !Db().scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"%1\" WHERE (%2) IS NOT 1)").arg(name, condition),
+                    params)
             .toBool())) {
     Db().exec(QStringLiteral("DELETE FROM \"%1\"").arg(name));
     return;
@@ -308,10 +310,11 @@ Result update_kisyuzan_hojo(const QString& cid, const QString& endYM) {
     {
       // Sub-accounts of income and expense accounts start the year at 0 as
       // their accounts do; only those of the balance-sheet range carry.
-      db::Reader r = c.read(QStringLiteral("SELECT K.KOCODE, K.TAIKBN, H.HOCODE, H.KRRUI, H.KSRUI FROM T_TUKIHOJO H "
-                                           "JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
-                                           "WHERE H.CID = ? AND H.DATEYM = ? AND K.KOCODE >= '004' AND K.KOCODE <= '173'"),
-                            {cid, endYM});
+      db::Reader r =
+          c.read(QStringLiteral("SELECT K.KOCODE, K.TAIKBN, H.HOCODE, H.KRRUI, H.KSRUI FROM T_TUKIHOJO H "
+                                "JOIN T_KANJO K ON K.KOCODE = H.KANKOCODE "
+                                "WHERE H.CID = ? AND H.DATEYM = ? AND K.KOCODE >= '004' AND K.KOCODE <= '173'"),
+                 {cid, endYM});
       while (r.next()) rows.push_back({BalanceRow{r.text(0), r.text(1), r.money(3), r.money(4)}, r.text(2)});
     }
     for (const auto& [row, hocode] : rows)

@@ -225,5 +225,4 @@ Result ReturnToCurrentYear(const QString& cid, const QString& tempFolder, const 
 // the standard error box naming "(cmdSyokika_ClickErr)".
 Result InitialiseYearData(const QString& cid, const FiscalYear& year, const YearWorkQuestions& questions);
 
-
 }  // namespace quilbo::maintenance

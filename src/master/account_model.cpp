@@ -120,8 +120,10 @@ Result StoreAccountEdit(const QString& cid, const AccountEdit& edit, ChartAccoun
     }
 
     const QString openYM = OpeningMonth();
-    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
-    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r)
+      return r;
+    if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r)
+      return r;
     t.commit();
     storedAccount = account;
     return Result();

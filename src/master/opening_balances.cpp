@@ -143,8 +143,10 @@ Result StoreOnLeaving(const QString& cid, bool edited, const QString& kisyu, Mon
     if (edited) {
       const QString openYM = kisyu.left(4) + QStringLiteral("/00");
       if (Result r = update_siwake(cid, kisyu); !r) return r;
-      if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r) return r;
-      if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r) return r;
+      if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"), openYM, openYM); !r)
+        return r;
+      if (Result r = ledger::UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), openYM, openYM); !r)
+        return r;
     }
     c.exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {db::Bind(rate), cid});
     t.commit();

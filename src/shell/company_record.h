@@ -191,18 +191,15 @@ Result ReadSetList(std::vector<SetListEntry>& sets, const QString& procedure);
 
 // set_start's work on the database, in one transaction: the table of the
 // stored year switch made in a file made before it
-// (ledger::PrepareYearSwitchTable), CurrentCID from WK_COMPANY (the first set when it names none or a deleted one), the set's
-// row copied into WK_COMPANY, its fiscal month list and month-closing rows,
-// and its working chart when the set has never been current (without a set,
-// WK_COMPANY is emptied). progress(50, text) is called before the month
-// rows. One change of the books (ledger::BooksChange): once its commit was
-// tried, the set the copy holds is current, the run state follows the books
-// and the change is announced. Any failure before rolls everything back and
-// leaves CurrentCID as it was; what was loaded has nothing to show. A set list without sets is no failure. A failure carries, after the boxes of a routine that failed,
-// the standard error box naming set_start (number 0 and no text when the
-// routine's own box said it all); isDatabaseInUse when another program holds
-// the file; a file, or its folder, that cannot be written is refused with
-// the box that says what to do.
+// (ledger::PrepareYearSwitchTable), CurrentCID from WK_COMPANY (the first set when it names none or a deleted one), the
+// set's row copied into WK_COMPANY, its fiscal month list and month-closing rows, and its working chart when the set
+// has never been current (without a set, WK_COMPANY is emptied). progress(50, text) is called before the month rows.
+// One change of the books (ledger::BooksChange): once its commit was tried, the set the copy holds is current, the run
+// state follows the books and the change is announced. Any failure before rolls everything back and leaves CurrentCID
+// as it was; what was loaded has nothing to show. A set list without sets is no failure. A failure carries, after the
+// boxes of a routine that failed, the standard error box naming set_start (number 0 and no text when the routine's own
+// box said it all); isDatabaseInUse when another program holds the file; a file, or its folder, that cannot be written
+// is refused with the box that says what to do.
 Result LoadStartupSets(const std::function<void(int, const QString&)>& progress, StartupSets& loaded);
 
 // ------------------------------------------------------------ leaving

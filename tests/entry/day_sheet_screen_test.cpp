@@ -786,8 +786,9 @@ TEST_F(DaySheet, ASaveWhileTheFileIsHeldAsksToTryAgain) {
   ASSERT_NE(s, nullptr);
   TypeInto(s->spdSS1, 1, 2, "1500");
   using quilbo::testing::OtherProgram;
-  const QString question = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
-                                          "请等那个程序用完后单击“重试”；单击“取消”不保存这一天的数据。")
+  const QString question = QStringLiteral(
+                               "数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                               "请等那个程序用完后单击“重试”；单击“取消”不保存这一天的数据。")
                                .arg(QDir::toNativeSeparators(t.databasePath()));
   for (const bool retry : {false, true}) {
     SCOPED_TRACE(retry ? "retried" : "cancelled");

@@ -148,7 +148,8 @@ TEST_F(MonthClosing, MarkingMonthsChangesOneFlagOfTheRangeOnly) {
   Clock::setToday(QDate(2009, 6, 2));
   ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "1", "2009/05", "2009/05"));
   ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "1", "2009/06", "2009/07"));
-  ASSERT_TRUE(UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "1", "2011/01", "2011/02"));  // no such months: success
+  ASSERT_TRUE(
+      UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "1", "2011/01", "2011/02"));  // no such months: success
   const QStringList rows = tukisime();
   EXPECT_EQ(rows[0], "2009/00 00 2009/04/01");
   EXPECT_EQ(rows[1], "2009/04 00 2009/04/01");

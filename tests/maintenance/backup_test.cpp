@@ -35,7 +35,9 @@ class Backup : public quilbo::testing::BackupFixture {
  protected:
   // The backup as its screens run it, without them: its boxes noted in
   // boxes; true when written.
-  bool BackUp(const BackupRequest& r) { return NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes); }
+  bool BackUp(const BackupRequest& r) {
+    return NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes);
+  }
 
   QStringList boxes;
 };
@@ -150,7 +152,8 @@ TEST_F(Backup, EveryWrittenSetHoldsOneStateOfTheBooks) {
       {"exit backup", [&] { return BackUp(Exit()); }, DataFolder()},
       {"exchange export", [&] {
          QDir().mkpath(scratch.filePath("exchange"));
-         return NoteResult(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, scratch.filePath("exchange") + "/"), boxes);
+         return NoteResult(
+             maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, scratch.filePath("exchange") + "/"), boxes);
        }, scratch.filePath("exchange") + "/"},
   };
   for (const Case& c : cases) {
@@ -177,16 +180,19 @@ TEST_F(Backup, EveryWrittenSetHoldsOneStateOfTheBooks) {
 // its rows, its record and, for the current year's copy, its own folder.
 TEST_F(Backup, WritesTheSetItIsTold) {
   quilbo::Run().CurrentCID = QStringLiteral("02");
-  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(QStringLiteral("01"), Exit()), boxes)) << boxes.join(" | ").toStdString();
+  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(QStringLiteral("01"), Exit()), boxes))
+      << boxes.join(" | ").toStdString();
   EXPECT_EQ(Snapshot(DataFolder()).value("T_008.txt"), ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/T_008.txt")));
-  const std::optional<maintenance::SetRecord> record = maintenance::ReadSetRecord(DataFolder(), maintenance::FolderRecordName());
+  const std::optional<maintenance::SetRecord> record =
+      maintenance::ReadSetRecord(DataFolder(), maintenance::FolderRecordName());
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->cid, QStringLiteral("01"));
 
   BackupRequest temp = Exit();
   temp.folder = BackupFolder::Temp;
   temp.rows = BackupRows::CurrentYear;
-  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(QStringLiteral("01"), temp), boxes)) << boxes.join(" | ").toStdString();
+  ASSERT_TRUE(NoteResult(maintenance::DataBackUp(QStringLiteral("01"), temp), boxes))
+      << boxes.join(" | ").toStdString();
   EXPECT_EQ(Snapshot(maintenance::CurrentYearFolder(t.folder(), QStringLiteral("01"))).value("T_008.txt"),
             ReadBytes(QStringLiteral(QUILBO_GOLDEN_DIR "/T_008.txt")));
 }

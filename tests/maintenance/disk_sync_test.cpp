@@ -148,14 +148,16 @@ TEST(SyncFault, FailsTheArmedSyncAtTheRealFsync) {
 TEST_F(Safety, ABackupWhoseSyncFailsIsUndoneUntilItCounts) {
   const QString dir = folder("synced");
   FailEachSync({dir, maintenance::FolderRecordName(), maintenance::SetKind::Backup,
-                [&] { return maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir)); }, [] {}, [] { return QString(); }, 4});
+                [&] { return maintenance::DataBackUp(quilbo::Run().CurrentCID, Request(dir)); }, [] {},
+                [] { return QString(); }, 4});
 }
 
 TEST_F(ExchangeFixture, AnExchangeExportWhoseSyncFailsIsUndoneUntilItCounts) {
   QTemporaryDir dir;
   const QString folder = dir.path() + "/";
   FailEachSync({folder, maintenance::FolderRecordName(), maintenance::SetKind::Exchange,
-                [&] { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); }, [] {}, [] { return QString(); }, 4});
+                [&] { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); }, [] {},
+                [] { return QString(); }, 4});
 }
 
 // A month pair counts once its mark is committed: the sync that puts its

@@ -186,7 +186,9 @@ class ExchangeFixture : public ::testing::Test {
   // asked but the one handed in (another program holding the database file
   // is not asked about again): the boxes noted in boxes, the import's notice
   // after a success first; true on success.
-  bool ExportTo(const QString& folder) { return NoteResult(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder), boxes); }
+  bool ExportTo(const QString& folder) {
+    return NoteResult(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder), boxes);
+  }
   bool ImportFrom(const QString& folder, maintenance::CharacterList list, maintenance::ImportOutcome* outcome = nullptr,
                   const maintenance::UncheckedQuestion& askUnchecked = {}) {
     maintenance::EditionImportQuestions questions;

@@ -449,14 +449,16 @@ TEST_F(Exchange, TheImportPutsAnInterruptedExportInOrderBeforeReadingAnything) {
     bool current = false;
     QString kancng;
     boxes.clear();
-    ASSERT_TRUE(maintenance::CheckCompany(quilbo::Run().CurrentCID, dir, current, &kancng)) << boxes.join('\n').toStdString();
+    ASSERT_TRUE(maintenance::CheckCompany(quilbo::Run().CurrentCID, dir, current, &kancng))
+        << boxes.join('\n').toStdString();
     EXPECT_TRUE(current);
     EXPECT_EQ(kancng, "0");
     EXPECT_EQ(quilbo::testing::Snapshot(dir), quilbo::testing::Snapshot(clean));
     const QString again = CopyOf(clean, dirs);
     ASSERT_TRUE(ExportEndedAt(again, stop));
     boxes.clear();
-    ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, again, CharacterList::Japanese), boxes))
+    ASSERT_TRUE(
+        NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, again, CharacterList::Japanese), boxes))
         << boxes.join('\n').toStdString();
     EXPECT_EQ(SetRows(), expected);
   }
@@ -476,8 +478,9 @@ TEST_F(Exchange, AFileChangedAfterTheChecksIsNotImported) {
       QFile::copy(File(other, 10), File(dir, 10));
     });
     boxes.clear();
-    EXPECT_FALSE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, dir, CharacterList::Japanese, nullptr,
-                                                            [](const QString&) { return true; }), boxes));
+    EXPECT_FALSE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, dir, CharacterList::Japanese,
+                                                            nullptr, [](const QString&) { return true; }),
+                            boxes));
     maintenance::SetBeforeLoadHook({});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("文件“T_010.txt”：文件在检查之后被改动"))) << boxes[0].toStdString();

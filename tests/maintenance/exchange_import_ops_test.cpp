@@ -27,7 +27,8 @@ TEST_F(MonthFiles, ADeclinedQuestionOfTheExchangeImportIsACancelAndChangesNothin
     return false;
   };
   q.retryWhileInUse = [] { return false; };
-  const Result r = maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, Folder(), maintenance::CharacterList::Japanese, q);
+  const Result r =
+      maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, Folder(), maintenance::CharacterList::Japanese, q);
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(r.isCancelled());
   EXPECT_TRUE(r.reports().empty()) << ResultTexts(r).join(" | ").toStdString();

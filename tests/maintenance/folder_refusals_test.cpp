@@ -86,7 +86,9 @@ TEST_F(MonthFiles, AnEntryThatIsNoOrdinaryFileIsRefusedForWhatItIs) {
     QString stop;  // what follows the reason
   } readers[] = {
       {"restore", BackUp, "T_005.txt", Restore, QStringLiteral("\n\n中止数据恢复处理。")},
-      {"month import", [&](const QString& f) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, f, Month("2024年5月")); }, lines,
+      {"month import",
+       [&](const QString& f) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, f, Month("2024年5月")); },
+       lines,
        [&](const QString& f) {
          maintenance::MonthImportQuestions q;
          q.working = q.waiting = [] {};
@@ -95,13 +97,15 @@ TEST_F(MonthFiles, AnEntryThatIsNoOrdinaryFileIsRefusedForWhatItIs) {
          return maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, f, Month("2024年5月"), q);
        },
        QStringLiteral("\n数据没有恢复。")},
-      {"exchange import", [](const QString& f) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, f); }, "T_005.txt",
+      {"exchange import", [](const QString& f) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, f); },
+       "T_005.txt",
        [](const QString& f) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = [] {};
          q.readUnchecked = [](const QString&) { return true; };
          q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, f, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, f, maintenance::CharacterList::Japanese,
+                                                     q);
        },
        QStringLiteral("\n\n中止日文版数据导入处理。")},
   };

@@ -138,7 +138,9 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
   };
   const Operation operations[] = {
       {"backup", true, {}, backUpTo},
-      {"exit backup", true, {},
+      {"exit backup",
+       true,
+       {},
        [&](const QString&) {
          maintenance::BackupRequest request;
          request.folder = maintenance::BackupFolder::Data;
@@ -155,20 +157,36 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.retryWhileInUse = retry;
          return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
        }},
-      {"month export", false, {}, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年5月")); }},
-      {"month import", false, [&](const QString& folder) { return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年4月")); },
+      {"month export",
+       false,
+       {},
        [&](const QString& folder) {
-         return maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, folder, Month("2024年4月"), [](const QString&) { return true; });
+         return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年5月"));
        }},
-      {"exchange export", true, {}, [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); }},
-      {"exchange import", false, [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
+      {"month import", false,
+       [&](const QString& folder) {
+         return maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, Month("2024年4月"));
+       },
+       [&](const QString& folder) {
+         return maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, folder, Month("2024年4月"),
+                                              [](const QString&) { return true; });
+       }},
+      {"exchange export",
+       true,
+       {},
+       [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); }},
+      {"exchange import", false,
+       [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
        [&](const QString& folder) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
          q.retryWhileInUse = retry;
-         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder,
+                                                     maintenance::CharacterList::Japanese, q);
        }},
-      {"year-end", false, {},
+      {"year-end",
+       false,
+       {},
        [&](const QString&) {
          maintenance::YearEndQuestions q;
          q.backedUp = q.start = [] { return true; };
@@ -177,7 +195,9 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          q.retryWhileInUse = retry;
          return maintenance::CloseYear(quilbo::Run().CurrentCID, year, Money(), q);
        }},
-      {"switch to the previous year", false, {},
+      {"switch to the previous year",
+       false,
+       {},
        [&](const QString&) {
          maintenance::PreviousYearQuestions q;
          q.switchToPrevious = [] { return true; };
@@ -196,17 +216,24 @@ TEST_F(MonthFiles, EveryOperationMeetsAFileAnotherProgramHoldsAsInUse) {
          return maintenance::DataBackUp(quilbo::Run().CurrentCID, request);
        },
        [&](const QString&) {
-         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(app, "51"), "2024/04", "2025/03",
-                                                 "2025/03/31");
+         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(app, "51"),
+                                                    "2024/04", "2025/03", "2025/03/31");
        }},
-      {"initialisation", false, {}, [&](const QString&) { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, year); }},
+      {"initialisation",
+       false,
+       {},
+       [&](const QString&) { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, year); }},
       {"compaction", false, {}, [&](const QString&) { return maintenance::CompactDatabase(conn()); }},
-      {"day save", false, {},
+      {"day save",
+       false,
+       {},
        [&](const QString&) {
          Money closing;
          return entry::SaveDay("51", day, closing);
        }},
-      {"start-up", false, {},
+      {"start-up",
+       false,
+       {},
        [&](const QString&) {
          shell::StartupSets loaded;
          return shell::LoadStartupSets([](int, const QString&) {}, loaded);
@@ -436,7 +463,8 @@ TEST_F(MonthFiles, AMonthImportRefusalIsCarriedNotShown) {
   ASSERT_TRUE(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月")));
   WriteBytes(Folder() + "Kaisha51_2024年5月.CSV", "");
   QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV"));
-  const Result r = maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"), [](const QString&) { return true; });
+  const Result r = maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"),
+                                                 [](const QString&) { return true; });
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.isRefused());
   EXPECT_EQ(r.refusal(), QStringLiteral("File is NULL"));

@@ -320,9 +320,10 @@ bool EndExport(const QString& folder, const MonthChoice& month, ExportEnd end) {
         if (step == 8) ::_exit(0);
         return true;
       });
-    const Result r = maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, month, [end](maintenance::ExportStep s) {
-      if (end == ExportEnd::BeforeTheMark && s == maintenance::ExportStep::PairInPlace) ::_exit(0);
-    });
+    const Result r =
+        maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folder, month, [end](maintenance::ExportStep s) {
+          if (end == ExportEnd::BeforeTheMark && s == maintenance::ExportStep::PairInPlace) ::_exit(0);
+        });
     ::_exit(r.ok() ? 2 : 1);
   }
   int status = 0;
@@ -565,10 +566,11 @@ TEST_F(MonthFiles, AnExportWhileAnotherProgramHoldsTheFileWritesNothing) {
   conn().exec("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'");
   std::unique_ptr<quilbo::testing::OtherProgram> reader;
   errors.clear();
-  EXPECT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
-    if (s == maintenance::ExportStep::RunBegun)
-      reader = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(), Holds::Read);
-  })));
+  EXPECT_TRUE(
+      Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), may, [&](maintenance::ExportStep s) {
+        if (s == maintenance::ExportStep::RunBegun)
+          reader = std::make_unique<quilbo::testing::OtherProgram>(conn().databasePath(), Holds::Read);
+      })));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(",").toStdString();
   ASSERT_TRUE(reader);
   EXPECT_FALSE(reader->held());

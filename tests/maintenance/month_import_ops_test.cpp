@@ -38,7 +38,9 @@ class MonthImportOps : public MonthFiles {
   Result Import(const maintenance::MonthImportQuestions& q) {
     return maintenance::ImportMonthFromFolder(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"), q);
   }
-  void WritePair() { ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月")))); }
+  void WritePair() {
+    ASSERT_TRUE(Reported(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, Folder(), Month("2024年5月"))));
+  }
   void DropItsRecord() {
     ASSERT_TRUE(QFile::remove(Folder() + maintenance::MonthRecordName("Data51_2024年5月.CSV")));
   }
@@ -132,7 +134,8 @@ TEST_F(MonthImportOps, TheMonthListAndTheLinesToExportAreReadAsResults) {
   ASSERT_TRUE(other.held());
   EXPECT_TRUE(maintenance::ReadMonthLabels(quilbo::Run().CurrentCID, labels, "FormInit").isDatabaseInUse());
   EXPECT_TRUE(labels.isEmpty());
-  EXPECT_TRUE(maintenance::HasExportLines(quilbo::Run().CurrentCID, Month("2024年5月"), hasLines, "cmdStart_Click").isDatabaseInUse());
+  EXPECT_TRUE(maintenance::HasExportLines(quilbo::Run().CurrentCID, Month("2024年5月"), hasLines, "cmdStart_Click")
+                  .isDatabaseInUse());
 }
 
 }  // namespace quilbo::testing

@@ -124,7 +124,8 @@ TEST_F(MonthImportYear, APairWithDaysAfterAClosedYearsEndIsRefusedThere) {
   EXPECT_EQ(Everything(), before);
 
   const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, "51");
-  ASSERT_TRUE(Reported(maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, "2024/03", "2025/03", "2025/03/15")));
+  ASSERT_TRUE(Reported(
+      maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, "2024/03", "2025/03", "2025/03/15")));
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   // The closed year's profit of 100, as before the switch.
   EXPECT_EQ(Opening("004"), "1100");

@@ -263,7 +263,8 @@ TEST_F(ReaderIntoTables, AFaultShowsTheStandardBoxWithFileLineAndReason) {
             db::StandardErrorText(-1, QStringLiteral("文件“T_010.txt”第 2 行：字段数为 2 个，应为 3 个。"),
                                   QStringLiteral("write_data_to_table")));
   // A table that is not ours reaches no statement.
-  const Result foreign = maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "T_TEKIYO; DROP TABLE T_KANJO", 10, 3);
+  const Result foreign =
+      maintenance::WriteDataToTable(quilbo::Run().CurrentCID, path, "T_TEKIYO; DROP TABLE T_KANJO", 10, 3);
   EXPECT_FALSE(foreign.ok());
   ASSERT_EQ(ResultTexts(foreign).size(), 1);
   EXPECT_TRUE(ResultTexts(foreign)[0].endsWith(QStringLiteral("(write_data_to_table)")));
@@ -311,7 +312,8 @@ TEST_F(ReaderIntoTables, BooksRecordRefreshesWorkCopyPeriodAndCaptions) {
   // The archived books record (SEQNO 13) changes neither.
   quilbo::Run().PeriodLabel = QStringLiteral("unchanged");
   t.connection().exec("DELETE FROM BT_COMP_MAIN");
-  const Result archived = maintenance::WriteDataToTable(quilbo::Run().CurrentCID, dir.filePath("T_002.txt"), "BT_COMP_MAIN", 13, 27);
+  const Result archived =
+      maintenance::WriteDataToTable(quilbo::Run().CurrentCID, dir.filePath("T_002.txt"), "BT_COMP_MAIN", 13, 27);
   ASSERT_TRUE(archived.ok()) << ResultTexts(archived).join("\n").toStdString();
   EXPECT_EQ(quilbo::Run().PeriodLabel, QStringLiteral("unchanged"));
 }

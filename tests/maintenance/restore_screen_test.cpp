@@ -383,7 +383,8 @@ TEST_F(Restore, AFieldPastWhatTheRestoreReadsRefusesTheBackup) {
     EXPECT_EQ(boxes.texts(), QStringList{"数据备份成功！"});
     t.connection().exec("DELETE FROM T_SI_MEISAI WHERE CID = '01'");
     maintenance::BooksRecordState state;
-    EXPECT_TRUE(ui::ShowResult(maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, state))) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui::ShowResult(maintenance::RestoreSet(quilbo::Run().CurrentCID, dir, 23, state)))
+        << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(SetRows("01")["T_SI_MEISAI"], before["T_SI_MEISAI"]);
     EXPECT_EQ(t.connection().scalar("SELECT MAX(LENGTH(TEKIYO)) FROM T_SI_MEISAI WHERE CID = '01'").toInt(), c.bytes);
   }

@@ -154,7 +154,8 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
     ASSERT_TRUE(maintenance::DaysAfterYearEnd(quilbo::Run().CurrentCID, year).isEmpty());
-    ASSERT_TRUE(NoteResult(maintenance::CarryForward(quilbo::Run().CurrentCID, year, Money()), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::CarryForward(quilbo::Run().CurrentCID, year, Money()), boxes))
+        << boxes.join(" | ").toStdString();
     PlainYear next{maintenance::NextStartDate(year.endDate), maintenance::NextEndDate(year.endDate),
                    books_.current.vector()[62], {}};
     books_.beforeArchived = books_.archived;
@@ -173,7 +174,8 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.rows = files == 11 ? maintenance::BackupRows::CurrentYear : maintenance::BackupRows::All;
     r.showNotice = false;
     QStringList boxes;
-    EXPECT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes)) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes))
+        << boxes.join(" | ").toStdString();
     return {folder, files, books_};
   }
 
@@ -185,11 +187,13 @@ class RestoredYears : public quilbo::testing::LedgerTest {
       const maintenance::FolderContents contents =
           maintenance::ReadFolderContents(b.folder, maintenance::SetKind::Backup, b.files);
       bool current = false;
-      EXPECT_TRUE(NoteResult(maintenance::check_company(quilbo::Run().CurrentCID, b.folder, current), boxes) && current);
-      maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, b.folder, contents.fileCount, maintenance::SetKind::Backup,
-                                     contents.record ? &*contents.record : nullptr);
+      EXPECT_TRUE(NoteResult(maintenance::check_company(quilbo::Run().CurrentCID, b.folder, current), boxes) &&
+                  current);
+      maintenance::CheckBackupFolder(quilbo::Run().CurrentCID, b.folder, contents.fileCount,
+                                     maintenance::SetKind::Backup, contents.record ? &*contents.record : nullptr);
       maintenance::BooksRecordState state;
-      const bool restored = NoteResult(maintenance::RestoreSet(quilbo::Run().CurrentCID, b.folder, contents.fileCount, state), boxes);
+      const bool restored =
+          NoteResult(maintenance::RestoreSet(quilbo::Run().CurrentCID, b.folder, contents.fileCount, state), boxes);
       EXPECT_TRUE(restored) << boxes.join(" | ").toStdString();
       if (!restored) return false;
     } catch (const maintenance::RecordFileError& e) {
@@ -210,15 +214,19 @@ class RestoredYears : public quilbo::testing::LedgerTest {
     r.folder = maintenance::BackupFolder::Temp;
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
-    ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes)) << boxes.join(" | ").toStdString();
-    ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, r), boxes))
+        << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID), boxes))
+        << boxes.join(" | ").toStdString();
     switchedIn_ = true;
   }
   void SwitchOut() {
     QStringList boxes;
     const maintenance::FiscalYear year = maintenance::WorkingFiscalYear();
     const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
-    ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, year.startYM(), year.endYM(), year.endDate), boxes))
+    ASSERT_TRUE(NoteResult(
+        maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, year.startYM(), year.endYM(), year.endDate),
+        boxes))
         << boxes.join(" | ").toStdString();
     switchedIn_ = false;
     books_.current.opening171 = books_.archived->vector()[62];
@@ -335,7 +343,8 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   ASSERT_TRUE(QDir().mkpath(folder));
   {
     QStringList boxes;
-    ASSERT_TRUE(NoteResult(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder), boxes))
+        << boxes.join(" | ").toStdString();
   }
   const PlainBooks exported = books_;
   YearEnd();
@@ -343,7 +352,8 @@ TEST_F(RestoredYears, AnExchangeImportUndoingAYearEndStoresTheArchivedYearsVecto
   ASSERT_EQ(Stored(), QStringList{"200.00|2025/12/31"});
 
   QStringList boxes;
-  ASSERT_TRUE(NoteResult(maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Chinese), boxes))
+  ASSERT_TRUE(NoteResult(
+      maintenance::ImportEditionFiles(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Chinese), boxes))
       << boxes.join(" | ").toStdString();
   books_ = exported;
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList{"2025/01/01"});

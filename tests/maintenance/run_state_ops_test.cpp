@@ -52,12 +52,14 @@ std::vector<Operation> ReplacingOperations() {
          q.retryWhileInUse = [] { return false; };
          return maintenance::RestoreFromFolder(quilbo::Run().CurrentCID, folder, state, q);
        }},
-      {"exchange import", [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
+      {"exchange import",
+       [](const QString& folder) { return maintenance::ExportEditionFiles(quilbo::Run().CurrentCID, folder); },
        [=](const QString& folder) {
          maintenance::EditionImportQuestions q;
          q.working = q.waiting = q.resumed = nothing;
          q.retryWhileInUse = [] { return false; };
-         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder, maintenance::CharacterList::Japanese, q);
+         return maintenance::ImportEditionFromFolder(quilbo::Run().CurrentCID, folder,
+                                                     maintenance::CharacterList::Japanese, q);
        }},
   };
 }
@@ -170,15 +172,21 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
          shell::StartupSets loaded;
          return shell::LoadStartupSets({}, loaded);
        }},
-      {"month import", [&] { return noted(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folderOf("month"), Month("2024年5月"))); },
-       [&] { return maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, folderOf("month"), Month("2024年5月"), {}); }},
+      {"month import",
+       [&] {
+         return noted(maintenance::WriteMonthPair(quilbo::Run().CurrentCID, folderOf("month"), Month("2024年5月")));
+       },
+       [&] {
+         return maintenance::ImportMonthFiles(quilbo::Run().CurrentCID, folderOf("month"), Month("2024年5月"), {});
+       }},
       {"restore", [&] { return ReplacingOperations()[0].prepare(folderOf("restore")).ok(); },
        [&] { return ReplacingOperations()[0].run(folderOf("restore")); }},
       {"exchange import", [&] { return ReplacingOperations()[1].prepare(folderOf("exchange")).ok(); },
        [&] { return ReplacingOperations()[1].run(folderOf("exchange")); }},
       {"year-end close", [] { return true; },
        [] {
-         return maintenance::CarryForward(quilbo::Run().CurrentCID, {QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
+         return maintenance::CarryForward(quilbo::Run().CurrentCID,
+                                          {QStringLiteral("2024/04/01"), QStringLiteral("2025/03/31")}, Money());
        }},
       {"initialisation", [] { return true; },
        [] { return maintenance::InitialiseYearDataNow(quilbo::Run().CurrentCID, maintenance::WorkingFiscalYear()); }},
@@ -192,13 +200,15 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
          return noted(maintenance::DataBackUp(quilbo::Run().CurrentCID, request));
        },
        [] { return maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID); }},
-      {"return to the current year", [&] {
+      {"return to the current year",
+       [&] {
          previousYear = maintenance::WorkingFiscalYear();
          return previousYear.valid();
        },
        [&] {
-         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
-                                                 previousYear.startYM(), previousYear.endYM(), previousYear.endDate);
+         return maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID,
+                                                    maintenance::CurrentYearFolder(Folder(), QStringLiteral("51")),
+                                                    previousYear.startYM(), previousYear.endYM(), previousYear.endDate);
        }},
   };
   for (const Case& c : cases) {
@@ -208,8 +218,8 @@ TEST_F(MonthFiles, EveryChangeWhoseCommitFailedAnnouncesOnceAndFollowsTheFile) {
     ASSERT_TRUE(c.prepare()) << errors.join(" | ").toStdString();
     quilbo::Run().PeriodLabel = QStringLiteral("stale");
     int announced = 0;
-    const QMetaObject::Connection counted = QObject::connect(
-        &ledger::BooksRecordEvents::instance(), &ledger::BooksRecordEvents::changed, [&] { ++announced; });
+    const QMetaObject::Connection counted = QObject::connect(&ledger::BooksRecordEvents::instance(),
+                                                             &ledger::BooksRecordEvents::changed, [&] { ++announced; });
     Result failed;
     {
       JournalSyncFault fault;

@@ -553,7 +553,8 @@ class ShippedBooks : public quilbo::testing::LedgerTest {
   // balances, balance, and the closed year's vector is stored.
   void checkYearEnd(const PlainYear& y, const std::vector<Money>& annual) {
     QStringList boxes;
-    ASSERT_TRUE(NoteResult(maintenance::CarryForward(quilbo::Run().CurrentCID, {startDate_, endDate_}, Money()), boxes)) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(NoteResult(maintenance::CarryForward(quilbo::Run().CurrentCID, {startDate_, endDate_}, Money()), boxes))
+        << boxes.join(" | ").toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
     const auto expected = y.closing();
     Money debit, credit;
@@ -741,7 +742,8 @@ TEST_F(ShippedBooks, TheNewYearOpens171AtTheUndistributedProfitTheClosedYearPrin
   ASSERT_TRUE(NoteResult(maintenance::DataBackUp(quilbo::Run().CurrentCID, backup), boxes));
   ASSERT_TRUE(NoteResult(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID), boxes));
   const QString held = maintenance::CurrentYearFolder(quilbo::Run().AppFolder, quilbo::Run().CurrentCID);
-  ASSERT_TRUE(NoteResult(maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, "2024/01", "2024/12", "2024/12/31"), boxes))
+  ASSERT_TRUE(NoteResult(
+      maintenance::ReturnToCurrentYearNow(quilbo::Run().CurrentCID, held, "2024/01", "2024/12", "2024/12/31"), boxes))
       << boxes.join(" | ").toStdString();
   EXPECT_EQ(opening("171"), M("350"));
   EXPECT_EQ(opening("004"), M("1250"));

@@ -99,7 +99,8 @@ class YearEnd : public BooksTest {
     r.setName = kSetName;
     r.rows = maintenance::BackupRows::CurrentYear;
     r.showNotice = false;
-    return Shown(maintenance::DataBackUp(quilbo::Run().CurrentCID, r)) && Shown(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID));
+    return Shown(maintenance::DataBackUp(quilbo::Run().CurrentCID, r)) &&
+           Shown(maintenance::SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID));
   }
   // Where the switch keeps the current year.
   static QString CurrentYearCopy() { return maintenance::CurrentYearFolder(quilbo::Run().AppFolder, "51"); }

@@ -226,7 +226,8 @@ TEST_F(YearEnd, ThePreviousYearIsCorrectedAndTheCurrentYearFollows) {
   ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Kanjo", "0", "2009/07", "2009/07"));
   ASSERT_TRUE(ledger::UpdateTukiSimebi(quilbo::Run().CurrentCID, "Hojo", "0", "2009/07", "2009/07"));
 
-  ASSERT_TRUE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(
+      Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
   EXPECT_FALSE(ledger::PreviousYearSwitchedIn("51"));
   EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2010/04/01"}));
@@ -254,14 +255,16 @@ TEST_F(YearEnd, AFailureInTheSwitchOrTheReturnChangesNothing) {
     SCOPED_TRACE(table);
     Inject(QString(table) == "T_KISYUZAN" ? "BEFORE UPDATE" : "BEFORE INSERT", table);
     const QString label = quilbo::Run().PeriodLabel;
-    EXPECT_FALSE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
+    EXPECT_FALSE(
+        Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
     conn().exec("DROP TRIGGER injected");
     EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
     EXPECT_EQ(quilbo::Run().PeriodLabel, label);
   }
   // A missing file of the current year fails the return too.
   QFile::remove(CurrentYearCopy() + "T_005.txt");
-  EXPECT_FALSE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
+  EXPECT_FALSE(
+      Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")));
   EXPECT_EQ(Changed(loaded).join(", ").toStdString(), "");
 }
 
@@ -366,9 +369,12 @@ TEST_F(YearEnd, AFileInTroubleIsNamedAndTheBooksStay) {
       Result r;
       {
         FileTrouble trouble(conn(), t);
-        if (op.procedure == yearEnd) r = CarryForward(quilbo::Run().CurrentCID, kClosed, Money());
-        else if (op.procedure == toPrevious) r = SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID);
-        else r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+        if (op.procedure == yearEnd)
+          r = CarryForward(quilbo::Run().CurrentCID, kClosed, Money());
+        else if (op.procedure == toPrevious)
+          r = SwitchToPreviousYearWithoutCopy(quilbo::Run().CurrentCID);
+        else
+          r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
         EXPECT_FALSE(Shown(r));
         if (t == Trouble::Held) {
           // The state the screen asks to try again on (its screen names the
@@ -404,7 +410,8 @@ TEST_F(YearEnd, TheReturnLoadsOnlyWhatItChecked) {
     w.write(bytes);
   });
   boxes.clear();
-  const Result r = ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
+  const Result r =
+      ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31");
   SetBeforeLoadHook({});
   EXPECT_FALSE(Shown(r));
   EXPECT_TRUE(boxes.join("|").contains(QStringLiteral("在检查之后被改动"))) << boxes.join("|").toStdString();
@@ -482,7 +489,8 @@ TEST_F(YearEnd, ARestoreUndoingAYearEndKeepsTheRightPreviousYearsVector) {
     ASSERT_EQ(stored("P_KESANSYO"), QStringList({sales + "|2010/03/31"}));
 
     maintenance::BooksRecordState state;
-    ASSERT_TRUE(Shown(RestoreSet(quilbo::Run().CurrentCID, c.folder, c.files, state))) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(Shown(RestoreSet(quilbo::Run().CurrentCID, c.folder, c.files, state)))
+        << boxes.join(" | ").toStdString();
     EXPECT_EQ(column("SELECT KISYU FROM WK_COMPANY"), QStringList({"2009/04/01"}));
     EXPECT_EQ(stored("P_KESANSYO"), QStringList({"0|2009/03/31"}));
     EXPECT_EQ(previousColumn(), QStringList({"0"}));

@@ -124,7 +124,8 @@ TEST_P(SwitchedInBackup, IsRestoredAsTheCurrentYearAndStaysSoThroughTheExitAndTh
   ASSERT_TRUE(quilbo::testing::BackUpTo(bp));
 
   // Back to the current year, ten new lines in it.
-  ASSERT_TRUE(Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
+  ASSERT_TRUE(
+      Shown(ReturnToCurrentYearNow(quilbo::Run().CurrentCID, CurrentYearCopy(), "2009/04", "2010/03", "2010/03/31")))
       << boxes.join(" | ").toStdString();
   ASSERT_TRUE(quilbo::Run().NowYearLoaded);
   AddLines("2010/05", 10);

@@ -77,9 +77,12 @@ class YearWorkOps : public quilbo::testing::BooksTest {
     return q;
   }
   Result Return(const YearWorkQuestions& q) {
-    return ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearFolder(quilbo::Run().AppFolder, "51"), "2009/04", "2010/03", "2010/03/31", q);
+    return ReturnToCurrentYear(quilbo::Run().CurrentCID, CurrentYearFolder(quilbo::Run().AppFolder, "51"), "2009/04",
+                               "2010/03", "2010/03/31", q);
   }
-  Result Initialise(const YearWorkQuestions& q) { return InitialiseYearData(quilbo::Run().CurrentCID, WorkingFiscalYear(), q); }
+  Result Initialise(const YearWorkQuestions& q) {
+    return InitialiseYearData(quilbo::Run().CurrentCID, WorkingFiscalYear(), q);
+  }
 
   // Every row of every table, as text, table by table.
   QMap<QString, QStringList> Dump() { return quilbo::testing::DumpAllTables(conn()); }

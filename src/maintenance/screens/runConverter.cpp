@@ -178,9 +178,9 @@ bool runConverter::importFrom(const ChosenFolder& chosen) {
     shown();
   };
   ImportOutcome imported;
-  const Result result =
-      ImportEditionFromFolder(Run().CurrentCID, chosen.path,
-                              optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese, questions, &imported);
+  const Result result = ImportEditionFromFolder(Run().CurrentCID, chosen.path,
+                                                optYes->isChecked() ? CharacterList::Chinese : CharacterList::Japanese,
+                                                questions, &imported);
   // The captions follow the imported books record by themselves.
   const bool ok = ShowImportResult(result, imported);
   // Refused before the import began, the screen is left as it was.

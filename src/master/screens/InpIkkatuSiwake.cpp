@@ -295,9 +295,15 @@ void InpIkkatuSiwake::cmdTouroku_Click() {
   const PatternText text{TrimBlanks(txtIkkatuSiwake->text()), TrimBlanks(txtTekiyou->text())};
   Result r;
   switch (mode()) {
-    case EditMode::Register: r = RegisterWorkPattern(Run().CurrentCID, debit, credit, text, procedure); break;
-    case EditMode::Modify: r = ModifyWorkPattern(Run().CurrentCID, debit, credit, text, procedure); break;
-    case EditMode::Delete: r = DeleteWorkPattern(Run().CurrentCID, debit, credit, procedure); break;
+    case EditMode::Register:
+      r = RegisterWorkPattern(Run().CurrentCID, debit, credit, text, procedure);
+      break;
+    case EditMode::Modify:
+      r = ModifyWorkPattern(Run().CurrentCID, debit, credit, text, procedure);
+      break;
+    case EditMode::Delete:
+      r = DeleteWorkPattern(Run().CurrentCID, debit, credit, procedure);
+      break;
   }
   // A failure is shown; the inputs then keep their values.
   if (!ui::ShowResult(r)) return;

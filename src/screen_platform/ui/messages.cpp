@@ -129,8 +129,9 @@ void ShowDatabaseInUse() {
 std::function<bool()> RetryQuestion(const QString& cancelMeaning, const QString& databasePath) {
   return [cancelMeaning, databasePath] {
     const QString path = databasePath.isEmpty() ? db::DbConnection().databasePath() : databasePath;
-    const QString text = QStringLiteral("数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
-                                        "请等那个程序用完后单击“重试”；单击“取消”%2。")
+    const QString text = QStringLiteral(
+                             "数据库文件“%1”正在被其他程序使用，现在不能读写。\n"
+                             "请等那个程序用完后单击“重试”；单击“取消”%2。")
                              .arg(QDir::toNativeSeparators(path), cancelMeaning);
     return ShowMessage(text, Icon::Exclamation, Buttons::RetryCancel, Answer::Retry) == Answer::Retry;
   };

@@ -408,7 +408,9 @@ void MainMenu::Form_Load() {
   // 4. and 5. The connection ladder. A file another program holds locked
   // is said plainly, with the choice to try again or to end.
   const Result connected = RetriedWhileInUse(
-      [&] { return ConnectThroughLadder(RunConnectionSteps(run.AppFolder, options_.confirm), QStringLiteral("Form_Load")); },
+      [&] {
+        return ConnectThroughLadder(RunConnectionSteps(run.AppFolder, options_.confirm), QStringLiteral("Form_Load"));
+      },
       [this] { return askRetryWhileInUse(); });
   // Declined: the run ends (askRetryWhileInUse).
   if (connected.isCancelled()) return;
@@ -483,8 +485,8 @@ void MainMenu::set_start() {
       [&] {
         frmOpenscr_->step(20, QStringLiteral("装载基础设置数据。"));
         loading_ = true;
-        Result r = LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); },
-                                   loaded);
+        Result r =
+            LoadStartupSets([this](int percent, const QString& text) { frmOpenscr_->step(percent, text); }, loaded);
         if (r.isDatabaseInUse()) {
           loading_ = false;
           clearSetList();
