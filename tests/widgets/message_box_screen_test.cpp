@@ -77,8 +77,12 @@ TEST(MessageBoxTest, AHeldFileIsSaidOnceAndADeclinedRetryShowsNothingMore) {
     EXPECT_TRUE(boxes.seen()[0].text.contains(QStringLiteral("正在被其他程序使用"))) << boxes.seen()[0].text.toStdString();
     EXPECT_EQ(boxes.seen()[0].icon, Icon::Exclamation);
   }
-  {
+  // 取消 at once, or 重试 first: each 重试 runs the step again, and the
+  // cancel that ends it shows nothing more.
+  for (const int retries : {0, 1}) {
+    SCOPED_TRACE(retries);
     MessageRecorder boxes;
+    for (int i = 0; i < retries; ++i) boxes.answerNext(Answer::Retry);
     boxes.answerNext(Answer::Cancel);
     int attempts = 0;
     const Result r = RetriedWhileDatabaseInUse(
@@ -87,24 +91,10 @@ TEST(MessageBoxTest, AHeldFileIsSaidOnceAndADeclinedRetryShowsNothingMore) {
           return Result::databaseInUse();
         },
         QStringLiteral("不备份"));
-    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(attempts, retries + 1);
     EXPECT_TRUE(r.isCancelled());
     EXPECT_FALSE(ShowResult(r));
-    ASSERT_EQ(boxes.seen().size(), 1u) << "only the question";
-    EXPECT_EQ(boxes.seen()[0].buttons, Buttons::RetryCancel);
-  }
-  {
-    MessageRecorder boxes;
-    boxes.answerNext(Answer::Retry);
-    boxes.answerNext(Answer::Cancel);
-    int attempts = 0;
-    const Result r = RetriedWhileDatabaseInUse(
-        [&] {
-          ++attempts;
-          return Result::databaseInUse();
-        },
-        QStringLiteral("不备份"));
-    EXPECT_EQ(attempts, 2) << "重试 runs the step again";
-    EXPECT_TRUE(r.isCancelled());
+    ASSERT_EQ(boxes.seen().size(), size_t(retries + 1)) << "only the questions";
+    for (const auto& box : boxes.seen()) EXPECT_EQ(box.buttons, Buttons::RetryCancel);
   }
 }
